@@ -1,0 +1,136 @@
+// The portal's endpoint table and the test-control calls.
+import { registerAuth } from './auth.js';
+import { cfg } from './config.js';
+import { control } from './control.js';
+import { badRequest, int, notFound, Router, str } from './http.js';
+import { registerDomain } from './domain.js';
+import { dropUser, emitTo, io, resetPresence } from './socket.js';
+import { sipControl } from './sip.js';
+import { state } from './state.js';
+import { ensureArchive, updater } from './hosts.js';
+import { registerTelephony, turnSwitch } from './telephony.js';
+
+export const portal = new Router();
+registerAuth(portal);
+registerTelephony(portal);
+registerDomain(portal);
+
+export const controlRouter = new Router();
+const c = controlRouter;
+
+function userIdOf(input: Record<string, unknown>): string | undefined {
+  const email = str(input, 'email');
+  const userId = str(input, 'userId');
+  if (email) {
+    const u = state.users.find((x) => x.email === email.toLowerCase());
+    if (!u) throw notFound(`No user ${email}`);
+    return u.id;
+  }
+  return userId;
+}
+
+c.get('health', () => ({ ok: true, sockets: io.sockets.sockets.size }));
+
+c.post('reset', async () => {
+  state.reset();
+  control.reset();
+  resetPresence();
+  turnSwitch.unconfigured = false;
+  Object.assign(updater, { version: cfg.version, notes: '', available: true });
+  for (const s of io.sockets.sockets.values()) s.disconnect(true);
+  await sipControl.reset().catch(() => undefined);
+  return { ok: true };
+});
+
+c.post('token-ttl', (ctx) => {
+  state.accessTtlSeconds = int(ctx.input, 'seconds', 3600, 1, 86400 * 30);
+  return { ok: true, seconds: state.accessTtlSeconds };
+});
+
+c.post('turn', (ctx) => {
+  turnSwitch.unconfigured = ctx.input.configured === false;
+  return { ok: true, configured: !turnSwitch.unconfigured };
+});
+
+c.post('socket/emit', (ctx) => {
+  const event = str(ctx.input, 'event', { required: true })!;
+  const organizationId = str(ctx.input, 'organizationId');
+  const userId = userIdOf(ctx.input);
+  const delivered = emitTo({ userId, organizationId }, event, ctx.input.payload ?? {});
+  return { ok: true, delivered };
+});
+
+c.post('socket/drop', (ctx) => {
+  const userId = userIdOf(ctx.input);
+  if (!userId) throw badRequest('VALIDATION_ERROR', 'userId or email is required');
+  return { ok: true, dropped: dropUser(userId) };
+});
+
+c.get('socket/clients', () => ({
+  clients: [...io.sockets.sockets.values()].map((s) => ({ id: s.id, userId: s.data.identity?.userId, organizationId: s.data.identity?.orgId, rooms: [...s.rooms] })),
+}));
+
+c.post('faults', (ctx) => {
+  const path = str(ctx.input, 'path', { required: true })!;
+  const status = int(ctx.input, 'status', 500, 100, 599);
+  const count = int(ctx.input, 'count', 1, 1, 10000);
+  const retryAfter = ctx.input.retryAfter === undefined ? undefined : int(ctx.input, 'retryAfter', 0, 0, 86400);
+  control.faults.push({
+    method: (str(ctx.input, 'method') ?? '*').toUpperCase(),
+    path,
+    remaining: count,
+    status,
+    code: ctx.input.code === null ? undefined : (str(ctx.input, 'code') ?? `DEVSTACK_${status}`),
+    message: str(ctx.input, 'message') ?? 'Injected failure',
+    retryAfter,
+  });
+  return { ok: true, faults: control.faults };
+});
+c.delete('faults', () => { control.faults = []; control.delays = []; return { ok: true }; });
+
+c.post('delays', (ctx) => {
+  control.delays.push({
+    method: (str(ctx.input, 'method') ?? '*').toUpperCase(),
+    path: str(ctx.input, 'path', { required: true })!,
+    remaining: int(ctx.input, 'count', 1, 1, 10000),
+    ms: int(ctx.input, 'ms', 1000, 0, 600000),
+  });
+  return { ok: true, delays: control.delays };
+});
+
+c.get('requests', (ctx) => {
+  const path = ctx.query.get('path');
+  const method = ctx.query.get('method')?.toUpperCase();
+  const since = Number(ctx.query.get('since') ?? 0);
+  return {
+    requests: control.requests.filter((r) => r.seq > since && (!method || r.method === method) && (!path || r.path === path || r.path.startsWith(path))),
+    lastSeq: control.seq,
+  };
+});
+c.delete('requests', () => { control.requests = []; return { ok: true }; });
+
+c.get('ingest', () => ({ envelopes: control.ingest }));
+c.delete('ingest', () => { control.ingest = []; return { ok: true }; });
+
+c.get('state/:collection', (ctx) => {
+  const value = state.data[ctx.params.collection];
+  if (value === undefined) throw notFound(`No collection ${ctx.params.collection}`);
+  return { [ctx.params.collection]: value };
+});
+
+// SIP edge switches
+c.post('sip/reject-register', (ctx) => sipControl.rejectRegister(ctx.input));
+c.post('sip/drop-register-refreshes', (ctx) => sipControl.dropRefreshes(ctx.input));
+c.post('sip/answer-call', (ctx) => sipControl.answerCall(ctx.input));
+c.post('sip/call-context', (ctx) => sipControl.callContext(ctx.input));
+c.get('sip/registrations', () => sipControl.registrations());
+c.post('sip/reset', () => sipControl.reset());
+
+// Updates: which version latest.json offers (default: the build's own, so no update is found).
+c.post('updater', (ctx) => {
+  const version = str(ctx.input, 'version');
+  if (version) { ensureArchive(version); updater.version = version; updater.pubDate = new Date().toISOString(); }
+  if (typeof ctx.input.notes === 'string') updater.notes = ctx.input.notes;
+  if (typeof ctx.input.available === 'boolean') updater.available = ctx.input.available;
+  return { ok: true, version: updater.version, available: updater.available };
+});

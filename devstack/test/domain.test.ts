@@ -1,0 +1,53 @@
+import assert from 'node:assert/strict';
+import { before, describe, it } from 'node:test';
+import { api, login, reset } from './helpers.js';
+
+describe('messaging and settings endpoints', () => {
+  let token: string;
+  before(async () => { await reset(); token = (await login('alice@acme.test')).token; });
+
+  it('pages the conversation list and a thread without overlap, newest first', async () => {
+    const p1 = (await api('GET', 'messages/conversations?limit=25', { token })).body.data;
+    assert.equal(p1.length, 25);
+    const last = p1[24];
+    const p2 = (await api('GET', `messages/conversations?cursorAt=${encodeURIComponent(last.lastMessageAt)}&cursorId=${encodeURIComponent(last.id)}&cursorUnread=0&cursorOpt=0&limit=25`, { token })).body.data;
+    assert.ok(p2.length > 0);
+    assert.equal(new Set([...p1, ...p2].map((c: any) => c.id)).size, p1.length + p2.length);
+    const id = '+15125550123:+15125550100';
+    const t1 = (await api('GET', `messages/conversations/${encodeURIComponent(id)}?limit=50`, { token })).body.data;
+    assert.equal(t1.conversation.id, id);
+    assert.equal(t1.messages.length, 50);
+    assert.ok(t1.messages[0].createdAt > t1.messages[49].createdAt);
+    const m = t1.messages[49];
+    const t2 = (await api('GET', `messages/conversations/${encodeURIComponent(id)}?beforeAt=${encodeURIComponent(m.createdAt)}&beforeId=${m.id}&limit=50`, { token })).body.data;
+    assert.equal(t2.messages.length, 10);
+  });
+
+  it('keeps a sent message, repeats a send with the same Idempotency-Key once, and refuses opted-out contacts', async () => {
+    const id = encodeURIComponent('+15125550145:+15125550100');
+    const headers = { 'idempotency-key': '0b6f6f2e-93d4-4b8e-9d0e-3c3b7a7f0a11' };
+    const a = await api('POST', `messages/conversations/${id}/send`, { token, headers, body: { body: 'See you at 3' } });
+    const b = await api('POST', `messages/conversations/${id}/send`, { token, headers, body: { body: 'See you at 3' } });
+    assert.equal(a.status, 200);
+    assert.equal(b.body.data.id, a.body.data.id);
+    const thread = (await api('GET', `messages/conversations/${id}`, { token })).body.data.messages;
+    assert.equal(thread.filter((m: any) => m.body === 'See you at 3').length, 1);
+    const list = (await api('GET', 'messages/conversations', { token })).body.data;
+    assert.equal(list[0].lastMessage, 'See you at 3');
+    const opted = await api('POST', `messages/conversations/${encodeURIComponent('+15125550167:+15125550199')}/send`, { token, body: { body: 'hi' } });
+    assert.deepEqual([opted.status, opted.body.code], [400, 'CONTACT_OPTED_OUT']);
+    assert.equal((await api('GET', 'messages/conversations/nope', { token })).status, 404);
+    const carol = (await login('dave@acme.test')).token;
+    assert.equal((await api('GET', 'messages/conversations', { token: carol })).body.code, 'PRODUCT_NOT_ENABLED');
+  });
+
+  it('lists, adds and removes blocked numbers', async () => {
+    assert.deepEqual((await api('GET', 'vorn/my/blocked-numbers', { token })).body.data.numbers, ['5125550999']);
+    await api('POST', 'vorn/my/blocked-numbers', { token, body: { number: '+1 (512) 555-0177' } });
+    assert.ok((await api('GET', 'vorn/my/blocked-numbers', { token })).body.data.numbers.includes('15125550177'));
+    assert.equal((await api('DELETE', 'vorn/my/blocked-numbers/5125550999', { token })).status, 200);
+    assert.equal((await api('DELETE', 'vorn/my/blocked-numbers/5125550999', { token })).status, 404);
+    const s = await api('PATCH', 'vorn/my/blocked-numbers/settings', { token, body: { blockAnonymous: true } });
+    assert.equal(s.body.data.blockAnonymous, true);
+  });
+});

@@ -1,0 +1,69 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { io as connect, type Socket } from 'socket.io-client';
+import { cfg } from '../src/config.js';
+import { agent, ctl, login, reset } from './helpers.js';
+
+const sockets: Socket[] = [];
+function open(token: string): Socket & { ready: Promise<any> } {
+  const s: any = connect(cfg.apiOrigin, { transports: ['websocket'], auth: { token }, agent: agent as any, reconnectionDelay: 100, reconnectionDelayMax: 200 });
+  s.ready = new Promise((res) => s.once('session:ready', res));
+  sockets.push(s);
+  return s;
+}
+const once = <T>(s: Socket, ev: string, ms = 5000) => new Promise<T>((res, rej) => {
+  const t = setTimeout(() => rej(new Error(`no ${ev}`)), ms);
+  s.once(ev, (p: T) => { clearTimeout(t); res(p); });
+});
+
+describe('realtime socket', () => {
+  before(reset);
+  after(() => sockets.forEach((s) => s.close()));
+
+  it('refuses a bad token with a coded error', async () => {
+    const s = open('not.a.token');
+    const err: any = await once(s, 'connect_error');
+    assert.equal(err.data?.code, 'TOKEN_INVALID');
+    s.close();
+  });
+
+  it('sends session:ready, delivers emitted events to the right user only, and reconnects after a drop', async () => {
+    const alice = open((await login('alice@acme.test')).token);
+    const bob = open((await login('bob@acme.test')).token);
+    const ready: any = await alice.ready;
+    assert.equal(ready.organizationId, 'org_acme');
+    assert.ok(ready.rooms.includes('org:org_acme'));
+    await bob.ready;
+
+    const seenByBob: unknown[] = [];
+    bob.on('message:inbound', (p) => seenByBob.push(p));
+    const got = once<any>(alice, 'message:inbound');
+    const r = await ctl('POST', 'socket/emit', { email: 'alice@acme.test', event: 'message:inbound', payload: { conversationId: 'c1', to: '+15125550100' } });
+    assert.equal(r.body.delivered, 1);
+    assert.equal((await got).conversationId, 'c1');
+
+    const orgWide = Promise.all([once<any>(alice, 'fax:updated'), once<any>(bob, 'fax:updated')]);
+    await ctl('POST', 'socket/emit', { organizationId: 'org_acme', event: 'fax:updated', payload: { id: 'fax_1' } });
+    await orgWide;
+    assert.deepEqual(seenByBob, []);
+
+    const again = once<any>(alice, 'session:ready', 8000);
+    assert.equal((await ctl('POST', 'socket/drop', { email: 'alice@acme.test' })).body.dropped, 1);
+    assert.equal((await again).organizationId, 'org_acme');
+    assert.equal(alice.connected, true);
+  });
+
+  it('relays conversation presence and typing to the other viewers', async () => {
+    const alice = open((await login('alice@acme.test')).token);
+    const bob = open((await login('bob@acme.test')).token);
+    await Promise.all([alice.ready, bob.ready]);
+    alice.emit('presence:join', { conversationId: 'conv_x' });
+    await once(alice, 'presence:update');
+    const seen = once<any>(alice, 'presence:update');
+    bob.emit('presence:join', { conversationId: 'conv_x' });
+    assert.deepEqual((await seen).viewers.map((v: any) => v.userId).sort(), ['usr_alice', 'usr_bob']);
+    const typing = once<any>(alice, 'presence:update');
+    bob.emit('presence:typing', { conversationId: 'conv_x', typing: true });
+    assert.equal((await typing).viewers.find((v: any) => v.userId === 'usr_bob').typing, true);
+  });
+});
