@@ -1,0 +1,66 @@
+#include "bridge.hpp"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QWebEnginePage>
+
+#include "app.hpp"
+#include "webview_window.hpp"
+
+namespace orvik {
+namespace {
+
+QString read_resource(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing resource " + path.toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+std::string origin_of(const QUrl& url) {
+    if (url.scheme().isEmpty() || url.host().isEmpty()) return "null";
+    std::string origin = url.scheme().toStdString() + "://" + url.host().toStdString();
+    if (url.port() != -1) origin += ":" + std::to_string(url.port());
+    return origin;
+}
+
+}  // namespace
+
+Bridge::Bridge(App& app, WebviewWindow& window) : QObject(&window), app_(app), window_(window) {}
+
+void Bridge::invoke(int call_id, const QString& command, const QString& args_json) {
+    Json args = Json::parse(args_json.toStdString(), nullptr, /*allow_exceptions=*/false);
+    if (args.is_discarded() || !args.is_object()) args = Json::object();
+    QPointer<Bridge> self(this);
+    Responder responder([self, call_id](bool ok, const Json& value) {
+        // Answers may come from worker tasks; the page is reached on the main thread.
+        const QString json = QString::fromStdString(value.dump());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, call_id, ok, json] {
+                if (self) emit self->answered(call_id, ok, json);
+            },
+            Qt::QueuedConnection);
+    });
+    app_.invoke(
+        window_, origin_of(window_.page().url()),
+        Invocation{command.toStdString(), std::move(args), std::move(responder), window_.label()});
+}
+
+void Bridge::emit_to_page(const QString& event, const QString& payload_json) {
+    emit eventEmitted(event, payload_json);
+}
+
+QString bridge_script(const QStringList& plugin_scripts) {
+    QString script = QStringLiteral(
+        "(function () {\n'use strict';\n"
+        "if (location.origin !== 'orvik://localhost') return;\n");
+    script += read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    script += read_resource(QStringLiteral(":/orvik/js/bridge.js"));
+    for (const auto& s : plugin_scripts) script += "\n" + s;
+    script += QStringLiteral("\n})();\n");
+    return script;
+}
+
+}  // namespace orvik

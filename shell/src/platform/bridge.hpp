@@ -1,0 +1,35 @@
+// The object a page of window main talks to over QWebChannel.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace orvik {
+
+class App;
+class WebviewWindow;
+
+class Bridge : public QObject {
+    Q_OBJECT
+  public:
+    Bridge(App& app, WebviewWindow& window);
+
+    // From the page: one command call; answered later through `answered`.
+    Q_INVOKABLE void invoke(int call_id, const QString& command, const QString& args_json);
+
+    void emit_to_page(const QString& event, const QString& payload_json);
+
+  signals:
+    void answered(int call_id, bool ok, const QString& value_json);
+    void eventEmitted(const QString& event, const QString& payload_json);
+
+  private:
+    App& app_;
+    WebviewWindow& window_;
+};
+
+// The bridge's document-start script: the channel client, the two global
+// names and the plug-ins' page scripts, all inside one origin check.
+QString bridge_script(const QStringList& plugin_scripts);
+
+}  // namespace orvik

@@ -1,0 +1,256 @@
+#include "store.hpp"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "app.hpp"
+
+namespace orvik {
+
+std::optional<std::string> store_name_problem(std::string_view name) {
+    if (name.empty()) return "the store path is empty";
+    if (name == "." || name == "..") return "the store path is not a file name";
+    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
+        return "the store path must be a file name without directories";
+    if (name.find('\0') != std::string_view::npos) return "the store path holds a NUL byte";
+    if (name.find("..") != std::string_view::npos) return "the store path must not contain \"..\"";
+    if (name.size() > 255) return "the store path is too long";
+    return std::nullopt;
+}
+
+namespace {
+
+Json read_json_file(const std::string& path, bool& exists) {
+    std::error_code ec;
+    exists = std::filesystem::exists(path, ec);
+    if (!exists) return Json::object();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read store file " + path);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded() || !j.is_object())
+        throw std::runtime_error("store file " + path + " does not hold a JSON object");
+    return j;
+}
+
+}  // namespace
+
+Store::Store(std::string path, Json defaults)
+    : path_(std::move(path)),
+      defaults_(defaults.is_object() ? std::move(defaults) : Json::object()) {
+    bool exists = false;
+    data_ = read_json_file(path_, exists);
+    if (!exists) data_ = defaults_;
+}
+
+void Store::set(const std::string& key, Json value) {
+    data_[key] = std::move(value);
+    dirty_ = true;
+}
+
+bool Store::remove(const std::string& key) {
+    const bool had = data_.erase(key) > 0;
+    dirty_ = dirty_ || had;
+    return had;
+}
+
+void Store::clear() {
+    data_ = Json::object();
+    dirty_ = true;
+}
+
+void Store::reset() {
+    data_ = defaults_;
+    dirty_ = true;
+}
+
+void Store::reload() {
+    bool exists = false;
+    Json fresh = read_json_file(path_, exists);
+    data_ = exists ? std::move(fresh) : defaults_;
+    dirty_ = false;
+}
+
+void Store::save() {
+    QDir().mkpath(QFileInfo(QString::fromStdString(path_)).absolutePath());
+    QSaveFile file(QString::fromStdString(path_));
+    const std::string text = data_.dump(2);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size()) ||
+        !file.commit())
+        throw std::runtime_error("cannot write store file " + path_ + ": " +
+                                 file.errorString().toStdString());
+    dirty_ = false;
+}
+
+StorePlugin::StorePlugin(std::string directory) : directory_(std::move(directory)) {}
+StorePlugin::~StorePlugin() = default;
+
+void StorePlugin::setup(App&) {
+    if (directory_.empty()) directory_ = app_data_dir();
+}
+
+bool StorePlugin::handle(App&, const std::string& command, const Invocation& call) {
+    return handle_call(command, call);
+}
+
+StorePlugin::Entry* StorePlugin::entry(const Invocation& call) {
+    const auto it = call.args.find("rid");
+    if (it == call.args.end() || !it->is_number_integer()) {
+        call.responder.reject("invalid args `rid` for command `" + call.command + "`: command " +
+                              call.command + " missing required key rid");
+        return nullptr;
+    }
+    const auto found = stores_.find(it->get<int>());
+    if (found == stores_.end()) {
+        call.responder.reject("resource id " + it->dump() + " is invalid");
+        return nullptr;
+    }
+    return &found->second;
+}
+
+void StorePlugin::changed(Entry& e) {
+    if (e.auto_save.count() <= 0) return;
+    if (!e.timer) {
+        e.timer = std::make_unique<QTimer>();
+        e.timer->setSingleShot(true);
+        Store* store = e.store.get();
+        QObject::connect(e.timer.get(), &QTimer::timeout, [store] {
+            try {
+                store->save();
+            } catch (const std::exception&) {
+                // Kept in memory; the next change or exit tries again.
+            }
+        });
+    }
+    e.timer->start(e.auto_save);
+}
+
+bool StorePlugin::handle_call(const std::string& command, const Invocation& call) {
+    if (command == "load" || command == "get_store") {
+        const auto path = string_arg(call, "path");
+        if (!path) return true;
+        if (auto problem = store_name_problem(*path)) {
+            call.responder.reject("invalid store path \"" + *path + "\": " + *problem);
+            return true;
+        }
+        const std::string full = directory_ + "/" + *path;
+        for (const auto& [rid, e] : stores_)
+            if (e.store->path() == full) {
+                call.responder.resolve(rid);
+                return true;
+            }
+        if (command == "get_store") {
+            call.responder.resolve(nullptr);
+            return true;
+        }
+        Json defaults = Json::object();
+        std::chrono::milliseconds auto_save{100};
+        if (const auto o = call.args.find("options"); o != call.args.end() && o->is_object()) {
+            if (const auto d = o->find("defaults"); d != o->end() && d->is_object()) defaults = *d;
+            if (const auto a = o->find("autoSave"); a != o->end()) {
+                if (a->is_boolean())
+                    auto_save = std::chrono::milliseconds(a->get<bool>() ? 100 : 0);
+                if (a->is_number_unsigned())
+                    auto_save = std::chrono::milliseconds(a->get<unsigned>());
+            }
+        }
+        try {
+            const int rid = next_rid_++;
+            stores_[rid] =
+                Entry{std::make_unique<Store>(full, std::move(defaults)), auto_save, nullptr};
+            call.responder.resolve(rid);
+        } catch (const std::exception& e) {
+            call.responder.reject(e.what());
+        }
+        return true;
+    }
+
+    static const std::initializer_list<std::string_view> kRidCommands = {
+        "set",  "get",    "has",     "delete", "clear",  "reset",
+        "keys", "values", "entries", "length", "reload", "save"};
+    if (std::find(kRidCommands.begin(), kRidCommands.end(), command) == kRidCommands.end())
+        return false;
+    Entry* e = entry(call);
+    if (!e) return true;
+    Store& s = *e->store;
+    try {
+        if (command == "set") {
+            const auto key = string_arg(call, "key");
+            if (!key) return true;
+            const auto v = call.args.find("value");
+            s.set(*key, v == call.args.end() ? Json(nullptr) : *v);
+            changed(*e);
+            call.responder.resolve(nullptr);
+        } else if (command == "get" || command == "has") {
+            const auto key = string_arg(call, "key");
+            if (!key) return true;
+            const auto it = s.data().find(*key);
+            const bool exists = it != s.data().end();
+            if (command == "has")
+                call.responder.resolve(exists);
+            else
+                call.responder.resolve(Json::array({exists ? *it : Json(nullptr), exists}));
+        } else if (command == "delete") {
+            const auto key = string_arg(call, "key");
+            if (!key) return true;
+            const bool had = s.remove(*key);
+            if (had) changed(*e);
+            call.responder.resolve(had);
+        } else if (command == "clear" || command == "reset") {
+            command == "clear" ? s.clear() : s.reset();
+            changed(*e);
+            call.responder.resolve(nullptr);
+        } else if (command == "keys" || command == "values" || command == "entries") {
+            Json out = Json::array();
+            for (const auto& [k, v] : s.data().items()) {
+                if (command == "keys")
+                    out.push_back(k);
+                else if (command == "values")
+                    out.push_back(v);
+                else
+                    out.push_back(Json::array({k, v}));
+            }
+            call.responder.resolve(out);
+        } else if (command == "length") {
+            call.responder.resolve(s.data().size());
+        } else if (command == "reload") {
+            s.reload();
+            call.responder.resolve(nullptr);
+        } else {
+            s.save();
+            call.responder.resolve(nullptr);
+        }
+    } catch (const std::exception& ex) {
+        call.responder.reject(ex.what());
+    }
+    return true;
+}
+
+void StorePlugin::close(int rid) {
+    const auto it = stores_.find(rid);
+    if (it == stores_.end()) return;
+    if (it->second.store->dirty() && it->second.auto_save.count() > 0) {
+        try {
+            it->second.store->save();
+        } catch (const std::exception&) {
+        }
+    }
+    stores_.erase(it);
+}
+
+void StorePlugin::on_exit(App&) {
+    for (auto& [rid, e] : stores_) {
+        if (!e.store->dirty() || e.auto_save.count() <= 0) continue;
+        try {
+            e.store->save();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+}  // namespace orvik

@@ -1,0 +1,127 @@
+#include "window_state.hpp"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QWidget>
+
+#include "app.hpp"
+#include "webview_window.hpp"
+
+namespace orvik {
+
+std::optional<WindowStates> parse_window_states(std::string_view text) {
+    const Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    WindowStates out;
+    for (const auto& [label, r] : j.items()) {
+        if (!r.is_object()) return std::nullopt;
+        WindowStateRecord rec;
+        const auto integer = [&r](const char* key, int& field, bool non_negative) {
+            const auto it = r.find(key);
+            if (it == r.end() || !it->is_number_integer()) return false;
+            const auto v = it->get<long long>();
+            if (v < -1'000'000 || v > 1'000'000 || (non_negative && v < 0)) return false;
+            field = static_cast<int>(v);
+            return true;
+        };
+        const auto boolean = [&r](const char* key, bool& field) {
+            const auto it = r.find(key);
+            if (it == r.end() || !it->is_boolean()) return false;
+            field = it->get<bool>();
+            return true;
+        };
+        if (!integer("width", rec.width, true) || !integer("height", rec.height, true) ||
+            !integer("x", rec.x, false) || !integer("y", rec.y, false) ||
+            !integer("prev_x", rec.prev_x, false) || !integer("prev_y", rec.prev_y, false) ||
+            !boolean("maximized", rec.maximized) || !boolean("visible", rec.visible) ||
+            !boolean("decorated", rec.decorated) || !boolean("fullscreen", rec.fullscreen))
+            return std::nullopt;
+        out[label] = rec;
+    }
+    return out;
+}
+
+std::string serialize_window_states(const WindowStates& states) {
+    Json j = Json::object();
+    for (const auto& [label, r] : states) {
+        j[label] = Json{{"width", r.width},
+                        {"height", r.height},
+                        {"x", r.x},
+                        {"y", r.y},
+                        {"prev_x", r.prev_x},
+                        {"prev_y", r.prev_y},
+                        {"maximized", r.maximized},
+                        {"visible", r.visible},
+                        {"decorated", r.decorated},
+                        {"fullscreen", r.fullscreen}};
+    }
+    return j.dump(2);
+}
+
+WindowStatePlugin::WindowStatePlugin(std::string file_name, int flags)
+    : file_name_(std::move(file_name)), flags_(flags) {}
+
+QString WindowStatePlugin::path() const {
+    return QString::fromStdString(app_data_dir() + "/" + file_name_);
+}
+
+void WindowStatePlugin::setup(App&) {
+    QFile f(path());
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = f.readAll();
+    if (auto states = parse_window_states(std::string_view(bytes.constData(), bytes.size())))
+        saved_ = std::move(*states);
+}
+
+void WindowStatePlugin::on_window_created(const std::string& label, QWidget& window) {
+    const auto it = saved_.find(label);
+    if (it == saved_.end()) return;
+    const WindowStateRecord& r = it->second;
+    if ((flags_ & Decorations) &&
+        r.decorated == bool(window.windowFlags() & Qt::FramelessWindowHint)) {
+        const bool shown = window.isVisible();
+        window.setWindowFlag(Qt::FramelessWindowHint, !r.decorated);
+        if (shown) window.show();
+    }
+    if ((flags_ & Size) && r.width > 0 && r.height > 0)
+        window.resize(QSize(r.width, r.height).expandedTo(window.minimumSize()));
+    if (flags_ & Position) window.move(r.x, r.y);
+    if ((flags_ & Maximized) && r.maximized) window.showMaximized();
+    if ((flags_ & Fullscreen) && r.fullscreen) window.showFullScreen();
+    // A window saved hidden is not hidden again; one saved visible is shown.
+    if ((flags_ & Visible) && r.visible) window.show();
+}
+
+void WindowStatePlugin::on_exit(App& app) {
+    WindowStates states = saved_;
+    for (const std::string label : {"main"}) {
+        WebviewWindow* w = app.window(label);
+        if (!w) continue;
+        WindowStateRecord& r = states[label];
+        const bool maximized = w->isMaximized(), fullscreen = w->isFullScreen();
+        // Maximised or full-screen windows keep the normal placement to return to.
+        const QRect normal = (maximized || fullscreen) ? w->normalGeometry() : w->geometry();
+        if (flags_ & Size) {
+            r.width = normal.width();
+            r.height = normal.height();
+        }
+        if (flags_ & Position) {
+            r.prev_x = r.x;
+            r.prev_y = r.y;
+            r.x = normal.x();
+            r.y = normal.y();
+        }
+        if (flags_ & Maximized) r.maximized = maximized;
+        if (flags_ & Visible) r.visible = w->isVisible();
+        if (flags_ & Decorations) r.decorated = !(w->windowFlags() & Qt::FramelessWindowHint);
+        if (flags_ & Fullscreen) r.fullscreen = fullscreen;
+    }
+    QSaveFile f(path());
+    const std::string text = serialize_window_states(states);
+    if (f.open(QIODevice::WriteOnly) &&
+        f.write(text.data(), qint64(text.size())) == qint64(text.size()))
+        f.commit();
+}
+
+}  // namespace orvik

@@ -1,0 +1,154 @@
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { after, before, test } from 'node:test';
+import { FIXTURE_SHELL, makeUserTree, startShell, waitFor } from './harness.mjs';
+
+let tree;
+let shell;
+
+before(async () => {
+  tree = makeUserTree();
+  shell = await startShell(FIXTURE_SHELL, [], tree);
+  await waitFor(() => shell.page.evaluate(() => window.__fixture?.ready), 'the fixture page');
+});
+
+after(async () => {
+  await shell?.stop();
+  tree?.remove();
+});
+
+const notAllowed = (c) => ({ ok: false, error: `Command ${c} not allowed by ACL` });
+const notFound = (c) => ({ ok: false, error: `Command ${c} not found` });
+
+test('commands from the app page in window main: answers and exact errors', async () => {
+  const cases = [
+    ['plugin:app|version', {}, { ok: true, value: '1.5.32' }],
+    ['plugin:app|name', {}, { ok: true, value: 'Orvik Phone' }],
+    ['plugin:window|is_visible', {}, { ok: true, value: true }],
+    ['plugin:window|set_size', { value: { width: 1, height: 1 } }, notAllowed('plugin:window|set_size')],
+    ['plugin:window|set_title', { value: 'x' }, notAllowed('plugin:window|set_title')],
+    ['plugin:deep-link|get_current', {}, notAllowed('plugin:deep-link|get_current')],
+    ['plugin:fs|read_file', { path: '/etc/passwd' }, notAllowed('plugin:fs|read_file')],
+    ['plugin:menu|new', {}, notFound('plugin:menu|new')],
+    ['plugin:updater|check', {}, { ok: false, error: 'unsupported' }],
+    ['plugin:notification|is_permission_granted', {}, { ok: true, value: true }],
+    ['plugin:opener|open_url', { url: 'file:///etc/passwd' }, { ok: false, error: 'Not allowed to open url file:///etc/passwd' }],
+    ['Secret_get', { key: 'k' }, notFound('Secret_get')],
+    ['secret_set', { key: 'k' }, { ok: false, error: 'invalid args `value` for command `secret_set`: command secret_set missing required key value' }],
+    ['secret_get', { key: 7 }, { ok: false, error: 'invalid args `key` for command `secret_get`: invalid type: integer `7`, expected a string' }],
+    ['open_default_apps_settings', {}, { ok: false, error: 'unsupported' }],
+    ['take_pending_dial_link', {}, { ok: true, value: null }],
+  ];
+  for (const [cmd, args, expected] of cases) {
+    assert.deepEqual(await shell.invoke(cmd, args), expected, cmd);
+  }
+  const status = await shell.page.evaluate(async () => JSON.stringify(await window.__ORVIK__.invoke('dial_handler_status')));
+  assert.equal(status, '{"platform":"linux","isDefault":false}');
+  // Both global names are one object.
+  assert.equal(await shell.page.evaluate(() => window.__ORVIK__ === window.__ORVIK_INTERNALS__), true);
+});
+
+test('store commands take plain names inside the app data directory', async () => {
+  const bad = await shell.invoke('plugin:store|load', { path: '../../escape.json' });
+  assert.equal(bad.ok, false);
+  assert.match(bad.error, /invalid store path/);
+  const rid = await shell.invoke('plugin:store|load', { path: 'orvik-auth.json', options: { defaults: {}, autoSave: true } });
+  assert.equal(typeof rid.value, 'number');
+  assert.deepEqual(await shell.invoke('plugin:store|set', { rid: rid.value, key: 'a', value: { n: 1 } }), { ok: true, value: null });
+  assert.deepEqual(await shell.invoke('plugin:store|save', { rid: rid.value }), { ok: true, value: null });
+  const { readFileSync } = await import('node:fs');
+  assert.equal(readFileSync(`${tree.appData}/orvik-auth.json`, 'utf8'), '{\n  "a": {\n    "n": 1\n  }\n}');
+});
+
+test('secrets round-trip through the real Secret Service and survive a restart', async () => {
+  const key = `it-${process.pid}-${Date.now()}`;
+  assert.deepEqual(await shell.invoke('secret_get', { key }), { ok: true, value: null });
+  assert.deepEqual(await shell.invoke('secret_get', { key: '' }), { ok: true, value: null });
+  assert.deepEqual(await shell.invoke('secret_delete', { key }), { ok: true, value: null });
+  assert.deepEqual(await shell.invoke('secret_set', { key, value: 'first' }), { ok: true, value: null });
+  assert.deepEqual(await shell.invoke('secret_set', { key, value: 'second ✓' }), { ok: true, value: null });
+
+  await shell.stop();
+  shell = await startShell(FIXTURE_SHELL, [], tree);
+  await waitFor(() => shell.page.evaluate(() => window.__fixture?.ready), 'the fixture page');
+  assert.deepEqual(await shell.invoke('secret_get', { key }), { ok: true, value: 'second ✓' });
+  assert.deepEqual(await shell.invoke('secret_delete', { key }), { ok: true, value: null });
+  assert.deepEqual(await shell.invoke('secret_get', { key }), { ok: true, value: null });
+});
+
+test('events reach listeners until they unlisten', async () => {
+  const heard = await shell.page.evaluate(async () => {
+    const got = [];
+    const stop = await window.__ORVIK__.listen('it-event', (e) => got.push(e.payload));
+    await window.__ORVIK__.invoke('plugin:event|emit', { event: 'it-event', payload: { n: 1 } });
+    await new Promise((r) => setTimeout(r, 100));
+    await stop();
+    await window.__ORVIK__.invoke('plugin:event|emit', { event: 'it-event', payload: { n: 2 } });
+    await new Promise((r) => setTimeout(r, 100));
+    return got;
+  });
+  assert.deepEqual(heard, [{ n: 1 }]);
+});
+
+test('navigation: outside web addresses go to the default browser, nothing else leaves', async () => {
+  await shell.page.evaluate(() => { location.href = 'mailto:help@example.test'; });
+  await shell.page.evaluate(() => { location.href = 'file:///etc/hostname'; });
+  await shell.page.evaluate(() => { location.href = 'https://www.example.test/navigate'; });
+  await shell.page.click('#outside'); // target="_blank"
+  await shell.page.evaluate(() => { setTimeout(() => window.open('https://www.example.test/popup'), 0); });
+  const opened = await waitFor(() => {
+    const urls = tree.openedUrls();
+    return urls.length >= 3 ? urls : null;
+  }, 'the browser hand-offs');
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(new Set(tree.openedUrls()), new Set([
+    'https://www.example.test/support',
+    'https://www.example.test/popup',
+    'https://www.example.test/navigate',
+  ]));
+  assert.equal(opened.length, 3);
+  await shell.reconnect();
+  assert.equal(shell.page.url(), 'orvik://localhost/index.html');
+  const pages = (await shell.browser.targets()).filter((t) => t.type() === 'page');
+  assert.equal(pages.length, 1, 'no second web view');
+  assert.equal(await shell.page.evaluate(() => window.__fixture.ready), true, 'the page was not reloaded');
+});
+
+test('a page of another origin in window main gets no bridge and is refused natively', async () => {
+  const server = http.createServer((req, res) => {
+    res.writeHead(200, { 'content-type': 'text/html' });
+    res.end('<!doctype html><title>other</title><p>other origin</p>');
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const { port } = server.address();
+  try {
+    await shell.page.evaluate((u) => { location.href = u; }, `http://orvik.localhost:${port}/`);
+    await waitFor(() => shell.page.url().startsWith('http://orvik.localhost'), 'the other origin');
+    await waitFor(() => shell.page.evaluate(() => document.readyState === 'complete'), 'the page load');
+    assert.equal(await shell.page.evaluate(() => typeof window.__ORVIK__ + typeof window.__ORVIK_INTERNALS__), 'undefinedundefined');
+    // Talk to the channel transport directly, as a hostile page would.
+    const answer = await shell.page.evaluate(() => new Promise((resolve) => {
+      if (typeof qt === 'undefined') return resolve('no transport');
+      const t = qt.webChannelTransport;
+      let invokeIdx;
+      t.onmessage = (m) => {
+        const msg = typeof m.data === 'string' ? JSON.parse(m.data) : m.data;
+        if (msg.type === 10 && msg.id === 1) {
+          const o = msg.data.orvik;
+          invokeIdx = o.methods.find((x) => x[0] === 'invoke')[1];
+          const answered = o.signals.find((x) => x[0] === 'answered')[1];
+          t.send(JSON.stringify({ type: 7, object: 'orvik', signal: answered }));
+          t.send(JSON.stringify({ type: 6, object: 'orvik', method: invokeIdx, args: [1, 'secret_get', '{"key":"orvik_jwt_token"}'], id: 2 }));
+        } else if (msg.type === 1) {
+          resolve(msg.args);
+        }
+      };
+      t.send(JSON.stringify({ type: 3, id: 1 }));
+      setTimeout(() => resolve('no answer'), 5000);
+    }));
+    assert.deepEqual(answer, [1, false, '"Command secret_get not allowed by ACL"']);
+  } finally {
+    server.close();
+    await shell.page.evaluate(() => { location.href = 'orvik://localhost/'; });
+  }
+});

@@ -1,0 +1,96 @@
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, test } from 'node:test';
+import { FIXTURE_SHELL, makeUserTree, startShell, waitFor, windowId, xdotool } from './harness.mjs';
+
+const tree = makeUserTree();
+after(() => tree.remove());
+const stateFile = path.join(tree.appData, '.window-state.json');
+
+async function geometry(shell) {
+  const [size, pos] = await Promise.all([
+    shell.invoke('plugin:window|inner_size'),
+    shell.invoke('plugin:window|outer_position'),
+  ]);
+  return { ...size.value, ...pos.value };
+}
+
+async function quitWithKeyboard(shell) {
+  const id = windowId(shell.child.pid);
+  xdotool('windowfocus', '--sync', id);
+  xdotool('key', '--clearmodifiers', 'ctrl+q');
+  return Promise.race([shell.exited, new Promise((_, reject) => setTimeout(() => reject(new Error('Ctrl+Q did not end the program')), 15000))]);
+}
+
+test('a fresh start opens 480 x 880, centred; Ctrl+W only hides it', async () => {
+  const shell = await startShell(FIXTURE_SHELL, [], tree);
+  try {
+    const g = await waitFor(async () => {
+      const v = await geometry(shell);
+      return v.width === 480 ? v : null;
+    }, 'the window geometry');
+    assert.equal(g.height, 880);
+    const screen = await shell.page.evaluate(() => ({ w: screen.width, h: screen.height }));
+    assert.equal(g.x, Math.floor((screen.w - 480) / 2));
+
+    xdotool('windowfocus', '--sync', windowId(shell.child.pid));
+    xdotool('key', '--clearmodifiers', 'ctrl+w');
+    await waitFor(async () => (await shell.invoke('plugin:window|is_visible')).value === false, 'the hidden window');
+    assert.equal(shell.child.exitCode, null, 'the program keeps running');
+  } finally {
+    await shell.stop();
+  }
+});
+
+test('the state is written when the program quits and applied on the next start', async () => {
+  const shell = await startShell(FIXTURE_SHELL, [], tree);
+  try {
+    await waitFor(async () => {
+      // Looked up each time: the web view's GL surface can make Qt recreate the X window.
+      const id = windowId(shell.child.pid);
+      xdotool('windowsize', id, '600', '700');
+      xdotool('windowmove', id, '40', '30');
+      const g = await geometry(shell);
+      return g.width === 600 && g.height === 700 && g.x === 40 && g.y === 30;
+    }, 'the move and resize to arrive');
+    const { code } = await quitWithKeyboard(shell);
+    assert.equal(code, 0);
+  } finally {
+    await shell.stop();
+  }
+
+  const saved = JSON.parse(fs.readFileSync(stateFile, 'utf8'));
+  assert.deepEqual(Object.keys(saved.main), ['width', 'height', 'x', 'y', 'prev_x', 'prev_y', 'maximized', 'visible', 'decorated', 'fullscreen']);
+  assert.deepEqual({ w: saved.main.width, h: saved.main.height, x: saved.main.x, y: saved.main.y }, { w: 600, h: 700, x: 40, y: 30 });
+  assert.equal(saved.main.decorated, false);
+  assert.equal(saved.main.visible, true);
+
+  const next = await startShell(FIXTURE_SHELL, [], tree);
+  try {
+    const g = await waitFor(async () => {
+      const v = await geometry(next);
+      return v.width === 600 ? v : null;
+    }, 'the restored geometry');
+    assert.deepEqual(g, { width: 600, height: 700, x: 40, y: 30 });
+  } finally {
+    await next.stop();
+  }
+});
+
+test('a truncated state file gives the default window and is replaced by a whole one', async () => {
+  fs.writeFileSync(stateFile, '{"main": {"width": 600, "hei');
+  const shell = await startShell(FIXTURE_SHELL, [], tree);
+  try {
+    const g = await waitFor(async () => {
+      const v = await geometry(shell);
+      return v.width === 480 ? v : null;
+    }, 'the default geometry');
+    assert.equal(g.height, 880);
+    const { code } = await quitWithKeyboard(shell);
+    assert.equal(code, 0);
+  } finally {
+    await shell.stop();
+  }
+  assert.equal(JSON.parse(fs.readFileSync(stateFile, 'utf8')).main.width, 480);
+});

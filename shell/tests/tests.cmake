@@ -1,0 +1,47 @@
+# The shell's suites: GoogleTest units, GIO against a private XDG tree, and
+# integration runs of the real program under the test session's X server.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+add_executable(orvik-shell-tests
+  tests/unit/acl_test.cpp
+  tests/unit/csp_test.cpp
+  tests/unit/dial_link_test.cpp
+  tests/unit/dispatcher_test.cpp
+  tests/unit/embedded_assets_test.cpp
+  tests/unit/navigation_test.cpp
+  tests/unit/single_instance_test.cpp
+  tests/unit/store_test.cpp
+  tests/unit/window_state_test.cpp
+  tools/embed/csp.cpp
+  "${fixture_assets_cpp}")
+target_include_directories(orvik-shell-tests PRIVATE src/platform tools/embed)
+target_link_libraries(orvik-shell-tests PRIVATE orvik_shell orvik_manifest GTest::gtest_main)
+target_compile_definitions(orvik-shell-tests PRIVATE
+  ORVIK_FIXTURE_DIST="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixture-dist"
+  ORVIK_BUILD_CONFIG_PATH="${ORVIK_BUILD_CONFIG}")
+gtest_discover_tests(orvik-shell-tests TEST_PREFIX "shell." DISCOVERY_TIMEOUT 30)
+
+add_executable(orvik-default-handler-tests tests/unit/default_handler_test.cpp "${fixture_assets_cpp}")
+target_include_directories(orvik-default-handler-tests PRIVATE src/platform)
+target_link_libraries(orvik-default-handler-tests PRIVATE orvik_shell orvik_manifest GTest::gtest)
+add_test(NAME shell.default_handler COMMAND orvik-default-handler-tests)
+
+find_program(ORVIK_NODE node)
+set(orvik_node_modules "${ORVIK_REPO_ROOT}/web/node_modules")
+if(ORVIK_NODE)
+  find_program(ORVIK_XVFB_RUN xvfb-run)
+  foreach(suite second_instance window_state bridge assets)
+    set(command "${ORVIK_NODE}" --test --test-concurrency=1
+                "${CMAKE_CURRENT_SOURCE_DIR}/tests/integration/${suite}.test.mjs")
+    if(suite STREQUAL "window_state" AND ORVIK_XVFB_RUN)
+      # Keyboard input goes to whichever window has the X focus: this suite gets
+      # an X server of its own so windows of parallel tests cannot take it.
+      set(command "${ORVIK_XVFB_RUN}" -a -s "-screen 0 1600x1200x24" ${command})
+    endif()
+    add_test(NAME shell.integration.${suite} COMMAND ${command})
+    set_tests_properties(shell.integration.${suite} PROPERTIES
+      TIMEOUT 300
+      ENVIRONMENT "ORVIK_SHELL=$<TARGET_FILE:orvik-phone-fixture>;ORVIK_SHELL_REAL=$<TARGET_FILE:orvik-phone>;ORVIK_EMBEDDED_LIST=${CMAKE_CURRENT_BINARY_DIR}/generated/web/assets.sha256;ORVIK_FIXTURE_DIST=${CMAKE_CURRENT_SOURCE_DIR}/tests/fixture-dist;NODE_PATH=${orvik_node_modules}")
+  endforeach()
+endif()

@@ -1,0 +1,92 @@
+// GIO's default applications against a private XDG tree. GIO reads the XDG
+// variables once per process, so they are set in main before anything runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "default_handler_commands.hpp"
+
+namespace fs = std::filesystem;
+
+namespace orvik {
+namespace {
+
+fs::path g_root;
+
+fs::path config_home() { return g_root / "config"; }
+fs::path applications() { return g_root / "data" / "applications"; }
+
+void install_desktop_entry(const std::string& id) {
+    fs::create_directories(applications());
+    std::ofstream(applications() / id) << "[Desktop Entry]\nType=Application\nName=" << id
+                                       << "\nExec=/bin/true %u\n"
+                                          "MimeType=x-scheme-handler/tel;x-scheme-handler/sip;"
+                                          "x-scheme-handler/sips;\n";
+}
+
+std::string mimeapps() {
+    std::ifstream in(config_home() / "mimeapps.list");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DefaultHandlerGio, StatusSetAndFailure) {
+    // GIO indexes the desktop entries on first use, so they exist before that.
+    install_desktop_entry("other-dialer.desktop");
+    install_desktop_entry("com.korvanet.orvik.desktop");
+    auto handler = make_platform_default_handler("com.korvanet.orvik");
+    EXPECT_EQ(handler->own_id(), "com.korvanet.orvik.desktop");
+
+    // A program whose desktop entry is not installed cannot register; tel fails first.
+    auto uninstalled = make_platform_default_handler("com.korvanet.uninstalled");
+    const auto missing = make_default_dial_handler_answer(*uninstalled);
+    ASSERT_TRUE(std::holds_alternative<std::string>(missing));
+    EXPECT_EQ(std::get<std::string>(missing), "LSSetDefaultHandlerForURLScheme(tel) failed: -1");
+
+    fs::create_directories(config_home());
+    std::ofstream(config_home() / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/tel=other-dialer.desktop\n";
+    EXPECT_EQ(dial_handler_status_answer(*handler).dump(),
+              R"({"platform":"linux","isDefault":false})");
+
+    const auto made = make_default_dial_handler_answer(*handler);
+    ASSERT_TRUE(std::holds_alternative<bool>(made)) << std::get<std::string>(made);
+    EXPECT_TRUE(std::get<bool>(made));
+    const std::string list = mimeapps();
+    for (const char* scheme : {"tel", "sip", "sips"})
+        EXPECT_NE(
+            list.find(std::string("x-scheme-handler/") + scheme + "=com.korvanet.orvik.desktop"),
+            std::string::npos)
+            << list;
+    EXPECT_EQ(dial_handler_status_answer(*handler).dump(),
+              R"({"platform":"linux","isDefault":true})");
+
+    // A mimeapps.list that cannot be replaced (here a directory) makes the system call fail.
+    fs::remove(config_home() / "mimeapps.list");
+    fs::create_directories(config_home() / "mimeapps.list");
+    const auto refused = make_default_dial_handler_answer(*handler);
+    ASSERT_TRUE(std::holds_alternative<std::string>(refused));
+    EXPECT_EQ(
+        std::get<std::string>(refused).rfind("LSSetDefaultHandlerForURLScheme(tel) failed: -", 0),
+        0u)
+        << std::get<std::string>(refused);
+}
+
+}  // namespace
+}  // namespace orvik
+
+int main(int argc, char** argv) {
+    char tmpl[] = "/tmp/orvik-xdg-XXXXXX";
+    if (!mkdtemp(tmpl)) return 2;
+    orvik::g_root = tmpl;
+    setenv("XDG_CONFIG_HOME", (orvik::g_root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (orvik::g_root / "data").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (orvik::g_root / "sysdata").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (orvik::g_root / "sysconfig").c_str(), 1);
+    setenv("XDG_CURRENT_DESKTOP", "", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    fs::remove_all(orvik::g_root);
+    return rc;
+}
