@@ -1,0 +1,28 @@
+// babel-preset-expo ships inside the expo package (not hoisted in this tree), so it is
+// resolved from there; Metro and Jest share this file. Under Jest, dynamic import() becomes a
+// deferred require(): Jest's CommonJS runtime cannot load native dynamic imports, while Metro
+// keeps them so the shell's plug-in interfaces stay in their own split files.
+const path = require('path');
+
+const expoDir = path.dirname(require.resolve('expo/package.json'));
+
+function dynamicImportToRequire({ types: t }) {
+  return {
+    visitor: {
+      CallExpression(p) {
+        if (p.node.callee.type !== 'Import') return;
+        const resolved = t.callExpression(t.memberExpression(t.identifier('Promise'), t.identifier('resolve')), []);
+        const load = t.arrowFunctionExpression([], t.callExpression(t.identifier('require'), p.node.arguments));
+        p.replaceWith(t.callExpression(t.memberExpression(resolved, t.identifier('then')), [load]));
+      },
+    },
+  };
+}
+
+module.exports = function (api) {
+  const isTest = api.cache.using(() => process.env.NODE_ENV === 'test');
+  return {
+    presets: [require.resolve('babel-preset-expo', { paths: [expoDir] })],
+    plugins: isTest ? [dynamicImportToRequire] : [],
+  };
+};

@@ -1,0 +1,94 @@
+// The frame around the screen stack for wide windows: signed out at 480 or wider it is the
+// "KORVANET Orvik" page with a centred column; signed in, the screens fill the window.
+// Exports: DesktopShell, DesktopShellView.
+import React from 'react';
+import { Linking, Pressable, StyleSheet, Text, useWindowDimensions, View } from 'react-native';
+
+import { buildConfig } from '../src/config/buildConfig';
+import { columnMaxWidth, COMPACT_DESKTOP_PX, PHONE_VIEWPORT_PX } from '../ui/frame/layout';
+import { useAuth } from '../session/AuthProvider';
+import { InstallPwaButton, IosAddToHomeNudge, PopOutButton } from './browserPieces';
+
+export function DesktopShellView({ children, width, isAuthenticated }: { children?: React.ReactNode; width: number; isAuthenticated: boolean }) {
+  if (width < PHONE_VIEWPORT_PX) {
+    return (
+      <View style={styles.fill}>
+        {children}
+        <IosAddToHomeNudge />
+      </View>
+    );
+  }
+  if (isAuthenticated) {
+    return (
+      <View style={styles.fill}>
+        {children}
+        <View style={styles.popOutPin}>
+          <PopOutButton />
+        </View>
+        <IosAddToHomeNudge />
+      </View>
+    );
+  }
+  const openSite = () => {
+    Linking.openURL(buildConfig.publicWebOrigin).catch(() => undefined);
+  };
+  return (
+    <View style={styles.page} testID="desktop-frame">
+      <View style={styles.topBar}>
+        <View style={styles.brand}>
+          <Text style={styles.maker}>KORVANET</Text>
+          <Text style={styles.product}>Orvik</Text>
+        </View>
+        {width >= COMPACT_DESKTOP_PX ? (
+          <View style={styles.actions}>
+            <PopOutButton />
+            <InstallPwaButton />
+            <Pressable accessibilityRole="link" accessibilityLabel="Get Orvik for iOS or Android" onPress={openSite}>
+              {({ pressed }) => <Text style={[styles.link, pressed ? { color: '#ffffff' } : null]}>Get the mobile app ›</Text>}
+            </Pressable>
+          </View>
+        ) : null}
+      </View>
+      <View style={[styles.column, { maxWidth: columnMaxWidth(width) }]}>{children}</View>
+    </View>
+  );
+}
+
+export function DesktopShell({ children }: { children?: React.ReactNode }) {
+  const { width } = useWindowDimensions();
+  const { isAuthenticated } = useAuth();
+  return (
+    <DesktopShellView width={width} isAuthenticated={isAuthenticated}>
+      {children}
+    </DesktopShellView>
+  );
+}
+
+const styles = StyleSheet.create({
+  fill: { flex: 1 },
+  popOutPin: { position: 'absolute', top: 12, right: 12, zIndex: 1000 },
+  page: { flex: 1, backgroundColor: '#0a0a0a' },
+  topBar: {
+    height: 48,
+    backgroundColor: '#171717',
+    borderBottomWidth: 1,
+    borderBottomColor: '#262626',
+    paddingHorizontal: 20,
+    flexDirection: 'row',
+    alignItems: 'center',
+    justifyContent: 'space-between',
+  },
+  brand: { flexDirection: 'row', alignItems: 'baseline' },
+  maker: { color: '#ffffff', fontSize: 13, fontWeight: '700', letterSpacing: 1.4 },
+  product: { color: '#737373', fontSize: 13, fontWeight: '400', marginLeft: 6 },
+  actions: { flexDirection: 'row', alignItems: 'center', gap: 12 },
+  link: { color: '#a3a3a3', fontSize: 13 },
+  column: {
+    flex: 1,
+    width: '100%',
+    alignSelf: 'center',
+    borderLeftWidth: 1,
+    borderRightWidth: 1,
+    borderColor: '#1a1a1a',
+  },
+});

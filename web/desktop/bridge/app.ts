@@ -1,0 +1,3 @@
+import { invoke } from './core';
+
+export const getVersion = () => invoke<string>('plugin:app|version');

@@ -1,0 +1,50 @@
+// The tab frame: five bottom tabs (Follow-ups only with the telephony product), the one-time
+// onboarding push and the redirects for a session that is not signed in.
+import AsyncStorage from '@react-native-async-storage/async-storage';
+import { Redirect, Tabs, useRouter } from 'expo-router';
+import React, { useEffect, useRef } from 'react';
+
+import { useAuth } from '../../session/AuthProvider';
+import { registerProductAccessCheck } from '../../src/services/notificationRouter';
+import { TabBar } from '../../ui/frame/TabBar';
+
+const ONBOARDING_SEEN_KEY = '@orvik_onboarding_seen';
+
+export default function TabLayout() {
+  const { isAuthenticated, isLoading, user, sessionOffline, hasProduct } = useAuth();
+  const router = useRouter();
+  const onboardingChecked = useRef(false);
+  const userId = user?.id;
+
+  // The notification router asks the session which products the user has.
+  useEffect(() => {
+    registerProductAccessCheck(hasProduct);
+  }, [hasProduct]);
+
+  useEffect(() => {
+    if (onboardingChecked.current || !isAuthenticated || !userId) return;
+    onboardingChecked.current = true;
+    AsyncStorage.getItem(ONBOARDING_SEEN_KEY)
+      .then((seen) => {
+        if (!seen) router.push('/onboarding');
+      })
+      .catch(() => undefined);
+  }, [isAuthenticated, userId, router]);
+
+  if (isLoading) return null;
+  if (!isAuthenticated) return <Redirect href={sessionOffline ? '/' : '/(auth)/login'} />;
+
+  const telephony = hasProduct('vorn');
+  return (
+    <Tabs screenOptions={{ headerShown: false }} tabBar={(props) => <TabBar {...props} />}>
+      <Tabs.Screen name="index" options={{ title: 'Home' }} />
+      <Tabs.Screen name="calls" options={{ title: 'Calls' }} />
+      <Tabs.Screen name="messages" options={{ title: 'Messages' }} />
+      <Tabs.Screen
+        name="tasks"
+        options={{ title: 'Follow-ups', href: telephony ? undefined : null, tabBarItemStyle: telephony ? undefined : { display: 'none' } }}
+      />
+      <Tabs.Screen name="more" options={{ title: 'More' }} />
+    </Tabs>
+  );
+}

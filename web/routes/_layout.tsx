@@ -1,0 +1,141 @@
+// Root layout: the composition root. Holds the first paint until fonts and pinning settle,
+// nests the providers in their fixed order and declares how each full-screen route is presented.
+import '../ui/frame/entry';
+
+import {
+  InterTight_300Light,
+  InterTight_400Regular,
+  InterTight_500Medium,
+  InterTight_600SemiBold,
+  InterTight_700Bold,
+  useFonts,
+} from '@expo-google-fonts/inter-tight';
+import { QueryClientProvider } from '@tanstack/react-query';
+import { Stack, useNavigationContainerRef } from 'expo-router';
+import * as SplashScreen from 'expo-splash-screen';
+import { StatusBar } from 'expo-status-bar';
+import React, { useEffect } from 'react';
+import { GestureHandlerRootView } from 'react-native-gesture-handler';
+import { SafeAreaProvider } from 'react-native-safe-area-context';
+
+import { DesktopChrome } from '../desktop/DesktopChrome';
+import { DesktopShell } from '../desktop/DesktopShell';
+import { CallKitProvider } from '../mobile/CallKitProvider';
+import { AppLockGate, KeyguardGate } from '../mobile/gates';
+import { AuthProvider } from '../session/AuthProvider';
+import { createOrvikQueryClient } from '../session/queryClient';
+import { SocketProvider } from '../session/SocketProvider';
+import { PreferencesProvider } from '../src/preferences';
+import { initSslPinning } from '../src/security/sslPinning';
+import { ErrorBoundary, navigationIntegration } from '../src/telemetry/sdk';
+import { OtherTabActiveBanner } from '../telephony/OtherTabActiveBanner';
+import { ActiveCallBanner } from '../telephony/screens/ActiveCallBanner';
+import { SipProvider } from '../telephony/SipProvider';
+import { OfflineBanner } from '../ui/frame/OfflineBanner';
+import { DialLinkOpener, ErrorFallback, InCallNavigator, SessionGate } from '../ui/frame/RootFrame';
+import { markReactMounted, useStartGate } from '../ui/frame/startGate';
+import { ThemeProvider, useTheme } from '../ui/ThemeProvider';
+
+markReactMounted();
+void initSslPinning().catch(() => undefined);
+SplashScreen.preventAutoHideAsync().catch(() => undefined);
+const queryClient = createOrvikQueryClient();
+
+function ThemedStatusBar() {
+  const { resolvedScheme } = useTheme();
+  return <StatusBar style={resolvedScheme === 'light' ? 'dark' : 'light'} />;
+}
+
+const card = { presentation: 'card' } as const;
+const fullModal = { presentation: 'fullScreenModal' } as const;
+const fullModalNoSwipe = { presentation: 'fullScreenModal', gestureEnabled: false } as const;
+
+function RootStack() {
+  const { colors } = useTheme();
+  return (
+    <Stack screenOptions={{ headerShown: false, contentStyle: { backgroundColor: colors.bg.page } }}>
+      <Stack.Screen name="(tabs)" />
+      <Stack.Screen name="(auth)" />
+      <Stack.Screen name="in-call" options={fullModalNoSwipe} />
+      <Stack.Screen name="incoming-call" options={fullModalNoSwipe} />
+      <Stack.Screen name="sms/[conversationId]" options={card} />
+      <Stack.Screen name="new-message" options={fullModal} />
+      <Stack.Screen name="fax/[id]" options={card} />
+      <Stack.Screen name="send-fax" options={fullModal} />
+      <Stack.Screen name="delete-account" options={fullModal} />
+      <Stack.Screen name="profile-edit" options={card} />
+      <Stack.Screen name="calls/[id]" options={card} />
+      <Stack.Screen name="transfer" options={{ presentation: 'formSheet' }} />
+      <Stack.Screen name="notification-prefs" options={card} />
+      <Stack.Screen name="audio-devices" options={card} />
+      <Stack.Screen name="diagnostics" options={card} />
+      <Stack.Screen name="blocked-numbers" options={card} />
+      <Stack.Screen name="voicemail-pin" options={card} />
+      <Stack.Screen name="onboarding" options={fullModalNoSwipe} />
+    </Stack>
+  );
+}
+
+export default function RootLayout() {
+  const [fontsLoaded, fontError] = useFonts({
+    InterTight_300Light,
+    InterTight_400Regular,
+    InterTight_500Medium,
+    InterTight_600SemiBold,
+    InterTight_700Bold,
+  });
+  const ready = useStartGate(fontsLoaded || !!fontError, initSslPinning);
+  const navRef = useNavigationContainerRef();
+
+  useEffect(() => {
+    try {
+      navigationIntegration.registerNavigationContainer(navRef);
+    } catch {
+      // telemetry is optional
+    }
+  }, [navRef]);
+
+  useEffect(() => {
+    if (ready) SplashScreen.hideAsync().catch(() => undefined);
+  }, [ready]);
+
+  if (!ready) return null;
+
+  return (
+    <ErrorBoundary fallback={<ErrorFallback />}>
+      <SafeAreaProvider>
+        <GestureHandlerRootView style={{ flex: 1 }}>
+          <ThemeProvider>
+            <PreferencesProvider>
+              <QueryClientProvider client={queryClient}>
+                <AuthProvider>
+                  <SessionGate>
+                    <SocketProvider>
+                      <SipProvider>
+                        <CallKitProvider>
+                          <DesktopChrome>
+                            <InCallNavigator />
+                            <DialLinkOpener />
+                            <ThemedStatusBar />
+                            <OfflineBanner />
+                            <OtherTabActiveBanner />
+                            <ActiveCallBanner />
+                            <DesktopShell>
+                              <RootStack />
+                            </DesktopShell>
+                            <AppLockGate />
+                            <KeyguardGate />
+                          </DesktopChrome>
+                        </CallKitProvider>
+                      </SipProvider>
+                    </SocketProvider>
+                  </SessionGate>
+                </AuthProvider>
+              </QueryClientProvider>
+            </PreferencesProvider>
+          </ThemeProvider>
+        </GestureHandlerRootView>
+      </SafeAreaProvider>
+    </ErrorBoundary>
+  );
+}

@@ -1,0 +1,4 @@
+// Call details. This route has no screen yet and renders nothing of its own.
+export default function Placeholder() {
+  return null;
+}

@@ -1,0 +1,104 @@
+import AsyncStorage from '@react-native-async-storage/async-storage';
+import React from 'react';
+import { act } from 'react';
+
+import { renderDom } from '../../ui/testDom';
+import { getPreferredInputDeviceId } from './audioSnapshot';
+import { PREFERENCES_STORAGE_KEY } from './model';
+import { __waitForPreferenceWrites, PreferencesContextValue, PreferencesProvider, usePreferences } from './PreferencesProvider';
+
+let ctx: PreferencesContextValue;
+function Probe() {
+  ctx = usePreferences();
+  return null;
+}
+
+const stored = async () => JSON.parse((await AsyncStorage.getItem(PREFERENCES_STORAGE_KEY)) ?? 'null');
+// Lets the load finish and every queued write land.
+const settle = () =>
+  act(async () => {
+    for (let i = 0; i < 50 && !ctx?.isLoaded; i++) await new Promise((r) => setTimeout(r, 5));
+    await __waitForPreferenceWrites();
+    await new Promise((r) => setTimeout(r, 0));
+    await __waitForPreferenceWrites();
+  });
+
+async function mount(initial?: unknown) {
+  await AsyncStorage.clear();
+  if (initial !== undefined) await AsyncStorage.setItem(PREFERENCES_STORAGE_KEY, typeof initial === 'string' ? initial : JSON.stringify(initial));
+  const view = await renderDom(
+    <PreferencesProvider>
+      <Probe />
+    </PreferencesProvider>,
+  );
+  await settle();
+  return view;
+}
+
+it('loads a stored document without the retired key and writes it back without it', async () => {
+  const view = await mount({ backgroundConnection: true, favorites: ['1001'], preferredInputDeviceId: 'mic-2' });
+  expect(ctx.isLoaded).toBe(true);
+  expect(ctx.preferences.favorites).toEqual(['1001']);
+  expect('backgroundConnection' in ctx.preferences).toBe(false);
+  expect(await stored()).toEqual({ favorites: ['1001'], preferredInputDeviceId: 'mic-2' });
+  expect(getPreferredInputDeviceId()).toBe('mic-2');
+  view.unmount();
+});
+
+it('an unreadable document leaves the defaults and still finishes loading', async () => {
+  const view = await mount('{not json');
+  expect(ctx.isLoaded).toBe(true);
+  expect(ctx.preferences.hapticDialpad).toBe(true);
+  view.unmount();
+});
+
+it('every change writes the whole document; the later of two quick writes carries both', async () => {
+  const view = await mount();
+  act(() => {
+    ctx.setPreference('toneDialpad', true);
+    ctx.toggleFavorite('1002');
+  });
+  await settle();
+  expect(await stored()).toMatchObject({ toneDialpad: true, favorites: ['1002'], hapticDialpad: true });
+  view.unmount();
+});
+
+describe('blocked numbers', () => {
+  it('matches on digits alone; an input with no digits is never blocked', async () => {
+    const view = await mount();
+    act(() => ctx.toggleBlockedNumber('(555) 123-4567'));
+    await settle();
+    expect(ctx.preferences.blockedRemoteNumbers).toEqual(['5551234567']);
+    expect(ctx.isBlocked('555.123.4567')).toBe(true);
+    expect(ctx.isBlocked('+1 555 123 4567')).toBe(false);
+    act(() => ctx.toggleBlockedNumber('anonymous'));
+    expect(ctx.isBlocked('')).toBe(false);
+    expect(ctx.preferences.blockedRemoteNumbers).toEqual(['5551234567']);
+    view.unmount();
+  });
+
+  it('setBlockedNumber with the state already stored writes nothing', async () => {
+    const view = await mount({ blockedRemoteNumbers: ['5551234567'] });
+    const spy = jest.spyOn(AsyncStorage, 'setItem');
+    spy.mockClear();
+    act(() => ctx.setBlockedNumber('555-123-4567', true));
+    await settle();
+    expect(spy).not.toHaveBeenCalled();
+    act(() => ctx.setBlockedNumber('555-123-4567', false));
+    await settle();
+    expect(spy).toHaveBeenCalledTimes(1);
+    expect(ctx.preferences.blockedRemoteNumbers).toEqual([]);
+    view.unmount();
+  });
+});
+
+it('scope changes persist; clearAccountData drops every slice', async () => {
+  const view = await mount({ favorites: ['1001'] });
+  act(() => ctx.setAccountScope('a:org'));
+  await settle();
+  expect(await stored()).toMatchObject({ accountScopeKey: 'a:org', favorites: ['1001'] });
+  act(() => ctx.clearAccountData());
+  await settle();
+  expect(await stored()).toMatchObject({ accountScopeKey: null, accountScopes: {}, favorites: [] });
+  view.unmount();
+});

@@ -1,0 +1,122 @@
+// The stored preferences document (@orvik_preferences) and its pure operations. The stored form
+// is read directly by other modules, so keys and shapes here are an interface.
+// Exports: Preferences, AccountValues, DEFAULT_PREFERENCES, PREFERENCES_STORAGE_KEY,
+// ACCOUNT_SCOPED_KEYS, LEGACY_SCOPE_KEY, RETIRED_PREFERENCE_KEYS, normalizeBlockedNumber,
+// stripRetiredPreferenceKeys, applyAccountScope, wipeAccountScopedData, accountValuesOf.
+
+export const PREFERENCES_STORAGE_KEY = '@orvik_preferences';
+export const LEGACY_SCOPE_KEY = '__legacy__';
+export const RETIRED_PREFERENCE_KEYS: readonly string[] = ['backgroundConnection'];
+export const ACCOUNT_SCOPED_KEYS = [
+  'doNotDisturb',
+  'favorites',
+  'lastDialedNumber',
+  'mutedConversationIds',
+  'blockedRemoteNumbers',
+] as const;
+
+export interface AccountValues {
+  doNotDisturb: boolean;
+  favorites: string[];
+  lastDialedNumber: string | null;
+  mutedConversationIds: string[];
+  blockedRemoteNumbers: string[];
+}
+
+export interface Preferences extends AccountValues {
+  hapticDialpad: boolean;
+  hapticKeypress: boolean;
+  toneDialpad: boolean;
+  hapticCallControl: boolean;
+  toneCallControl: boolean;
+  vibrateOnCall: boolean;
+  wifiOnlyCalling: boolean;
+  defaultSpeakerMode: boolean;
+  hideCallerId: boolean;
+  appLockEnabled: boolean;
+  appLockTimeoutSec: number;
+  preferredInputDeviceId?: string;
+  preferredOutputDeviceId?: string;
+  accountScopeKey?: string | null;
+  accountScopes?: Record<string, Partial<AccountValues>>;
+  [key: string]: unknown;
+}
+
+const ACCOUNT_DEFAULTS: AccountValues = {
+  doNotDisturb: false,
+  favorites: [],
+  lastDialedNumber: null,
+  mutedConversationIds: [],
+  blockedRemoteNumbers: [],
+};
+
+export const DEFAULT_PREFERENCES: Preferences = Object.freeze({
+  hapticDialpad: true,
+  hapticKeypress: true,
+  toneDialpad: false,
+  hapticCallControl: true,
+  toneCallControl: true,
+  vibrateOnCall: true,
+  wifiOnlyCalling: false,
+  defaultSpeakerMode: false,
+  hideCallerId: false,
+  appLockEnabled: false,
+  appLockTimeoutSec: 300,
+  ...ACCOUNT_DEFAULTS,
+}) as Preferences;
+
+function accountDefaults(): AccountValues {
+  return { ...ACCOUNT_DEFAULTS, favorites: [], mutedConversationIds: [], blockedRemoteNumbers: [] };
+}
+
+export function accountValuesOf(doc: Preferences): AccountValues {
+  const out = {} as Record<string, unknown>;
+  for (const k of ACCOUNT_SCOPED_KEYS) out[k] = doc[k];
+  return out as unknown as AccountValues;
+}
+
+export function normalizeBlockedNumber(text: string | null | undefined): string {
+  return (text ?? '').replace(/\D/g, '');
+}
+
+export function stripRetiredPreferenceKeys(doc: unknown): { cleaned: Record<string, unknown>; stripped: boolean } {
+  if (!doc || typeof doc !== 'object' || Array.isArray(doc)) return { cleaned: {}, stripped: false };
+  const cleaned = { ...(doc as Record<string, unknown>) };
+  let stripped = false;
+  for (const k of RETIRED_PREFERENCE_KEYS) {
+    if (Object.prototype.hasOwnProperty.call(cleaned, k)) {
+      delete cleaned[k];
+      stripped = true;
+    }
+  }
+  return { cleaned, stripped };
+}
+
+export function applyAccountScope(doc: Preferences, scope: string | null): Preferences {
+  if (doc.accountScopeKey === scope) return doc;
+
+  if (doc.accountScopeKey === undefined) {
+    if (scope !== null) return { ...doc, accountScopeKey: scope };
+    return {
+      ...doc,
+      ...accountDefaults(),
+      accountScopeKey: null,
+      accountScopes: { ...(doc.accountScopes ?? {}), [LEGACY_SCOPE_KEY]: accountValuesOf(doc) },
+    };
+  }
+
+  const scopes: Record<string, Partial<AccountValues>> = { ...(doc.accountScopes ?? {}) };
+  if (typeof doc.accountScopeKey === 'string' && doc.accountScopeKey.length > 0) {
+    scopes[doc.accountScopeKey] = accountValuesOf(doc);
+  }
+  let slice: Partial<AccountValues> | undefined = scope !== null ? scopes[scope] : undefined;
+  if (scope !== null && !slice && scopes[LEGACY_SCOPE_KEY]) {
+    slice = scopes[LEGACY_SCOPE_KEY];
+    delete scopes[LEGACY_SCOPE_KEY];
+  }
+  return { ...doc, ...accountDefaults(), ...(slice ?? {}), accountScopeKey: scope, accountScopes: scopes };
+}
+
+export function wipeAccountScopedData(doc: Preferences): Preferences {
+  return { ...doc, ...accountDefaults(), accountScopeKey: null, accountScopes: {} };
+}

@@ -1,0 +1,193 @@
+// Every message to the user goes through these. Information and confirmation draw one modal
+// dialog of our own into the page (a new one replaces the open one, whose callbacks never run);
+// choices use the web view's built-in prompts. Texts are always set as text, never as markup.
+// Exports: infoAlert, confirmAlert, optionsAlert, ConfirmAlertOptions, OptionsAlertOptions,
+// InfoAlertOptions, DIALOG_HOST_ID.
+
+export const DIALOG_HOST_ID = 'orvik-web-dialog-host';
+
+export interface InfoAlertOptions {
+  okText?: string;
+  onOk?: () => void;
+}
+
+export interface ConfirmAlertOptions {
+  title: string;
+  message?: string;
+  confirmText: string;
+  cancelText?: string;
+  destructive?: boolean;
+  onConfirm: () => void;
+  onCancel?: () => void;
+}
+
+export interface AlertOption {
+  text: string;
+  style?: 'cancel' | 'default' | 'destructive' | string;
+  onPress?: () => void;
+}
+
+export interface OptionsAlertOptions {
+  title: string;
+  message?: string;
+  options: AlertOption[];
+  cancelable?: boolean;
+  onDismiss?: () => void;
+}
+
+function hasPage(): boolean {
+  return typeof document !== 'undefined' && !!document.body;
+}
+
+function host(): HTMLElement {
+  let el = document.getElementById(DIALOG_HOST_ID);
+  if (!el) {
+    el = document.createElement('div');
+    el.id = DIALOG_HOST_ID;
+    document.body.appendChild(el);
+  }
+  el.replaceChildren();
+  return el;
+}
+
+function emptyHost(): void {
+  document.getElementById(DIALOG_HOST_ID)?.replaceChildren();
+}
+
+function style(el: HTMLElement, css: Partial<CSSStyleDeclaration> & Record<string, string>): void {
+  Object.assign(el.style, css);
+}
+
+const BUTTON_CSS = {
+  border: 'none',
+  borderRadius: '10px',
+  padding: '8px 14px',
+  fontSize: '15px',
+  fontWeight: '600',
+  cursor: 'pointer',
+  fontFamily: 'inherit',
+};
+
+function button(label: string, primary: boolean, onClick: () => void): HTMLButtonElement {
+  const b = document.createElement('button');
+  b.type = 'button';
+  b.textContent = label;
+  style(b, {
+    ...BUTTON_CSS,
+    background: primary ? '#0f172a' : '#e2e8f0',
+    color: primary ? '#ffffff' : '#0f172a',
+  });
+  b.addEventListener('click', onClick);
+  return b;
+}
+
+function openDialog(title: string, message: string | undefined, buttons: HTMLButtonElement[]): void {
+  const root = host();
+  const overlay = document.createElement('div');
+  overlay.setAttribute('role', 'alertdialog');
+  overlay.setAttribute('aria-modal', 'true');
+  style(overlay, {
+    position: 'fixed',
+    inset: '0',
+    top: '0',
+    left: '0',
+    right: '0',
+    bottom: '0',
+    zIndex: '2147483646',
+    display: 'flex',
+    alignItems: 'center',
+    justifyContent: 'center',
+    background: 'rgba(15,23,42,0.45)',
+    padding: '24px',
+    boxSizing: 'border-box',
+    fontFamily: 'system-ui, -apple-system, sans-serif',
+  });
+  const card = document.createElement('div');
+  style(card, {
+    background: '#ffffff',
+    color: '#0f172a',
+    borderRadius: '16px',
+    width: '100%',
+    maxWidth: '360px',
+    padding: '20px 20px 16px',
+    boxShadow: '0 16px 40px rgba(15,23,42,0.25)',
+    boxSizing: 'border-box',
+  });
+  const heading = document.createElement('h2');
+  heading.textContent = title;
+  style(heading, { margin: '0 0 8px', fontSize: '17px', fontWeight: '650', lineHeight: '1.3' });
+  card.appendChild(heading);
+  if (message) {
+    const p = document.createElement('p');
+    p.textContent = message;
+    style(p, { margin: '0 0 16px', fontSize: '15px', lineHeight: '1.45', color: '#334155' });
+    card.appendChild(p);
+    overlay.setAttribute('aria-describedby', 'orvik-web-dialog-message');
+    p.id = 'orvik-web-dialog-message';
+  }
+  const row = document.createElement('div');
+  style(row, { display: 'flex', justifyContent: 'flex-end', gap: '8px' });
+  buttons.forEach((b) => row.appendChild(b));
+  card.appendChild(row);
+  overlay.appendChild(card);
+  root.appendChild(overlay);
+  buttons[buttons.length - 1]?.focus?.();
+}
+
+export function infoAlert(title: string, message?: string, options: InfoAlertOptions = {}): void {
+  if (!hasPage()) return;
+  openDialog(title, message, [
+    button(options.okText ?? 'OK', true, () => {
+      emptyHost();
+      options.onOk?.();
+    }),
+  ]);
+}
+
+export function confirmAlert(options: ConfirmAlertOptions): void {
+  if (!hasPage()) {
+    options.onCancel?.();
+    return;
+  }
+  openDialog(options.title, options.message, [
+    button(options.cancelText ?? 'Cancel', false, () => {
+      emptyHost();
+      options.onCancel?.();
+    }),
+    button(options.confirmText, true, () => {
+      emptyHost();
+      options.onConfirm();
+    }),
+  ]);
+}
+
+export function optionsAlert(options: OptionsAlertOptions): void {
+  if (typeof window === 'undefined') return;
+  const choices = options.options.filter((o) => o.style !== 'cancel');
+  const cancel = options.options.find((o) => o.style === 'cancel');
+  const text = options.message ? `${options.title}\n\n${options.message}` : options.title;
+  if (choices.length === 0) {
+    window.alert(text);
+    cancel?.onPress?.();
+    return;
+  }
+  if (choices.length === 1) {
+    if (window.confirm(`${text}\n\n${choices[0].text}?`)) choices[0].onPress?.();
+    else cancel?.onPress?.();
+    return;
+  }
+  const list = choices.map((c, i) => `${i + 1}. ${c.text}`).join('\n');
+  const answer = window.prompt(`${text}\n\n${list}\n\nEnter a number:`, '');
+  const trimmed = answer == null ? '' : answer.trim();
+  const n = /^\d+$/.test(trimmed) ? Number(trimmed) : NaN;
+  if (Number.isInteger(n) && n >= 1 && n <= choices.length) {
+    choices[n - 1].onPress?.();
+    return;
+  }
+  cancel?.onPress?.();
+  if (answer == null) options.onDismiss?.();
+}
+
+/** The dialog builders behind infoAlert and confirmAlert. */
+export const showWebInfoDialog = infoAlert;
+export const showWebConfirmDialog = confirmAlert;

@@ -1,0 +1,128 @@
+// Components the root layout mounts inside the title bar: the session gate, the in-call navigator,
+// the dial-link opener and the error fallback. Exports: SessionGate, InCallNavigator,
+// DialLinkOpener, ErrorFallback.
+import { StackActions } from '@react-navigation/native';
+import { useNavigationContainerRef, useRootNavigationState, useRouter, useSegments } from 'expo-router';
+import React, { useCallback, useEffect, useMemo, useRef } from 'react';
+import { AppState, Pressable, StyleSheet, Text, View } from 'react-native';
+
+import { startDesktopDialLinkListener } from '../../desktop/dialLinkListener';
+import { useCallKit } from '../../mobile/CallKitProvider';
+import { useAuth } from '../../session/AuthProvider';
+import { addBreadcrumb } from '../../src/telemetry/breadcrumbs';
+import { dialpadRouteForLink } from '../../telephony/screens/dialLink';
+import { useSip } from '../../telephony/SipProvider';
+import { infoAlert } from '../alerts';
+import { NavState } from './callSurface';
+import { createDialLinkOpener } from './dialLinkOpener';
+import { createInCallNavigator } from './inCallNavigator';
+import { sessionGateDecision } from './sessionGate';
+
+export function SessionGate({ children }: { children?: React.ReactNode }) {
+  const { user, isLoading, sessionOffline } = useAuth();
+  const segments = useSegments() as string[];
+  const router = useRouter();
+  const segKey = segments.join('/');
+  useEffect(() => {
+    const decision = sessionGateDecision({ hasUser: !!user, isLoading, sessionOffline, segments });
+    if (!decision) return;
+    addBreadcrumb('auth.gate', decision.breadcrumb, undefined, 'info');
+    router.replace(decision.replace);
+    // segments is read through segKey
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [user, isLoading, sessionOffline, segKey, router]);
+  return <>{children}</>;
+}
+
+export function InCallNavigator() {
+  const sip = useSip() as { callState: string; pendingCall: unknown };
+  const { activeCallUuid } = useCallKit();
+  const segments = useSegments() as string[];
+  const rootState = useRootNavigationState() as unknown as NavState | undefined;
+  const router = useRouter();
+  const navRef = useNavigationContainerRef();
+
+  const latest = useRef({ segment: segments[0], rootState, callState: sip.callState, hasPendingCall: !!sip.pendingCall, nativeCallActive: !!activeCallUuid });
+  latest.current = { segment: segments[0], rootState, callState: sip.callState, hasPendingCall: !!sip.pendingCall, nativeCallActive: !!activeCallUuid };
+
+  const nav = useMemo(
+    () =>
+      createInCallNavigator({
+        read: () => latest.current,
+        navigate: (path) => router.navigate(path),
+        pop: (targetKey, count) => navRef.dispatch({ ...StackActions.pop(count), target: targetKey }),
+        replaceTabs: () => router.replace('/(tabs)'),
+        breadcrumb: (message, level = 'info') => addBreadcrumb('inbound-nav', message, undefined, level),
+      }),
+    [router, navRef],
+  );
+  useEffect(() => () => nav.dispose(), [nav]);
+
+  const segKey = segments.join('/');
+  useEffect(() => {
+    nav.evaluate('state-change');
+  }, [nav, sip.callState, sip.pendingCall, segKey, activeCallUuid]);
+
+  useEffect(() => {
+    nav.callStateChanged();
+  }, [nav, sip.callState, sip.pendingCall]);
+
+  useEffect(() => {
+    const sub = AppState.addEventListener('change', (s) => {
+      if (s === 'active') setTimeout(() => nav.evaluate('appstate-active'), 0);
+    });
+    return () => sub.remove();
+  }, [nav]);
+
+  return null;
+}
+
+export function DialLinkOpener() {
+  const { user } = useAuth();
+  const router = useRouter();
+  const open = useCallback((link: string, counter: number) => router.push(dialpadRouteForLink(link, counter) as never), [router]);
+  const opener = useRef<ReturnType<typeof createDialLinkOpener> | null>(null);
+  if (!opener.current) opener.current = createDialLinkOpener(open);
+
+  useEffect(() => {
+    opener.current!.setOpen(open);
+    return startDesktopDialLinkListener((link) => opener.current!.onLink(link));
+  }, [open]);
+
+  useEffect(() => {
+    opener.current!.setSignedIn(!!user);
+  });
+  return null;
+}
+
+export function ErrorFallback() {
+  const reload = () => {
+    try {
+      window.location.reload();
+    } catch {
+      infoAlert('Reload failed', 'Please force-close and reopen Orvik.');
+    }
+  };
+  return (
+    <View style={styles.page}>
+      <Text style={styles.title}>Something went wrong</Text>
+      <Text style={styles.body}>Orvik hit an unexpected error. Tap Reload to restart the app.</Text>
+      <Pressable
+        accessibilityRole="button"
+        accessibilityLabel="Reload app"
+        onPress={reload}
+        style={({ pressed }) => [styles.button, { backgroundColor: pressed ? '#C15F3C' : '#D97757' }]}
+      >
+        <Text style={styles.buttonText}>Reload App</Text>
+      </Pressable>
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  page: { flex: 1, backgroundColor: '#1A1E26', alignItems: 'center', justifyContent: 'center', padding: 24 },
+  title: { color: '#F0EFED', fontSize: 20, fontWeight: '600', marginBottom: 8 },
+  body: { color: '#A3A099', fontSize: 14, textAlign: 'center', marginBottom: 24 },
+  button: { paddingHorizontal: 24, paddingVertical: 12, borderRadius: 12 },
+  buttonText: { color: '#ffffff', fontSize: 15, fontWeight: '600' },
+});

@@ -1,0 +1,75 @@
+// The in-call navigator: opens the in-call screen while a call rings (once per ringing episode,
+// again on app activation) and pops stale call screens 800 ms after a call ends.
+// Exports: createInCallNavigator, InCallNavigatorDeps, IN_CALL_POP_DELAY_MS.
+import { isCallEpisodeOver, isOnCallSurface, NavState, staleInCallPop } from './callSurface';
+
+export const IN_CALL_POP_DELAY_MS = 800;
+
+export interface InCallNavigatorDeps {
+  read: () => {
+    segment: string | undefined;
+    rootState: NavState | null | undefined;
+    callState: string;
+    hasPendingCall: boolean;
+    nativeCallActive: boolean;
+  };
+  navigate: (path: '/in-call') => void;
+  pop: (targetKey: string, count: number) => void;
+  replaceTabs: () => void;
+  breadcrumb: (message: string, level?: 'info' | 'warning') => void;
+}
+
+export function createInCallNavigator(deps: InCallNavigatorDeps) {
+  let navigateRequested = false;
+  let armed = false;
+  let popTimer: ReturnType<typeof setTimeout> | null = null;
+
+  const cancelPop = () => {
+    if (popTimer) clearTimeout(popTimer);
+    popTimer = null;
+  };
+
+  function evaluate(reason: string): void {
+    const s = deps.read();
+    const onCall = isOnCallSurface(s.segment, s.rootState);
+    const ringing = s.callState === 'ringing' || s.hasPendingCall;
+    deps.breadcrumb(`${reason}: ringing=${ringing} onInCall=${onCall} seg0=${s.segment || 'root'} callKit=${s.nativeCallActive}`);
+    if (onCall || (s.callState === 'idle' && !s.hasPendingCall)) navigateRequested = false;
+    if (ringing && !onCall) {
+      if (navigateRequested && reason !== 'appstate-active') {
+        deps.breadcrumb(`${reason}: navigate already requested — suppressed (loop guard)`);
+        return;
+      }
+      deps.breadcrumb(`${reason}: navigate→/in-call`);
+      navigateRequested = true;
+      deps.navigate('/in-call');
+    }
+  }
+
+  function callStateChanged(): void {
+    const s = deps.read();
+    if (!isCallEpisodeOver(s.callState, s.hasPendingCall)) {
+      armed = true;
+      cancelPop();
+      return;
+    }
+    if (!armed) return;
+    armed = false;
+    cancelPop();
+    popTimer = setTimeout(() => {
+      popTimer = null;
+      const now = deps.read();
+      if (!isCallEpisodeOver(now.callState, now.hasPendingCall)) return;
+      const stale = staleInCallPop(now.rootState);
+      if (!stale) return;
+      deps.breadcrumb(`call ended: popping ${stale.count} stale in-call route(s)`, 'warning');
+      try {
+        deps.pop(stale.targetKey, stale.count);
+      } catch {
+        deps.replaceTabs();
+      }
+    }, IN_CALL_POP_DELAY_MS);
+  }
+
+  return { evaluate, callStateChanged, dispose: cancelPop };
+}

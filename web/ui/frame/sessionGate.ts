@@ -1,0 +1,26 @@
+// Which stack a session belongs on. Exports: sessionGateDecision, GateInput, GateDecision.
+import { FULL_SCREEN_ROUTES } from './callSurface';
+
+export interface GateInput {
+  hasUser: boolean;
+  isLoading: boolean;
+  sessionOffline: boolean;
+  segments: readonly string[];
+}
+
+export type GateDecision = null | { replace: '/(auth)/login' | '/(tabs)'; breadcrumb: string };
+
+export function sessionGateDecision({ hasUser, isLoading, sessionOffline, segments }: GateInput): GateDecision {
+  if (isLoading) return null;
+  const seg0 = segments[0];
+  const where = seg0 || 'root';
+  if (!hasUser) {
+    if (sessionOffline) return null;
+    if (seg0 === '(auth)') return null;
+    return { replace: '/(auth)/login', breadcrumb: `redirect → login (seg0=${where})` };
+  }
+  if (seg0 !== '(tabs)' && !FULL_SCREEN_ROUTES.includes(seg0 ?? '')) {
+    return { replace: '/(tabs)', breadcrumb: `redirect → tabs (seg0=${where})` };
+  }
+  return null;
+}

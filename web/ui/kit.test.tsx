@@ -1,0 +1,68 @@
+import React from 'react';
+
+import { Avatar, BottomSheet, Button, iconButtonSlop, ListItem } from './kit';
+import { DomRender, renderDom } from './testDom';
+
+let view: DomRender | null = null;
+afterEach(() => {
+  view?.unmount();
+  view = null;
+});
+
+describe('Button', () => {
+  it('ignores presses and reports busy while loading', async () => {
+    const onPress = jest.fn();
+    view = await renderDom(<Button label="Save" loading onPress={onPress} />);
+    const button = view.byLabel('Save')!;
+    await view.click(button);
+    expect(onPress).not.toHaveBeenCalled();
+    expect(button.getAttribute('aria-busy')).toBe('true');
+    expect(button.getAttribute('aria-disabled')).toBe('true');
+  });
+
+  it('presses through and shows at 55 % opacity only when disabled', async () => {
+    const onPress = jest.fn();
+    view = await renderDom(<Button label="Go" onPress={onPress} />);
+    await view.click(view.byLabel('Go'));
+    expect(onPress).toHaveBeenCalledTimes(1);
+    await view.rerender(<Button label="Go" disabled onPress={onPress} />);
+    expect(getComputedStyle(view.byLabel('Go')!).opacity).toBe('0.55');
+  });
+});
+
+it.each([
+  [32, 6],
+  [33, 6],
+  [44, 0],
+  [56, 0],
+])('an IconButton of size %i widens its touch area by %i on each side', (size, slop) => {
+  expect(iconButtonSlop(size)).toBe(slop);
+});
+
+it.each([
+  ['ab', 'AB'],
+  ['a bc', 'A '],
+  ['xyz', 'XY'],
+])('Avatar without an image shows %p as %p', async (initials, want) => {
+  view = await renderDom(<Avatar initials={initials} />);
+  expect(view.container.textContent).toBe(want);
+});
+
+it('a ListItem without onPress is not a button and shows no chevron even with showChevron', async () => {
+  view = await renderDom(<ListItem label="Plain" showChevron />);
+  expect(view.container.querySelector('[role="button"]')).toBeNull();
+  expect(view.container.querySelector('svg')).toBeNull();
+});
+
+it('a BottomSheet with dismissOnBackdrop false stays open on a backdrop press', async () => {
+  const onClose = jest.fn();
+  view = await renderDom(
+    <BottomSheet visible onClose={onClose} dismissOnBackdrop={false} testID="sheet" title="Pick">
+      {null}
+    </BottomSheet>,
+  );
+  await view.click(view.byTestId('sheet-backdrop'));
+  expect(onClose).not.toHaveBeenCalled();
+  await view.click(view.byTestId('sheet-close'));
+  expect(onClose).toHaveBeenCalledTimes(1);
+});
