@@ -1,4 +1,3 @@
-// WebRTC test. This route has no screen yet and renders nothing of its own.
-export default function Placeholder() {
-  return null;
-}
+import { WebRtcTestScreen } from '../telephony/screens/IncomingCallRoute';
+
+export default WebRtcTestScreen;

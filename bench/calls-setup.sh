@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Dial link → dialpad shown, and call set-up time (press call → 200 OK; → first audio packet)
+# on loopback: Chromium and the real shell against baresip through the local Kamailio edge,
+# beside baresip calling baresip through the same edge, in one run.
+#   BENCH_RUNS=<n> (default 5)   ORVIK_SHELL_BIN=<path> (default build/shell/orvik-phone)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+command -v baresip >/dev/null || { echo "baresip is missing (scripts/deps/apt/calls.txt)" >&2; exit 1; }
+
+started=0
+if ! curl -sfk --resolve api.korvanet.localhost:8443:127.0.0.1 https://api.korvanet.localhost:8443/__devstack/health >/dev/null; then
+  "$root/devstack/start" >/dev/null
+  started=1
+fi
+cleanup() { if [ "$started" = 1 ]; then "$root/devstack/stop" >/dev/null || true; fi; }
+trap cleanup EXIT
+
+[ -f "$root/web/dist/index.html" ] || (cd "$root/web" && npm run export >/dev/null)
+export NODE_EXTRA_CA_CERTS="$root/devstack/.state/certs/ca.pem"
+cd "$root/web"
+if [ -z "${DISPLAY:-}" ] && [ -z "${ORVIK_TEST_SESSION:-}" ]; then
+  "$root/scripts/lib/test-session" node e2e/calls/bench-calls.mjs
+else
+  node e2e/calls/bench-calls.mjs
+fi

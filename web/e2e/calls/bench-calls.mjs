@@ -1,0 +1,231 @@
+// Benchmark driver (run by bench/calls-setup.sh): dial link → dialpad shown, and call set-up
+// (press call → 200 OK; → first audio packet received) on loopback through the local Kamailio,
+// in Chromium and in the real shell, beside baresip calling baresip through the same edge.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { launchPuppeteer } from '../lib/chromium.mjs';
+import { runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
+import { byTestId, control, gotoDialpad, openSignedIn, signInShell, waitCallScreenGone, waitRegistered } from './support.mjs';
+
+const RUNS = Number(process.env.BENCH_RUNS || 5);
+const CALLEE = '1100'; // a desktop SIP extension, answered at once by baresip
+const EDGE = 'sip:127.0.0.1:5060';
+
+function baresipDir(ext, pass, extra = '') {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `orvik-bench-baresip-${ext}-`));
+  const wav = path.join(dir, 'tone.wav');
+  // 30 s of a 440 Hz tone, 8 kHz mono PCM, as the call's audio source.
+  const n = 8000 * 30;
+  const buf = Buffer.alloc(44 + n * 2);
+  buf.write('RIFF', 0); buf.writeUInt32LE(36 + n * 2, 4); buf.write('WAVEfmt ', 8);
+  buf.writeUInt32LE(16, 16); buf.writeUInt16LE(1, 20); buf.writeUInt16LE(1, 22); buf.writeUInt32LE(8000, 24);
+  buf.writeUInt32LE(16000, 28); buf.writeUInt16LE(2, 32); buf.writeUInt16LE(16, 34); buf.write('data', 36);
+  buf.writeUInt32LE(n * 2, 40);
+  for (let i = 0; i < n; i++) buf.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / 8000)), 44 + i * 2);
+  fs.writeFileSync(wav, buf);
+  fs.writeFileSync(
+    path.join(dir, 'config'),
+    [
+      'poll_method epoll', 'sip_listen 127.0.0.1:0', 'net_interface 127.0.0.1', 'audio_player aufile,/dev/null',
+      `audio_source aufile,${wav}`, 'audio_alert aufile,/dev/null', 'module_path /usr/lib/baresip/modules',
+      'module stdio.so', 'module g711.so', 'module aufile.so', 'module_app account.so', 'module_app menu.so', '',
+    ].join('\n'),
+  );
+  fs.writeFileSync(
+    path.join(dir, 'accounts'),
+    `<sip:${ext}@korvanet.localhost>;auth_pass=${pass};outbound="${EDGE}";regint=600${extra}\n`,
+  );
+  return dir;
+}
+
+function startBaresip(dir) {
+  const child = spawn('baresip', ['-f', dir, '-v'], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const listeners = new Set();
+  let out = '';
+  const feed = (d) => {
+    const text = d.toString();
+    out += text;
+    for (const l of listeners) l(text, performance.now());
+  };
+  child.stdout.on('data', feed);
+  child.stderr.on('data', feed);
+  const waitLine = (re, timeout = 20000) =>
+    new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        listeners.delete(on);
+        reject(new Error(`baresip: no ${re} in ${timeout} ms`));
+      }, timeout);
+      const on = (text, at) => {
+        if (re.test(text)) {
+          clearTimeout(timer);
+          listeners.delete(on);
+          resolve(at);
+        }
+      };
+      listeners.add(on);
+    });
+  return {
+    child,
+    waitLine,
+    send: (cmd) => child.stdin.write(`${cmd}\n`),
+    output: () => out,
+    stop: () => {
+      try {
+        child.stdin.write('/quit\n');
+      } catch {
+        // gone
+      }
+      setTimeout(() => child.kill('SIGKILL'), 1000).unref();
+    },
+    dir,
+  };
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length ? s[Math.floor(s.length / 2)] : NaN;
+};
+
+// In the page: press call, then report when the call is established (the 200 OK) and when the
+// first audio packet arrives, both relative to the press.
+async function pageCallSetup(page) {
+  return page.evaluate(async (actionSel, stateSel) => {
+    const t0 = performance.now();
+    document.querySelector(actionSel).click();
+    let ok200 = null;
+    let rtp = null;
+    while (performance.now() - t0 < 20000 && (ok200 === null || rtp === null)) {
+      if (ok200 === null && /^\d\d:\d\d$/.test(document.querySelector(stateSel)?.textContent ?? '')) ok200 = performance.now() - t0;
+      if (rtp === null) {
+        for (const pc of window.__orvikPcs ?? []) {
+          if (pc.connectionState === 'closed') continue;
+          const stats = await pc.getStats();
+          stats.forEach((s) => {
+            if (rtp === null && s.type === 'inbound-rtp' && s.kind === 'audio' && (s.packetsReceived ?? 0) > 0) rtp = performance.now() - t0;
+          });
+        }
+      }
+      await new Promise((r) => setTimeout(r, 5));
+    }
+    return { ok200, rtp };
+  }, byTestId('dialpad-action'), byTestId('in-call-state'));
+}
+
+// The callee answers as soon as its in-call screen offers it, from inside its own page.
+async function autoAnswer(page) {
+  await page.evaluate(() => {
+    if (window.__orvikAutoAnswer) return;
+    window.__orvikAutoAnswer = new MutationObserver(() => {
+      const b = document.querySelector('[aria-label="Answer call"]');
+      if (b && !b.dataset.benchPressed) {
+        b.dataset.benchPressed = '1';
+        b.click();
+      }
+    });
+    window.__orvikAutoAnswer.observe(document.body, { childList: true, subtree: true });
+  });
+}
+
+async function benchPage(label, page, target, results) {
+  const ok = [];
+  const rtp = [];
+  for (let i = 0; i < RUNS; i++) {
+    // The in-call screen sits over the dialpad and leaves by itself after each call.
+    await page.waitForSelector(byTestId('dialpad-display'), { visible: true, timeout: 20000 });
+    await page.keyboard.press('Escape');
+    for (const k of target) await page.keyboard.press(k);
+    await page.waitForFunction((sel) => document.querySelector(sel)?.getAttribute('aria-disabled') !== 'true', {}, byTestId('dialpad-action'));
+    const r = await pageCallSetup(page);
+    if (r.ok200 !== null) ok.push(r.ok200);
+    if (r.rtp !== null) rtp.push(r.rtp);
+    // A run whose call did not come up (counted as missing above) has nothing to end.
+    await page.click('[aria-label="End call"]').catch(() => undefined);
+    await waitCallScreenGone(page).catch(() => undefined);
+    await sleep(1800);
+  }
+  results.push({ label, ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}` });
+}
+
+async function benchBaresip(results) {
+  const caller = startBaresip(baresipDir('1009', 'sip-1009-dev'));
+  await caller.waitLine(/useragent registered successfully/);
+  const ok = [];
+  const rtp = [];
+  for (let i = 0; i < RUNS; i++) {
+    const t0 = performance.now();
+    const established = caller.waitLine(/Call established/);
+    const firstRtp = caller.waitLine(/incoming rtp for 'audio' established/);
+    caller.send(`/dial sip:${CALLEE}@korvanet.localhost`);
+    const [a, b] = await Promise.all([established, firstRtp]).catch(() => [null, null]);
+    if (a !== null) ok.push(a - t0);
+    if (b !== null) rtp.push(b - t0);
+    caller.send('/hangup');
+    await sleep(1000);
+  }
+  caller.stop();
+  results.push({ label: 'baresip → baresip', ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}` });
+}
+
+async function benchDialLink(label, page, trigger, results) {
+  const times = [];
+  for (let i = 0; i < RUNS; i++) {
+    const number = `+1212555${String(1000 + i)}`;
+    const t0 = performance.now();
+    await trigger(`tel:${number}`, i + 1);
+    await page.waitForFunction((sel, want) => document.querySelector(sel)?.textContent === want, { polling: 5, timeout: 20000 }, byTestId('dialpad-display'), number);
+    times.push(performance.now() - t0);
+    await sleep(300);
+  }
+  results.push({ label, link: median(times), runs: `${times.length}/${RUNS}` });
+}
+
+const results = [];
+const links = [];
+const callee = startBaresip(baresipDir(CALLEE, 'sip-1100-dev', ';answermode=auto'));
+let chromium;
+let shell;
+try {
+  await callee.waitLine(/useragent registered successfully/);
+  await control('POST', 'sip/reset');
+  await benchBaresip(results);
+
+  chromium = await launchPuppeteer();
+  const alice = await openSignedIn(await chromium.browser.createBrowserContext(), 'alice@acme.test');
+  const bobWeb = await openSignedIn(await chromium.browser.createBrowserContext(), 'bob@acme.test');
+  await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
+  await autoAnswer(bobWeb);
+  await benchPage('Chromium → Chromium', alice, '1002', results).catch((e) => results.push({ label: `Chromium failed: ${e.message}` }));
+  await bobWeb.browserContext().close();
+  // Dial links reach the program only through the shell; the hosted web app gets none.
+
+  const skip = shellSkipReason();
+  if (skip) {
+    results.push({ label: `shell: ${skip}` });
+  } else {
+    shell = await startShell();
+    const bob = await signInShell(shell, 'bob@acme.test');
+    await waitRegistered(1002);
+    await autoAnswer(alice);
+    await gotoDialpad(bob);
+    await benchPage('shell → Chromium', bob, '1001', results).catch((e) => results.push({ label: `shell → Chromium failed: ${e.message}` }));
+    await benchDialLink('shell (second start with the link)', bob, (link) => runSecondInstance(shell, [link]), links).catch((e) =>
+      links.push({ label: `shell failed: ${e.message}`, runs: '' }),
+    );
+  }
+} finally {
+  callee.stop();
+  await shell?.stop().catch(() => undefined);
+  await chromium?.close().catch(() => undefined);
+}
+
+const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(0)} ms` : '—');
+console.log(`\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once)`);
+console.log('caller                         press → 200 OK   press → first audio packet   runs');
+for (const r of results) console.log(`${r.label.padEnd(30)} ${ms(r.ok200).padStart(14)}   ${ms(r.rtp).padStart(26)}   ${r.runs ?? ''}`);
+console.log(`\nDial link → dialpad shown (median of ${RUNS})`);
+for (const r of links) console.log(`${r.label.padEnd(44)} ${ms(r.link).padStart(10)}   ${r.runs}`);
+process.exit(0);

@@ -1,0 +1,77 @@
+// A call between Chromium (alice) and the real shell (bob) through Kamailio with fake audio, and a
+// tel: link handed to the shell's second start: it opens the dialpad prefilled and dials nothing.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { launchPuppeteer } from '../lib/chromium.mjs';
+import { runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
+import {
+  audioPackets,
+  byLabel,
+  control,
+  dial,
+  displayText,
+  gotoDialpad,
+  openSignedIn,
+  signInShell,
+  waitAudioBothWays,
+  waitCallScreenGone,
+  waitFor,
+  waitInCall,
+  waitRegistered,
+} from './support.mjs';
+
+const skip = shellSkipReason();
+let chromium;
+let shell;
+let alice;
+let bob;
+
+describe('calls in the shell', { skip: skip ?? false }, () => {
+  before(async () => {
+    const health = await control('GET', 'health');
+    assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
+    await control('POST', 'sip/reset');
+    chromium = await launchPuppeteer();
+    alice = await openSignedIn(await chromium.browser.createBrowserContext(), 'alice@acme.test');
+    shell = await startShell();
+    bob = await signInShell(shell, 'bob@acme.test');
+    await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
+  });
+
+  after(async () => {
+    await shell?.stop();
+    await chromium?.close();
+  });
+
+  it('rings the shell, connects audio both ways and ends on both sides', async () => {
+    await gotoDialpad(alice);
+    await dial(alice, '1002');
+    // The root layout brings up the in-call screen as soon as the call rings.
+    await bob.waitForSelector(byLabel('Answer call'), { timeout: 20000 }).catch(async (e) => {
+      throw new Error(`${e.message}; shell shows: ${(await bob.evaluate(() => document.body.innerText)).slice(0, 400)}`);
+    });
+    await bob.$eval(byLabel('Answer call'), (b) => b.click()).catch(async (e) => {
+      const seen = await bob.evaluate(() => document.body.innerText.replace(/\s+/g, ' ').slice(0, 500));
+      throw new Error(`${e.message}; the shell shows: ${seen}`);
+    });
+    await waitInCall(bob, '^\\d\\d:\\d\\d$');
+    await waitAudioBothWays(alice, 'Chromium');
+    await waitAudioBothWays(bob, 'the shell');
+    await alice.click(byLabel('End call'));
+    await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob)]);
+  });
+
+  it('opens the dialpad prefilled from a tel: link given to a second start, without dialling', async () => {
+    const before = (await audioPackets(bob)).connections;
+    const second = await runSecondInstance(shell, ['tel:+1-212-555-0100']);
+    assert.equal(second.code, 0);
+    await waitFor(async () => (await displayText(bob).catch(() => null)) === '+12125550100', {
+      what: 'the prefilled dialpad',
+    });
+    // Give a wrongly wired link time to dial, then check nothing was set up.
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.equal((await audioPackets(bob)).connections, before);
+    assert.equal(await bob.$(byLabel('End call')), null);
+  });
+});

@@ -1,0 +1,154 @@
+// Helpers for the calling end-to-end tests: signing a user in, reaching the dialpad, placing
+// and answering calls through the real screens, and reading the call's audio statistics.
+import { APP_URL, PASSWORD, clickText, control, waitFor, waitForText, waitSignedIn } from '../session/support.mjs';
+
+export { APP_URL, clickText, control, waitFor, waitForText, waitSignedIn };
+
+// Keeps every peer connection the page creates, so a test can read its RTP statistics.
+export function recordPeerConnections() {
+  const Orig = window.RTCPeerConnection;
+  if (!Orig || window.__orvikPcs) return;
+  window.__orvikPcs = [];
+  window.RTCPeerConnection = class extends Orig {
+    constructor(...args) {
+      super(...args);
+      window.__orvikPcs.push(this);
+    }
+  };
+}
+
+// Signs in through the service's own login call (the sign-in screens have their own tests):
+// the browser keeps the refresh cookie, and the reloaded app restores the session from it.
+export async function openSignedIn(context, email, { path = '/calls/dialpad' } = {}) {
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(recordPeerConnections);
+  await page.goto(`${APP_URL}/`);
+  await waitForText(page, 'Get started', 30000);
+  const status = await page.evaluate(
+    async (api, body) => {
+      localStorage.setItem('@orvik_onboarding_seen', '1');
+      const res = await fetch(`${api}/v2/portal/auth/mobile/login`, {
+        method: 'POST',
+        credentials: 'include',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify(body),
+      });
+      return res.status;
+    },
+    'https://api.korvanet.localhost:8443',
+    { email, password: PASSWORD },
+  );
+  if (status !== 200) throw new Error(`login of ${email} answered ${status}`);
+  await page.goto(`${APP_URL}${path}`);
+  await waitSignedIn(page, 30000);
+  return page;
+}
+
+/** Waits until Kamailio holds a binding for the extension. */
+export async function waitRegistered(extension, timeout = 30000) {
+  await waitFor(
+    async () => {
+      const r = await control('GET', 'sip/registrations');
+      return (r.body?.registrations ?? []).some((b) => String(b.aor) === String(extension));
+    },
+    { timeout, what: `a registration of ${extension}` },
+  );
+}
+
+export const byTestId = (id) => `[data-testid="${id}"]`;
+export const byLabel = (label) => `[aria-label="${label.replace(/"/g, '\\"')}"]`;
+
+export async function gotoDialpad(page) {
+  await page.click(byTestId('tab-calls'));
+  await page.waitForSelector(byTestId('dialpad-display'), { visible: true, timeout: 20000 });
+}
+
+export async function displayText(page) {
+  return page.$eval(byTestId('dialpad-display'), (el) => el.textContent);
+}
+
+/** Types a number on the computer keyboard and presses call once the button accepts it. */
+export async function dial(page, number) {
+  await page.keyboard.press('Escape');
+  for (const k of number) await page.keyboard.press(k);
+  await page.waitForFunction(
+    (sel) => {
+      const b = document.querySelector(sel);
+      return b && b.getAttribute('aria-disabled') !== 'true';
+    },
+    { timeout: 30000 },
+    byTestId('dialpad-action'),
+  );
+  await page.click(byTestId('dialpad-action'));
+}
+
+export async function waitInCall(page, stateText, timeout = 20000) {
+  await page.waitForFunction(
+    (sel, want) => {
+      const el = document.querySelector(sel);
+      if (!el) return false;
+      return want instanceof RegExp ? want.test(el.textContent) : new RegExp(want).test(el.textContent);
+    },
+    { timeout },
+    byTestId('in-call-state'),
+    stateText,
+  );
+}
+
+export async function waitCallScreenGone(page, timeout = 20000) {
+  await page.waitForFunction((sel) => !document.querySelector(sel), { timeout }, byTestId('in-call-state'));
+}
+
+/** Audio packets received and sent over every peer connection of the page. */
+export async function audioPackets(page) {
+  return page.evaluate(async () => {
+    let received = 0;
+    let sent = 0;
+    for (const pc of window.__orvikPcs ?? []) {
+      if (pc.connectionState === 'closed') continue;
+      const stats = await pc.getStats();
+      stats.forEach((s) => {
+        if (s.kind !== 'audio') return;
+        if (s.type === 'inbound-rtp') received += s.packetsReceived ?? 0;
+        if (s.type === 'outbound-rtp') sent += s.packetsSent ?? 0;
+      });
+    }
+    return { received, sent, connections: (window.__orvikPcs ?? []).length };
+  });
+}
+
+export async function waitAudioBothWays(page, what, timeout = 20000) {
+  return waitFor(
+    async () => {
+      const p = await audioPackets(page);
+      return p.received > 20 && p.sent > 20 ? p : null;
+    },
+    { timeout, what: `audio packets both ways on ${what}` },
+  );
+}
+
+export async function dialogText(page) {
+  return page.evaluate(() => document.getElementById('orvik-web-dialog-host')?.textContent ?? '');
+}
+
+/** Signs a user into the real shell: tokens into its keychain through the bridge, then a reload. */
+export async function signInShell(shell, email) {
+  const { stackCall } = await import('../session/support.mjs');
+  const r = await stackCall('POST', '/v2/portal/auth/mobile/login', { email, password: PASSWORD });
+  const { token, refreshToken } = r.body?.data ?? {};
+  if (!token) throw new Error(`login of ${email} answered ${r.status}`);
+  const page = shell.page;
+  await page.evaluateOnNewDocument(recordPeerConnections);
+  await page.evaluate(
+    async (t, rt) => {
+      localStorage.setItem('@orvik_onboarding_seen', '1');
+      await window.__ORVIK__.invoke('secret_set', { key: 'orvik_jwt_token', value: t });
+      if (rt) await window.__ORVIK__.invoke('secret_set', { key: 'orvik_refresh_token', value: rt });
+    },
+    token,
+    refreshToken ?? null,
+  );
+  await page.reload();
+  await waitSignedIn(page, 30000);
+  return page;
+}

@@ -1,0 +1,3 @@
+import { CallsTabsLayout } from '../../../telephony/screens/CallsTabsLayout';
+
+export default CallsTabsLayout;

@@ -1,0 +1,3 @@
+import { ContactsScreen } from '../../../telephony/screens/ContactsScreen';
+
+export default ContactsScreen;

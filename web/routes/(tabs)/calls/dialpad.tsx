@@ -1,0 +1,3 @@
+import { DialpadRouteScreen } from '../../../telephony/screens/DialpadRouteScreen';
+
+export default DialpadRouteScreen;

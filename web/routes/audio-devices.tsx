@@ -1,0 +1,3 @@
+import { AudioDevicesScreen } from '../telephony/screens/AudioDevicesScreen';
+
+export default AudioDevicesScreen;

@@ -1,0 +1,3 @@
+import { InCallScreen } from '../telephony/screens/InCallScreen';
+
+export default InCallScreen;

@@ -1,0 +1,3 @@
+import { IncomingCallRoute } from '../telephony/screens/IncomingCallRoute';
+
+export default IncomingCallRoute;

@@ -1,0 +1,84 @@
+import React, { act } from 'react';
+
+import { semantic } from '../../ui/tokens';
+import type { CallState } from '../types';
+import { ActiveCallBanner } from './ActiveCallBanner';
+import { click, renderDom } from './testSupport';
+
+jest.mock('lucide-react-native', () => require('./lucideStub'));
+const mockRouter = { navigate: jest.fn() };
+let mockSegments: string[] = ['(tabs)', 'messages'];
+jest.mock('expo-router', () => ({
+  get router() {
+    return mockRouter;
+  },
+  useSegments: () => mockSegments,
+}));
+const mockSip = {
+  callState: 'idle' as CallState,
+  remoteParty: null as string | null,
+  direction: null as 'inbound' | 'outbound' | null,
+  isOnHold: false,
+  hangup: jest.fn(),
+};
+jest.mock('../SipProvider', () => ({ useSip: () => mockSip }), { virtual: true });
+
+const hex = (rgb: string) =>
+  '#' + (rgb.match(/\d+/g) ?? []).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, '0')).join('');
+
+beforeEach(() => {
+  jest.clearAllMocks();
+  mockSegments = ['(tabs)', 'messages'];
+  Object.assign(mockSip, { callState: 'idle', remoteParty: null, direction: null, isOnHold: false });
+});
+
+it('shows an inbound ringing call in the warning colour and leads back to the in-call screen', async () => {
+  Object.assign(mockSip, { callState: 'ringing', direction: 'inbound', remoteParty: '2125550100' });
+  const r = await renderDom(<ActiveCallBanner />);
+  expect(r.byTestId('active-call-banner-status')?.textContent).toBe('Incoming\u2026');
+  expect(hex(r.byTestId('active-call-banner')!.style.backgroundColor)).toBe(semantic.warning);
+  expect(r.byLabel('Tap to return to call with (212) 555-0100, Incoming\u2026')).not.toBeNull();
+  await click(r.byTestId('active-call-banner-return'));
+  expect(mockRouter.navigate).toHaveBeenCalledWith('/in-call');
+  await click(r.byLabel('End call with (212) 555-0100'));
+  expect(mockSip.hangup).toHaveBeenCalled();
+  await r.unmount();
+});
+
+it('restarts its timer after a hold and names an unknown caller', async () => {
+  jest.useFakeTimers();
+  try {
+    Object.assign(mockSip, { callState: 'established', direction: 'outbound' });
+    const r = await renderDom(<ActiveCallBanner />);
+    await act(async () => {
+      await jest.advanceTimersByTimeAsync(65_000);
+    });
+    expect(r.byTestId('active-call-banner-status')?.textContent).toBe('01:05');
+    expect(hex(r.byTestId('active-call-banner')!.style.backgroundColor)).toBe(semantic.success);
+    expect(r.text()).toContain('Unknown caller');
+    mockSip.isOnHold = true;
+    await r.rerender(<ActiveCallBanner />);
+    expect(r.byTestId('active-call-banner-status')?.textContent).toBe('On hold');
+    expect(hex(r.byTestId('active-call-banner')!.style.backgroundColor)).toBe(semantic.warning);
+    mockSip.isOnHold = false;
+    await r.rerender(<ActiveCallBanner />);
+    expect(r.byTestId('active-call-banner-status')?.textContent).toBe('00:00');
+    await r.unmount();
+  } finally {
+    jest.useRealTimers();
+  }
+});
+
+it.each([
+  ['idle', ['(tabs)'], false],
+  ['established', ['in-call'], false],
+  ['established', ['transfer'], true],
+  ['terminating', ['(tabs)', 'calls'], true],
+])('while %s on %p the banner shows=%p', async (state, segments, shown) => {
+  mockSip.callState = state as CallState;
+  mockSegments = segments;
+  const r = await renderDom(<ActiveCallBanner />);
+  expect(!!r.byTestId('active-call-banner')).toBe(shown);
+  if (state === 'terminating') expect(hex(r.byTestId('active-call-banner')!.style.backgroundColor)).toBe(semantic.error);
+  await r.unmount();
+});

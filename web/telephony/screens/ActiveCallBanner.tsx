@@ -1,0 +1,82 @@
+// The bar over every screen while a call exists and the in-call screen is not shown.
+import { router, useSegments } from 'expo-router';
+import { Phone } from 'lucide-react-native';
+import React from 'react';
+import { Pressable, StyleSheet, View } from 'react-native';
+import { useSafeAreaInsets } from 'react-native-safe-area-context';
+
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
+import { formatPhone } from '../../ui/format';
+import { typography } from '../../ui/tokens';
+import { useSip } from '../SipProvider';
+import { bannerStatus, bannerTone } from './callRules';
+import { useCallTimer } from './useCallTimer';
+
+// These taps are given regardless of the haptic preferences.
+function tap(ms: number): void {
+  try {
+    (navigator as Navigator & { vibrate?: (ms: number) => boolean }).vibrate?.(ms);
+  } catch {
+    // no vibration here
+  }
+}
+
+export function ActiveCallBanner() {
+  const c = useColors();
+  const insets = useSafeAreaInsets();
+  const segments = useSegments() as string[];
+  const { callState, remoteParty, direction, isOnHold, hangup } = useSip();
+  // The banner's own timer restarts after a hold; the in-call screen's does not.
+  const timer = useCallTimer(callState === 'established' && !isOnHold);
+  if (callState === 'idle' || segments[0] === 'in-call') return null;
+  const status = bannerStatus(callState, isOnHold, direction, timer);
+  const tone = bannerTone(callState, isOnHold);
+  const name = remoteParty ? formatPhone(remoteParty) : 'Unknown caller';
+  return (
+    <View pointerEvents="box-none" style={[styles.overlay, { top: insets.top }]}>
+      <View testID="active-call-banner" style={[styles.bar, { backgroundColor: c.semantic[tone] }]}>
+        <Pressable
+          testID="active-call-banner-return"
+          accessibilityRole="button"
+          accessibilityLabel={`Tap to return to call with ${name}, ${status ?? ''}`}
+          onPress={() => {
+            tap(40);
+            router.navigate('/in-call');
+          }}
+          style={styles.left}
+        >
+          <Phone size={16} color="#FFFFFF" />
+          <Text numberOfLines={1} adjustsFontSizeToFit semibold color="#FFFFFF" style={{ flexShrink: 1 }}>
+            {name}
+          </Text>
+          {status ? (
+            <Text testID="active-call-banner-status" size={typography.size.sm} color="rgba(255,255,255,0.85)">
+              {status}
+            </Text>
+          ) : null}
+        </Pressable>
+        <Pressable
+          testID="active-call-banner-end"
+          accessibilityRole="button"
+          accessibilityLabel={`End call with ${name}`}
+          hitSlop={8}
+          onPress={() => {
+            tap(50);
+            hangup();
+          }}
+          style={[styles.end, { backgroundColor: c.semantic.error }]}
+        >
+          <Phone size={16} color="#FFFFFF" style={{ transform: [{ rotate: '135deg' }] }} />
+        </Pressable>
+      </View>
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  overlay: { position: 'absolute', left: 0, right: 0, zIndex: 1000 },
+  bar: { minHeight: 40, flexDirection: 'row', alignItems: 'center', paddingHorizontal: 12, gap: 12 },
+  left: { flex: 1, flexDirection: 'row', alignItems: 'center', gap: 8, minHeight: 40 },
+  end: { width: 32, height: 32, borderRadius: 16, alignItems: 'center', justifyContent: 'center' },
+});

@@ -1,0 +1,68 @@
+// The Calls tab: a header and four swipeable top tabs, or a notice without the telephony product.
+import { createMaterialTopTabNavigator } from '@react-navigation/material-top-tabs';
+import { withLayoutContext } from 'expo-router';
+import { Phone } from 'lucide-react-native';
+import React from 'react';
+import { StyleSheet, View } from 'react-native';
+import { useSafeAreaInsets } from 'react-native-safe-area-context';
+
+import { useAuth } from '../../session/AuthProvider';
+import { EmptyState } from '../../ui/kit';
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
+import { brand, product, spacing, typography } from '../../ui/tokens';
+
+const { Navigator } = createMaterialTopTabNavigator();
+const TopTabs = withLayoutContext(Navigator);
+
+export const CALLS_TABS = [
+  { name: 'dialpad', title: 'Dialpad' },
+  { name: 'recents', title: 'Recents' },
+  { name: 'contacts', title: 'Contacts' },
+  { name: 'voicemail', title: 'Voicemail' },
+] as const;
+
+export function CallsTabsLayout() {
+  const c = useColors();
+  const insets = useSafeAreaInsets();
+  const { hasProduct } = useAuth();
+  const telephony = hasProduct('vorn');
+  return (
+    <View style={{ flex: 1, paddingTop: insets.top, backgroundColor: c.bg.page }}>
+      <View style={[styles.header, { borderBottomColor: c.border.default }]}>
+        <Text variant="heading" accessibilityRole="header">
+          Calls
+        </Text>
+      </View>
+      {telephony ? (
+        <TopTabs
+          screenOptions={{
+            lazy: true,
+            swipeEnabled: true,
+            tabBarStyle: { backgroundColor: c.bg.page, elevation: 0, shadowOpacity: 0, borderBottomWidth: 0 },
+            tabBarIndicatorStyle: { backgroundColor: brand.coral, height: 2 },
+            tabBarActiveTintColor: brand.coral,
+            tabBarInactiveTintColor: c.text.helper,
+            tabBarLabelStyle: { fontSize: typography.size.sm, fontFamily: typography.family.medium, textTransform: 'none' },
+            tabBarPressColor: c.bg.elevated,
+          }}
+        >
+          {CALLS_TABS.map((t) => (
+            <TopTabs.Screen key={t.name} name={t.name} options={{ title: t.title }} />
+          ))}
+        </TopTabs>
+      ) : (
+        <EmptyState
+          icon={<Phone size={36} color={product.vorn} />}
+          tintColor={product.vorn}
+          title="Vorn Required"
+          description="VoIP calling, voicemail, and contacts are included with the Vorn plan."
+        />
+      )}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  header: { paddingHorizontal: spacing.lg, paddingVertical: spacing.md, borderBottomWidth: StyleSheet.hairlineWidth },
+});

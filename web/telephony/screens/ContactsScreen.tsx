@@ -1,0 +1,220 @@
+// Calls → Contacts: the organisation directory with a Favorites filter, search, stars and calling.
+import { Phone, Star, Users } from 'lucide-react-native';
+import React, { useCallback, useState } from 'react';
+import { FlatList, Pressable, RefreshControl, StyleSheet, TextInput, View } from 'react-native';
+
+import { usePreferences } from '../../src/preferences';
+import { Avatar, EmptyState, ListSkeleton } from '../../ui/kit';
+import { infoAlert } from '../../ui/alerts';
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
+import { product, radius, spacing, typography } from '../../ui/tokens';
+import { showMicBlockedAlert } from '../callAudio';
+import { maybeHandleEmergencyDial } from '../dialTarget';
+import { isDialCancelledError } from '../lineReadiness';
+import { isMicPermissionDeniedError } from '../sipErrors';
+import { useSip } from '../SipProvider';
+import { promptUseHereIfOtherTab } from '../tabLeader';
+import { contactInitials, contactName, filterContacts, type ContactsTab } from './contacts';
+import { useOrgDirectory, type DirectoryExtension } from './directory';
+
+// Rows dial straight through the engine; the root layout opens the in-call screen once it rings.
+export function useDirectoryDial() {
+  const { sipStatus, makeCall, isOtherTabActive, takeOverRegistration } = useSip();
+  return useCallback(
+    async (number: string) => {
+      try {
+        const emergency = await maybeHandleEmergencyDial(number, sipStatus);
+        if (emergency.handled) return;
+        if (promptUseHereIfOtherTab({ isOtherTabActive, takeOverRegistration })) return;
+        await makeCall(number);
+      } catch (error) {
+        if (isDialCancelledError(error)) return;
+        if (isMicPermissionDeniedError(error)) {
+          showMicBlockedAlert('make');
+          return;
+        }
+        const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+        infoAlert('Call failed', message || 'Could not place call');
+      }
+    },
+    [sipStatus, makeCall, isOtherTabActive, takeOverRegistration],
+  );
+}
+
+function ContactRow({
+  entry,
+  starred,
+  onToggleStar,
+  onCall,
+}: {
+  entry: DirectoryExtension;
+  starred: boolean;
+  onToggleStar: () => void;
+  onCall: () => void;
+}) {
+  const c = useColors();
+  const name = contactName(entry);
+  return (
+    <View style={[styles.row, { borderBottomColor: c.border.default }]}>
+      <Avatar initials={contactInitials(entry)} size={40} bg={product.vorn} />
+      <View style={{ flex: 1 }}>
+        <Text numberOfLines={1} color={c.text.primary} medium>
+          {name}
+        </Text>
+        <Text variant="helper">{`Ext. ${entry.extension}`}</Text>
+      </View>
+      <Pressable
+        testID={`contact-star-${entry.extension}`}
+        accessibilityRole="button"
+        accessibilityLabel={starred ? `Remove ${name} from favorites` : `Add ${name} to favorites`}
+        accessibilityState={{ selected: starred }}
+        onPress={onToggleStar}
+        hitSlop={8}
+        style={styles.star}
+      >
+        <Star size={20} color={starred ? c.semantic.favorite : c.text.disabled} fill={starred ? c.semantic.favorite : 'transparent'} />
+      </Pressable>
+      <Pressable
+        testID={`contact-call-${entry.extension}`}
+        accessibilityRole="button"
+        accessibilityLabel={`Call ${name}`}
+        onPress={onCall}
+        style={[styles.call, { backgroundColor: c.semantic.success }]}
+      >
+        <Phone size={18} color="#FFFFFF" fill="#FFFFFF" />
+      </Pressable>
+    </View>
+  );
+}
+
+export function ContactsScreen() {
+  const c = useColors();
+  const [tab, setTab] = useState<ContactsTab>('directory');
+  const [search, setSearch] = useState('');
+  const query = useOrgDirectory();
+  const { isFavorite, toggleFavorite } = usePreferences();
+  const dial = useDirectoryDial();
+  const entries = query.data ?? [];
+  const list = filterContacts(entries, tab, search, isFavorite);
+
+  const tabButton = (key: ContactsTab, label: string) => {
+    const selected = tab === key;
+    return (
+      <Pressable
+        key={key}
+        accessibilityRole="tab"
+        accessibilityState={{ selected }}
+        onPress={() => setTab(key)}
+        style={[styles.tab, selected ? { borderBottomColor: product.vorn } : { borderBottomColor: 'transparent' }]}
+      >
+        <Text semibold={selected} color={selected ? product.vorn : c.text.helper}>
+          {label}
+        </Text>
+      </Pressable>
+    );
+  };
+
+  let body: React.ReactNode;
+  if (query.isPending) {
+    body = <ListSkeleton rows={8} />;
+  } else if (query.isError) {
+    body = (
+      <EmptyState
+        icon={<Users size={36} color={product.vorn} />}
+        tintColor={product.vorn}
+        title="Could Not Load Directory"
+        description="Check your connection and try again."
+        onRetry={() => void query.refetch()}
+        retrying={query.isFetching}
+      />
+    );
+  } else if (entries.length === 0) {
+    body = (
+      <EmptyState
+        icon={<Users size={36} color={product.vorn} />}
+        tintColor={product.vorn}
+        title="No Extensions"
+        description="Extensions assigned in your organization will appear here."
+        onRetry={() => void query.refetch()}
+        retryLabel="Check again"
+        retrying={query.isFetching}
+      />
+    );
+  } else {
+    const emptyText =
+      tab === 'favorites' && !search.trim()
+        ? 'No favorites yet \u2014 star a contact to add it here.'
+        : `No results for \u201C${search}\u201D`;
+    body = (
+      <FlatList
+        data={list}
+        keyExtractor={(e) => e.id}
+        refreshControl={<RefreshControl refreshing={query.isRefetching} onRefresh={() => void query.refetch()} />}
+        renderItem={({ item }) => (
+          <ContactRow
+            entry={item}
+            starred={isFavorite(item.extension)}
+            onToggleStar={() => toggleFavorite(item.extension)}
+            onCall={() => void dial(item.extension)}
+          />
+        )}
+        ListEmptyComponent={
+          <Text testID="contacts-empty" variant="helper" style={{ textAlign: 'center', padding: spacing['2xl'] }}>
+            {emptyText}
+          </Text>
+        }
+      />
+    );
+  }
+
+  return (
+    <View style={{ flex: 1, backgroundColor: c.bg.page }}>
+      <View accessibilityRole="tablist" style={[styles.tabs, { borderBottomColor: c.border.default }]}>
+        {tabButton('directory', 'Directory')}
+        {tabButton('favorites', 'Favorites')}
+      </View>
+      {query.isSuccess && entries.length > 0 ? (
+        <View style={{ paddingHorizontal: spacing.lg, paddingTop: spacing.md }}>
+          <TextInput
+            value={search}
+            onChangeText={setSearch}
+            placeholder="Search by name or extension"
+            accessibilityLabel="Search by name or extension"
+            autoCorrect={false}
+            autoCapitalize="none"
+            placeholderTextColor={c.text.disabled}
+            style={[
+              styles.search,
+              { borderColor: c.border.input, backgroundColor: c.bg.surface, color: c.text.primary },
+            ]}
+          />
+        </View>
+      ) : null}
+      <View style={{ flex: 1 }}>{body}</View>
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  tabs: { flexDirection: 'row', borderBottomWidth: StyleSheet.hairlineWidth, paddingHorizontal: spacing.lg, gap: spacing.xl },
+  tab: { paddingVertical: spacing.md, borderBottomWidth: 2 },
+  search: {
+    borderWidth: 1,
+    borderRadius: radius.md,
+    paddingHorizontal: spacing.md,
+    paddingVertical: 10,
+    fontSize: typography.size.base,
+    fontFamily: typography.family.regular,
+  },
+  row: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: spacing.md,
+    paddingHorizontal: spacing.lg,
+    paddingVertical: spacing.md,
+    borderBottomWidth: StyleSheet.hairlineWidth,
+  },
+  star: { width: 36, height: 36, alignItems: 'center', justifyContent: 'center' },
+  call: { width: 36, height: 36, borderRadius: 18, alignItems: 'center', justifyContent: 'center' },
+});

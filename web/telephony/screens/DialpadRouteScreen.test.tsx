@@ -1,0 +1,195 @@
+import AsyncStorage from '@react-native-async-storage/async-storage';
+import React, { act } from 'react';
+
+import { infoAlert } from '../../ui/alerts';
+import { requestMicPermission } from '../callAudio';
+import type { SipStatus } from '../types';
+import { DialpadRouteScreen } from './DialpadRouteScreen';
+import { click, flush, key, renderDom } from './testSupport';
+
+const mockRouter = { push: jest.fn(), setParams: jest.fn(), replace: jest.fn(), back: jest.fn() };
+let mockParams: Record<string, string | undefined> = {};
+jest.mock('lucide-react-native', () => require('./lucideStub'));
+jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
+jest.mock('expo-router', () => {
+  const { useEffect } = jest.requireActual('react');
+  return {
+    get router() {
+      return mockRouter;
+    },
+    useLocalSearchParams: () => mockParams,
+    useFocusEffect: (cb: () => void | (() => void)) => useEffect(cb, [cb]),
+  };
+});
+
+const mockSip = {
+  sipStatus: 'registered' as SipStatus,
+  makeCall: jest.fn(async (_n: string) => undefined),
+  isOtherTabActive: false,
+  takeOverRegistration: jest.fn(),
+  retryConnection: jest.fn(async () => undefined),
+};
+jest.mock('../SipProvider', () => ({ useSip: () => mockSip }), { virtual: true });
+jest.mock('../callAudio', () => ({
+  requestMicPermission: jest.fn(async () => true),
+  showMicBlockedAlert: jest.fn(),
+}));
+jest.mock('./soundClips', () => ({ loadClips: async () => new Map(), dtmfClipName: () => null }));
+jest.mock('../tabLeader', () => ({ promptUseHereIfOtherTab: () => false }));
+jest.mock('../../ui/alerts', () => ({ infoAlert: jest.fn(), confirmAlert: jest.fn(), optionsAlert: jest.fn() }));
+jest.mock('../../desktop/platform', () => ({
+  ...jest.requireActual('../../desktop/platform'),
+  isDesktopShell: () => true,
+  isDesktopClass: () => true,
+}));
+jest.mock('../frame', () => ({
+  ...jest.requireActual('../frame'),
+  isDesktopShell: () => true,
+  isDesktopClass: () => true,
+}));
+
+const display = (r: { byTestId: (id: string) => HTMLElement | null }) => r.byTestId('dialpad-display')?.textContent;
+
+beforeEach(async () => {
+  jest.clearAllMocks();
+  mockParams = {};
+  mockSip.sipStatus = 'registered';
+  await AsyncStorage.clear();
+  await AsyncStorage.setItem('@orvik_preferences', JSON.stringify({ lastDialedNumber: '1002', hapticDialpad: false }));
+});
+
+describe('dialpad route', () => {
+  it('types from keys and the keyboard, turns a held or typed 0 into "+", and ignores text fields and shortcuts', async () => {
+    const r = await renderDom(<DialpadRouteScreen />);
+    await click(r.byTestId('dialpad-key-5'));
+    await key('5');
+    await key('+');
+    expect(display(r)).toBe('55+');
+    await key('1', document.body, { metaKey: true });
+    const input = document.createElement('input');
+    document.body.appendChild(input);
+    await key('2', input);
+    expect(display(r)).toBe('55+');
+    await key('Backspace');
+    expect(display(r)).toBe('55');
+    await key('Escape');
+    expect(display(r)).toBe('\u2014');
+    input.remove();
+    await r.unmount();
+  });
+
+  it('fills the last dialled number on the first Enter and calls it on the second', async () => {
+    const r = await renderDom(<DialpadRouteScreen />);
+    expect(r.byTestId('dialpad-action')?.getAttribute('aria-label')).toBe('Redial last number');
+    await key('Enter');
+    expect(display(r)).toBe('1002');
+    expect(mockSip.makeCall).not.toHaveBeenCalled();
+    await key('Enter');
+    expect(mockSip.makeCall).toHaveBeenCalledWith('1002');
+    expect(mockRouter.push).toHaveBeenCalledWith('/in-call');
+    expect(display(r)).toBe('\u2014');
+    const stored = JSON.parse((await AsyncStorage.getItem('@orvik_preferences'))!);
+    expect(stored.lastDialedNumber).toBe('1002');
+    await r.unmount();
+  });
+
+  it('refuses a normal number while unregistered but hands an emergency code to the phone', async () => {
+    mockSip.sipStatus = 'error';
+    const r = await renderDom(<DialpadRouteScreen />);
+    await key('1');
+    await key('0');
+    // Not registered and not an emergency code: the button stays disabled.
+    expect(r.byTestId('dialpad-action')?.getAttribute('aria-disabled')).toBe('true');
+    await key('Escape');
+    for (const k of '911') await key(k);
+    await key('Enter');
+    expect(mockSip.makeCall).not.toHaveBeenCalled();
+    expect(requestMicPermission).not.toHaveBeenCalled();
+    expect(infoAlert).toHaveBeenCalledWith('Call 911 from a phone', expect.stringContaining("isn't connected on this computer"));
+    await r.unmount();
+  });
+
+  it.each<[SipStatus, string]>([
+    ['failed', 'Connection Failed \u2014 Tap to Retry'],
+    ['wifi_only', 'Wi-Fi only \u2014 connect to Wi-Fi to make calls'],
+    ['connecting', 'Connecting\u2026'],
+    ['error', 'Reconnecting\u2026'],
+    ['registered', ' '],
+    ['auth_error', ' '],
+  ])('status line while %s', async (status, text) => {
+    mockSip.sipStatus = status;
+    const r = await renderDom(<DialpadRouteScreen />);
+    expect(r.byTestId('dialpad-status')?.textContent).toBe(text);
+    if (status === 'failed') {
+      await click(r.byLabel('Connection failed. Retry connection'));
+      expect(mockSip.retryConnection).toHaveBeenCalled();
+    }
+    await r.unmount();
+  });
+});
+
+describe('dial links on the dialpad route', () => {
+  it('prefills a tel link, clears the parameters and never dials', async () => {
+    mockParams = { to: 'tel:+1-212-555-0100', n: '1' };
+    const r = await renderDom(<DialpadRouteScreen />);
+    await flush();
+    expect(display(r)).toBe('+12125550100');
+    expect(mockRouter.setParams).toHaveBeenCalledWith({ to: undefined, n: undefined });
+    expect(mockSip.makeCall).not.toHaveBeenCalled();
+    await r.unmount();
+  });
+
+  it('keeps waiting for registration after its own parameters are cleared, and stops only on unmount', async () => {
+    // An hour on, so no earlier emergency hand-off in this file counts as an echo.
+    jest.useFakeTimers({ now: Date.now() + 3_600_000 });
+    try {
+      mockSip.sipStatus = 'connecting';
+      mockParams = { to: 'tel:911', n: '1' };
+      const r = await renderDom(<DialpadRouteScreen />);
+      // The route clears its parameters: the screen re-renders without the link.
+      mockParams = {};
+      await r.rerender(<DialpadRouteScreen />);
+      await act(async () => {
+        await jest.advanceTimersByTimeAsync(2000);
+      });
+      mockSip.sipStatus = 'registered';
+      await r.rerender(<DialpadRouteScreen />);
+      await act(async () => {
+        await jest.advanceTimersByTimeAsync(400);
+      });
+      expect(display(r)).toBe('911');
+
+      // A second emergency link that never finds the line: leaving the screen ends its wait silently.
+      mockSip.sipStatus = 'connecting';
+      mockParams = { to: 'tel:112', n: '2' };
+      await r.rerender(<DialpadRouteScreen />);
+      await act(async () => {
+        await jest.advanceTimersByTimeAsync(1000);
+      });
+      await r.unmount();
+      await act(async () => {
+        await jest.advanceTimersByTimeAsync(6000);
+      });
+      expect(infoAlert).not.toHaveBeenCalled();
+    } finally {
+      jest.useRealTimers();
+    }
+  });
+
+  it('tells the user to use a phone when the line does not register within 5 s', async () => {
+    jest.useFakeTimers({ now: Date.now() + 7_200_000 });
+    try {
+      mockSip.sipStatus = 'connecting';
+      mockParams = { to: 'tel:911', n: '1' };
+      const r = await renderDom(<DialpadRouteScreen />);
+      await act(async () => {
+        await jest.advanceTimersByTimeAsync(5200);
+      });
+      expect(infoAlert).toHaveBeenCalledWith('Call 911 from a phone', expect.any(String));
+      expect(display(r)).toBe('\u2014');
+      await r.unmount();
+    } finally {
+      jest.useRealTimers();
+    }
+  });
+});

@@ -1,0 +1,171 @@
+// The Calls tab's dialpad: typed digits, dial-link prefill, redial and the guarded call.
+import { router, useLocalSearchParams } from 'expo-router';
+import { Phone } from 'lucide-react-native';
+import React, { useCallback, useState } from 'react';
+import { Pressable } from 'react-native';
+
+import { isDesktopShell } from '../../desktop/platform';
+import { usePreferences } from '../../src/preferences';
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
+import { useHaptic } from '../../ui/hooks';
+import { useMakeCallWithGuards, placeGuardedCall } from '../callGuards';
+import { isEmergencyDialCode } from '../dialTarget';
+import { useSip } from '../SipProvider';
+import type { SipStatus } from '../types';
+import { DialpadScreen } from './DialpadScreen';
+import { useDialpadKeyboard } from './useDialpadKeyboard';
+import { useInboundDialParam } from './useInboundDialParam';
+
+export interface DialButtonState {
+  canCall: boolean;
+  canRedial: boolean;
+}
+
+export function dialButtonState(o: {
+  digits: string;
+  busy: boolean;
+  sipStatus: SipStatus;
+  isOtherTabActive: boolean;
+  inShell: boolean;
+  lastDialedNumber: string | null | undefined;
+}): DialButtonState {
+  const registered = o.sipStatus === 'registered';
+  const canCall =
+    o.digits.length > 0 &&
+    !o.busy &&
+    (isEmergencyDialCode(o.digits) || registered || (o.isOtherTabActive && !o.inShell));
+  const canRedial = o.digits.length === 0 && !o.busy && registered && !!o.lastDialedNumber;
+  return { canCall, canRedial };
+}
+
+function StatusLine({ status, onRetry }: { status: SipStatus; onRetry: () => void }) {
+  const c = useColors();
+  switch (status) {
+    case 'failed':
+      return (
+        <Pressable accessibilityRole="button" accessibilityLabel="Connection failed. Retry connection" onPress={onRetry}>
+          <Text testID="dialpad-status" variant="helper" color={c.semantic.error} style={{ textDecorationLine: 'underline' }}>
+            {'Connection Failed \u2014 Tap to Retry'}
+          </Text>
+        </Pressable>
+      );
+    case 'wifi_only':
+      return (
+        <Text testID="dialpad-status" variant="helper" color={c.semantic.warning}>
+          {'Wi-Fi only \u2014 connect to Wi-Fi to make calls'}
+        </Text>
+      );
+    case 'connecting':
+      return <Text testID="dialpad-status" variant="helper">{'Connecting\u2026'}</Text>;
+    case 'error':
+      return <Text testID="dialpad-status" variant="helper">{'Reconnecting\u2026'}</Text>;
+    default:
+      return <Text testID="dialpad-status" variant="helper">{' '}</Text>;
+  }
+}
+
+export function DialpadRouteScreen() {
+  const c = useColors();
+  const haptic = useHaptic();
+  const params = useLocalSearchParams<{ to?: string | string[]; n?: string | string[] }>();
+  const sip = useSip();
+  const { sipStatus, makeCall, isOtherTabActive, takeOverRegistration, retryConnection } = sip;
+  const { preferences, setPreference, toggleFavorite } = usePreferences();
+  const callFavorite = useMakeCallWithGuards();
+  const [digits, setDigits] = useState('');
+  const [busy, setBusy] = useState(false);
+
+  useInboundDialParam(params.to, params.n, sipStatus, setDigits, () => router.setParams({ to: undefined, n: undefined }));
+
+  const lastDialed = preferences.lastDialedNumber;
+  const { canCall, canRedial } = dialButtonState({
+    digits,
+    busy,
+    sipStatus,
+    isOtherTabActive,
+    inShell: isDesktopShell(),
+    lastDialedNumber: lastDialed,
+  });
+
+  const press = useCallback(async () => {
+    if (canRedial && lastDialed) {
+      haptic.dialpad('light');
+      setDigits(lastDialed);
+      return;
+    }
+    if (!canCall) return;
+    const number = digits;
+    try {
+      await placeGuardedCall(number, {
+        sipStatus,
+        makeCall,
+        isOtherTabActive,
+        takeOverRegistration,
+        setLastDialed: (n) => setPreference('lastDialedNumber', n),
+        openInCall: () => {
+          setDigits('');
+          router.push('/in-call');
+        },
+        haptic: () => {
+          setBusy(true);
+          haptic.dialpad('medium');
+        },
+      });
+    } finally {
+      setBusy(false);
+    }
+  }, [canCall, canRedial, lastDialed, digits, sipStatus, makeCall, isOtherTabActive, takeOverRegistration, setPreference, haptic]);
+
+  const onDigit = useCallback((k: string) => setDigits((d) => d + k), []);
+  const onBackspace = useCallback(() => {
+    haptic.dialpad('light');
+    setDigits((d) => d.slice(0, -1));
+  }, [haptic]);
+  const onClearAll = useCallback(() => {
+    haptic.dialpad('medium');
+    setDigits('');
+  }, [haptic]);
+  const onLongPressZero = useCallback(() => setDigits((d) => (d ? `${d.slice(0, -1)}+` : '+')), []);
+
+  useDialpadKeyboard({
+    onDigit,
+    onBackspace,
+    onClearAll,
+    onLongPressZero,
+    onSubmit: () => {
+      if (canCall || canRedial) void press();
+    },
+  });
+
+  const enabled = canCall || canRedial;
+  const wifiOnly = sipStatus === 'wifi_only';
+  const background = enabled ? c.semantic.success : wifiOnly ? `${c.semantic.warning}33` : c.bg.elevated;
+  return (
+    <DialpadScreen
+      digits={digits}
+      showCursor
+      onBackspace={onBackspace}
+      onClearAll={onClearAll}
+      favorites={preferences.favorites}
+      onFavoritePress={(n) => void callFavorite(n)}
+      onFavoriteLongPress={(n) => {
+        haptic.ui('medium');
+        toggleFavorite(n);
+      }}
+      onDigit={onDigit}
+      onLongPressZero={onLongPressZero}
+      showLetters
+      playTone
+      size="md"
+      action={{
+        icon: <Phone size={30} color={enabled ? '#FFFFFF' : c.text.disabled} fill={enabled ? '#FFFFFF' : 'transparent'} />,
+        backgroundColor: background,
+        onPress: () => void press(),
+        disabled: !enabled,
+        accessibilityLabel: canRedial ? 'Redial last number' : 'Call',
+        statusText: <StatusLine status={sipStatus} onRetry={() => void retryConnection()} />,
+      }}
+    />
+  );
+}

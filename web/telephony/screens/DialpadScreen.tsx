@@ -1,0 +1,203 @@
+// The dialpad body: display, favourites strip, keypad and one round action button.
+// Also the in-call keypad (with onClose and without cursor or backspace).
+import { Delete, X } from 'lucide-react-native';
+import React, { useEffect, useRef } from 'react';
+import { Animated, Pressable, ScrollView, StyleSheet, View, useWindowDimensions } from 'react-native';
+
+import { isTabletViewport } from '../../ui/frame';
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
+import { useHaptic, useReducedMotion } from '../../ui/hooks';
+import { brand, shadow, spacing, typography } from '../../ui/tokens';
+import { dialDisplayAccessibilityLabel } from '../sipErrors';
+import { Dialpad, type DialpadSize } from './Dialpad';
+import { FavoriteChip } from './FavoriteChip';
+
+export interface DialpadAction {
+  icon: React.ReactNode;
+  backgroundColor: string;
+  onPress: () => void;
+  disabled?: boolean;
+  opacity?: number;
+  accessibilityLabel: string;
+  statusText?: React.ReactNode;
+}
+
+export interface DialpadScreenProps {
+  digits?: string;
+  showCursor?: boolean;
+  onBackspace?: () => void;
+  onClearAll?: () => void;
+  favorites?: string[];
+  onFavoritePress?: (number: string) => void;
+  onFavoriteLongPress?: (number: string) => void;
+  onDigit: (key: string) => void;
+  onLongPressZero?: () => void;
+  showLetters?: boolean;
+  playTone?: boolean;
+  size?: DialpadSize;
+  action: DialpadAction;
+  onClose?: () => void;
+}
+
+function Cursor() {
+  const reduced = useReducedMotion();
+  const opacity = useRef(new Animated.Value(1)).current;
+  useEffect(() => {
+    if (reduced) {
+      opacity.setValue(1);
+      return undefined;
+    }
+    const loop = Animated.loop(
+      Animated.sequence([
+        Animated.timing(opacity, { toValue: 0, duration: 500, useNativeDriver: false }),
+        Animated.timing(opacity, { toValue: 1, duration: 500, useNativeDriver: false }),
+      ]),
+    );
+    loop.start();
+    return () => loop.stop();
+  }, [reduced, opacity]);
+  return (
+    <Animated.Text style={{ opacity, color: brand.coral, fontSize: typography.size['3xl'], fontFamily: typography.family.thin }}>
+      |
+    </Animated.Text>
+  );
+}
+
+export function DialpadScreen({
+  digits,
+  showCursor = false,
+  onBackspace,
+  onClearAll,
+  favorites,
+  onFavoritePress,
+  onFavoriteLongPress,
+  onDigit,
+  onLongPressZero,
+  showLetters,
+  playTone,
+  size = 'md',
+  action,
+  onClose,
+}: DialpadScreenProps) {
+  const c = useColors();
+  const haptic = useHaptic();
+  const { width, height } = useWindowDimensions();
+  const tablet = isTabletViewport(width, height);
+  return (
+    <View style={styles.root}>
+      {onClose ? (
+        <View style={styles.closeRow}>
+          <Pressable
+            testID="dialpad-close"
+            accessibilityRole="button"
+            accessibilityLabel="Close keypad"
+            onPress={() => {
+              haptic.callControl('light');
+              onClose();
+            }}
+            style={styles.iconSlot}
+          >
+            <X size={22} color={c.text.helper} />
+          </Pressable>
+        </View>
+      ) : null}
+      {digits !== undefined ? (
+        <View style={styles.displayRow}>
+          <View style={styles.iconSlot} />
+          <View
+            accessible
+            accessibilityLabel={dialDisplayAccessibilityLabel(digits)}
+            accessibilityLiveRegion="polite"
+            aria-live="polite"
+            style={styles.display}
+          >
+            <Text
+              testID="dialpad-display"
+              numberOfLines={1}
+              adjustsFontSizeToFit
+              maxFontSizeMultiplier={1.4}
+              size={typography.size['3xl']}
+              color={c.text.primary}
+              style={{ fontFamily: typography.family.thin, letterSpacing: 4, textAlign: 'center' }}
+            >
+              {digits || '\u2014'}
+            </Text>
+            {showCursor && digits ? <Cursor /> : null}
+          </View>
+          <View style={styles.iconSlot}>
+            {digits && onBackspace ? (
+              <Pressable
+                testID="dialpad-backspace"
+                accessibilityRole="button"
+                accessibilityLabel="Backspace"
+                accessibilityHint={onClearAll ? 'Double-tap and hold, or use actions, to clear the number' : undefined}
+                accessibilityActions={onClearAll ? [{ name: 'clear', label: 'Clear number' }] : undefined}
+                onAccessibilityAction={(e) => e.nativeEvent.actionName === 'clear' && onClearAll?.()}
+                onPress={onBackspace}
+                onLongPress={onClearAll}
+                delayLongPress={500}
+                style={styles.iconSlot}
+              >
+                <Delete size={24} color={c.text.helper} />
+              </Pressable>
+            ) : null}
+          </View>
+        </View>
+      ) : null}
+      {favorites && favorites.length > 0 && onFavoritePress ? (
+        <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={styles.favorites}>
+          {favorites.map((n) => (
+            <FavoriteChip
+              key={n}
+              number={n}
+              onPress={() => onFavoritePress(n)}
+              onLongPress={() => onFavoriteLongPress?.(n)}
+            />
+          ))}
+        </ScrollView>
+      ) : null}
+      <View style={{ flex: 1 }} />
+      <Dialpad size={size} onDigit={onDigit} onLongPressZero={onLongPressZero} showLetters={showLetters} playTone={playTone} />
+      <View style={styles.actionArea}>
+        <Pressable
+          testID="dialpad-action"
+          accessibilityRole="button"
+          accessibilityLabel={action.accessibilityLabel}
+          accessibilityState={{ disabled: !!action.disabled }}
+          disabled={action.disabled}
+          onPress={action.onPress}
+          style={[
+            styles.action,
+            shadow.md,
+            { backgroundColor: action.backgroundColor, opacity: action.opacity ?? (action.disabled ? 0.45 : 1) },
+          ]}
+        >
+          {action.icon}
+        </Pressable>
+        <View accessibilityLiveRegion="polite" aria-live="polite" style={styles.status}>
+          {typeof action.statusText === 'string' ? (
+            <Text testID="dialpad-status" variant="helper" style={{ textAlign: 'center' }}>
+              {action.statusText}
+            </Text>
+          ) : (
+            (action.statusText ?? null)
+          )}
+        </View>
+      </View>
+      {tablet ? <View style={{ flex: 1 }} /> : null}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  root: { flex: 1, paddingVertical: spacing.lg },
+  closeRow: { flexDirection: 'row', justifyContent: 'flex-end', paddingHorizontal: spacing.lg },
+  displayRow: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: spacing.lg, minHeight: 56 },
+  display: { flex: 1, flexDirection: 'row', alignItems: 'center', justifyContent: 'center' },
+  iconSlot: { width: 48, height: 48, alignItems: 'center', justifyContent: 'center' },
+  favorites: { gap: spacing.sm, paddingHorizontal: spacing.lg, paddingVertical: spacing.sm },
+  actionArea: { alignItems: 'center', marginTop: spacing.xl, gap: spacing.sm },
+  action: { width: 72, height: 72, borderRadius: 36, alignItems: 'center', justifyContent: 'center' },
+  status: { minHeight: 20, paddingHorizontal: spacing.lg },
+});

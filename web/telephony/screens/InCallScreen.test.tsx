@@ -1,0 +1,207 @@
+import AsyncStorage from '@react-native-async-storage/async-storage';
+import React, { act } from 'react';
+
+import { confirmAlert, infoAlert } from '../../ui/alerts';
+import type { CallState } from '../types';
+import { InCallScreen, isMicrophoneAnswerFailure, leaveCallSurface } from './InCallScreen';
+import { click, key, renderDom } from './testSupport';
+
+jest.mock('lucide-react-native', () => require('./lucideStub'));
+jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
+const mockRouter = {
+  push: jest.fn(),
+  replace: jest.fn(),
+  back: jest.fn(),
+  canGoBack: jest.fn(() => false),
+  canDismiss: jest.fn(() => false),
+  dismissAll: jest.fn(),
+};
+const mockNav = { isReady: () => true, getRootState: jest.fn(), dispatch: jest.fn() };
+jest.mock('expo-router', () => {
+  const { useEffect } = jest.requireActual('react');
+  return {
+    get router() {
+      return mockRouter;
+    },
+    useNavigationContainerRef: () => mockNav,
+    useFocusEffect: (cb: () => void | (() => void)) => useEffect(cb, [cb]),
+  };
+});
+const mockSip = {
+  callState: 'idle' as CallState,
+  remoteParty: null as string | null,
+  remoteNumber: null as string | null,
+  callContext: null,
+  isMuted: false,
+  isSpeaker: false,
+  isOnHold: false,
+  isHoldChanging: false,
+  direction: null as 'inbound' | 'outbound' | null,
+  pendingCall: null as { from: string } | null,
+  hasHeldCall: false,
+  heldRemoteParty: '',
+  hangup: jest.fn(),
+  answer: jest.fn(async () => undefined),
+  sendDtmf: jest.fn(),
+  toggleMute: jest.fn(),
+  toggleHold: jest.fn(async () => undefined),
+  declinePending: jest.fn(),
+  acceptPendingEndActive: jest.fn(async () => undefined),
+  acceptPendingHoldActive: jest.fn(async () => undefined),
+  swapCalls: jest.fn(async () => undefined),
+};
+jest.mock('../SipProvider', () => ({ useSip: () => mockSip }), { virtual: true });
+jest.mock('../callAudio', () => ({ useInboundRingBlocked: () => false, INBOUND_RING_BLOCKED_COPY: 'blocked' }));
+jest.mock('../preInvite', () => ({ usePreInviteEnded: () => undefined }));
+jest.mock('../telemetry', () => ({ report: jest.fn() }));
+jest.mock('./soundClips', () => ({ loadClips: async () => new Map(), dtmfClipName: () => null }));
+jest.mock('../../session/SocketProvider', () => ({ useSocket: () => ({ socket: null }), recordSocketEvent: jest.fn() }));
+jest.mock('../../session/request', () => ({
+  request: jest.fn(async () => ({ data: [{ id: '1', extension: '1002', displayName: 'Bob Stone' }] })),
+}));
+jest.mock('../../ui/alerts', () => ({ infoAlert: jest.fn(), confirmAlert: jest.fn(), optionsAlert: jest.fn() }));
+
+function setCall(patch: Partial<typeof mockSip>) {
+  Object.assign(mockSip, patch);
+}
+
+beforeEach(async () => {
+  jest.clearAllMocks();
+  setCall({ callState: 'idle', remoteParty: null, remoteNumber: null, direction: null, pendingCall: null, isOnHold: false });
+  await AsyncStorage.clear();
+});
+
+describe('in-call screen', () => {
+  it('shows the directory name over the SIP name, the number, and the timer once established', async () => {
+    jest.useFakeTimers({ now: new Date('2026-03-01T10:00:00Z') });
+    try {
+      setCall({ callState: 'ringing', direction: 'outbound', remoteParty: 'bob (1002)', remoteNumber: '1002' });
+      const r = await renderDom(<InCallScreen />);
+      expect(r.byTestId('in-call-name')?.textContent).toBe('Bob Stone');
+      expect(r.byTestId('in-call-number')?.textContent).toBe('1002');
+      expect(r.byTestId('in-call-state')?.textContent).toBe('Ringing\u2026');
+      setCall({ callState: 'established' });
+      await r.rerender(<InCallScreen />);
+      expect(r.byTestId('in-call-state')?.textContent).toBe('00:00');
+      await act(async () => {
+        await jest.advanceTimersByTimeAsync(3100);
+      });
+      expect(r.byTestId('in-call-state')?.textContent).toBe('00:03');
+      setCall({ isOnHold: true });
+      await r.rerender(<InCallScreen />);
+      expect(r.byTestId('in-call-state')?.textContent).toBe('On hold');
+      await r.unmount();
+    } finally {
+      jest.useRealTimers();
+    }
+  });
+
+  it('falls back to the formatted number with no separate number line, and shows its place', async () => {
+    setCall({ callState: 'ringing', direction: 'inbound', remoteParty: 'anonymous', remoteNumber: '12045550134' });
+    const r = await renderDom(<InCallScreen />);
+    expect(r.byTestId('in-call-name')?.textContent).toBe('+1 (204) 555-0134');
+    expect(r.byTestId('in-call-number')).toBeNull();
+    expect(r.byTestId('in-call-location')?.textContent).toBe('Winnipeg, MB');
+    expect(r.byLabel('Decline call')).not.toBeNull();
+    await r.unmount();
+  });
+
+  it('sends keypad digits as DTMF and never hangs up on Enter', async () => {
+    setCall({ callState: 'established', direction: 'outbound', remoteParty: '1002', remoteNumber: '1002' });
+    const r = await renderDom(<InCallScreen />);
+    await click(r.byLabel('Open keypad'));
+    await click(r.byTestId('dialpad-key-5'));
+    await key('#');
+    expect(mockSip.sendDtmf.mock.calls).toEqual([['5'], ['#']]);
+    expect(r.byTestId('dialpad-display')?.textContent).toBe('5#');
+    // Enter while the end button has keyboard focus is swallowed before it can activate it.
+    const end = r.byLabel('End call') as HTMLElement;
+    await act(async () => end.focus());
+    const e = await key('Enter', end);
+    expect(e.defaultPrevented).toBe(true);
+    expect(mockSip.hangup).not.toHaveBeenCalled();
+    await click(r.byLabel('Close keypad'));
+    expect(r.byTestId('dialpad-display')).toBeNull();
+    await r.unmount();
+  });
+
+  it('leaves once the call it has seen is over, but not while a second call waits', async () => {
+    mockNav.getRootState.mockReturnValue({ key: 'root', routes: [{ name: '(tabs)' }, { name: 'in-call' }] });
+    setCall({ callState: 'established', remoteNumber: '1002' });
+    const r = await renderDom(<InCallScreen />);
+    setCall({ callState: 'idle', pendingCall: { from: '2125550100' } });
+    await r.rerender(<InCallScreen />);
+    expect(mockNav.dispatch).not.toHaveBeenCalled();
+    expect(r.text()).toContain('Incoming: (212) 555-0100');
+    setCall({ pendingCall: null });
+    await r.rerender(<InCallScreen />);
+    expect(mockNav.dispatch).toHaveBeenCalledWith({ type: 'POP', payload: { count: 1 }, target: 'root' });
+    await r.unmount();
+  });
+
+  it('never leaves by itself when opened without a call', async () => {
+    const r = await renderDom(<InCallScreen />);
+    await r.rerender(<InCallScreen />);
+    expect(mockNav.dispatch).not.toHaveBeenCalled();
+    expect(mockRouter.replace).not.toHaveBeenCalled();
+    await r.unmount();
+  });
+
+  it('asks for the microphone when answering is refused, and reports other failures', async () => {
+    setCall({ callState: 'ringing', direction: 'inbound', remoteNumber: '1002' });
+    const r = await renderDom(<InCallScreen />);
+    mockSip.answer.mockRejectedValueOnce(Object.assign(new Error('x'), { name: 'NotAllowedError' }));
+    await click(r.byLabel('Answer call'));
+    expect(confirmAlert).toHaveBeenCalledWith(expect.objectContaining({ title: 'Microphone Required', confirmText: 'Open Settings' }));
+    mockSip.answer.mockRejectedValueOnce(new Error(''));
+    await click(r.byLabel('Answer call'));
+    expect(infoAlert).toHaveBeenCalledWith('Could not answer', 'Audio setup failed. Try again.');
+    await r.unmount();
+  });
+});
+
+describe('leaving the call routes', () => {
+  const nav = (state: unknown) => ({ isReady: () => true, getRootState: () => state, dispatch: jest.fn() });
+  beforeEach(() => jest.clearAllMocks());
+
+  it('pops the trailing call routes off the level that holds them', () => {
+    const n = nav({
+      key: 'root',
+      routes: [{ name: '(tabs)' }, { name: 'sms/[conversationId]' }, { name: 'in-call' }, { name: 'transfer' }],
+    });
+    leaveCallSurface(n);
+    expect(n.dispatch).toHaveBeenCalledWith({ type: 'POP', payload: { count: 2 }, target: 'root' });
+  });
+
+  it.each([
+    ['the call routes are the whole stack', { key: 'root', routes: [{ name: 'in-call' }] }, false, '/(tabs)'],
+    ['no call route on top, nothing to go back to', { key: 'root', routes: [{ name: '(tabs)' }] }, false, '/(tabs)'],
+  ])('goes to the tabs when %s', (_why, state, canGoBack, to) => {
+    mockRouter.canGoBack.mockReturnValue(canGoBack);
+    leaveCallSurface(nav(state));
+    expect(mockRouter.replace).toHaveBeenCalledWith(to);
+  });
+
+  it('goes back when no call route is on top but there is history', () => {
+    mockRouter.canGoBack.mockReturnValue(true);
+    leaveCallSurface(nav({ key: 'root', routes: [{ name: '(tabs)' }, { name: 'more' }] }));
+    expect(mockRouter.back).toHaveBeenCalled();
+  });
+
+  it('falls back to the tabs when popping throws', () => {
+    const n = nav({ key: 'root', routes: [{ name: '(tabs)' }, { name: 'in-call' }] });
+    n.dispatch.mockImplementation(() => {
+      throw new Error('no navigator');
+    });
+    leaveCallSurface(n);
+    expect(mockRouter.replace).toHaveBeenCalledWith('/(tabs)');
+  });
+});
+
+it.each([
+  [{ name: 'NotAllowedError', message: '' }, true],
+  [{ name: 'SecurityError', message: '' }, true],
+  [{ name: 'Error', message: 'Permission DENIED by user' }, true],
+  [{ name: 'Error', message: 'ICE failed' }, false],
+  [null, false],
+])('isMicrophoneAnswerFailure(%p) → %p', (e, out) => expect(isMicrophoneAnswerFailure(e)).toBe(out));

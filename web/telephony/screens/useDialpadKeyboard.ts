@@ -1,0 +1,79 @@
+import { useFocusEffect } from 'expo-router';
+import { useCallback, useRef } from 'react';
+
+export interface DialpadKeyboardHandlers {
+  onDigit: (key: string) => void;
+  onBackspace?: () => void;
+  onClearAll?: () => void;
+  onLongPressZero?: () => void;
+  onSubmit?: () => void;
+  enabled?: boolean;
+}
+
+function isEditableTarget(target: EventTarget | null): boolean {
+  const el = target as (HTMLElement & { isContentEditable?: boolean }) | null;
+  if (!el || typeof el !== 'object') return false;
+  const tag = typeof el.tagName === 'string' ? el.tagName.toUpperCase() : '';
+  return tag === 'INPUT' || tag === 'TEXTAREA' || !!el.isContentEditable;
+}
+
+// Decides what a key-down on the window means for a dialpad; null leaves the event alone.
+export function dialpadKeyAction(
+  e: Pick<KeyboardEvent, 'key' | 'metaKey' | 'ctrlKey' | 'altKey' | 'target'>,
+  hasPlus: boolean,
+): { kind: 'digit'; key: string } | { kind: 'plus' | 'backspace' | 'clear' | 'submit' } | null {
+  if (isEditableTarget(e.target)) return null;
+  if (e.metaKey || e.ctrlKey || e.altKey) return null;
+  if (/^[0-9*#]$/.test(e.key)) return { kind: 'digit', key: e.key };
+  if (e.key === '+' && hasPlus) return { kind: 'plus' };
+  if (e.key === 'Backspace') return { kind: 'backspace' };
+  if (e.key === 'Escape') return { kind: 'clear' };
+  if (e.key === 'Enter') return { kind: 'submit' };
+  return null;
+}
+
+// Typing on the computer keyboard while the screen is focused.
+export function useDialpadKeyboard(handlers: DialpadKeyboardHandlers): void {
+  const ref = useRef(handlers);
+  ref.current = handlers;
+  const enabled = handlers.enabled ?? true;
+  useFocusEffect(
+    useCallback(() => {
+      if (!enabled || typeof window === 'undefined' || typeof window.addEventListener !== 'function') return undefined;
+      const onKeyDown = (e: KeyboardEvent) => {
+        const h = ref.current;
+        const action = dialpadKeyAction(e, !!h.onLongPressZero);
+        if (!action) return;
+        let handled = true;
+        switch (action.kind) {
+          case 'digit':
+            h.onDigit(action.key);
+            break;
+          case 'plus':
+            h.onDigit('0');
+            h.onLongPressZero?.();
+            break;
+          case 'backspace':
+            if (h.onBackspace) h.onBackspace();
+            else handled = false;
+            break;
+          case 'clear':
+            if (h.onClearAll) h.onClearAll();
+            else handled = false;
+            break;
+          case 'submit':
+            if (h.onSubmit) h.onSubmit();
+            else handled = false;
+            break;
+        }
+        if (handled) {
+          e.preventDefault();
+          e.stopPropagation();
+        }
+      };
+      // Capture phase: a focused key or button must not also act on the same Enter or digit.
+      window.addEventListener('keydown', onKeyDown, true);
+      return () => window.removeEventListener('keydown', onKeyDown, true);
+    }, [enabled]),
+  );
+}
