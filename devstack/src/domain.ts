@@ -48,6 +48,12 @@ function message(conversationId: string, contact: string, business: string, inbo
   };
 }
 
+// Numbers in these states cannot send (not yet in service, or leaving it).
+const BARRED_STATUSES = new Set(['available', 'reserved', 'grace_period', 'porting_out', 'ported_out', 'disconnected']);
+function canSendFrom(b: Rec): boolean {
+  return b.messagingEnabled !== false && b.isActive !== false && !BARRED_STATUSES.has(b.status);
+}
+
 function thread(ctx: Ctx): Rec {
   const d = seed();
   const t = d.threads.find((x: Rec) => x.id === ctx.params.id && x.orgId === ctx.auth!.orgId && !x.deleted);
@@ -70,11 +76,12 @@ function row(t: Rec): Rec {
     unreadCount: t.unreadCount, isOptedOut: !!c.isOptedOut, isArchived: t.isArchived, isSpam: t.isSpam, isStarred: t.isStarred,
     isMuted: t.isMuted, isBlocked: !!c.isBlocked, assignedUserId: t.assignedUserId,
     assignedUserName: assignee ? `${assignee.firstName} ${assignee.lastName}` : null, tags: t.tags,
+    callerNameResolved: c.callerNameResolved ?? null, callerNameSource: c.callerNameSource ?? null, callerGeo: c.callerGeo ?? null,
   };
 }
 
 function contactRecord(c: Rec): Rec {
-  return { id: c.id, phoneNumber: c.phoneNumber, firstName: c.firstName, lastName: c.lastName, email: c.email, isBlocked: !!c.isBlocked, isOptedOut: !!c.isOptedOut, createdAt: iso(BASE - 86_400_000 * 30), callerNameResolved: null, callerNameSource: null, callerGeo: null, tags: c.tags ?? [] };
+  return { id: c.id, phoneNumber: c.phoneNumber, firstName: c.firstName, lastName: c.lastName, email: c.email, isBlocked: !!c.isBlocked, isOptedOut: !!c.isOptedOut, createdAt: iso(BASE - 86_400_000 * 30), callerNameResolved: c.callerNameResolved ?? null, callerNameSource: c.callerNameSource ?? null, callerGeo: c.callerGeo ?? null, tags: c.tags ?? [] };
 }
 
 // Lists sort newest activity first; the cursor names the last row of the previous page.
@@ -88,7 +95,8 @@ function listConversations(ctx: Ctx) {
   const phone = q.get('phoneNumber');
   const filter = q.get('filter');
   let rows = d.threads.filter((t: Rec) => t.orgId === ctx.auth!.orgId && !t.deleted).map(row);
-  rows = rows.filter((r: Rec) => (archived === 'true' ? r.isArchived : !r.isArchived));
+  // The "archived" filter is the archive view itself; every other view leaves archived rows out.
+  if (filter !== 'archived') rows = rows.filter((r: Rec) => (archived === 'true' ? r.isArchived : !r.isArchived));
   if (phone) rows = rows.filter((r: Rec) => r.businessPhoneNumber === phone);
   if (search) rows = rows.filter((r: Rec) => `${r.contactName ?? ''} ${r.contactPhone} ${r.lastMessage}`.toLowerCase().includes(search));
   if (filter === 'unread') rows = rows.filter((r: Rec) => r.unreadCount > 0);
@@ -96,6 +104,8 @@ function listConversations(ctx: Ctx) {
   else if (filter === 'spam') rows = rows.filter((r: Rec) => r.isSpam);
   else if (filter === 'mine') rows = rows.filter((r: Rec) => r.assignedUserId === ctx.auth!.userId);
   else if (filter === 'unassigned') rows = rows.filter((r: Rec) => !r.assignedUserId);
+  else if (filter === 'archived') rows = rows.filter((r: Rec) => r.isArchived);
+  else if (filter === 'blocked') rows = rows.filter((r: Rec) => r.isBlocked);
   rows.sort((a: Rec, b: Rec) => (b.lastMessageAt ?? '').localeCompare(a.lastMessageAt ?? '') || b.id.localeCompare(a.id));
   const cursorAt = q.get('cursorAt');
   const cursorId = q.get('cursorId') ?? q.get('cursor');
@@ -141,6 +151,7 @@ async function send(ctx: Ctx) {
   }
   const body = str(ctx.input, 'body', { max: 1600 }) ?? str(ctx.input, 'message', { max: 1600 }) ?? '';
   const note = bool(ctx.input, 'isInternalNote') ?? false;
+  const mentions = mentionsOf(ctx.input.mentions);
   const files = ctx.body.files.filter((f) => f.field === 'media' || f.field === 'files' || f.field === 'attachments' || f.field === 'file');
   const mediaUrls = Array.isArray(ctx.input.mediaUrls) ? ctx.input.mediaUrls.filter((u): u is string => typeof u === 'string') : [];
   if (!body.trim() && !files.length && !mediaUrls.length) throw badRequest('MESSAGE_EMPTY', 'Message body or media is required');
@@ -151,6 +162,7 @@ async function send(ctx: Ctx) {
   const m = message(t.id, c.phoneNumber, t.businessPhoneNumber, false, body, Date.now(), state.nextId('msg'), user);
   m.status = note ? 'delivered' : 'sent';
   m.isInternalNote = note;
+  if (note) m.mentions = mentions;
   m.media_urls = [...mediaUrls, ...files.map((f, i) => `https://media.storage.localhost:8443/${m.id}/${i}-${encodeURIComponent(f.name)}`)];
   if (keyText) m.idempotencyKey = key;
   d.messages[t.id].push(m);
@@ -166,6 +178,17 @@ async function send(ctx: Ctx) {
   return envelope(m);
 }
 
+/** Mentions arrive as a JSON list (JSON body) or as its JSON text (multipart). */
+function mentionsOf(v: unknown): string[] {
+  if (v === undefined || v === null || v === '') return [];
+  let list = v;
+  if (typeof v === 'string') {
+    try { list = JSON.parse(v); } catch { throw badRequest('VALIDATION_ERROR', 'mentions must be a JSON list of user ids'); }
+  }
+  if (!Array.isArray(list) || !list.every((x) => typeof x === 'string' && x.length <= 128)) throw badRequest('VALIDATION_ERROR', 'mentions must be a list of user ids');
+  return [...new Set(list as string[])];
+}
+
 function flag(field: string, value: boolean | ((t: Rec) => void)) {
   return (ctx: Ctx) => {
     requireProduct(ctx, 'plorn');
@@ -173,6 +196,26 @@ function flag(field: string, value: boolean | ((t: Rec) => void)) {
     if (typeof value === 'function') value(t);
     else t[field] = field === 'unreadCount' ? (value ? Math.max(1, t.unreadCount) : 0) : value;
     return envelope(row(t));
+  };
+}
+
+const oneLine = (a: Rec) => [a.street1, a.street2, a.city, [a.state, a.zip].filter(Boolean).join(' ')].filter(Boolean).join(', ');
+
+/** The line's dispatchable location: whether it needs confirming, the live confirmation, the choices. */
+function dispatchable(ctx: Ctx): Rec {
+  const uid = ctx.auth!.userId;
+  const locs = state.data.dispatchableLocations.filter((x: Rec) => x.orgId === ctx.auth!.orgId).map(({ orgId: _o, ...x }: Rec) => x);
+  const chosen = (state.data.chosenLocations ??= {})[uid] ?? null;
+  const at = chosen ? state.data.chosenAt?.[uid] ?? null : null;
+  const loc = locs.find((l: Rec) => l.id === chosen);
+  const expiresAt = at ? new Date(Date.parse(at) + (state.data.dispatchable?.confirmationHours ?? 24) * 3_600_000).toISOString() : null;
+  return {
+    orvikNomadic: (state.data.dispatchable?.nomadicUsers ?? []).includes(uid),
+    source: at ? 'orvik_confirmation_location' : 'org_default',
+    snapshot: { locationId: loc?.id ?? null, locationName: loc?.name ?? null, expiresAt },
+    choices: locs.map((l: Rec) => ({ id: l.id, name: l.name, oneLine: oneLine(l.address ?? {}) })),
+    // Earlier field names, still answered.
+    locations: locs, currentLocationId: chosen, confirmedAt: at,
   };
 }
 
@@ -186,7 +229,8 @@ export function registerDomain(r: Router) {
     const to = str(ctx.input, 'toPhoneNumber', { required: true })!;
     const from = str(ctx.input, 'fromPhoneNumber', { required: true })!;
     if (!/^\+\d{8,15}$/.test(to)) throw badRequest('INVALID_PHONE_NUMBER', 'Enter a valid phone number');
-    if (!d.businessNumbers.some((b: Rec) => b.orgId === ctx.auth!.orgId && b.phoneNumber === from)) throw badRequest('SEND_NUMBER_UNAVAILABLE', 'You cannot send from this number.');
+    const number = d.businessNumbers.find((b: Rec) => b.orgId === ctx.auth!.orgId && b.phoneNumber === from);
+    if (!number || !canSendFrom(number)) throw badRequest('SEND_NUMBER_UNAVAILABLE', 'You cannot send from this number.');
     let c = d.contacts.find((x: Rec) => x.orgId === ctx.auth!.orgId && x.phoneNumber === to);
     if (!c) {
       c = { id: state.nextId('ct'), orgId: ctx.auth!.orgId, phoneNumber: to, firstName: null, lastName: null, email: null, tags: [], isBlocked: false, isOptedOut: false };
@@ -228,9 +272,15 @@ export function registerDomain(r: Router) {
     const m = state.data.messages[t.id].find((x: Rec) => x.id === ctx.params.mid);
     if (!m) throw notFound('Message not found', 'MESSAGE_NOT_FOUND');
     const at = Date.parse(m.createdAt);
+    // DeliveryEvent: type, description, createdAt, errorCode, carrierCode (status/at kept for older readers).
+    const ev = (type: string, description: string, ms: number, errorCode: string | null = null) =>
+      ({ type, description, createdAt: iso(ms), errorCode, carrierCode: errorCode ? '30007' : null, status: type, at: iso(ms) });
+    const failed = m.status === 'failed' || m.status === 'undelivered';
     return envelope(m.direction === 'inbound'
-      ? [{ status: 'received', at: m.createdAt }]
-      : [{ status: 'queued', at: iso(at) }, { status: 'sent', at: iso(at + 500) }, ...(m.status === 'delivered' ? [{ status: 'delivered', at: iso(at + 1500) }] : [])]);
+      ? [ev('received', 'Message received', at)]
+      : [ev('queued', 'Queued for sending', at), ev('sent', 'Handed to the carrier', at + 500),
+        ...(m.status === 'delivered' ? [ev('delivered', 'Delivered to the handset', at + 1500)] : []),
+        ...(failed ? [ev(m.status, 'The carrier could not deliver the message', at + 1500, m.error_code ?? '30007')] : [])]);
   });
   r.get('messages/users', (ctx) => {
     requireProduct(ctx, 'plorn');
@@ -249,7 +299,7 @@ export function registerDomain(r: Router) {
   });
   r.get('templates', (ctx) => {
     requireProduct(ctx, 'plorn');
-    return envelope(state.data.templates.filter((t: Rec) => t.orgId === ctx.auth!.orgId).map(({ orgId: _o, ...t }: Rec) => t));
+    return envelope(state.data.templates.filter((t: Rec) => t.orgId === ctx.auth!.orgId).map(({ orgId: _o, ...t }: Rec) => ({ category: null, ...t })));
   });
   for (const action of ['block', 'unblock'] as const) {
     r.post(`contacts/:id/${action}`, (ctx) => {
@@ -296,17 +346,13 @@ export function registerDomain(r: Router) {
 
   // Emergency location
   r.get('account/my-e911', (ctx) => envelope(state.data.e911.filter((x: Rec) => x.orgId === ctx.auth!.orgId).map(({ orgId: _o, ...x }: Rec) => x)));
-  r.get('account/orvik/dispatchable-location', (ctx) => {
-    const locs = state.data.dispatchableLocations.filter((x: Rec) => x.orgId === ctx.auth!.orgId).map(({ orgId: _o, ...x }: Rec) => x);
-    const chosen = (state.data.chosenLocations ??= {})[ctx.auth!.userId] ?? null;
-    return envelope({ locations: locs, currentLocationId: chosen, confirmedAt: chosen ? state.data.chosenAt?.[ctx.auth!.userId] ?? null : null });
-  });
+  r.get('account/orvik/dispatchable-location', (ctx) => envelope(dispatchable(ctx)));
   r.post('account/orvik/dispatchable-location', (ctx) => {
     const id = str(ctx.input, 'locationId', { required: true })!;
     if (!state.data.dispatchableLocations.some((x: Rec) => x.id === id && x.orgId === ctx.auth!.orgId)) throw notFound('Location not found', 'LOCATION_NOT_FOUND');
     (state.data.chosenLocations ??= {})[ctx.auth!.userId] = id;
     (state.data.chosenAt ??= {})[ctx.auth!.userId] = new Date().toISOString();
-    return envelope({ currentLocationId: id, confirmedAt: state.data.chosenAt[ctx.auth!.userId] });
+    return envelope(dispatchable(ctx));
   });
 
   // Profile

@@ -2,18 +2,26 @@
 import { registerAuth } from './auth.js';
 import { cfg } from './config.js';
 import { control } from './control.js';
-import { badRequest, int, notFound, Router, str } from './http.js';
+import { badRequest, bool, int, notFound, Router, str } from './http.js';
 import { registerDomain } from './domain.js';
 import { dropUser, emitTo, io, resetPresence } from './socket.js';
 import { sipControl } from './sip.js';
 import { state } from './state.js';
 import { ensureArchive, updater } from './hosts.js';
 import { registerTelephony, turnSwitch } from './telephony.js';
+import { historySwitch, registerHistory } from './history.js';
+import { planFaxSends, receiveFax, registerFax } from './fax.js';
+import { registerAccount } from './account.js';
+import { announcePushCall, pushCallState, registerCalls } from './calls.js';
 
 export const portal = new Router();
 registerAuth(portal);
 registerTelephony(portal);
 registerDomain(portal);
+registerHistory(portal);
+registerFax(portal);
+registerAccount(portal);
+registerCalls(portal);
 
 export const controlRouter = new Router();
 const c = controlRouter;
@@ -133,4 +141,29 @@ c.post('updater', (ctx) => {
   if (typeof ctx.input.notes === 'string') updater.notes = ctx.input.notes;
   if (typeof ctx.input.available === 'boolean') updater.available = ctx.input.available;
   return { ok: true, version: updater.version, available: updater.available };
+});
+
+// History, fax, push calls and emergency location: states a test can put the service in.
+c.post('cdrs', (ctx) => {
+  const degraded = bool(ctx.input, 'degraded');
+  if (degraded === undefined) throw badRequest('VALIDATION_ERROR', 'degraded is required');
+  historySwitch.degraded = degraded;
+  return { ok: true, degraded };
+});
+c.post('fax/inbound', (ctx) => ({ ok: true, fax: receiveFax(ctx.input) }));
+c.post('fax/outcome', (ctx) => planFaxSends(ctx.input));
+c.post('calls/push', (ctx) => announcePushCall(ctx.input));
+c.get('calls/push/:callId', (ctx) => {
+  const call = pushCallState(ctx.params.callId);
+  if (!call) throw notFound(`No push call ${ctx.params.callId}`);
+  return { call };
+});
+c.post('e911/nomadic', (ctx) => {
+  const userId = userIdOf(ctx.input);
+  if (!userId) throw badRequest('VALIDATION_ERROR', 'userId or email is required');
+  const on = bool(ctx.input, 'nomadic') ?? true;
+  const list: string[] = state.data.dispatchable.nomadicUsers;
+  state.data.dispatchable.nomadicUsers = on ? [...new Set([...list, userId])] : list.filter((u) => u !== userId);
+  if (ctx.input.expire === true) delete state.data.chosenAt?.[userId];
+  return { ok: true, nomadicUsers: state.data.dispatchable.nomadicUsers };
 });

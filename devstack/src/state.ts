@@ -56,6 +56,7 @@ export class State {
   seq = 1000;
   /** Per-organisation collections copied from the fixture; routes read and write them directly. */
   data!: Rec;
+  private resetHooks: (() => void)[] = [];
 
   constructor() {
     this.reset();
@@ -70,6 +71,13 @@ export class State {
     this.accessTtlSeconds = 3600;
     this.seq = 1000;
     this.data = structuredClone(this.fx);
+    for (const hook of this.resetHooks ?? []) hook();
+  }
+
+  /** Runs now and after every reset: modules that derive state (media, timers) from the fixture. */
+  onReset(hook: () => void) {
+    this.resetHooks.push(hook);
+    hook();
   }
 
   nextId(prefix: string): string {

@@ -45,6 +45,17 @@ function extensionEntry(e: Rec) {
   return out;
 }
 
+/** The user's own extension with its feature flags (do-not-disturb, recording). */
+function myExtensionRecord(ext: Rec): Rec {
+  const out: Rec = {
+    ...extensionEntry(ext),
+    userFeatures: { dndEnabled: !!ext.dndEnabled, recordEnabled: ext.recordEnabled === true, recordOnDemand: ext.recordOnDemand === true },
+    voicemailEnabled: ext.voicemailEnabled !== false,
+  };
+  if (typeof ext.canRecordOnDemand === 'boolean') out.canRecordOnDemand = ext.canRecordOnDemand;
+  return out;
+}
+
 export function registerTelephony(r: Router) {
   r.get('vorn/my/sip-credentials', (ctx) => {
     const ext = myExtension(ctx);
@@ -78,7 +89,7 @@ export function registerTelephony(r: Router) {
 
   r.get('vorn/my/extension', (ctx) => {
     const ext = myExtension(ctx);
-    return envelope({ ...extensionEntry(ext), userFeatures: { dndEnabled: !!ext.dndEnabled } });
+    return envelope(myExtensionRecord(ext));
   });
 
   r.patch('vorn/extensions/:id/features', (ctx) => {
@@ -89,6 +100,6 @@ export function registerTelephony(r: Router) {
     const dnd = bool(ctx.input, 'dndEnabled');
     if (dnd === undefined) throw badRequest('VALIDATION_ERROR', 'dndEnabled is required');
     ext.dndEnabled = dnd;
-    return envelope({ ...extensionEntry(ext), userFeatures: { dndEnabled: dnd } });
+    return envelope(myExtensionRecord(ext));
   });
 }

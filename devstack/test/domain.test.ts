@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { api, login, reset } from './helpers.js';
+import { api, login, multipart, ok, reset } from './helpers.js';
 
 describe('messaging and settings endpoints', () => {
   let token: string;
@@ -49,5 +49,32 @@ describe('messaging and settings endpoints', () => {
     assert.equal((await api('DELETE', 'vorn/my/blocked-numbers/5125550999', { token })).status, 404);
     const s = await api('PATCH', 'vorn/my/blocked-numbers/settings', { token, body: { blockAnonymous: true } });
     assert.equal(s.body.data.blockAnonymous, true);
+  });
+
+  it('answers the list actions and message events in the shapes the inbox reads', async () => {
+    const id = encodeURIComponent('+15125550145:+15125550100');
+    const starred = (await ok(api('GET', `messages/conversations/${id}`, { token }))).conversation.isStarred;
+    assert.equal((await ok(api('POST', `messages/conversations/${id}/star`, { token }))).isStarred, !starred, 'a star without a body flips it');
+    await ok(api('POST', `messages/conversations/${id}/archive`, { token, body: { archived: true } }));
+    const archived = (await ok(api('GET', 'messages/conversations?filter=archived', { token }))).map((c: any) => c.id);
+    assert.ok(archived.includes('+15125550145:+15125550100'));
+    assert.ok(!(await ok(api('GET', 'messages/conversations?limit=100', { token }))).some((c: any) => c.id === '+15125550145:+15125550100'));
+    await ok(api('POST', `messages/conversations/${id}/archive`, { token, body: { archived: false } }));
+    await ok(api('POST', 'contacts/ct_2/block', { token }));
+    assert.deepEqual((await ok(api('GET', 'messages/conversations?filter=blocked', { token }))).map((c: any) => c.id), ['+15125550145:+15125550100']);
+    await ok(api('POST', 'contacts/ct_2/unblock', { token }));
+    const row = (await ok(api('GET', 'messages/conversations?limit=100', { token }))).find((c: any) => c.contactId === 'ct_1');
+    for (const k of ['callerNameResolved', 'callerNameSource', 'callerGeo', 'lastActivityAt', 'assignedUserName']) assert.ok(k in row, k);
+
+    const form = await multipart({ message: 'note for @bob', isInternalNote: 'true', mentions: JSON.stringify(['usr_bob']) });
+    const note = await ok(api('POST', `messages/conversations/${id}/send`, { token, ...form }));
+    assert.deepEqual([note.isInternalNote, note.mentions], [true, ['usr_bob']]);
+    const sent = await ok(api('POST', `messages/conversations/${id}/send`, { token, body: { message: 'Reminder' } }));
+    await new Promise((r) => setTimeout(r, 400));
+    const events = await ok(api('GET', `messages/conversations/${id}/messages/${sent.id}/events`, { token }));
+    assert.deepEqual(events.map((e: any) => e.type), ['queued', 'sent', 'delivered']);
+    for (const e of events) assert.deepEqual(['carrierCode', 'createdAt', 'description', 'errorCode', 'type'].filter((k) => !(k in e)), []);
+    const tpl = (await ok(api('GET', 'templates', { token })))[0];
+    assert.ok('category' in tpl && typeof tpl.name === 'string');
   });
 });

@@ -3,6 +3,7 @@ import { readFileSync } from 'node:fs';
 import { Agent, request } from 'node:https';
 import { join } from 'node:path';
 import type { LookupFunction } from 'node:net';
+import { io as connect, type Socket as ClientSocket } from 'socket.io-client';
 import { cfg, STATE_DIR } from '../src/config.js';
 
 export const CA = readFileSync(join(STATE_DIR, 'certs', 'ca.pem'));
@@ -43,8 +44,40 @@ export function http(method: string, url: string, opts: { body?: unknown; token?
   });
 }
 
-export const api = (method: string, path: string, opts: Parameters<typeof http>[2] = {}) => http(method, `${cfg.apiOrigin}/v2/portal/${path}`, opts);
-export const ctl = (method: string, path: string, body?: unknown) => http(method, `${cfg.apiOrigin}/__devstack/${path}`, { body });
+// DEVSTACK_API_ORIGIN points the tests at a second instance of the service (e.g. while changing it).
+export const API_ORIGIN = process.env.DEVSTACK_API_ORIGIN ?? cfg.apiOrigin;
+export const api = (method: string, path: string, opts: Parameters<typeof http>[2] = {}) => http(method, `${API_ORIGIN}/v2/portal/${path}`, opts);
+export const ctl = (method: string, path: string, body?: unknown) => http(method, `${API_ORIGIN}/__devstack/${path}`, { body });
+
+/** A multipart body as the browser would send it: the bytes and their content type with the boundary. */
+export async function multipart(parts: Record<string, string | { data: Buffer; name: string; type: string }>) {
+  const fd = new FormData();
+  for (const [k, v] of Object.entries(parts)) {
+    if (typeof v === 'string') fd.append(k, v);
+    else fd.append(k, new Blob([new Uint8Array(v.data)], { type: v.type }), v.name);
+  }
+  const res = new Response(fd);
+  return { raw: Buffer.from(await res.arrayBuffer()), headers: { 'content-type': res.headers.get('content-type')! } };
+}
+
+/** Signs in and answers the access token only. */
+export const tokenOf = async (email: string) => (await login(email)).token;
+
+/** The data of a successful answer; anything else fails the test with the answer shown. */
+export async function ok(p: Promise<Answer>, status = 200): Promise<any> {
+  const r = await p;
+  if (r.status !== status || (status === 200 && r.body?.success !== true)) throw new Error(`expected ${status}, got ${r.status} ${JSON.stringify(r.body).slice(0, 500)}`);
+  return r.body?.data;
+}
+
+/** Asserts a coded error answer. */
+export async function fails(p: Promise<Answer>, status: number, code: string): Promise<Answer> {
+  const r = await p;
+  if (r.status !== status || r.body?.code !== code || r.body?.success !== false || typeof r.body?.message !== 'string') {
+    throw new Error(`expected ${status} ${code}, got ${r.status} ${JSON.stringify(r.body).slice(0, 500)}`);
+  }
+  return r;
+}
 
 export async function login(email: string): Promise<{ token: string; refreshToken: string; user: any }> {
   const r = await api('POST', 'auth/mobile/login', { body: { email, password: PASSWORD } });
@@ -55,4 +88,36 @@ export async function login(email: string): Promise<{ token: string; refreshToke
 export async function reset() {
   const r = await ctl('POST', 'reset');
   if (r.status !== 200) throw new Error(`reset: ${r.status}`);
+}
+
+/** Downloads an address the service handed out (storage), on the instance under test. */
+export function fetchStored(url: string): Promise<Answer> {
+  const u = new URL(url);
+  if (process.env.DEVSTACK_API_ORIGIN) u.port = new URL(API_ORIGIN).port;
+  return http('GET', u.toString(), { headers: { accept: '*/*' } });
+}
+
+export type TestSocket = ClientSocket & { ready: Promise<any>; seen: { event: string; payload: any }[] };
+const openSockets: ClientSocket[] = [];
+
+/** A realtime socket that keeps every event it receives (for "reaches the right user only" checks). */
+export function openSocket(token: string): TestSocket {
+  const s = connect(API_ORIGIN, { transports: ['websocket'], auth: { token }, agent: agent as any, reconnection: false }) as TestSocket;
+  s.seen = [];
+  s.ready = new Promise((res) => s.once('session:ready', res));
+  s.onAny((event, payload) => s.seen.push({ event, payload }));
+  openSockets.push(s);
+  return s;
+}
+export const closeSockets = () => { while (openSockets.length) openSockets.pop()!.close(); };
+
+/** Waits for an event (already received or still to come) that satisfies the test. */
+export async function eventOf(s: TestSocket, event: string, test: (p: any) => boolean = () => true, ms = 5000): Promise<any> {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    const hit = s.seen.find((e) => e.event === event && test(e.payload));
+    if (hit) return hit.payload;
+    await new Promise((r) => setTimeout(r, 25));
+  }
+  throw new Error(`no ${event} within ${ms} ms (seen: ${s.seen.map((e) => e.event).join(', ')})`);
 }

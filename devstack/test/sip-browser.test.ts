@@ -9,6 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import puppeteer, { type Browser, type Page } from 'puppeteer-core';
 import { DEVSTACK_DIR } from '../src/config.js';
 import { api, ctl, login, reset } from './helpers.js';
+import { Baresip } from './baresip.js';
 
 const PAGE_DIR = join(DEVSTACK_DIR, 'test', 'sip-page');
 const SIPJS_DIR = join(DEVSTACK_DIR, 'node_modules', 'sip.js');
@@ -29,8 +30,9 @@ function servePage(): Promise<void> {
   return new Promise((r) => server.listen(0, '127.0.0.1', () => { origin = `http://127.0.0.1:${(server.address() as any).port}`; r(); }));
 }
 
-async function phone(email: string): Promise<{ page: Page; creds: any }> {
-  const { token } = await login(email);
+async function phone(email: string, opts: { relay?: boolean; org?: string } = {}): Promise<{ page: Page; creds: any }> {
+  let { token } = await login(email);
+  if (opts.org) token = (await api('POST', 'auth/switch-organization', { token, body: { organizationId: opts.org } })).body.data.token;
   const creds = (await api('GET', 'vorn/my/sip-credentials', { token })).body.data;
   const turn = (await api('GET', 'vorn/my/turn-credentials', { token })).body.data;
   const ctx = await browser.createBrowserContext();
@@ -40,7 +42,7 @@ async function phone(email: string): Promise<{ page: Page; creds: any }> {
   await page.goto(`${origin}/`);
   await page.waitForFunction('window.sipReady === true');
   if (process.env.DEVSTACK_DEBUG) await page.evaluate(() => { (window as any).sipLogLevel = 'debug'; });
-  assert.equal(await page.evaluate((a: any) => (window as any).sipStart(a), { creds, turn }), 'registered');
+  assert.equal(await page.evaluate((a: any) => (window as any).sipStart(a), { creds, turn, relay: !!opts.relay }), 'registered');
   return { page, creds };
 }
 
@@ -72,12 +74,15 @@ describe('SIP edge with SIP.js in Chromium', () => {
 
   it('registers over WSS with a +sip.instance binding that goes away with the WebSocket', async () => {
     const a = await phone('alice@acme.test');
-    const regs = (await ctl('GET', 'sip/registrations')).body.registrations.filter((r: any) => r.aor === '1001' || r.aor.startsWith('1001@'));
+    // Other clients of the shared stack may hold bindings of the same extension: look at this page's own.
+    const instance = `<urn:uuid:${await a.page.evaluate(() => (window as any).instanceId)}>`;
+    const mine = async () => (await ctl('GET', 'sip/registrations')).body.registrations.filter((r: any) => r.instance === instance);
+    const regs = await mine();
     assert.equal(regs.length, 1);
-    assert.match(regs[0].instance, /^<urn:uuid:/);
+    assert.match(regs[0].aor, /^1001(@|$)/);
     assert.equal(regs[0].regId, 1);
     await a.page.close();
-    await waitFor(async () => !(await ctl('GET', 'sip/registrations')).body.registrations.some((r: any) => r.aor.startsWith('1001')), 'binding removal');
+    await waitFor(async () => (await mine()).length === 0, 'binding removal');
   });
 
   it('places a call between two registered extensions with audio flowing both ways', async () => {
@@ -110,5 +115,93 @@ describe('SIP edge with SIP.js in Chromium', () => {
     const unreg = await alice.page.evaluate(() => (window as any).sipCall('1004', 'korvanet.localhost'));
     assert.equal(unreg.code, 480);
     for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
+  });
+
+  it('drops REGISTER refreshes of an existing binding while the switch is on, but not a first REGISTER', async () => {
+    const bob = await phone('bob@acme.test');
+    await ctl('POST', 'sip/drop-register-refreshes', { extension: '1002' });
+    assert.equal(await bob.page.evaluate(() => (window as any).sipRefreshTimed(3000)), 'no-answer');
+    assert.equal(await bob.page.evaluate(() => (window as any).sipRegisterFresh()), 200);
+    await ctl('POST', 'sip/drop-register-refreshes', { extension: '1002', enabled: false });
+    // The unanswered refresh keeps that registerer busy until its transaction times out: drop the page instead.
+    await bob.page.close();
+    const again = await phone('bob@acme.test');
+    assert.equal(await again.page.evaluate(() => (window as any).sipRefreshTimed(5000)), 200);
+    await again.page.evaluate(() => (window as any).sipStop());
+  });
+
+  it('keeps hold re-INVITEs, DTMF INFO, REFER and NOTIFY on the edge, and strips identity and call context a client sends', async () => {
+    const alice = await phone('alice@acme.test');
+    const bob = await phone('bob@acme.test');
+    const forged = ['P-Asserted-Identity: "Mallory" <sip:9999@korvanet.localhost>', 'Remote-Party-ID: <sip:9999@korvanet.localhost>;party=calling', 'X-KV-Call-Context: forged', 'X-KV-Queue: 999'];
+    await bob.page.evaluate((h) => { (window as any).autoAnswer = true; (window as any).answerHeaders = h; }, forged.slice(0, 2));
+    assert.equal((await alice.page.evaluate((h) => (window as any).sipCall('1002', 'korvanet.localhost', h), forged)).state, 'established');
+    const invite: string = await bob.page.evaluate(() => (window as any).lastInvite.data);
+    assert.doesNotMatch(invite, /^(P-Asserted-Identity|Remote-Party-ID|X-KV-[\w-]+):/im);
+    assert.match(invite, /^Record-Route: <sip:[^>]*;lr[^>]*>/im);
+    assert.equal(await alice.page.evaluate(() => (window as any).answerPai), '"Bob Baker" <sip:1002@korvanet.localhost>');
+
+    const hold = await alice.page.evaluate(() => (window as any).sipHold());
+    assert.equal(hold.code, 200);
+    assert.match(hold.sdp, /a=recvonly/);
+    assert.equal(await alice.page.evaluate(() => (window as any).sipInfoDtmf('5', ['X-KV-Transferred-By: 1009'])), 200);
+    const refer = await alice.page.evaluate(() => (window as any).sipRefer('1009'));
+    assert.equal(refer.code, 202);
+    assert.match(refer.notify, /^NOTIFY /);
+    assert.match(refer.notify, /^Via: SIP\/2\.0\/WSS? [^\r\n]*(127\.0\.0\.1|korvanet\.localhost)/im);
+    assert.match(refer.notify, /\r\n\r\nSIP\/2\.0 200 OK/);
+    const seen: { method: string; data: string; body?: string }[] = await bob.page.evaluate(() => (window as any).inDialog);
+    assert.deepEqual(seen.map((r) => r.method), ['INVITE', 'INFO', 'REFER']);
+    assert.match(seen[2].data, /^Refer-To: <?sip:1009@korvanet\.localhost/im);
+    for (const r of seen) {
+      // In-dialog requests come through the edge (its Via on top), never straight from the peer.
+      assert.match(r.data, /^Via: SIP\/2\.0\/WSS? [^\r\n]*(127\.0\.0\.1|korvanet\.localhost)/im, r.method);
+      assert.doesNotMatch(r.data, /^X-KV-/im);
+    }
+    assert.match(seen[0].data, /a=sendonly/);
+    assert.match(seen[1].body ?? '', /^Signal=5\r\n/);
+    await alice.page.evaluate(() => (window as any).hangup());
+    for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
+  });
+
+  it('carries audio over TURN relays when both ends allow relayed candidates only', async () => {
+    const alice = await phone('alice@acme.test', { relay: true });
+    const bob = await phone('bob@acme.test', { relay: true });
+    await bob.page.evaluate(() => { (window as any).autoAnswer = true; (window as any).answerHeaders = []; });
+    assert.equal((await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'))).state, 'established');
+    await waitFor(async () => (await alice.page.evaluate(() => (window as any).inboundBytes())) > 2000 &&
+      (await bob.page.evaluate(() => (window as any).inboundBytes())) > 2000, 'relayed audio both ways');
+    assert.deepEqual(await alice.page.evaluate(() => (window as any).selectedPair()), { local: 'relay', remote: 'relay' });
+    await alice.page.evaluate(() => (window as any).hangup());
+    for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
+  });
+
+  it('lets a desktop peer register over SIP/TLS and call a browser extension, with audio reaching the browser', async () => {
+    // Birch's extensions: the Acme ones are busy with other clients of the shared stack.
+    const browserPeer = await phone('alice@acme.test', { org: 'org_birch' });
+    assert.equal(browserPeer.creds.authUsername, '2001');
+    await browserPeer.page.evaluate(() => { (window as any).autoAnswer = true; (window as any).answerHeaders = []; });
+    const peer = new Baresip({ user: '2002', password: 'sip-2002-dev', domain: 'korvanet.localhost' });
+    try {
+      await peer.start();
+      await waitFor(() => peer.registered(), 'desktop peer registration over TLS');
+      const binding = (await ctl('GET', 'sip/registrations')).body.registrations.find((r: any) => /^2002(@|$)/.test(r.aor));
+      assert.match(binding.contact, /transport=tls/i);
+      assert.ok((await peer.command('dial', 'sip:2001@korvanet.localhost')).ok);
+      await waitFor(async () => (await browserPeer.page.evaluate(() => (window as any).sipLog.includes('callee:Established'))), 'call from the desktop peer answered');
+      const invite: string = await browserPeer.page.evaluate(() => (window as any).lastInvite.data);
+      // The edge bridged the peer's TLS leg to the browser's WebSocket and stays on both.
+      assert.match(invite, /^Via: SIP\/2\.0\/TLS 127\.0\.0\.1:/im);
+      assert.match(invite, /^Record-Route: <sip:127\.0\.0\.1:5061;transport=tls;[^>]*lr/im);
+      await waitFor(async () => (await browserPeer.page.evaluate(() => (window as any).inboundBytes())) > 2000, 'audio from the desktop peer');
+      await peer.command('hangup');
+      await waitFor(async () => (await browserPeer.page.evaluate(() => (window as any).sipLog.includes('callee:Terminated'))), 'BYE from the desktop peer');
+    } catch (e) {
+      console.error(peer.log.slice(-4000));
+      throw e;
+    } finally {
+      await peer.stop();
+      await browserPeer.page.evaluate(() => (window as any).sipStop());
+    }
   });
 });

@@ -1,12 +1,11 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { io as connect, type Socket } from 'socket.io-client';
-import { cfg } from '../src/config.js';
-import { agent, ctl, login, reset } from './helpers.js';
+import { agent, API_ORIGIN, ctl, login, reset } from './helpers.js';
 
 const sockets: Socket[] = [];
 function open(token: string): Socket & { ready: Promise<any> } {
-  const s: any = connect(cfg.apiOrigin, { transports: ['websocket'], auth: { token }, agent: agent as any, reconnectionDelay: 100, reconnectionDelayMax: 200 });
+  const s: any = connect(API_ORIGIN, { transports: ['websocket'], auth: { token }, agent: agent as any, reconnectionDelay: 100, reconnectionDelayMax: 200 });
   s.ready = new Promise((res) => s.once('session:ready', res));
   sockets.push(s);
   return s;
