@@ -22,7 +22,7 @@ import { DesktopChrome } from '../desktop/DesktopChrome';
 import { DesktopShell } from '../desktop/DesktopShell';
 import { CallKitProvider } from '../mobile/CallKitProvider';
 import { AppLockGate, KeyguardGate } from '../mobile/gates';
-import { AuthProvider } from '../session/AuthProvider';
+import { AuthProvider, SessionGate } from '../session/AuthProvider';
 import { createOrvikQueryClient } from '../session/queryClient';
 import { SocketProvider } from '../session/SocketProvider';
 import { PreferencesProvider } from '../src/preferences';
@@ -32,7 +32,7 @@ import { OtherTabActiveBanner } from '../telephony/OtherTabActiveBanner';
 import { ActiveCallBanner } from '../telephony/screens/ActiveCallBanner';
 import { SipProvider } from '../telephony/SipProvider';
 import { OfflineBanner } from '../ui/frame/OfflineBanner';
-import { DialLinkOpener, ErrorFallback, InCallNavigator, SessionGate } from '../ui/frame/RootFrame';
+import { DialLinkOpener, ErrorFallback, InCallNavigator } from '../ui/frame/RootFrame';
 import { markReactMounted, useStartGate } from '../ui/frame/startGate';
 import { ThemeProvider, useTheme } from '../ui/ThemeProvider';
 

@@ -1,6 +1,5 @@
-// Components the root layout mounts inside the title bar: the session gate, the in-call navigator,
-// the dial-link opener and the error fallback. Exports: SessionGate, InCallNavigator,
-// DialLinkOpener, ErrorFallback.
+// Components the root layout mounts inside the title bar: the in-call navigator, the dial-link
+// opener and the error fallback. Exports: InCallNavigator, DialLinkOpener, ErrorFallback.
 import { StackActions } from '@react-navigation/native';
 import { useNavigationContainerRef, useRootNavigationState, useRouter, useSegments } from 'expo-router';
 import React, { useCallback, useEffect, useMemo, useRef } from 'react';
@@ -16,23 +15,6 @@ import { infoAlert } from '../alerts';
 import { NavState } from './callSurface';
 import { createDialLinkOpener } from './dialLinkOpener';
 import { createInCallNavigator } from './inCallNavigator';
-import { sessionGateDecision } from './sessionGate';
-
-export function SessionGate({ children }: { children?: React.ReactNode }) {
-  const { user, isLoading, sessionOffline } = useAuth();
-  const segments = useSegments() as string[];
-  const router = useRouter();
-  const segKey = segments.join('/');
-  useEffect(() => {
-    const decision = sessionGateDecision({ hasUser: !!user, isLoading, sessionOffline, segments });
-    if (!decision) return;
-    addBreadcrumb('auth.gate', decision.breadcrumb, undefined, 'info');
-    router.replace(decision.replace);
-    // segments is read through segKey
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [user, isLoading, sessionOffline, segKey, router]);
-  return <>{children}</>;
-}
 
 export function InCallNavigator() {
   const sip = useSip() as { callState: string; pendingCall: unknown };

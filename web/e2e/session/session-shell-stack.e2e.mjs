@@ -1,0 +1,56 @@
+// The session inside the real shell against the local stack: tokens land in the system keychain,
+// a restart stays signed in from the keychain, and an offline start recovers while the window is
+// hidden (the program lives on in the menu bar).
+import assert from 'node:assert/strict';
+import { after, describe, it } from 'node:test';
+
+import { APP_ORIGIN, makeShellHome, shellSkipReason, startShell } from '../lib/shell.mjs';
+import { failNext, signInWithEmail, waitFor, waitForText, waitSignedIn } from './support.mjs';
+
+const skip = shellSkipReason();
+const home = skip ? null : makeShellHome();
+let shell = null;
+
+const secret = (page, key) => page.evaluate((k) => window.__ORVIK__.invoke('secret_get', { key: k }), key);
+
+/** Stops the shell but keeps its home, so the next start is a restart of the same installation. */
+async function quit(s) {
+  await s.browser?.disconnect().catch(() => undefined);
+  s.child.kill('SIGTERM');
+  await waitFor(() => s.child.exitCode !== null || s.child.signalCode !== null, { what: 'the shell to exit' });
+}
+
+after(async () => {
+  if (shell) await quit(shell).catch(() => undefined);
+});
+
+describe('session in the shell', { skip: skip ?? false }, () => {
+  it('keeps the tokens in the keychain and stays signed in after a restart', async () => {
+    shell = await startShell({ home });
+    await waitForText(shell.page, 'Get started', 30000);
+    await shell.page.evaluate(() => localStorage.setItem('@orvik_onboarding_seen', '1'));
+    await signInWithEmail(shell.page, 'alice@acme.test');
+    await waitSignedIn(shell.page);
+    const access = await secret(shell.page, 'orvik_jwt_token');
+    const refresh = await secret(shell.page, 'orvik_refresh_token');
+    assert.match(access, /^[\w-]+\.[\w-]+\.[\w-]+$/);
+    assert.ok(refresh);
+
+    await quit(shell);
+    shell = await startShell({ home });
+    await waitSignedIn(shell.page, 30000);
+    assert.equal(await secret(shell.page, 'orvik_refresh_token'), refresh);
+  });
+
+  it('starts offline without network and signs in while the window is hidden', async () => {
+    // the restore after a fresh load of the start route finds no network three times; the retry 5 s later gets through
+    await failNext(shell.page, '/auth/session', { count: 3, status: 'offline' });
+    await shell.page.goto(`${APP_ORIGIN}/`);
+    await waitForText(shell.page, "You're offline. Calls will resume when you reconnect.", 30000);
+    // closing the window only hides it
+    await shell.page.evaluate(() => window.__ORVIK__.invoke('plugin:window|close').catch(() => undefined));
+    await waitFor(() => shell.page.evaluate(() => document.visibilityState === 'hidden'), { what: 'the hidden window' });
+    await waitSignedIn(shell.page, 30000);
+    assert.equal(await shell.page.evaluate(() => document.visibilityState), 'hidden');
+  });
+});
