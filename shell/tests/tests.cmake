@@ -31,12 +31,12 @@ find_program(ORVIK_NODE node)
 set(orvik_node_modules "${ORVIK_REPO_ROOT}/web/node_modules")
 if(ORVIK_NODE)
   find_program(ORVIK_XVFB_RUN xvfb-run)
-  foreach(suite second_instance window_state bridge assets)
+  foreach(suite second_instance window_state tray bridge assets)
     set(command "${ORVIK_NODE}" --test --test-concurrency=1
                 "${CMAKE_CURRENT_SOURCE_DIR}/tests/integration/${suite}.test.mjs")
-    if(suite STREQUAL "window_state" AND ORVIK_XVFB_RUN)
-      # Keyboard input goes to whichever window has the X focus: this suite gets
-      # an X server of its own so windows of parallel tests cannot take it.
+    if(suite MATCHES "^(window_state|tray)$" AND ORVIK_XVFB_RUN)
+      # Keyboard and pointer input go to whichever window is on top or has the X
+      # focus, and one X server holds one tray: these suites get a server each.
       set(command "${ORVIK_XVFB_RUN}" -a -s "-screen 0 1600x1200x24" ${command})
     endif()
     add_test(NAME shell.integration.${suite} COMMAND ${command})
@@ -44,4 +44,13 @@ if(ORVIK_NODE)
       TIMEOUT 300
       ENVIRONMENT "ORVIK_SHELL=$<TARGET_FILE:orvik-phone-fixture>;ORVIK_SHELL_REAL=$<TARGET_FILE:orvik-phone>;ORVIK_EMBEDDED_LIST=${CMAKE_CURRENT_BINARY_DIR}/generated/web/assets.sha256;ORVIK_FIXTURE_DIST=${CMAKE_CURRENT_SOURCE_DIR}/tests/fixture-dist;NODE_PATH=${orvik_node_modules}")
   endforeach()
+endif()
+
+# The C++ sources keep the repository's clang-format style.
+find_program(ORVIK_CLANG_FORMAT NAMES clang-format)
+if(ORVIK_CLANG_FORMAT)
+  add_test(NAME shell.format
+           COMMAND "${CMAKE_COMMAND}" -DCLANG_FORMAT=${ORVIK_CLANG_FORMAT}
+                   -DSHELL_DIR=${CMAKE_CURRENT_SOURCE_DIR} -P
+                   "${CMAKE_CURRENT_SOURCE_DIR}/tests/format/check_format.cmake")
 endif()

@@ -13,9 +13,10 @@ namespace {
 void secret_get(App& app, const Invocation& call) {
     const auto key = string_arg(call, "key");
     if (!key) return;
-    const KeychainOutcome out = Keychain(app.context().identifier).read(*key);
-    // An unreadable item looks like a missing one to the caller.
-    call.responder.resolve(out.kind == KeychainOutcome::Kind::Ok ? Json(out.text) : Json(nullptr));
+    Keychain(app.context().identifier).read(*key, [responder = call.responder](const auto& out) {
+        // An unreadable item looks like a missing one to the caller.
+        responder.resolve(out.kind == KeychainOutcome::Kind::Ok ? Json(out.text) : Json(nullptr));
+    });
 }
 
 void secret_set(App& app, const Invocation& call) {
@@ -23,21 +24,24 @@ void secret_set(App& app, const Invocation& call) {
     if (!key) return;
     const auto value = string_arg(call, "value");
     if (!value) return;
-    const KeychainOutcome out = Keychain(app.context().identifier).write(*key, *value);
-    if (out.kind == KeychainOutcome::Kind::Ok)
-        call.responder.resolve(nullptr);
-    else
-        call.responder.reject(out.text);
+    Keychain(app.context().identifier)
+        .write(*key, *value, [responder = call.responder](const auto& out) {
+            if (out.kind == KeychainOutcome::Kind::Ok)
+                responder.resolve(nullptr);
+            else
+                responder.reject(out.text);
+        });
 }
 
 void secret_delete(App& app, const Invocation& call) {
     const auto key = string_arg(call, "key");
     if (!key) return;
-    const KeychainOutcome out = Keychain(app.context().identifier).remove(*key);
-    if (out.kind == KeychainOutcome::Kind::Failure)
-        call.responder.reject(out.text);
-    else
-        call.responder.resolve(nullptr);
+    Keychain(app.context().identifier).remove(*key, [responder = call.responder](const auto& out) {
+        if (out.kind == KeychainOutcome::Kind::Failure)
+            responder.reject(out.text);
+        else
+            responder.resolve(nullptr);
+    });
 }
 
 // The default-handler bodies query the system and may block; they run on the

@@ -1,22 +1,11 @@
 #include "keychain.hpp"
 
 #include <qt6keychain/keychain.h>
-#include <QEventLoop>
 
 namespace orvik {
 namespace {
 
-KeychainOutcome entry_failure() {
-    return {KeychainOutcome::Kind::Failure,
-            "Couldn't access platform secure storage: the account name is empty"};
-}
-
-KeychainOutcome run(QKeychain::Job& job) {
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
+KeychainOutcome outcome_of(const QKeychain::Job& job) {
     switch (job.error()) {
         case QKeychain::NoError:
             return {KeychainOutcome::Kind::Ok, {}};
@@ -34,32 +23,45 @@ KeychainOutcome run(QKeychain::Job& job) {
     }
 }
 
+// Starts a job for one account; the job deletes itself after it has finished.
+template <class Job, class Prepare>
+void start(const std::string& service, const std::string& account, Keychain::Done done,
+           Prepare prepare) {
+    if (account.empty() || service.empty()) {
+        done({KeychainOutcome::Kind::Failure,
+              "Couldn't access platform secure storage: the account name is empty"});
+        return;
+    }
+    auto* job = new Job(QString::fromStdString(service));
+    job->setKey(QString::fromStdString(account));
+    prepare(*job);
+    QObject::connect(job, &QKeychain::Job::finished, job,
+                     [done = std::move(done)](QKeychain::Job* finished) {
+                         KeychainOutcome out = outcome_of(*finished);
+                         if (out.kind == KeychainOutcome::Kind::Ok)
+                             if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
+                                 out.text = read->textData().toStdString();
+                         done(out);
+                     });
+    job->start();
+}
+
 }  // namespace
 
 Keychain::Keychain(std::string service) : service_(std::move(service)) {}
 
-KeychainOutcome Keychain::read(const std::string& account) const {
-    if (account.empty() || service_.empty()) return entry_failure();
-    QKeychain::ReadPasswordJob job(QString::fromStdString(service_));
-    job.setKey(QString::fromStdString(account));
-    KeychainOutcome out = run(job);
-    if (out.kind == KeychainOutcome::Kind::Ok) out.text = job.textData().toStdString();
-    return out;
+void Keychain::read(const std::string& account, Done done) const {
+    start<QKeychain::ReadPasswordJob>(service_, account, std::move(done), [](auto&) {});
 }
 
-KeychainOutcome Keychain::write(const std::string& account, const std::string& password) const {
-    if (account.empty() || service_.empty()) return entry_failure();
-    QKeychain::WritePasswordJob job(QString::fromStdString(service_));
-    job.setKey(QString::fromStdString(account));
-    job.setTextData(QString::fromStdString(password));
-    return run(job);
+void Keychain::write(const std::string& account, const std::string& password, Done done) const {
+    start<QKeychain::WritePasswordJob>(service_, account, std::move(done), [&password](auto& job) {
+        job.setTextData(QString::fromStdString(password));
+    });
 }
 
-KeychainOutcome Keychain::remove(const std::string& account) const {
-    if (account.empty() || service_.empty()) return entry_failure();
-    QKeychain::DeletePasswordJob job(QString::fromStdString(service_));
-    job.setKey(QString::fromStdString(account));
-    return run(job);
+void Keychain::remove(const std::string& account, Done done) const {
+    start<QKeychain::DeletePasswordJob>(service_, account, std::move(done), [](auto&) {});
 }
 
 }  // namespace orvik

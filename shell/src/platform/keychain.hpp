@@ -1,7 +1,7 @@
 // Generic-password items of one service in the platform's credential store.
 #pragma once
 
-#include <optional>
+#include <functional>
 #include <string>
 
 namespace orvik {
@@ -14,11 +14,15 @@ struct KeychainOutcome {
 
 class Keychain {
   public:
+    using Done = std::function<void(const KeychainOutcome&)>;
     explicit Keychain(std::string service);
-    // Each call blocks until the store answers (a local event loop keeps Qt running).
-    KeychainOutcome read(const std::string& account) const;
-    KeychainOutcome write(const std::string& account, const std::string& password) const;
-    KeychainOutcome remove(const std::string& account) const;
+    // Each call returns at once and answers through `done` on the calling
+    // thread's event loop when the store has answered; the store may take a
+    // while (an unlock prompt), so nothing waits for it. Calls of one process
+    // run in the order they were made.
+    void read(const std::string& account, Done done) const;
+    void write(const std::string& account, const std::string& password, Done done) const;
+    void remove(const std::string& account, Done done) const;
 
   private:
     std::string service_;

@@ -1,4 +1,8 @@
 import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { FIXTURE_SHELL, makeUserTree, runOnce, startShell, waitFor } from './harness.mjs';
 
@@ -42,4 +46,88 @@ test('a second start hands its link over and exits 0; the first shows its window
   assert.equal(await shell.page.evaluate(() => window.__fixture.events.length), 1);
   assert.deepEqual(await shell.invoke('take_pending_dial_link'), { ok: true, value: null });
   assert.equal(shell.child.exitCode, null, 'the first instance keeps running');
+});
+
+// Runs a command as another user (nobody) with a throwaway home and the first
+// instance's runtime directory; `bypass` keeps CAP_DAC_OVERRIDE so file
+// permissions cannot stop it and only the peer-credential check is left.
+const OTHER_UID = 65534;
+const OTHER_NAME = spawnSync('getent', ['passwd', String(OTHER_UID)], { encoding: 'utf8' }).stdout.split(':')[0];
+const otherHomes = [];
+after(() => otherHomes.forEach((h) => fs.rmSync(h, { recursive: true, force: true })));
+
+function asOtherUser(argv, { bypass = false } = {}) {
+  // Outside the first user's tree, which is closed to others.
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvik-other-user-'));
+  otherHomes.push(home);
+  fs.mkdirSync(path.join(home, 'tmp'));
+  const xauth = path.join(home, 'xauth');
+  if (process.env.XAUTHORITY) fs.copyFileSync(process.env.XAUTHORITY, xauth);
+  spawnSync('chown', ['-R', `${OTHER_UID}:${OTHER_UID}`, home]);
+  const caps = bypass ? ['--inh-caps=+dac_override', '--ambient-caps=+dac_override'] : [];
+  const env = { PATH: process.env.PATH, DISPLAY: process.env.DISPLAY, XAUTHORITY: xauth, HOME: home, TMPDIR: path.join(home, 'tmp'), XDG_RUNTIME_DIR: tree.run, QTWEBENGINE_DISABLE_SANDBOX: '1' };
+  const child = spawn('setpriv', [`--reuid=${OTHER_UID}`, `--regid=${OTHER_UID}`, '--clear-groups', ...caps, ...argv], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.home = home;
+  return child;
+}
+
+function collect(child) {
+  let out = '';
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { out += d; });
+  return new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal, out })));
+}
+
+// Sends one well-formed second-start message and reports what came back.
+const CLIENT = `
+const s = require('net').connect(process.argv[1]);
+const body = JSON.stringify({ args: ['orvik-phone', 'tel:+15550100999'], cwd: '/' });
+let answer = '';
+s.on('connect', () => s.write(body.length + '\\n' + body));
+s.on('data', (d) => { answer += d; });
+// A hang-up may surface as EPIPE or ECONNRESET; the answer is what counts then.
+s.on('error', (e) => {
+  if (e.syscall !== 'connect') return;
+  console.log(JSON.stringify({ error: e.code }));
+  process.exit(0);
+});
+s.on('close', () => { console.log(JSON.stringify({ answer })); process.exit(0); });
+`;
+
+test('a start from another user never reaches the running instance', { skip: process.getuid() !== 0 && 'needs root to switch users' }, async () => {
+  await shell.invoke('plugin:window|close');
+  await waitFor(async () => (await shell.invoke('plugin:window|is_visible')).value === false, 'hidden window');
+  const eventsBefore = await shell.page.evaluate(() => window.__fixture.events.length);
+  const socket = path.join(tree.run, 'com.korvanet.orvik.instance');
+  assert.equal(fs.statSync(socket).mode & 0o077, 0, 'the socket is for its owner only');
+
+  // Without the capability the socket cannot even be opened; with it, the
+  // instance sees a foreign uid and hangs up without taking the message.
+  for (const [bypass, expected] of [[false, { error: 'EACCES' }], [true, { answer: '' }]]) {
+    const r = await collect(asOtherUser([process.execPath, '-e', CLIENT, socket], { bypass }));
+    assert.deepEqual(JSON.parse(r.out.trim().split('\n').pop()), expected, r.out);
+  }
+
+  // The real program started by the other user: Qt will not use a runtime
+  // directory that user does not own, so the start becomes that user's own
+  // instance (its socket appears in its fallback directory) and hands nothing over.
+  const other = asOtherUser([FIXTURE_SHELL, 'tel:+15550100998']);
+  const otherEnd = collect(other);
+  const ownSocket = path.join(other.home, 'tmp', `runtime-${OTHER_NAME}`, 'com.korvanet.orvik.instance');
+  try {
+    await waitFor(() => other.exitCode !== null || fs.existsSync(ownSocket), "the other user's own instance");
+  } finally {
+    if (other.exitCode === null) other.kill('SIGKILL');
+  }
+  const { code, signal, out } = await otherEnd;
+  assert.ok(code === null && signal === 'SIGKILL', `the other user's start ended by itself (${code}, ${signal}): ${out}`);
+
+  assert.equal(shell.child.exitCode, null, 'the first instance keeps running');
+  assert.equal((await shell.invoke('plugin:window|is_visible')).value, false);
+  assert.equal(await shell.page.evaluate(() => window.__fixture.events.length), eventsBefore);
+  assert.deepEqual(await shell.invoke('take_pending_dial_link'), { ok: true, value: null });
+
+  // The guard still serves its own user.
+  assert.equal(runOnce(FIXTURE_SHELL, ['tel:+15550100997'], tree).status, 0);
+  await waitFor(async () => (await shell.invoke('take_pending_dial_link')).value === 'tel:+15550100997', "the own user's link");
 });
