@@ -1,0 +1,325 @@
+// The one owner of telephony state. The root layout mounts SipProvider once; screens read useSip.
+// Index: SipProvider, useSip, SipContext, SipProviderProps.
+import React, { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
+import type { Registerer, Session, UserAgent } from 'sip.js';
+
+import { setMuted, switchInputDevice } from './callAudio';
+import { CallEngine, peerConnectionOf } from './callEngine';
+import {
+  closeNotification,
+  focusMainWindow,
+  getInboundEndRejectOptions,
+  infoAlert,
+  isDesktopShell,
+  notify,
+  registerCallActiveCheck,
+  resolveSipAuthInputs,
+  useAuth,
+  usePreferences,
+} from './frame';
+import { createSipLog, isSipLineHonestlyRegistered, onSipLineHealthChange, type Ref } from './lineReadiness';
+import { noteSipRegistered } from './preInvite';
+import { installSipTelemetryMasking } from './telemetryMasking';
+import { useSipTabLeader } from './tabLeader';
+import type {
+  CallContext,
+  CallDirection,
+  CallState,
+  ConsultState,
+  PendingCall,
+  SipContextValue,
+  SipIdentityState,
+  SipLogEntry,
+  SipStatus,
+} from './types';
+import { useSipRegistration, type BoundWaitForSipReady, type SipRegistrationArgs } from './useSipRegistration';
+
+installSipTelemetryMasking();
+
+export const SipContext = createContext<SipContextValue | null>(null);
+
+interface SessionUserLike {
+  id?: string | null;
+  organizationId?: string | null;
+  extensionId?: string | null;
+  extensionNumber?: string | null;
+}
+
+export interface SipProviderProps {
+  children?: React.ReactNode;
+  /** Test seam: replaces the line's outside dependencies (credentials, transport, storage). */
+  lineDeps?: SipRegistrationArgs['deps'];
+}
+
+function useRefOf<T>(initial: T): Ref<T> {
+  return useRef(initial) as Ref<T>;
+}
+
+const resolveLater = () => Promise.resolve();
+
+export function SipProvider({ children, lineDeps }: SipProviderProps) {
+  const auth = useAuth() as unknown as {
+    user: SessionUserLike | null;
+    isAuthenticated: boolean;
+    isSwitchingOrg: boolean;
+    hasProduct: (p: string) => boolean;
+    sipBootIdentity?: unknown;
+  };
+  const resolved = resolveSipAuthInputs({
+    user: auth.user,
+    isAuthenticated: auth.isAuthenticated,
+    isSwitchingOrg: !!auth.isSwitchingOrg,
+    hasProduct: auth.hasProduct,
+    sipBootIdentity: (auth.sipBootIdentity ?? null) as never,
+  });
+  const { preferences } = usePreferences();
+
+  const [sipStatus, setSipStatus] = useState<SipStatus>('idle');
+  const [sipErrorDetail, setSipErrorDetail] = useState<string | null>(null);
+  const [callState, setCallState] = useState<CallState>('idle');
+  const [remoteParty, setRemoteParty] = useState<string | null>(null);
+  const [remoteNumber, setRemoteNumber] = useState<string | null>(null);
+  const [callContext, setCallContext] = useState<CallContext | null>(null);
+  const [isMuted, setIsMuted] = useState(false);
+  const [isSpeaker, setIsSpeaker] = useState(false);
+  const [isOnHold, setIsOnHold] = useState(false);
+  const [isHoldChanging, setIsHoldChanging] = useState(false);
+  const [direction, setDirection] = useState<CallDirection>(null);
+  const [consultState] = useState<ConsultState>('idle');
+  const [consultRemoteParty] = useState('');
+  const [pendingCall, setPendingCall] = useState<PendingCall | null>(null);
+  const [heldRemoteParty, setHeldRemoteParty] = useState('');
+  const [hasHeldCall, setHasHeldCall] = useState(false);
+  const [awaitingLine, setAwaitingLine] = useState(false);
+
+  const uaRef = useRefOf<UserAgent | null>(null);
+  const registererRef = useRefOf<Registerer | null>(null);
+  const sessionRef = useRefOf<Session | null>(null);
+  const consultSessionRef = useRefOf<Session | null>(null);
+  const heldSessionRef = useRefOf<Session | null>(null);
+  const localStreamRef = useRefOf<{ getTracks: () => MediaStreamTrack[] } | null>(null);
+  const realmRef = useRefOf('');
+  const sipIdentityRef = useRefOf<SipIdentityState>({ desired: null, active: null });
+  const waitForSipReadyRef = useRefOf<BoundWaitForSipReady | null>(null);
+  const sipStatusRef = useRefOf<SipStatus>('idle');
+  const prefsRef = useRefOf(preferences);
+  prefsRef.current = preferences;
+  const isOnHoldRef = useRefOf(false);
+  isOnHoldRef.current = isOnHold;
+  const isMutedRef = useRefOf(false);
+  isMutedRef.current = isMuted;
+  const eventsRef = useRefOf<SipLogEntry[]>([]);
+  const logRef = useRef<ReturnType<typeof createSipLog> | null>(null);
+  if (!logRef.current) logRef.current = createSipLog(eventsRef);
+  const sipLog = logRef.current;
+
+  const engineRef = useRef<CallEngine | null>(null);
+  if (!engineRef.current) {
+    engineRef.current = new CallEngine(
+      {
+        uaRef,
+        sessionRef,
+        heldSessionRef,
+        consultSessionRef,
+        localStreamRef,
+        realmRef,
+        sipIdentityRef,
+        waitForSipReadyRef,
+        prefsRef,
+        isOnHoldRef,
+        isMutedRef,
+      },
+      {
+        setCallState,
+        setRemoteParty,
+        setRemoteNumber,
+        setCallContext,
+        setDirection,
+        setIsMuted,
+        setIsSpeaker,
+        setIsOnHold,
+        setIsHoldChanging,
+        setPendingCall,
+        setHeldRemoteParty,
+        setHasHeldCall,
+        setAwaitingLine,
+      },
+      sipLog,
+      { infoAlert, notify, closeNotification, focusMainWindow, isDesktopShell, getInboundEndRejectOptions },
+    );
+  }
+  const engine = engineRef.current;
+  useEffect(() => () => engine.dispose(), [engine]);
+
+  const leader = useSipTabLeader();
+  const leadsForRegistration = leader.isLeader || callState !== 'idle';
+  const isOtherTabActive = leader.isFollower && auth.isAuthenticated && !!auth.hasProduct?.('vorn');
+
+  const registration = useSipRegistration({
+    uaRef,
+    realmRef,
+    sessionRef,
+    setSipStatus,
+    setSipErrorDetail,
+    sipLog,
+    prefsRef,
+    sipIdentityRef,
+    onInvite: (inv) => engine.handleInvite(inv),
+    user: resolved.user as SessionUserLike | null,
+    isAuthenticated: resolved.isAuthenticated,
+    isSwitchingOrg: !!auth.isSwitchingOrg,
+    hasProduct: resolved.hasProduct,
+    isTabLeader: leadsForRegistration,
+    callState,
+    mockActive: false,
+    sipStatusRef,
+    deps: lineDeps,
+  });
+  waitForSipReadyRef.current = registration.waitForSipReady;
+  void registererRef;
+
+  // Push-wake bookkeeping hears whether the line is honestly registered.
+  useEffect(() => {
+    const report = () => noteSipRegistered(sipStatus === 'registered' && isSipLineHonestlyRegistered());
+    report();
+    const off = onSipLineHealthChange(report);
+    return () => {
+      off();
+    };
+  }, [sipStatus]);
+  useEffect(() => () => noteSipRegistered(false), []);
+
+  useEffect(() => {
+    registerCallActiveCheck(() => !!(sessionRef.current || heldSessionRef.current || consultSessionRef.current));
+    return () => registerCallActiveCheck(null);
+  }, [sessionRef, heldSessionRef, consultSessionRef]);
+
+  const makeCall = useCallback((target: string) => engine.makeCall(target), [engine]);
+  const hangup = useCallback(() => engine.hangup(), [engine]);
+  const declineInbound = useCallback((reason?: 'unanswered') => engine.declineInbound(reason), [engine]);
+  const answer = useCallback(() => engine.answer(), [engine]);
+  const toggleMute = useCallback(() => {
+    const next = !isMutedRef.current;
+    setMuted(peerConnectionOf(sessionRef.current), next);
+    isMutedRef.current = next;
+    setIsMuted(next);
+  }, [isMutedRef, sessionRef]);
+  const toggleSpeaker = useCallback(() => setIsSpeaker((v) => !v), []);
+  const switchInputDeviceLive = useCallback(
+    async (deviceId: string) => {
+      const pc = peerConnectionOf(sessionRef.current);
+      if (pc) await switchInputDevice(pc, deviceId);
+    },
+    [sessionRef],
+  );
+  const sendDtmf = useCallback(
+    (digit: string) => {
+      const sdh = sessionRef.current?.sessionDescriptionHandler as unknown as { sendDtmf?: (t: string) => boolean } | undefined;
+      try {
+        sdh?.sendDtmf?.(digit);
+      } catch {
+        // ignored
+      }
+    },
+    [sessionRef],
+  );
+  const declinePending = useCallback((reason?: 'unanswered') => engine.declinePending(reason), [engine]);
+  const noop = useCallback(() => undefined, []);
+  const sipEvents = eventsRef.current;
+  const displayedStatus: SipStatus = awaitingLine && (sipStatus === 'idle' || sipStatus === 'error') ? 'connecting' : sipStatus;
+
+  const value = useMemo<SipContextValue>(
+    () => ({
+      sipStatus: displayedStatus,
+      callState,
+      remoteParty,
+      remoteNumber,
+      callContext,
+      isMuted,
+      isSpeaker,
+      isOnHold,
+      isHoldChanging,
+      direction,
+      sipErrorDetail,
+      sipEvents,
+      makeCall,
+      hangup,
+      declineInbound,
+      answer,
+      toggleMute,
+      toggleSpeaker,
+      switchInputDeviceLive,
+      // Hold, transfers, consult and swap arrive with the in-call controls.
+      toggleHold: resolveLater,
+      blindTransfer: resolveLater,
+      sendDtmf,
+      retryConnection: registration.retryConnection,
+      wakeConnect: registration.wakeConnect,
+      clearPendingPreInviteLatches: () => engine.clearPendingPreInviteLatches(),
+      disarmTeardownInFlight: () => engine.disarmTeardownInFlight(),
+      isLocalAcceptInFlight: () => engine.isLocalAcceptInFlight(),
+      endRingingInboundLocally: (o?: { cancelSentAt?: number }) => engine.endRingingInboundLocally(o),
+      hasOutboundSession: () => engine.hasOutboundSession(),
+      getCallSessionIds: () => engine.getCallSessionIds(),
+      endHeldCall: noop,
+      keepHeldCallOnActiveEnd: noop,
+      consultState,
+      consultRemoteParty,
+      startConsult: resolveLater,
+      cancelConsult: resolveLater,
+      completeAttendedTransfer: () => Promise.resolve(false),
+      beginTransferHold: resolveLater,
+      endTransferHold: resolveLater,
+      pendingCall,
+      acceptPendingEndActive: resolveLater,
+      declinePending,
+      heldRemoteParty,
+      hasHeldCall,
+      acceptPendingHoldActive: resolveLater,
+      swapCalls: resolveLater,
+      isOtherTabActive,
+      takeOverRegistration: leader.takeover,
+    }),
+    [
+      displayedStatus,
+      callState,
+      remoteParty,
+      remoteNumber,
+      callContext,
+      isMuted,
+      isSpeaker,
+      isOnHold,
+      isHoldChanging,
+      direction,
+      sipErrorDetail,
+      sipEvents,
+      makeCall,
+      hangup,
+      declineInbound,
+      answer,
+      toggleMute,
+      toggleSpeaker,
+      switchInputDeviceLive,
+      sendDtmf,
+      registration,
+      engine,
+      noop,
+      consultState,
+      consultRemoteParty,
+      pendingCall,
+      declinePending,
+      heldRemoteParty,
+      hasHeldCall,
+      isOtherTabActive,
+      leader.takeover,
+    ],
+  );
+
+  return <SipContext.Provider value={value}>{children}</SipContext.Provider>;
+}
+
+export function useSip(): SipContextValue {
+  const value = useContext(SipContext);
+  if (!value) throw new Error('useSip must be used within SipProvider');
+  return value;
+}

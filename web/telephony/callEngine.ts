@@ -1,0 +1,925 @@
+// The call engine: places outgoing calls, decides every incoming INVITE, answers, declines and ends calls,
+// hands a second inbound call to call waiting and returns the telephony state to idle.
+// Index: CallEngine, EngineSlots, EngineSetters, EngineDeps, CallFailureShownError, session-termination bus
+// (onCallSessionTerminated, emitCallSessionTerminated, sessionIdOf), codecPreferenceModifier, constants.
+import {
+  Invitation,
+  Inviter,
+  SessionState,
+  UserAgent,
+  type Session,
+  type SessionDescriptionHandlerModifier,
+} from 'sip.js';
+
+import {
+  getRemoteAudioElement,
+  applyRemoteSinkId,
+  releaseStream,
+  requestMicPermission,
+  setMuted,
+  setSpeaker,
+  showMicBlockedAlert,
+  startAudio,
+  startInboundRing,
+  startRingback,
+  stopAudio,
+  stopInboundRing,
+  stopRingback,
+} from './callAudio';
+import { isEngineEmergencyTarget, toSipDialTarget } from './dialTarget';
+import {
+  DialCancelledError,
+  SIP_NOT_READY_MESSAGE,
+  SIP_READY_WAIT_MS,
+  isSipIdentityMismatch,
+  onSipTransportLost,
+  type Ref,
+} from './lineReadiness';
+import {
+  bumpAnswerEpoch,
+  clearPreInviteAnswered,
+  emitAnswerFailureEvent,
+  emitPreInviteAnswer,
+  isPreInviteAnswered,
+  lastPushWakeCallId,
+  latchMatchesInvite,
+  latchNamesCall,
+  markPreInviteAnswered,
+  notifyUserDeclinedInbound,
+  onPreInviteCallCancelled,
+  preInviteAnswerTtlMs,
+  PRE_INVITE_DECLINE_TTL_MS,
+  resolvePreInviteLatchKey,
+  TEARDOWN_IN_FLIGHT_TTL_MS,
+  type LatchKey,
+} from './preInvite';
+import {
+  CALL_MEDIA_NEGOTIATION_FAILED_MESSAGE,
+  callContextFromSession,
+  connectedLineFromRequest,
+  formatRemoteParty,
+  isClientMediaEnvironmentError,
+  isMicPermissionDeniedError,
+  isMissingDtlsFingerprintError,
+  readReasonHeaders,
+  readRemoteIdentityFromResponse,
+  readRemoteNumberFromResponse,
+  remoteNumberFromInvitation,
+  sameCallerNumber,
+  sipRejectUserAlert,
+} from './sipErrors';
+import type { IncomingResponse } from 'sip.js/lib/core';
+
+import { maskRemotePartyLabel, maskSipUserPart } from './sipMask';
+import { breadcrumb, report } from './telemetry';
+import type { CallContext, CallDirection, CallSessionIds, CallState, PendingCall, SipIdentityState, SipLog } from './types';
+
+export const HANGUP_FALLBACK_MS = 1500;
+export const EARLY_MEDIA_POLL_MS = 250;
+export const EARLY_MEDIA_MAX_MS = 180000;
+export const OUTBOUND_RTP_POLL_MS = 200;
+export const OUTBOUND_RTP_MAX_POLLS = 50;
+export const WAITING_CALL_TIMEOUT_MS = 30000;
+export const ALREADY_ACTIVE_MESSAGE = 'A call is already active';
+
+/** SDP passes unchanged; kept as the one place codec preferences would go. */
+export const codecPreferenceModifier: SessionDescriptionHandlerModifier = (d) => Promise.resolve(d);
+
+/**
+ * A dial whose failure the user has already been shown. It carries the cancelled-dial mark so that callers
+ * stay silent and open no in-call screen for a call that never started.
+ */
+export class CallFailureShownError extends Error {
+  readonly dialCancelled = true;
+  readonly failureShown = true;
+  constructor(cause?: unknown) {
+    super('Call failed');
+    this.name = 'CallFailureShownError';
+    (this as { cause?: unknown }).cause = cause;
+  }
+}
+
+// --- session-termination bus ---
+
+const terminatedListeners = new Set<(id: string) => void>();
+export function onCallSessionTerminated(listener: (id: string) => void): () => void {
+  terminatedListeners.add(listener);
+  return () => {
+    terminatedListeners.delete(listener);
+  };
+}
+export function emitCallSessionTerminated(id: string | null | undefined): void {
+  if (!id) return;
+  for (const l of Array.from(terminatedListeners)) {
+    try {
+      l(id);
+    } catch {
+      // ignored
+    }
+  }
+}
+export function sessionIdOf(session: unknown): string | null {
+  try {
+    const id = (session as { id?: unknown } | null)?.id;
+    return typeof id === 'string' && id !== '' ? id : null;
+  } catch {
+    return null;
+  }
+}
+
+// --- inputs ---
+
+export interface EngineSlots {
+  uaRef: Ref<UserAgent | null>;
+  sessionRef: Ref<Session | null>;
+  heldSessionRef: Ref<Session | null>;
+  consultSessionRef: Ref<Session | null>;
+  localStreamRef: Ref<{ getTracks: () => MediaStreamTrack[] } | null>;
+  realmRef: Ref<string>;
+  sipIdentityRef: Ref<SipIdentityState>;
+  waitForSipReadyRef: Ref<((timeout?: number, isAborted?: () => boolean) => Promise<boolean>) & { canBecomeReady?: () => boolean } | null>;
+  prefsRef: Ref<{ doNotDisturb?: boolean; vibrateOnCall?: boolean; hideCallerId?: boolean; defaultSpeakerMode?: boolean }>;
+  isOnHoldRef: Ref<boolean>;
+  isMutedRef: Ref<boolean>;
+}
+
+export interface EngineSetters {
+  setCallState: (s: CallState) => void;
+  setRemoteParty: (s: string | null) => void;
+  setRemoteNumber: (s: string | null) => void;
+  setCallContext?: (c: CallContext | null) => void;
+  setDirection: (d: CallDirection) => void;
+  setIsMuted: (v: boolean) => void;
+  setIsSpeaker: (v: boolean) => void;
+  setIsOnHold: (v: boolean) => void;
+  setIsHoldChanging: (v: boolean) => void;
+  setPendingCall: (p: PendingCall | null) => void;
+  setHeldRemoteParty: (s: string) => void;
+  setHasHeldCall: (v: boolean) => void;
+  setAwaitingLine: (v: boolean) => void;
+}
+
+export interface EngineDeps {
+  infoAlert: (title: string, message?: string) => void;
+  notify: (r: { title: string; body: string; tag?: string; onClick?: () => void }) => void;
+  closeNotification: (tag: string) => void;
+  focusMainWindow: () => Promise<void>;
+  isDesktopShell: () => boolean;
+  getInboundEndRejectOptions: (reason: string) => { statusCode: number; reasonPhrase: string };
+  haptic?: () => void;
+}
+
+type Outcome = { statusCode: number; reasonPhrase: string };
+
+const isInvitation = (s: unknown): s is Invitation => s instanceof Invitation;
+const isInviter = (s: unknown): s is Inviter => s instanceof Inviter;
+
+// --- the engine ---
+
+export class CallEngine {
+  private answerInFlight = false;
+  private accepted = new WeakSet<Session>();
+  private dialWait: { cancelled: boolean } | null = null;
+  private localAccept: Session | null = null;
+  private droppedInbound = new WeakSet<Session>();
+  private ringingEndedElsewhere = false;
+  private ringingEndedTimer: ReturnType<typeof setTimeout> | null = null;
+  private identityStage: 'none' | 'progress' | 'final' = 'none';
+  private hangupFallback: ReturnType<typeof setTimeout> | null = null;
+  private answerLatch: { key: LatchKey; timer: ReturnType<typeof setTimeout> } | null = null;
+  private declineLatch: { key: LatchKey; reason: 'unanswered' | null; timer: ReturnType<typeof setTimeout> } | null = null;
+  private hangupReason: 'unanswered' | null = null;
+  private teardownInFlight = false;
+  private teardownTimer: ReturnType<typeof setTimeout> | null = null;
+  private earlyMediaWatched = new WeakSet<Session>();
+  private wired = new WeakSet<Session>();
+  private rejectShown = new WeakSet<Session>();
+  private lastKnownNumber = new WeakMap<Session, string | null>();
+  private pending: { call: PendingCall; timer: ReturnType<typeof setTimeout> } | null = null;
+  private inviteArrivedAt = 0;
+  private outgoingSentAt = 0;
+  private unsubscribers: Array<() => void> = [];
+
+  constructor(
+    private readonly slots: EngineSlots,
+    private readonly set: EngineSetters,
+    private readonly log: SipLog,
+    private readonly deps: EngineDeps,
+  ) {
+    this.unsubscribers.push(
+      onSipTransportLost((e) => {
+        // Recovery of a call whose signalling path died belongs to the watchdogs; the call is ended here.
+        if (e.session === this.slots.sessionRef.current) {
+          this.log('transportLost.endCall', { reason: e.reason });
+          this.idleReset(true);
+        }
+      }),
+      onPreInviteCallCancelled((callId) => {
+        if (this.declineLatch && latchNamesCall(this.declineLatch.key, callId)) this.disarmDeclineLatch();
+      }),
+    );
+  }
+
+  dispose(): void {
+    if (this.dialWait) this.dialWait.cancelled = true;
+    this.dialWait = null;
+    this.disarmDeclineLatch();
+    if (this.teardownTimer) clearTimeout(this.teardownTimer);
+    if (this.ringingEndedTimer) clearTimeout(this.ringingEndedTimer);
+    if (this.hangupFallback) clearTimeout(this.hangupFallback);
+    for (const u of this.unsubscribers) u();
+    this.unsubscribers = [];
+  }
+
+  // --- shared helpers ---
+
+  private get current(): Session | null {
+    return this.slots.sessionRef.current;
+  }
+
+  private alert(title: string, message?: string): void {
+    try {
+      this.deps.infoAlert(title, message);
+    } catch {
+      // ignored
+    }
+  }
+
+  private setTeardownMarker(): void {
+    this.teardownInFlight = true;
+    if (this.teardownTimer) clearTimeout(this.teardownTimer);
+    this.teardownTimer = setTimeout(() => {
+      this.teardownInFlight = false;
+      this.teardownTimer = null;
+    }, TEARDOWN_IN_FLIGHT_TTL_MS);
+  }
+
+  private clearMarkers(): void {
+    this.teardownInFlight = false;
+    this.ringingEndedElsewhere = false;
+    if (this.teardownTimer) clearTimeout(this.teardownTimer);
+    if (this.ringingEndedTimer) clearTimeout(this.ringingEndedTimer);
+    this.teardownTimer = null;
+    this.ringingEndedTimer = null;
+  }
+
+  private clearParty(): void {
+    this.set.setRemoteParty(null);
+    this.set.setRemoteNumber(null);
+    this.set.setCallContext?.(null);
+    this.set.setDirection(null);
+  }
+
+  /** Returns the telephony state to idle. */
+  private idleReset(withTeardownMarker: boolean): void {
+    this.set.setCallState('idle');
+    this.clearParty();
+    this.set.setIsMuted(false);
+    this.set.setIsSpeaker(false);
+    this.set.setIsOnHold(false);
+    stopRingback();
+    stopInboundRing();
+    stopAudio();
+    releaseStream(this.slots.localStreamRef.current);
+    this.slots.localStreamRef.current = null;
+    this.slots.sessionRef.current = null;
+    if (withTeardownMarker) this.setTeardownMarker();
+  }
+
+  private notificationTag(session: Session): string {
+    return sessionIdOf(session) ?? `inv-${this.inviteArrivedAt}`;
+  }
+
+  private closeNotificationOf(session: Session): void {
+    try {
+      this.deps.closeNotification(this.notificationTag(session));
+    } catch {
+      // ignored
+    }
+  }
+
+  // --- placing a call ---
+
+  async makeCall(number: string): Promise<void> {
+    const target = toSipDialTarget(number);
+    if (target !== number) this.log('makeCall.normalized', { from: maskSipUserPart(number), to: maskSipUserPart(target) });
+    if (this.current || this.dialWait) throw new Error(ALREADY_ACTIVE_MESSAGE);
+
+    const wait = this.slots.waitForSipReadyRef.current;
+    const canBecomeReady = () => {
+      try {
+        return wait?.canBecomeReady ? wait.canBecomeReady() !== false : true;
+      } catch {
+        return true;
+      }
+    };
+    if (
+      wait &&
+      (!this.slots.uaRef.current || this.slots.sipIdentityRef.current.active === null) &&
+      !isSipIdentityMismatch(this.slots) &&
+      !isEngineEmergencyTarget(target) &&
+      canBecomeReady()
+    ) {
+      const token = { cancelled: false };
+      this.dialWait = token;
+      this.log('makeCall.awaitSip');
+      this.set.setAwaitingLine(true);
+      const began = Date.now();
+      let ready = false;
+      try {
+        ready = await wait(SIP_READY_WAIT_MS, () => token.cancelled);
+      } finally {
+        if (this.dialWait === token) this.dialWait = null;
+        this.set.setAwaitingLine(false);
+        this.log('makeCall.awaitSip.done', { ready, cancelled: token.cancelled, waitedMs: Date.now() - began });
+      }
+      if (token.cancelled) throw new DialCancelledError();
+      if (this.current) throw new Error(ALREADY_ACTIVE_MESSAGE);
+      if (!ready && !isSipIdentityMismatch(this.slots) && canBecomeReady()) throw new Error(SIP_NOT_READY_MESSAGE);
+    }
+
+    const ua = this.slots.uaRef.current;
+    if (!ua) throw new Error('SIP not connected');
+    const identity = this.slots.sipIdentityRef.current;
+    if (identity.active === null) {
+      this.log('makeCall.blocked.identity', { reason: 'not-registered' });
+      throw new Error('Not connected to your account yet. Please wait a moment and try again.');
+    }
+    if (identity.active !== identity.desired) {
+      this.log('makeCall.blocked.identity', { reason: 'identity-mismatch' });
+      throw new Error('Still switching accounts. Please wait for the line to reconnect before calling.');
+    }
+    const realm = this.slots.realmRef.current;
+    const uri = UserAgent.makeURI(target.includes('@') ? `sip:${target}` : `sip:${target}@${realm}`);
+    if (!target || !uri) throw new Error('Invalid target URI');
+
+    const hide = !!this.slots.prefsRef.current.hideCallerId;
+    this.set.setRemoteParty(number);
+    this.set.setRemoteNumber(hide ? null : number);
+    this.set.setCallContext?.(null);
+    this.set.setDirection('outbound');
+    this.set.setCallState('initiating');
+    this.identityStage = 'none';
+
+    const inviter = new Inviter(ua, uri, {
+      earlyMedia: true,
+      ...(hide
+        ? { params: { fromDisplayName: 'Anonymous', fromUri: `sip:anonymous@${realm}` }, extraHeaders: ['Privacy: id'] }
+        : {}),
+    });
+    this.slots.sessionRef.current = inviter;
+    this.wireSessionEvents(inviter);
+    this.outgoingSentAt = Date.now();
+    breadcrumb('sip.timing', 't1_out');
+
+    let ringbackStarted = false;
+    const ringbackOnce = () => {
+      if (ringbackStarted || this.current !== inviter) return;
+      ringbackStarted = true;
+      startRingback();
+    };
+    const applyIdentity = (response: IncomingResponse, stage: 'progress' | 'final') => {
+      if (this.identityStage === 'final' || this.current !== inviter) return;
+      const party = readRemoteIdentityFromResponse(response.message);
+      if (party) {
+        this.set.setRemoteParty(party);
+        const num = readRemoteNumberFromResponse(response.message);
+        if (num) {
+          this.set.setRemoteNumber(num);
+          this.lastKnownNumber.set(inviter, num);
+        }
+        this.identityStage = stage;
+      }
+      if (stage === 'final') this.identityStage = 'final';
+    };
+
+    try {
+      await inviter.invite({
+        sessionDescriptionHandlerModifiers: [codecPreferenceModifier],
+        requestDelegate: {
+          onTrying: () => {
+            if (this.current !== inviter) return;
+            this.set.setCallState('ringing');
+            ringbackOnce();
+          },
+          onProgress: (response) => {
+            ringbackOnce();
+            if (response.message.statusCode === 183 && response.message.body) this.watchEarlyMedia(inviter);
+            applyIdentity(response, 'progress');
+          },
+          onAccept: (response) => {
+            stopRingback();
+            breadcrumb('sip.timing', 't4_out', { ms: Date.now() - this.outgoingSentAt });
+            applyIdentity(response, 'final');
+          },
+          onReject: (response) => {
+            const a = sipRejectUserAlert(response.message.statusCode, readReasonHeaders(response.message));
+            if (a) {
+              this.rejectShown.add(inviter);
+              this.alert(a.title, a.message);
+            }
+          },
+        },
+      });
+    } catch (error) {
+      if (this.current === inviter) {
+        this.slots.sessionRef.current = null;
+        this.set.setCallState('idle');
+        this.clearParty();
+      }
+      stopRingback();
+      if (this.rejectShown.has(inviter)) throw new CallFailureShownError(error);
+      throw error;
+    }
+  }
+
+  private watchEarlyMedia(session: Session): void {
+    if (this.earlyMediaWatched.has(session)) return;
+    this.earlyMediaWatched.add(session);
+    const began = Date.now();
+    const timer = setInterval(() => {
+      if (this.current !== session || session.state !== SessionState.Establishing || Date.now() - began > EARLY_MEDIA_MAX_MS) {
+        clearInterval(timer);
+        return;
+      }
+      const pc = peerConnectionOf(session);
+      const receiver = pc?.getReceivers().find((r) => r.track?.kind === 'audio');
+      if (!receiver) return;
+      receiver.getStats().then(
+        (stats) => {
+          let packets = 0;
+          stats.forEach((s: { type?: string; kind?: string; mediaType?: string; packetsReceived?: number }) => {
+            if (s.type === 'inbound-rtp' && (s.kind === 'audio' || s.mediaType === 'audio')) packets = Math.max(packets, s.packetsReceived ?? 0);
+          });
+          if (packets > 0 && this.current === session && session.state === SessionState.Establishing) {
+            clearInterval(timer);
+            stopRingback();
+            this.log('earlyMedia.flowing', { packets, elapsedMs: Date.now() - began });
+          }
+        },
+        () => undefined,
+      );
+    }, EARLY_MEDIA_POLL_MS);
+  }
+
+  // --- receiving a call ---
+
+  handleInvite(invitation: Invitation): void {
+    this.clearMarkers();
+    if (this.slots.prefsRef.current.doNotDisturb) {
+      this.log('onInvite.dnd.reject');
+      invitation.reject({ statusCode: 486, reasonPhrase: 'Busy Here' }).catch(() => undefined);
+      return;
+    }
+    const caller = remoteNumberFromInvitation(invitation);
+    const pushCallId = lastPushWakeCallId();
+    if (this.declineLatch && latchMatchesInvite(this.declineLatch.key, caller, pushCallId)) {
+      const reason = this.declineLatch.reason;
+      this.disarmDeclineLatch();
+      this.log('onInvite.preInviteDecline.reject');
+      invitation.reject(this.deps.getInboundEndRejectOptions(reason ?? '')).catch(() => undefined);
+      return;
+    }
+    const cur = this.current;
+    if (
+      cur &&
+      cur.state !== SessionState.Terminated &&
+      (cur.state !== SessionState.Terminating || !!this.slots.heldSessionRef.current)
+    ) {
+      this.toWaitingCall(invitation);
+      return;
+    }
+    if (this.slots.prefsRef.current.vibrateOnCall) {
+      try {
+        this.deps.haptic?.();
+      } catch {
+        // nothing is felt on the desktop
+      }
+    }
+    this.set.setRemoteParty(formatRemoteParty(invitation));
+    this.set.setRemoteNumber(caller);
+    this.set.setCallContext?.(callContextFromSession(invitation));
+    this.set.setDirection('inbound');
+    this.set.setCallState('ringing');
+    this.slots.sessionRef.current = invitation;
+    this.lastKnownNumber.set(invitation, caller);
+    this.wireSessionEvents(invitation);
+    this.inviteArrivedAt = Date.now();
+    breadcrumb('sip.timing', 't1');
+
+    if (this.answerLatch) {
+      const key = this.answerLatch.key;
+      // An answer pressed while nothing rang carries no call identity on the desktop; applying it to
+      // whatever rings next would connect an unrelated caller with the microphone live, so such a
+      // latch is dropped and the call rings normally.
+      const identified = !!key.callId || !!key.callerKey;
+      if (!identified) {
+        this.log('onInvite.answerLatch.unidentified.dropped');
+        this.disarmAnswerLatch();
+      } else if (latchMatchesInvite(key, caller, pushCallId)) {
+        this.disarmAnswerLatch();
+        this.localAccept = invitation;
+        this.accepted.add(invitation);
+        breadcrumb('sip.timing', 't2');
+        invitation.accept({ sessionDescriptionHandlerModifiers: [codecPreferenceModifier] }).catch((e) => {
+          if (this.localAccept === invitation) this.localAccept = null;
+          this.onAnswerFailure(e, 'onInvite-auto-accept', invitation);
+        });
+        return;
+      }
+    }
+    startInboundRing();
+    const party = formatRemoteParty(invitation);
+    try {
+      this.deps.notify({
+        title: 'Incoming call',
+        body: party,
+        tag: this.notificationTag(invitation),
+        onClick: () => {
+          try {
+            window.focus();
+          } catch {
+            // ignored
+          }
+        },
+      });
+    } catch {
+      // ignored
+    }
+    if (this.deps.isDesktopShell()) this.deps.focusMainWindow().catch(() => undefined);
+  }
+
+  private toWaitingCall(invitation: Invitation): void {
+    const from = formatRemoteParty(invitation);
+    const call: PendingCall = { invitation, from };
+    const timer = setTimeout(() => {
+      if (invitation.state === SessionState.Initial) {
+        invitation.reject({ statusCode: 480, reasonPhrase: 'Temporarily Unavailable' }).catch(() => undefined);
+      }
+      if (this.pending?.call.invitation === invitation) this.clearPending();
+    }, WAITING_CALL_TIMEOUT_MS);
+    invitation.stateChange.addListener((s) => {
+      if (s === SessionState.Terminated && this.pending?.call.invitation === invitation) this.clearPending();
+    });
+    this.pending = { call, timer };
+    this.set.setPendingCall(call);
+    this.log('onInvite.callWaiting', { from: maskRemotePartyLabel(from) });
+  }
+
+  private clearPending(): void {
+    if (this.pending) clearTimeout(this.pending.timer);
+    this.pending = null;
+    this.set.setPendingCall(null);
+  }
+
+  declinePending(reason?: 'unanswered'): void {
+    const p = this.pending;
+    if (!p) return;
+    this.clearPending();
+    if (p.call.invitation.state === SessionState.Initial) {
+      p.call.invitation.reject(this.deps.getInboundEndRejectOptions(reason === 'unanswered' ? 'unanswered' : '')).catch(() => undefined);
+    }
+  }
+
+  // --- session states ---
+
+  wireSessionEvents(session: Session): void {
+    if (this.wired.has(session)) return;
+    this.wired.add(session);
+    const previous = session.delegate?.onInvite;
+    session.delegate = {
+      ...session.delegate,
+      onInvite: (request, response, statusCode) => {
+        previous?.call(session.delegate, request, response, statusCode);
+        if (statusCode !== 200 || this.current !== session) return;
+        const line = connectedLineFromRequest(request);
+        if (!line || !line.number) return;
+        if (sameCallerNumber(line.number, this.lastKnownNumber.get(session) ?? null)) return;
+        this.set.setRemoteParty(line.party);
+        this.set.setRemoteNumber(line.number);
+        this.lastKnownNumber.set(session, line.number);
+      },
+    };
+    session.stateChange.addListener((state) => {
+      breadcrumb('sip', `session ${state}`, { callId: sessionIdOf(session) });
+      switch (state) {
+        case SessionState.Establishing:
+          if (this.current !== session) return;
+          this.set.setCallState('ringing');
+          stopInboundRing();
+          return;
+        case SessionState.Established:
+          this.onEstablished(session);
+          return;
+        case SessionState.Terminating:
+          this.onTerminating(session);
+          return;
+        case SessionState.Terminated:
+          this.onTerminated(session);
+          return;
+        default:
+          return;
+      }
+    });
+  }
+
+  private onEstablished(session: Session): void {
+    if (this.localAccept === session) this.localAccept = null;
+    if (this.current !== session) return;
+    this.set.setCallState('established');
+    stopInboundRing();
+    stopRingback();
+    const pc = peerConnectionOf(session);
+    setMuted(pc, this.slots.isMutedRef.current);
+    breadcrumb('sip.timing', isInviter(session) ? 't5_out' : 't5', { ms: Date.now() - (isInviter(session) ? this.outgoingSentAt : this.inviteArrivedAt) });
+    try {
+      connectRemoteAudio(pc);
+    } catch (e) {
+      report(e, { tags: { sipPhase: 'remote-audio' } });
+    }
+    this.closeNotificationOf(session);
+    void startAudio().catch(() => undefined);
+    if (this.slots.prefsRef.current.defaultSpeakerMode) {
+      setSpeaker(true);
+      this.set.setIsSpeaker(true);
+    }
+    if (pc) {
+      const tracks = pc.getSenders().map((s) => s.track).filter((t): t is MediaStreamTrack => !!t);
+      if (tracks.length) this.slots.localStreamRef.current = { getTracks: () => tracks };
+    }
+  }
+
+  private onTerminating(session: Session): void {
+    if (session === this.slots.heldSessionRef.current && session !== this.current) return;
+    if (this.current !== session) {
+      this.log('terminating.staleSession.skipped');
+      return;
+    }
+    this.set.setCallState('terminating');
+    stopRingback();
+    stopInboundRing();
+    const dialog = session.dialog as unknown as { ackWait?: boolean } | undefined;
+    if (!this.slots.heldSessionRef.current && dialog?.ackWait) {
+      this.log('terminating.ackWait.localTeardown');
+      if (this.hangupFallback) clearTimeout(this.hangupFallback);
+      this.hangupFallback = null;
+      this.idleReset(true);
+    }
+  }
+
+  private onTerminated(session: Session): void {
+    emitCallSessionTerminated(sessionIdOf(session));
+    if (this.droppedInbound.has(session) && this.current !== session) {
+      this.log('terminated.droppedInbound.skipped');
+      if (this.localAccept === session) this.localAccept = null;
+      return;
+    }
+    if (session === this.slots.heldSessionRef.current && session !== this.current) {
+      this.slots.heldSessionRef.current = null;
+      this.set.setHasHeldCall(false);
+      this.set.setHeldRemoteParty('');
+      return;
+    }
+    if (this.current !== session) {
+      if (this.current === null && !this.wired.has(session)) return;
+      if (this.current !== null) {
+        this.log('terminated.staleSession.skipped');
+        this.closeNotificationOf(session);
+        report('stale-session terminated late — teardown skipped', { level: 'info' });
+      }
+      if (this.localAccept === session) this.localAccept = null;
+      return;
+    }
+    if (this.localAccept === session) this.localAccept = null;
+    if (this.hangupFallback) clearTimeout(this.hangupFallback);
+    this.hangupFallback = null;
+    breadcrumb('sip', 'call ended');
+    this.identityStage = 'none';
+    this.idleReset(true);
+    this.closeNotificationOf(session);
+  }
+
+  // --- answering ---
+
+  async answer(): Promise<void> {
+    if (this.answerInFlight) {
+      breadcrumb('sip', 'answer skipped: in flight');
+      return;
+    }
+    this.answerInFlight = true;
+    try {
+      const session = this.current;
+      if (!session || !isInvitation(session)) {
+        if (this.ringingEndedElsewhere) return;
+        this.armAnswerLatch();
+        return;
+      }
+      if (this.accepted.has(session) || session.state !== SessionState.Initial) {
+        breadcrumb('sip', 'answer skipped: already accepted');
+        return;
+      }
+      if (!(await requestMicPermission('answer'))) return;
+      if (session.state !== SessionState.Initial) return;
+      this.localAccept = session;
+      this.accepted.add(session);
+      try {
+        await session.accept({ sessionDescriptionHandlerModifiers: [codecPreferenceModifier] });
+      } catch (e) {
+        if (this.localAccept === session) this.localAccept = null;
+        this.onAnswerFailure(e, 'manual-answer', session);
+      }
+    } finally {
+      this.answerInFlight = false;
+    }
+  }
+
+  private onAnswerFailure(error: unknown, phase: string, session: Session): void {
+    if (isClientMediaEnvironmentError(error)) breadcrumb('sip', `answer failed: ${phase}`, { name: (error as Error)?.name }, 'warning');
+    else report(error, { tags: { sipPhase: phase } });
+    const text = error instanceof Error ? error.message : String(error);
+    if (/invalid session state/i.test(text)) return;
+    if (session.state === SessionState.Established) {
+      breadcrumb('sip', 'answer failure after establishment ignored');
+      return;
+    }
+    if (isMicPermissionDeniedError(error)) {
+      showMicBlockedAlert('answer');
+      return;
+    }
+    this.alert(
+      'Call not connected',
+      isMissingDtlsFingerprintError(error)
+        ? CALL_MEDIA_NEGOTIATION_FAILED_MESSAGE
+        : 'The call could not be connected. Ask the caller to try again.',
+    );
+  }
+
+  private armAnswerLatch(): void {
+    this.disarmDeclineLatch();
+    if (this.answerLatch) clearTimeout(this.answerLatch.timer);
+    markPreInviteAnswered();
+    const key = resolvePreInviteLatchKey();
+    const timer = setTimeout(() => {
+      if (this.answerLatch && isPreInviteAnswered()) emitAnswerFailureEvent({ type: 'connect-deadline' });
+      this.answerLatch = null;
+      clearPreInviteAnswered();
+    }, preInviteAnswerTtlMs());
+    this.answerLatch = { key, timer };
+    this.log('answer.preInvite.latched', { identified: !!key.callId || !!key.callerKey });
+    emitPreInviteAnswer();
+  }
+
+  private disarmAnswerLatch(): void {
+    if (this.answerLatch) clearTimeout(this.answerLatch.timer);
+    this.answerLatch = null;
+    clearPreInviteAnswered();
+  }
+
+  private disarmDeclineLatch(): void {
+    if (this.declineLatch) clearTimeout(this.declineLatch.timer);
+    this.declineLatch = null;
+  }
+
+  // --- ending ---
+
+  hangup(): void {
+    if (this.dialWait) {
+      this.dialWait.cancelled = true;
+      this.dialWait = null;
+      this.log('makeCall.awaitSip.cancelled', { reason: 'hangup' });
+    }
+    const session = this.current;
+    if (session) {
+      if (this.hangupFallback) clearTimeout(this.hangupFallback);
+      this.hangupFallback = setTimeout(() => {
+        this.hangupFallback = null;
+        if (this.current !== session) return;
+        breadcrumb('sip', 'hangup fallback teardown', undefined, 'debug');
+        report('sip-call-fallback-teardown', { level: 'debug' });
+        this.idleReset(false);
+      }, HANGUP_FALLBACK_MS);
+      switch (session.state) {
+        case SessionState.Initial:
+        case SessionState.Establishing:
+          if (isInviter(session)) session.cancel().catch(() => undefined);
+          else if (isInvitation(session)) {
+            const options: Outcome = this.deps.getInboundEndRejectOptions(this.hangupReason ?? '');
+            session.reject(options).catch(() => undefined);
+          }
+          return;
+        case SessionState.Established:
+          session.bye().catch((e) => report(e, { tags: { sipPhase: 'bye' } }));
+          return;
+        default:
+          return;
+      }
+    }
+    if (isPreInviteAnswered()) {
+      this.clearPendingPreInviteLatches();
+      clearPreInviteAnswered();
+      bumpAnswerEpoch();
+      emitAnswerFailureEvent({ type: 'pre-invite-ended' });
+    }
+  }
+
+  declineInbound(reason?: 'unanswered'): void {
+    const r = reason === 'unanswered' ? 'unanswered' : null;
+    if (this.current) {
+      this.hangupReason = r;
+      try {
+        this.hangup();
+      } finally {
+        this.hangupReason = null;
+      }
+      notifyUserDeclinedInbound();
+      return;
+    }
+    if (this.teardownInFlight) return;
+    this.disarmAnswerLatch();
+    this.disarmDeclineLatch();
+    const timer = setTimeout(() => {
+      this.declineLatch = null;
+    }, PRE_INVITE_DECLINE_TTL_MS);
+    this.declineLatch = { key: resolvePreInviteLatchKey(), reason: r, timer };
+    notifyUserDeclinedInbound();
+  }
+
+  // --- hooks for the mobile call integration ---
+
+  endRingingInboundLocally(options: { cancelSentAt?: number } = {}): boolean {
+    const s = this.current;
+    if (!s || !isInvitation(s) || s.state !== SessionState.Initial || this.accepted.has(s)) return false;
+    if (this.answerInFlight || this.localAccept || this.answerLatch || isPreInviteAnswered()) return false;
+    if (this.slots.heldSessionRef.current || this.pending) return false;
+    const c = options.cancelSentAt;
+    if (typeof c === 'number' && Number.isFinite(c) && c > 0 && this.inviteArrivedAt > c) return false;
+    this.droppedInbound.add(s);
+    this.ringingEndedElsewhere = true;
+    if (this.ringingEndedTimer) clearTimeout(this.ringingEndedTimer);
+    this.ringingEndedTimer = setTimeout(() => {
+      this.ringingEndedElsewhere = false;
+      this.ringingEndedTimer = null;
+    }, TEARDOWN_IN_FLIGHT_TTL_MS);
+    this.slots.sessionRef.current = null;
+    this.inviteArrivedAt = 0;
+    stopInboundRing();
+    this.set.setCallState('idle');
+    this.clearParty();
+    this.closeNotificationOf(s);
+    return true;
+  }
+
+  disarmTeardownInFlight(): void {
+    this.clearMarkers();
+  }
+
+  isLocalAcceptInFlight(): boolean {
+    return !!this.localAccept;
+  }
+
+  hasOutboundSession(): boolean {
+    return isInviter(this.current);
+  }
+
+  getCallSessionIds(): CallSessionIds {
+    return {
+      active: sessionIdOf(this.current),
+      held: sessionIdOf(this.slots.heldSessionRef.current),
+      pending: sessionIdOf(this.pending?.call.invitation ?? null),
+    };
+  }
+
+  clearPendingPreInviteLatches(): void {
+    if (!this.answerLatch && !this.declineLatch && !isPreInviteAnswered()) return;
+    this.disarmAnswerLatch();
+    this.disarmDeclineLatch();
+  }
+
+  /** Test view. */
+  get latches() {
+    return { answer: !!this.answerLatch, decline: !!this.declineLatch, teardownInFlight: this.teardownInFlight };
+  }
+}
+
+export function peerConnectionOf(session: Session | null): RTCPeerConnection | undefined {
+  const sdh = session?.sessionDescriptionHandler as unknown as { peerConnection?: RTCPeerConnection } | undefined;
+  return sdh?.peerConnection;
+}
+
+function connectRemoteAudio(pc: RTCPeerConnection | undefined): void {
+  if (!pc || typeof MediaStream === 'undefined') return;
+  const el = getRemoteAudioElement();
+  const stream = new MediaStream();
+  for (const r of pc.getReceivers()) if (r.track && r.track.kind === 'audio') stream.addTrack(r.track);
+  el.srcObject = stream;
+  const play = () =>
+    applyRemoteSinkId()
+      .then(() => el.play())
+      .catch(() => undefined);
+  void play();
+  pc.addEventListener('track', (e: RTCTrackEvent) => {
+    if (e.track.kind !== 'audio' || stream.getTracks().includes(e.track)) return;
+    stream.addTrack(e.track);
+    void play();
+  });
+}

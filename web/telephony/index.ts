@@ -1,0 +1,21 @@
+// Public names of the telephony layer for screens and neighbours.
+export { SipProvider, useSip } from './SipProvider';
+export { useMakeCallWithGuards, placeGuardedCall } from './callGuards';
+export * from './dialTarget';
+export * from './sipErrors';
+export * from './lineReadiness';
+export { OtherTabActiveBanner } from './OtherTabActiveBanner';
+export { promptUseHereIfOtherTab, useSipTabLeader } from './tabLeader';
+export {
+  INBOUND_RING_BLOCKED_COPY,
+  MIC_BLOCKED_TITLE,
+  micBlockedMessage,
+  showMicBlockedAlert,
+  showMicDeniedAlert,
+  requestMicPermission,
+  useInboundRingBlocked,
+  isInboundRingBlocked,
+} from './callAudio';
+export { maskSipUserPart, maskRemotePartyLabel, maskSipIdentities } from './sipMask';
+export { usePreInviteEnded, onAnswerFailureEvent } from './preInvite';
+export type * from './types';

@@ -1,0 +1,270 @@
+// Test support: an in-memory SIP peer behind a real SIP.js Transport. The real UserAgent, Registerer,
+// Inviter and Invitation talk to it; tests script its answers. Not part of the app bundle.
+import { EmitterImpl, TransportState, type Transport } from 'sip.js';
+
+export interface ParsedSip {
+  raw: string;
+  startLine: string;
+  method: string | null;
+  statusCode: number | null;
+  headers: Array<[string, string]>;
+  body: string;
+  header(name: string): string | undefined;
+  all(name: string): string[];
+}
+
+export function parseSip(raw: string): ParsedSip {
+  const split = raw.indexOf('\r\n\r\n');
+  const head = split >= 0 ? raw.slice(0, split) : raw;
+  const body = split >= 0 ? raw.slice(split + 4) : '';
+  const lines = head.split('\r\n');
+  const startLine = lines[0];
+  const headers: Array<[string, string]> = [];
+  for (const l of lines.slice(1)) {
+    const i = l.indexOf(':');
+    if (i > 0) headers.push([l.slice(0, i).trim().toLowerCase(), l.slice(i + 1).trim()]);
+  }
+  const status = /^SIP\/2\.0 (\d{3})/.exec(startLine);
+  return {
+    raw,
+    startLine,
+    method: status ? null : startLine.split(' ')[0],
+    statusCode: status ? Number(status[1]) : null,
+    headers,
+    body,
+    header: (n) => headers.find(([k]) => k === n.toLowerCase())?.[1],
+    all: (n) => headers.filter(([k]) => k === n.toLowerCase()).map(([, v]) => v),
+  };
+}
+
+const REASONS: Record<number, string> = {
+  100: 'Trying', 180: 'Ringing', 183: 'Session Progress', 200: 'OK', 401: 'Unauthorized', 403: 'Forbidden',
+  404: 'Not Found', 423: 'Interval Too Brief', 429: 'Too Many Requests', 480: 'Temporarily Unavailable',
+  486: 'Busy Here', 487: 'Request Terminated', 500: 'Server Internal Error', 503: 'Service Unavailable', 603: 'Decline',
+};
+
+export const FAKE_SDP = 'v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 0\r\na=sendrecv\r\n';
+
+let tagSeq = 0;
+
+export class ScriptedSipServer {
+  /** Final codes for the authenticated REGISTERs, in order; 200 once empty. */
+  registerAnswers: number[] = [];
+  /** Challenge every unauthenticated REGISTER first (as a digest registrar does). */
+  challenge = true;
+  /** Reject the next transport connects with this error text. */
+  connectFailures: string[] = [];
+  /** The next transport connects neither open nor fail (a black-holed edge). */
+  hangingConnects = 0;
+  /** Swallow REGISTERs without any answer. */
+  silent = false;
+  received: ParsedSip[] = [];
+  transports: ScriptedTransport[] = [];
+  onRequest: ((req: ParsedSip, t: ScriptedTransport) => void) | null = null;
+
+  get current(): ScriptedTransport | undefined {
+    return this.transports.filter((t) => t.state === TransportState.Connected).pop();
+  }
+
+  requests(method: string): ParsedSip[] {
+    return this.received.filter((m) => m.method === method);
+  }
+
+  authorizedRegisters(): ParsedSip[] {
+    return this.requests('REGISTER').filter((r) => r.header('authorization'));
+  }
+
+  receive(raw: string, t: ScriptedTransport): void {
+    const msg = parseSip(raw);
+    this.received.push(msg);
+    if (msg.method === 'REGISTER') {
+      if (this.silent) return;
+      if (this.challenge && !msg.header('authorization')) {
+        this.respond(msg, 401, {
+          headers: ['WWW-Authenticate: Digest realm="korvanet.localhost", nonce="n0nce", algorithm=MD5, qop="auth"'],
+        });
+        return;
+      }
+      const code = this.registerAnswers.length ? (this.registerAnswers.shift() as number) : 200;
+      const extra: string[] = [];
+      if (code === 200) extra.push(`Contact: ${msg.header('contact')};expires=600`);
+      if (code === 401) extra.push('WWW-Authenticate: Digest realm="korvanet.localhost", nonce="n0nce2", algorithm=MD5, qop="auth"');
+      this.respond(msg, code, { headers: extra });
+      return;
+    }
+    if (msg.method === 'ACK') return;
+    if (this.onRequest) this.onRequest(msg, t);
+    else if (msg.method === 'BYE' || msg.method === 'CANCEL') this.respond(msg, 200);
+  }
+
+  /** Answers a request the user agent sent. */
+  respond(req: ParsedSip, code: number, o: { headers?: string[]; body?: string; toTag?: string } = {}): void {
+    const lines = [`SIP/2.0 ${code} ${REASONS[code] ?? 'Whatever'}`];
+    for (const v of req.all('via')) lines.push(`Via: ${v}`);
+    lines.push(`From: ${req.header('from')}`);
+    const to = req.header('to') ?? '';
+    lines.push(`To: ${/;tag=/.test(to) || code === 100 ? to : `${to};tag=${o.toTag ?? `srv${++tagSeq}`}`}`);
+    lines.push(`Call-ID: ${req.header('call-id')}`);
+    lines.push(`CSeq: ${req.header('cseq')}`);
+    if (req.method === 'INVITE' && code > 100 && code < 300) lines.push('Contact: <sip:far@127.0.0.1:8444;transport=wss>');
+    for (const h of o.headers ?? []) lines.push(h);
+    const body = o.body ?? '';
+    if (body) lines.push('Content-Type: application/sdp');
+    lines.push(`Content-Length: ${body.length}`);
+    this.deliver(`${lines.join('\r\n')}\r\n\r\n${body}`);
+  }
+
+  /** Sends a request to the user agent (an INVITE, BYE, re-INVITE or CANCEL of the far end). */
+  deliver(raw: string, t: ScriptedTransport | undefined = this.current): void {
+    if (!t) throw new Error('no connected transport');
+    queueMicrotask(() => t.inject(raw));
+  }
+
+  /** Builds an INVITE from a far-end caller to the registered user. */
+  invite(o: { fromUser: string; fromName?: string; toUser?: string; headers?: string[]; callId?: string }): { callId: string; raw: string } {
+    const callId = o.callId ?? `call-${++tagSeq}`;
+    const to = `sip:${o.toUser ?? '1001'}@korvanet.localhost`;
+    const from = `${o.fromName ? `"${o.fromName}" ` : ''}<sip:${o.fromUser}@korvanet.localhost>;tag=far${tagSeq}`;
+    const lines = [
+      `INVITE ${to} SIP/2.0`,
+      `Via: SIP/2.0/WSS 127.0.0.1:8444;branch=z9hG4bK${callId}`,
+      'Max-Forwards: 70',
+      `From: ${from}`,
+      `To: <${to}>`,
+      `Call-ID: ${callId}`,
+      'CSeq: 1 INVITE',
+      `Contact: <sip:${o.fromUser}@127.0.0.1:8444;transport=wss>`,
+      ...(o.headers ?? []),
+      'Content-Type: application/sdp',
+      `Content-Length: ${FAKE_SDP.length}`,
+    ];
+    const raw = `${lines.join('\r\n')}\r\n\r\n${FAKE_SDP}`;
+    this.deliver(raw);
+    return { callId, raw };
+  }
+
+  /** A request inside an established dialog of a far-end caller (BYE, re-INVITE). */
+  inDialog(method: string, dialog: { callId: string; fromHeader: string; toHeader: string; cseq: number; headers?: string[]; body?: string }): void {
+    const body = dialog.body ?? '';
+    const lines = [
+      `${method} sip:1001@127.0.0.1 SIP/2.0`,
+      `Via: SIP/2.0/WSS 127.0.0.1:8444;branch=z9hG4bK${method}${++tagSeq}`,
+      'Max-Forwards: 70',
+      `From: ${dialog.fromHeader}`,
+      `To: ${dialog.toHeader}`,
+      `Call-ID: ${dialog.callId}`,
+      `CSeq: ${dialog.cseq} ${method}`,
+      'Contact: <sip:far@127.0.0.1:8444;transport=wss>',
+      ...(dialog.headers ?? []),
+      ...(body ? ['Content-Type: application/sdp'] : []),
+      `Content-Length: ${body.length}`,
+    ];
+    this.deliver(`${lines.join('\r\n')}\r\n\r\n${body}`);
+  }
+
+  /** The edge drops the WebSocket. */
+  drop(): void {
+    this.current?.lose(new Error('WebSocket closed wss://sip.korvanet.localhost:8444 (code: 1006)'));
+  }
+
+  transportClass(): new (logger: unknown, options: unknown) => Transport {
+    // eslint-disable-next-line @typescript-eslint/no-this-alias
+    const server = this;
+    return class extends ScriptedTransport {
+      constructor() {
+        super(server);
+      }
+    };
+  }
+}
+
+export class ScriptedTransport implements Transport {
+  state: TransportState = TransportState.Disconnected;
+  readonly stateChange = new EmitterImpl<TransportState>();
+  onConnect: (() => void) | undefined;
+  onDisconnect: ((error?: Error) => void) | undefined;
+  onMessage: ((message: string) => void) | undefined;
+  readonly protocol = 'WSS';
+
+  constructor(private readonly server: ScriptedSipServer) {
+    server.transports.push(this);
+  }
+
+  private to(s: TransportState): void {
+    this.state = s;
+    this.stateChange.emit(s);
+  }
+
+  connect(): Promise<void> {
+    const failure = this.server.connectFailures.shift();
+    this.to(TransportState.Connecting);
+    if (this.server.hangingConnects > 0) {
+      this.server.hangingConnects--;
+      return new Promise<void>(() => undefined);
+    }
+    if (failure) {
+      this.to(TransportState.Disconnected);
+      return Promise.reject(new Error(failure));
+    }
+    this.to(TransportState.Connected);
+    this.onConnect?.();
+    return Promise.resolve();
+  }
+
+  disconnect(): Promise<void> {
+    if (this.state === TransportState.Connected) {
+      this.to(TransportState.Disconnecting);
+      this.to(TransportState.Disconnected);
+      this.onDisconnect?.();
+    }
+    return Promise.resolve();
+  }
+
+  lose(error: Error): void {
+    if (this.state !== TransportState.Connected) return;
+    this.to(TransportState.Disconnected);
+    this.onDisconnect?.(error);
+  }
+
+  send(message: string): Promise<void> {
+    if (this.state !== TransportState.Connected) return Promise.reject(new Error('Not connected.'));
+    this.server.receive(message, this);
+    return Promise.resolve();
+  }
+
+  inject(raw: string): void {
+    if (this.state === TransportState.Connected) this.onMessage?.(raw);
+  }
+
+  isConnected(): boolean {
+    return this.state === TransportState.Connected;
+  }
+
+  dispose(): Promise<void> {
+    return this.disconnect();
+  }
+}
+
+/** A media handler without WebRTC: answers fixed SDP and exposes an empty peer connection. */
+export function fakeSdhFactory() {
+  return () => {
+    const pc = {
+      getReceivers: () => [] as RTCRtpReceiver[],
+      getSenders: () => [] as RTCRtpSender[],
+      addEventListener: () => undefined,
+    };
+    let closed = false;
+    return {
+      get peerConnection() {
+        return closed ? undefined : pc;
+      },
+      close: () => {
+        closed = true;
+      },
+      getDescription: () => Promise.resolve({ body: FAKE_SDP, contentType: 'application/sdp' }),
+      hasDescription: (ct: string) => ct === 'application/sdp',
+      setDescription: () => Promise.resolve(),
+      sendDtmf: () => true,
+    };
+  };
+}

@@ -1,0 +1,130 @@
+// Telephony types shared by the line, the call engine and the screens.
+// Index: SipStatus, CallState, CallDirection, SipIdentityState, SipLogEntry, SipLineHealth,
+// SipTransportLostEvent, PendingCall, CallSessionIds, CallContext, SipCredentials, TurnCredentials,
+// SipContextValue.
+import type { Invitation, Session } from 'sip.js';
+
+export type SipStatus =
+  | 'idle'
+  | 'connecting'
+  | 'registered'
+  | 'error'
+  | 'server_error'
+  | 'auth_error'
+  | 'failed'
+  | 'wifi_only'
+  | 'unregistering';
+
+export type CallState = 'idle' | 'initiating' | 'ringing' | 'established' | 'terminating';
+export type ConsultState = CallState;
+export type CallDirection = 'inbound' | 'outbound' | null;
+
+export interface SipIdentityState {
+  desired: string | null;
+  active: string | null;
+}
+
+export interface SipLogEntry {
+  ts: number;
+  event: string;
+  data?: unknown;
+}
+
+export type SipLog = (event: string, data?: Record<string, unknown>) => void;
+
+export interface SipLineHealth {
+  registered: boolean;
+  transportSuspect: boolean;
+  lastInboundAt: number | null;
+}
+
+export interface SipTransportLostEvent {
+  reason: 'transport-disconnect' | 'registration-lapsed' | 'keepalive-timeout';
+  session: Session;
+  uaGen: number;
+  at: number;
+  error: string | null;
+}
+
+export interface PendingCall {
+  invitation: Invitation;
+  from: string;
+}
+
+export interface CallSessionIds {
+  active: string | null;
+  held: string | null;
+  pending: string | null;
+}
+
+export interface CallContext {
+  context: 'direct' | 'transfer' | 'queue' | 'ringgroup' | 'forward';
+  transferredBy?: string;
+  queue?: string;
+  originalDid?: string;
+}
+
+export interface SipCredentials {
+  wsUri: string;
+  realm: string;
+  authUsername: string;
+  authPassword: string;
+  displayName: string;
+  capabilities?: { decline603?: boolean };
+}
+
+export interface TurnCredentials {
+  iceServers: RTCIceServer[];
+  ttl?: number;
+}
+
+export interface SipContextValue {
+  sipStatus: SipStatus;
+  callState: CallState;
+  remoteParty: string | null;
+  remoteNumber: string | null;
+  callContext: CallContext | null;
+  isMuted: boolean;
+  isSpeaker: boolean;
+  isOnHold: boolean;
+  isHoldChanging: boolean;
+  direction: CallDirection;
+  sipErrorDetail: string | null;
+  sipEvents: SipLogEntry[];
+  makeCall: (target: string) => Promise<void>;
+  hangup: () => void;
+  declineInbound: (reason?: 'unanswered') => void;
+  answer: () => Promise<void>;
+  toggleMute: () => void;
+  toggleSpeaker: () => void;
+  switchInputDeviceLive: (deviceId: string) => Promise<void>;
+  toggleHold: () => Promise<void>;
+  blindTransfer: (target: string) => Promise<void>;
+  sendDtmf: (digit: string) => void;
+  retryConnection: () => Promise<void>;
+  wakeConnect: () => void;
+  clearPendingPreInviteLatches: () => void;
+  disarmTeardownInFlight: () => void;
+  isLocalAcceptInFlight: () => boolean;
+  endRingingInboundLocally: (options?: { cancelSentAt?: number }) => boolean;
+  hasOutboundSession: () => boolean;
+  getCallSessionIds: () => CallSessionIds;
+  endHeldCall: () => void;
+  keepHeldCallOnActiveEnd: () => void;
+  consultState: ConsultState;
+  consultRemoteParty: string;
+  startConsult: (target: string) => Promise<void>;
+  cancelConsult: () => Promise<void>;
+  completeAttendedTransfer: () => Promise<boolean>;
+  beginTransferHold: () => Promise<void>;
+  endTransferHold: () => Promise<void>;
+  pendingCall: PendingCall | null;
+  acceptPendingEndActive: () => Promise<void>;
+  declinePending: (reason?: 'unanswered') => void;
+  heldRemoteParty: string;
+  hasHeldCall: boolean;
+  acceptPendingHoldActive: (options?: { keepHeldOnActiveEnd?: boolean }) => Promise<void>;
+  swapCalls: () => Promise<void>;
+  isOtherTabActive: boolean;
+  takeOverRegistration: () => void;
+}
