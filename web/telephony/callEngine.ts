@@ -70,6 +70,7 @@ import {
 } from './sipErrors';
 import type { IncomingResponse } from 'sip.js/lib/core';
 
+import { watchFirstInboundPacket, watchOutboundRtp, watchPeerConnection } from './callDiagnostics';
 import { maskRemotePartyLabel, maskSipUserPart } from './sipMask';
 import { breadcrumb, report } from './telemetry';
 import type { CallContext, CallDirection, CallSessionIds, CallState, PendingCall, SipIdentityState, SipLog } from './types';
@@ -443,6 +444,7 @@ export class CallEngine {
         return;
       }
       const pc = peerConnectionOf(session);
+      watchPeerConnection(pc);
       const receiver = pc?.getReceivers().find((r) => r.track?.kind === 'audio');
       if (!receiver) return;
       receiver.getStats().then(
@@ -632,6 +634,9 @@ export class CallEngine {
     const pc = peerConnectionOf(session);
     setMuted(pc, this.slots.isMutedRef.current);
     breadcrumb('sip.timing', isInviter(session) ? 't5_out' : 't5', { ms: Date.now() - (isInviter(session) ? this.outgoingSentAt : this.inviteArrivedAt) });
+    watchPeerConnection(pc);
+    watchOutboundRtp(pc, () => this.current === session && session.state === SessionState.Established, Date.now());
+    if (!isInviter(session)) watchFirstInboundPacket(pc, this.inviteArrivedAt);
     try {
       connectRemoteAudio(pc);
     } catch (e) {
