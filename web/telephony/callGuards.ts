@@ -1,5 +1,5 @@
 // The guarded call path screens use to place a call.
-// Index: useMakeCallWithGuards, placeGuardedCall (the same steps without React), GuardDeps.
+// Index: useMakeCallWithGuards, placeGuardedCall (the same steps without React), showCallFailure, GuardDeps.
 import { router } from 'expo-router';
 import { useCallback } from 'react';
 
@@ -30,6 +30,17 @@ function alertSafely(title: string, message?: string): void {
   }
 }
 
+/** Tells the user why a call could not be placed; a cancelled dial says nothing. */
+export function showCallFailure(error: unknown): void {
+  if (isDialCancelledError(error)) return;
+  if (isMicPermissionDeniedError(error)) {
+    showMicBlockedAlert('make');
+    return;
+  }
+  const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+  alertSafely('Call failed', message || 'Could not place call');
+}
+
 export async function placeGuardedCall(number: string, deps: GuardDeps): Promise<void> {
   try {
     const emergency = await maybeHandleEmergencyDial(number, deps.sipStatus);
@@ -45,13 +56,7 @@ export async function placeGuardedCall(number: string, deps: GuardDeps): Promise
     deps.haptic?.();
     await deps.makeCall(number);
   } catch (error) {
-    if (isDialCancelledError(error)) return;
-    if (isMicPermissionDeniedError(error)) {
-      showMicBlockedAlert('make');
-      return;
-    }
-    const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
-    alertSafely('Call failed', message || 'Could not place call');
+    showCallFailure(error);
     return;
   }
   deps.setLastDialed(number);

@@ -5,14 +5,11 @@ import { FlatList, Pressable, RefreshControl, StyleSheet, TextInput, View } from
 
 import { usePreferences } from '../../src/preferences';
 import { Avatar, EmptyState, ListSkeleton } from '../../ui/kit';
-import { infoAlert } from '../../ui/alerts';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, radius, spacing, typography } from '../../ui/tokens';
-import { showMicBlockedAlert } from '../callAudio';
+import { showCallFailure } from '../callGuards';
 import { maybeHandleEmergencyDial } from '../dialTarget';
-import { isDialCancelledError } from '../lineReadiness';
-import { isMicPermissionDeniedError } from '../sipErrors';
 import { useSip } from '../SipProvider';
 import { promptUseHereIfOtherTab } from '../tabLeader';
 import { contactInitials, contactName, filterContacts, type ContactsTab } from './contacts';
@@ -29,13 +26,7 @@ export function useDirectoryDial() {
         if (promptUseHereIfOtherTab({ isOtherTabActive, takeOverRegistration })) return;
         await makeCall(number);
       } catch (error) {
-        if (isDialCancelledError(error)) return;
-        if (isMicPermissionDeniedError(error)) {
-          showMicBlockedAlert('make');
-          return;
-        }
-        const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
-        infoAlert('Call failed', message || 'Could not place call');
+        showCallFailure(error);
       }
     },
     [sipStatus, makeCall, isOtherTabActive, takeOverRegistration],
