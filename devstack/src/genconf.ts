@@ -54,8 +54,12 @@ export function writeConfigs() {
   const tdir = join(STATE_DIR, 'coturn');
   mkdirSync(tdir, { recursive: true });
   writeFileSync(join(tdir, 'turnserver.conf'), [
+    // turn.<domain> resolves to both loopback addresses, and WebRTC asks each one from the host
+    // socket of its family: an address nobody answers on holds ICE gathering until it times out.
     'listening-ip=127.0.0.1',
+    'listening-ip=::1',
     'relay-ip=127.0.0.1',
+    'relay-ip=::1',
     `listening-port=${cfg.turnPort}`,
     'min-port=49160',
     'max-port=49260',

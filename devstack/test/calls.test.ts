@@ -1,4 +1,7 @@
 import assert from 'node:assert/strict';
+import { randomBytes } from 'node:crypto';
+import { createSocket } from 'node:dgram';
+import { connect as netConnect } from 'node:net';
 import { after, before, describe, it } from 'node:test';
 import { api, closeSockets, ctl, eventOf, fails, ok, openSocket, reset, tokenOf } from './helpers.js';
 
@@ -61,5 +64,52 @@ describe('call signals and CRM activity', () => {
     await fails(api('GET', 'integrations/crm/activity?connectionId=crm_acme&recordType=contact&recordId=rec_nobody', { token: alice }), 404, 'CRM_RECORD_NOT_FOUND');
     await fails(api('POST', 'integrations/crm/note', { token: alice, body: { ...ref, body: '   ' } }), 400, 'VALIDATION_ERROR');
     await fails(api('POST', 'integrations/crm/task', { token: alice, body: { ...ref, title: 'x', dueAt: 'soon' } }), 400, 'VALIDATION_ERROR');
+  });
+});
+
+// Browsers resolve a *.localhost name to both loopback addresses and WebRTC asks a STUN/TURN
+// server from the host socket of each family; an address nobody answers on stalls ICE gathering
+// until the client gives up waiting (seconds per call).
+const LOOPBACK = ['127.0.0.1', '::1'];
+
+function stunBinding(transport: 'udp' | 'tcp', address: string, port: number): Promise<Buffer> {
+  const id = randomBytes(12);
+  const request = Buffer.concat([Buffer.from([0x00, 0x01, 0x00, 0x00, 0x21, 0x12, 0xa4, 0x42]), id]);
+  return new Promise((resolve, reject) => {
+    let close = () => {};
+    const timer = setTimeout(() => { close(); reject(new Error(`no STUN answer over ${transport} from [${address}]:${port}`)); }, 3000);
+    const done = (err: Error | null, answer?: Buffer) => { clearTimeout(timer); close(); if (err) reject(err); else resolve(answer!); };
+    const onAnswer = (m: Buffer) => { if (m.length >= 20 && m.subarray(8, 20).equals(id)) done(null, m); };
+    if (transport === 'udp') {
+      const sock = createSocket(address.includes(':') ? 'udp6' : 'udp4');
+      close = () => sock.close();
+      sock.on('message', onAnswer).on('error', (e) => done(e));
+      sock.send(request, port, address);
+    } else {
+      const sock = netConnect({ host: address, port }, () => sock.write(request));
+      close = () => sock.destroy();
+      let buf = Buffer.alloc(0);
+      sock.on('data', (d) => { buf = Buffer.concat([buf, d]); onAnswer(buf); }).on('error', (e) => done(e));
+    }
+  });
+}
+
+describe('ICE servers handed out', () => {
+  before(reset);
+
+  it('answer STUN on every loopback address their names resolve to, over each listed transport', async () => {
+    const { iceServers } = await ok(api('GET', 'vorn/my/turn-credentials', { token: await tokenOf('alice@acme.test') }));
+    const urls: string[] = iceServers.flatMap((s: { urls: string | string[] }) => [s.urls].flat());
+    assert.ok(urls.some((u) => u.startsWith('stun:')) && urls.some((u) => u.startsWith('turn:')), urls.join(' '));
+    for (const url of urls) {
+      const m = /^(stun|turn):([^:?]+):(\d+)(?:\?transport=(udp|tcp))?$/.exec(url);
+      assert.ok(m, `unexpected ICE server URL ${url}`);
+      const [, , host, port, transport = 'udp'] = m;
+      const addresses = host === 'localhost' || host.endsWith('.localhost') ? LOOPBACK : [host];
+      for (const address of addresses) {
+        const answer = await stunBinding(transport as 'udp' | 'tcp', address, Number(port));
+        assert.equal(answer.readUInt16BE(0), 0x0101, `${url} via [${address}] answers a binding success`);
+      }
+    }
   });
 });

@@ -63,13 +63,19 @@ export function makeShellHome() {
   return dirs;
 }
 
+// The test session has no sound card: without a fake capture device every getUserMedia (so every
+// call) fails with NotFoundError. The permission prompt stays real: the shell itself grants it.
+const FAKE_MEDIA_FLAG = '--use-fake-device-for-media-stream';
+
 function shellEnv(home, port, extra) {
   const { root, ...vars } = home;
+  const flags = [process.env.QTWEBENGINE_CHROMIUM_FLAGS, FAKE_MEDIA_FLAG].filter(Boolean).join(' ');
   return {
     ...process.env,
     ...vars,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     QTWEBENGINE_DISABLE_SANDBOX: '1',
+    QTWEBENGINE_CHROMIUM_FLAGS: flags,
     ...extra,
   };
 }
@@ -89,6 +95,21 @@ export function runSecondInstance(shell, args) {
   });
 }
 
+// What the front end keeps in the system keychain. The keychain is the test session's, shared by
+// every shell of the run, not part of a shell's home.
+export const KEYCHAIN_KEYS = ['orvik_jwt_token', 'orvik_refresh_token'];
+
+/** Deletes the front end's keychain entries through the bridge of a running shell. */
+export async function forgetKeychain(page) {
+  await Promise.race([
+    page.evaluate(
+      (keys) => Promise.all(keys.map((key) => window.__ORVIK__.invoke('secret_delete', { key }).catch(() => undefined))),
+      KEYCHAIN_KEYS,
+    ),
+    new Promise((r) => setTimeout(r, 5000).unref()),
+  ]).catch(() => undefined);
+}
+
 /**
  * Starts the shell and attaches: answers {browser, page, child, env, home, output(), stop()}.
  * page is the main window's page once it shows the app origin.
@@ -105,6 +126,9 @@ export async function startShell({ args = [], env = {}, home = makeShellHome(), 
   child.on('exit', (code, signal) => (exited = { code, signal }));
 
   const stop = async () => {
+    // The home goes away below, so the keychain entries must go too, or the next test's fresh
+    // shell starts signed in as this one's user.
+    if (shell.page && exited === null) await forgetKeychain(shell.page);
     try {
       await shell.browser?.disconnect();
     } catch {

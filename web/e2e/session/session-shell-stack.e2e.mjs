@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, describe, it } from 'node:test';
 
-import { APP_ORIGIN, makeShellHome, shellSkipReason, startShell } from '../lib/shell.mjs';
+import { APP_ORIGIN, forgetKeychain, makeShellHome, shellSkipReason, startShell } from '../lib/shell.mjs';
 import { failNext, signInWithEmail, waitFor, waitForText, waitSignedIn } from './support.mjs';
 
 const skip = shellSkipReason();
@@ -21,7 +21,10 @@ async function quit(s) {
 }
 
 after(async () => {
-  if (shell) await quit(shell).catch(() => undefined);
+  if (!shell) return;
+  // The keychain outlives the shell: leave it empty for the next test's shell.
+  if (shell.child.exitCode === null && shell.child.signalCode === null) await forgetKeychain(shell.page);
+  await quit(shell).catch(() => undefined);
 });
 
 describe('session in the shell', { skip: skip ?? false }, () => {
