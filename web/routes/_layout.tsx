@@ -65,7 +65,6 @@ function RootStack() {
       <Stack.Screen name="delete-account" options={fullModal} />
       <Stack.Screen name="profile-edit" options={card} />
       <Stack.Screen name="calls/[id]" options={card} />
-      <Stack.Screen name="transfer" options={{ presentation: 'formSheet' }} />
       <Stack.Screen name="notification-prefs" options={card} />
       <Stack.Screen name="audio-devices" options={card} />
       <Stack.Screen name="diagnostics" options={card} />

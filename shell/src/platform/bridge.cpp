@@ -63,4 +63,10 @@ QString bridge_script(const QStringList& plugin_scripts) {
     return script;
 }
 
+QStringList compiled_in_page_script(const QString& resource) {
+    QFile f(resource);
+    return f.open(QIODevice::ReadOnly) ? QStringList{QString::fromUtf8(f.readAll())}
+                                       : QStringList{};
+}
+
 }  // namespace orvik

@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QFile>
 #include <QSystemTrayIcon>
 
 #include "app.hpp"
@@ -53,9 +52,7 @@ bool NotificationPlugin::handle(App& app, const std::string& command, const Invo
 }
 
 QStringList NotificationPlugin::page_scripts() const {
-    QFile f(QStringLiteral(":/orvik/js/notification.js"));
-    return f.open(QIODevice::ReadOnly) ? QStringList{QString::fromUtf8(f.readAll())}
-                                       : QStringList{};
+    return compiled_in_page_script(QStringLiteral(":/orvik/js/notification.js"));
 }
 
 }  // namespace orvik

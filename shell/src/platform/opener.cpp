@@ -1,7 +1,6 @@
 #include "opener.hpp"
 
 #include <QDesktopServices>
-#include <QFile>
 #include <QUrl>
 
 namespace orvik {
@@ -36,9 +35,7 @@ bool OpenerPlugin::handle(App&, const std::string& command, const Invocation& ca
 }
 
 QStringList OpenerPlugin::page_scripts() const {
-    QFile f(QStringLiteral(":/orvik/js/opener.js"));
-    return f.open(QIODevice::ReadOnly) ? QStringList{QString::fromUtf8(f.readAll())}
-                                       : QStringList{};
+    return compiled_in_page_script(QStringLiteral(":/orvik/js/opener.js"));
 }
 
 }  // namespace orvik

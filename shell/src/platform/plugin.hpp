@@ -36,4 +36,8 @@ class Plugin {
     virtual QStringList page_scripts() const { return {}; }
 };
 
+// A script compiled into the executable's resources, as page_scripts() hands it over;
+// an empty list when the resource is missing.
+QStringList compiled_in_page_script(const QString& resource);
+
 }  // namespace orvik
