@@ -13,6 +13,7 @@
 #include "asset_scheme.hpp"
 #include "bridge.hpp"
 #include "store.hpp"
+#include "termination_signals.hpp"
 #include "webview_window.hpp"
 
 namespace orvik {
@@ -261,6 +262,7 @@ int App::run(RunEventHandler on_run_event) {
             }
         }
     });
+    const TerminationSignals orderly_termination;
     return QApplication::exec();
 }
 

@@ -94,3 +94,33 @@ test('a truncated state file gives the default window and is replaced by a whole
   }
   assert.equal(JSON.parse(fs.readFileSync(stateFile, 'utf8')).main.width, 480);
 });
+
+for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+  test(`${signal} quits in order: the window state and the page's storage are written`, async () => {
+    const shell = await startShell(FIXTURE_SHELL, [], tree);
+    const mark = `${signal}-${Date.now()}`;
+    try {
+      await waitFor(async () => {
+        const id = windowId(shell.child.pid);
+        xdotool('windowsize', id, '520', '760');
+        const g = await geometry(shell);
+        return g.width === 520 && g.height === 760;
+      }, 'the resize to arrive');
+      // the web profile holds fresh page storage in memory for a while before writing it
+      await shell.page.evaluate((m) => localStorage.setItem('orderly-quit', m), mark);
+      shell.child.kill(signal);
+      const { code, signal: killedBy } = await shell.exited;
+      assert.deepEqual({ code, killedBy }, { code: 0, killedBy: null });
+    } finally {
+      await shell.stop();
+    }
+    assert.equal(JSON.parse(fs.readFileSync(stateFile, 'utf8')).main.width, 520);
+
+    const next = await startShell(FIXTURE_SHELL, [], tree);
+    try {
+      assert.equal(await next.page.evaluate(() => localStorage.getItem('orderly-quit')), mark);
+    } finally {
+      await next.stop();
+    }
+  });
+}
