@@ -1,11 +1,22 @@
 // The session inside the real shell against the local stack: tokens land in the system keychain,
-// a restart stays signed in from the keychain, and an offline start recovers while the window is
-// hidden (the program lives on in the menu bar).
+// a restart stays signed in from the keychain, an offline start recovers while the window is
+// hidden (the program lives on in the menu bar), switching organisation moves the line to the
+// other organisation's extension, and signing out empties the keychain.
 import assert from 'node:assert/strict';
 import { after, describe, it } from 'node:test';
 
 import { APP_ORIGIN, forgetKeychain, makeShellHome, shellSkipReason, startShell } from '../lib/shell.mjs';
-import { failNext, signInWithEmail, waitFor, waitForText, waitSignedIn } from './support.mjs';
+import { waitBinding } from '../telephony/support.mjs';
+import {
+  failNext,
+  openMore,
+  signInWithEmail,
+  signOutFromMore,
+  switchOrganization,
+  waitFor,
+  waitForText,
+  waitSignedIn,
+} from './support.mjs';
 
 const skip = shellSkipReason();
 const home = skip ? null : makeShellHome();
@@ -55,5 +66,28 @@ describe('session in the shell', { skip: skip ?? false }, () => {
     await waitFor(() => shell.page.evaluate(() => document.visibilityState === 'hidden'), { what: 'the hidden window' });
     await waitSignedIn(shell.page, 30000);
     assert.equal(await shell.page.evaluate(() => document.visibilityState), 'hidden');
+  });
+
+  it('switches organisation, then signs out with both keychain items gone', async () => {
+    // a fresh start brings the hidden window back
+    await quit(shell);
+    shell = await startShell({ home });
+    await waitSignedIn(shell.page, 30000);
+    await waitBinding(1001, true);
+    await openMore(shell.page);
+    await switchOrganization(shell.page, 'Acme Dental', 'Birch Legal');
+    // the line follows the organisation to its extension there
+    await waitBinding(2001, true);
+    await waitBinding(1001, false);
+
+    await signOutFromMore(shell.page);
+    assert.equal(await secret(shell.page, 'orvik_jwt_token'), null);
+    assert.equal(await secret(shell.page, 'orvik_refresh_token'), null);
+    await waitBinding(2001, false);
+
+    await quit(shell);
+    shell = await startShell({ home });
+    await waitForText(shell.page, 'Sign in with email', 30000);
+    assert.equal(await shell.page.$('[data-testid^="tab-"]'), null);
   });
 });

@@ -1,6 +1,7 @@
 // Signing in through the exported web app in Debian's Chromium against the local stack: every
 // sign-in method, the texts of refused sign-ins, a transparent token refresh, the realtime socket
-// and an offline start that recovers while the page is hidden.
+// an offline start that recovers while the page is hidden, and the organisation switch and sign-out
+// of the More tab.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
@@ -17,6 +18,9 @@ import {
   waitForText,
   waitSignedIn,
   failNext,
+  openMore,
+  signOutFromMore,
+  switchOrganization,
 } from './support.mjs';
 
 let chromium;
@@ -189,6 +193,44 @@ describe('a signed-in page', () => {
     await page.goto(`${APP_URL}/`);
     await waitForText(page, "You're offline. Calls will resume when you reconnect.");
     await waitSignedIn(page, 30000);
+    await closePage();
+  });
+});
+
+describe('the account on the More tab', () => {
+  it('switches to another organisation, and a reload stays there', async () => {
+    await signInWithEmail(page, 'alice@acme.test');
+    await waitSignedIn(page);
+    await openMore(page);
+    const since = await lastSeq();
+    await switchOrganization(page, 'Acme Dental', 'Birch Legal');
+    const mine = (await received('/v2/portal/auth/', since)).requests.filter(fromChromium);
+    const switched = mine.find((r) => r.path === '/v2/portal/auth/switch-organization');
+    assert.equal(switched?.status, 200);
+    assert.equal(switched.body.organizationId, 'org_birch');
+    const check = mine.find((r) => r.seq > switched.seq && r.path === '/v2/portal/auth/session');
+    assert.equal(check?.auth?.orgId, 'org_birch', 'the session is read with the new organisation\'s token');
+
+    await page.goto(`${APP_URL}/`);
+    await waitSignedIn(page);
+    await openMore(page);
+    await page.waitForSelector('[aria-label="Switch organization, current: Birch Legal"]', { visible: true });
+    await closePage();
+  });
+
+  it('signs out after the confirmation, and a reload stays signed out', async () => {
+    await signInWithEmail(page, 'alice@acme.test');
+    await waitSignedIn(page);
+    await openMore(page);
+    const since = await lastSeq();
+    await signOutFromMore(page);
+    const mine = (await received('/v2/portal/auth/logout', since)).requests.filter(fromChromium);
+    assert.deepEqual(mine.map((r) => r.status), [200]);
+
+    await page.goto(`${APP_URL}/`);
+    await waitForText(page, 'Get started');
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.equal(await page.$('[data-testid^="tab-"]'), null);
     await closePage();
   });
 });

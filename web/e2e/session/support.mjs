@@ -149,3 +149,42 @@ export async function failNext(page, suffix, { count = 1, status = 'offline', me
   }
   rules.push({ suffix, left: count, status, message });
 }
+
+/** Opens the More tab. */
+export async function openMore(page) {
+  await page.waitForSelector('[data-testid="tab-more"]', { visible: true, timeout: 15000 });
+  await page.click('[data-testid="tab-more"]');
+  await waitForText(page, 'ACCOUNT');
+}
+
+/** Switches organisation on the More tab and waits until the screen names the new one. */
+export async function switchOrganization(page, from, to) {
+  const row = `[aria-label="Switch organization, current: ${from}"]`;
+  await page.waitForSelector(row, { visible: true, timeout: 15000 });
+  await page.click(row);
+  const choice = `[role="radio"][aria-label="${to}"]`;
+  await page.waitForSelector(choice, { visible: true, timeout: 15000 });
+  await page.click(choice);
+  await page.waitForSelector(`[aria-label="Switch organization, current: ${to}"]`, { visible: true, timeout: 20000 });
+}
+
+/** Signs out on the More tab through its confirmation sheet and waits for the sign-in screen. */
+export async function signOutFromMore(page) {
+  await clickText(page, 'Sign Out');
+  await waitForText(page, 'Sign out of Orvik?');
+  const confirm = await waitFor(
+    async () => {
+      const h = await page.evaluateHandle(() => {
+        const sheet = document.querySelector('[data-testid="sign-out-sheet"]');
+        return [...(sheet?.querySelectorAll('[role="button"]') ?? [])].find((el) => el.textContent.trim() === 'Sign Out') ?? null;
+      });
+      const el = h.asElement();
+      if (!el) await h.dispose();
+      return el;
+    },
+    { what: 'the sheet\'s "Sign Out"' },
+  );
+  await confirm.click();
+  await confirm.dispose();
+  await waitForText(page, 'Sign in with email');
+}

@@ -1,4 +1,3 @@
-// More tab. This route has no screen yet and renders nothing of its own.
-export default function Placeholder() {
-  return null;
-}
+import { MoreScreen } from '../../settings/screens/MoreScreen';
+
+export default MoreScreen;

@@ -1,0 +1,143 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import React, { act } from 'react';
+import { SafeAreaProvider } from 'react-native-safe-area-context';
+
+jest.mock('lucide-react-native', () => new Proxy({}, { get: () => () => null }));
+jest.mock('../../session/AuthProvider', () => ({ useAuth: jest.fn() }));
+
+import { useAuth } from '../../session/AuthProvider';
+import { OrgSwitchError } from '../../session/orgSwitchError';
+import { DIALOG_HOST_ID } from '../../ui/alerts';
+import { renderDom, type DomRender } from '../../ui/testDom';
+import { MoreScreen } from './MoreScreen';
+
+const ACME = { orgId: 'org_acme', name: 'Acme Dental' };
+const BIRCH = { orgId: 'org_birch', name: 'Birch Legal' };
+
+const switchOrg = jest.fn();
+const logout = jest.fn();
+let queryClient: QueryClient;
+let view: DomRender | null = null;
+
+function signedIn(orgs: Array<{ orgId: string; name: string }>, user: Record<string, unknown> = {}) {
+  (useAuth as jest.Mock).mockReturnValue({
+    user: { id: 'usr_alice', organizationId: 'org_acme', ...user },
+    availableOrgs: orgs,
+    switchOrg,
+    logout,
+  });
+}
+
+async function render(): Promise<DomRender> {
+  view = await renderDom(
+    <SafeAreaProvider initialMetrics={{ frame: { x: 0, y: 0, width: 480, height: 880 }, insets: { top: 0, left: 0, right: 0, bottom: 0 } }}>
+      <QueryClientProvider client={queryClient}>
+        <MoreScreen />
+      </QueryClientProvider>
+    </SafeAreaProvider>,
+  );
+  return view;
+}
+
+const settle = () => act(async () => {
+  for (let i = 0; i < 20; i++) await Promise.resolve();
+});
+const radios = () => [...document.querySelectorAll<HTMLElement>('[role="radio"]')];
+const dialogText = () => document.getElementById(DIALOG_HOST_ID)?.textContent ?? '';
+const button = (label: string) =>
+  [...document.querySelectorAll<HTMLElement>('[role="button"]')].filter((el) => el.textContent?.trim() === label);
+
+beforeEach(() => {
+  switchOrg.mockReset().mockResolvedValue(undefined);
+  logout.mockReset().mockResolvedValue(undefined);
+  queryClient = new QueryClient();
+});
+
+afterEach(() => {
+  view?.unmount();
+  view = null;
+  document.getElementById(DIALOG_HOST_ID)?.remove();
+});
+
+describe('account section', () => {
+  it.each([
+    ['one organisation, named in the list', [ACME], {}, 'Acme Dental'],
+    ['one organisation, named only on the user', [], { organizationName: 'Acme Dental' }, 'Acme Dental'],
+    ['no organisation name at all', [], { organizationId: null }, '—'],
+  ])('%s: a plain "Organization" row and no switch', async (_case, orgs, user, shown) => {
+    signedIn(orgs, user);
+    const v = await render();
+    expect(v.container.textContent).toContain(`Organization${shown}`);
+    expect(v.container.textContent).not.toContain('Switch Organization');
+  });
+
+  it('opens the list, closes it on the current organisation, and switches to another', async () => {
+    signedIn([ACME, BIRCH]);
+    const v = await render();
+    const row = v.byLabel('Switch organization, current: Acme Dental');
+    expect(row?.textContent).toBe('Switch OrganizationAcme Dental');
+    await v.click(row);
+    expect(v.byLabel('Organizations')).not.toBeNull();
+    expect(radios().map((r) => [r.textContent, r.getAttribute('aria-checked')])).toEqual([
+      ['Acme Dental', 'true'],
+      ['Birch Legal', 'false'],
+    ]);
+
+    await v.click(radios()[0]);
+    expect(switchOrg).not.toHaveBeenCalled();
+    expect(v.byLabel('Organizations')).toBeNull();
+
+    const invalidate = jest.spyOn(queryClient, 'invalidateQueries');
+    await v.click(v.byLabel('Switch organization, current: Acme Dental'));
+    let finish!: () => void;
+    switchOrg.mockReturnValueOnce(new Promise<void>((resolve) => (finish = resolve)));
+    await v.click(radios()[1]);
+    expect(switchOrg).toHaveBeenCalledWith('org_birch');
+    // every choice waits while the switch runs
+    expect(radios().every((r) => r.getAttribute('aria-disabled') === 'true')).toBe(true);
+    expect(invalidate).not.toHaveBeenCalled();
+    await act(async () => finish());
+    await settle();
+    expect(invalidate).toHaveBeenCalledWith();
+    expect(v.byLabel('Organizations')).toBeNull();
+    expect(dialogText()).toBe('');
+  });
+
+  it.each([
+    ['during a call', new OrgSwitchError('call-active'), 'Finish your call before switching organization.'],
+    ['after a refused session check', new OrgSwitchError('signed-out'), "Couldn't switch organization — please sign in again"],
+    ['on any other failure', new Error('Request failed with status 500'), 'Could not switch organization. Please try again.'],
+  ])('a switch that fails %s says why and closes the list', async (_case, error, message) => {
+    signedIn([ACME, BIRCH]);
+    switchOrg.mockRejectedValueOnce(error);
+    const invalidate = jest.spyOn(queryClient, 'invalidateQueries');
+    const v = await render();
+    await v.click(v.byLabel('Switch organization, current: Acme Dental'));
+    await v.click(radios()[1]);
+    await settle();
+    expect(dialogText()).toContain('Switch Failed');
+    expect(dialogText()).toContain(message);
+    expect(invalidate).not.toHaveBeenCalled();
+    expect(v.byLabel('Organizations')).toBeNull();
+  });
+});
+
+describe('sign-out', () => {
+  it('asks first: Cancel keeps the session, Sign Out signs out', async () => {
+    signedIn([ACME]);
+    const v = await render();
+    await v.click(button('Sign Out')[0]);
+    expect(document.body.textContent).toContain('Sign out of Orvik?');
+    expect(v.byLabel('Close')).toBeNull();
+
+    await v.click(button('Cancel')[0]);
+    expect(document.body.textContent).not.toContain('Sign out of Orvik?');
+    expect(logout).not.toHaveBeenCalled();
+
+    await v.click(button('Sign Out')[0]);
+    const inSheet = button('Sign Out').find((el) => v.byTestId('sign-out-sheet')?.contains(el));
+    await v.click(inSheet ?? null);
+    expect(logout).toHaveBeenCalledTimes(1);
+    expect(document.body.textContent).not.toContain('Sign out of Orvik?');
+  });
+});
