@@ -84,7 +84,6 @@ export function Button({
       accessibilityRole="button"
       accessibilityLabel={accessibilityLabel ?? label}
       accessibilityHint={accessibilityHint}
-      accessibilityState={{ disabled: inactive, busy: loading }}
       aria-busy={loading}
       aria-disabled={inactive}
       disabled={inactive}
@@ -251,7 +250,7 @@ export function IconButton({ icon, onPress, size = 44, bg, style, accessibilityL
       testID={testID}
       accessibilityRole="button"
       accessibilityLabel={accessibilityLabel}
-      accessibilityState={disabled !== undefined ? { disabled } : undefined}
+      aria-disabled={disabled}
       disabled={disabled}
       hitSlop={slop || undefined}
       onPress={() => {
@@ -343,7 +342,6 @@ export function ThemedSwitch({ value, disabled, ...rest }: SwitchProps) {
       value={value}
       disabled={disabled}
       accessibilityRole="switch"
-      accessibilityState={{ checked: !!value, disabled: !!disabled }}
       trackColor={{ false: c.switch.trackOff, true: c.switch.trackOn }}
       thumbColor={value ? c.switch.thumbOn : c.switch.thumbOff}
     />
@@ -410,7 +408,6 @@ export function ListItem({
       </View>
     );
   }
-  const anyState = selected !== undefined || checked !== undefined || disabled !== undefined;
   return (
     <Pressable
       testID={testID}
@@ -418,7 +415,9 @@ export function ListItem({
       accessibilityRole={accessibilityRole ?? 'button'}
       accessibilityLabel={accessibilityLabel ?? label}
       accessibilityHint={accessibilityHint}
-      accessibilityState={anyState ? { selected, checked, disabled } : undefined}
+      aria-selected={selected}
+      aria-checked={checked}
+      aria-disabled={disabled}
       onPress={() => {
         haptic.ui();
         onPress();

@@ -101,7 +101,6 @@ function OrganizationRows() {
                 key={id}
                 accessibilityRole="radio"
                 accessibilityLabel={String(org.name)}
-                accessibilityState={{ checked: current, disabled: switchingTo !== null, busy: pending }}
                 aria-checked={current}
                 aria-busy={pending}
                 disabled={switchingTo !== null}

@@ -52,7 +52,7 @@ function DeviceSection({
             <Pressable
               key={row.id}
               accessibilityRole="radio"
-              accessibilityState={{ checked: selected }}
+              aria-checked={selected}
               accessibilityLabel={row.label}
               onPress={() => onSelect(row.id)}
               style={[styles.row, i < rows.length - 1 ? { borderBottomWidth: 1, borderBottomColor: c.border.default } : null]}

@@ -59,7 +59,7 @@ function ContactRow({
         testID={`contact-star-${entry.extension}`}
         accessibilityRole="button"
         accessibilityLabel={starred ? `Remove ${name} from favorites` : `Add ${name} to favorites`}
-        accessibilityState={{ selected: starred }}
+        aria-selected={starred}
         onPress={onToggleStar}
         hitSlop={8}
         style={styles.star}
@@ -95,7 +95,7 @@ export function ContactsScreen() {
       <Pressable
         key={key}
         accessibilityRole="tab"
-        accessibilityState={{ selected }}
+        aria-selected={selected}
         onPress={() => setTab(key)}
         style={[styles.tab, selected ? { borderBottomColor: product.vorn } : { borderBottomColor: 'transparent' }]}
       >

@@ -164,7 +164,7 @@ export function DialpadScreen({
           testID="dialpad-action"
           accessibilityRole="button"
           accessibilityLabel={action.accessibilityLabel}
-          accessibilityState={{ disabled: !!action.disabled }}
+          aria-disabled={!!action.disabled}
           disabled={action.disabled}
           onPress={action.onPress}
           style={[

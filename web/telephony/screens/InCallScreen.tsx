@@ -95,7 +95,9 @@ function ControlTile({ label, icon, active, activeColor, disabled, busy, accessi
       testID={testID}
       accessibilityRole="button"
       accessibilityLabel={accessibilityLabel}
-      accessibilityState={{ selected: !!active, busy: !!busy, disabled: !!disabled }}
+      aria-selected={!!active}
+      aria-busy={!!busy}
+      aria-disabled={!!disabled}
       disabled={disabled}
       onPress={onPress}
       style={[styles.tile, disabled ? { opacity: 0.4 } : null]}
@@ -471,7 +473,7 @@ export function InCallScreen() {
                 <Pressable
                   key={r}
                   accessibilityRole="radio"
-                  accessibilityState={{ checked: r === route }}
+                  aria-checked={r === route}
                   onPress={() => {
                     haptic.callControl('light');
                     setPickerOpen(false);

@@ -99,7 +99,7 @@ export function TabBar({ state, descriptors, navigation }: TabBarProps) {
               key={route.key}
               testID={`tab-${route.name}`}
               accessibilityRole="tab"
-              accessibilityState={{ selected: focused }}
+              aria-selected={focused}
               accessibilityLabel={a11y}
               onPress={onPress}
               onLongPress={onLongPress}
