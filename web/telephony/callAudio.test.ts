@@ -9,15 +9,7 @@ import {
   type Player,
 } from './callAudio';
 
-jest.mock('./frame', () => ({
-  infoAlert: jest.fn(),
-  confirmAlert: jest.fn(),
-  openAppSettings: jest.fn(),
-  isDesktopShell: () => true,
-  getPreferredInputDeviceId: () => null,
-  getPreferredOutputDeviceId: () => null,
-  subscribeAudioPreferences: () => () => undefined,
-}));
+jest.mock('./frame', () => jest.requireActual('./testing/frameStandIn').callFrameStandIn());
 
 const autoplayRefusal = () => Object.assign(new Error('play() failed'), { name: 'NotAllowedError' });
 const players: Array<Player & { plays: number; paused: boolean }> = [];

@@ -9,16 +9,7 @@ import { fakeSdhFactory, FAKE_SDP, ScriptedSipServer, type ParsedSip } from './t
 import type { CallState, PendingCall, SipIdentityState } from './types';
 
 jest.mock('./telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
-jest.mock('./frame', () => ({
-  infoAlert: jest.fn(),
-  confirmAlert: jest.fn(),
-  openAppSettings: jest.fn(),
-  isDesktopShell: () => true,
-  isDesktopClass: () => true,
-  getPreferredInputDeviceId: () => null,
-  getPreferredOutputDeviceId: () => null,
-  subscribeAudioPreferences: () => () => undefined,
-}));
+jest.mock('./frame', () => jest.requireActual('./testing/frameStandIn').callFrameStandIn());
 
 __setPlayerFactory(() => ({ loop: false, volume: 1, currentTime: 0, play: () => Promise.resolve(), pause: () => undefined }));
 

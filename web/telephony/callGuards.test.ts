@@ -3,14 +3,7 @@ import { infoAlert } from './frame';
 import { DialCancelledError } from './lineReadiness';
 
 jest.mock('./frame', () => ({
-  infoAlert: jest.fn(),
-  confirmAlert: jest.fn(),
-  openAppSettings: jest.fn(),
-  isDesktopShell: () => true,
-  isDesktopClass: () => true,
-  getPreferredInputDeviceId: () => null,
-  getPreferredOutputDeviceId: () => null,
-  subscribeAudioPreferences: () => () => undefined,
+  ...jest.requireActual('./testing/frameStandIn').callFrameStandIn(),
   useHaptic: () => ({ dialpad: () => undefined }),
   usePreferences: () => ({ setPreference: () => undefined }),
 }));
