@@ -29,31 +29,38 @@ describe('desktop frame in the shell', { skip: skip ?? false }, () => {
     shell = await startShell();
     page = shell.page;
     await page.waitForSelector('[data-orvik-drag-region]', { timeout: 30000 });
+    // Finds a loaded module of the bundle by its exports (Metro's require takes module ids).
+    await page.evaluate(() => {
+      window.__findModule = (matches) => {
+        for (let id = 0; id < 50000; id++) {
+          let m;
+          try {
+            m = __r(id);
+          } catch {
+            continue;
+          }
+          if (m && matches(m)) return m;
+        }
+        return null;
+      };
+    });
     // Record every shell call the front end makes from here on, with its answer: the bridge
     // object itself is read-only, so the front end's own command module is wrapped instead.
     const wrapped = await page.evaluate(() => {
       window.__frameLog = [];
-      for (let id = 0; id < 50000; id++) {
-        let m;
-        try {
-          m = __r(id);
-        } catch {
-          continue;
-        }
-        const keys = m ? Object.keys(m).filter((k) => k !== '__esModule') : [];
-        if (keys.length === 2 && typeof m.invoke === 'function' && typeof m.listen === 'function') {
-          const original = m.invoke;
-          m.invoke = async (cmd, args) => {
-            const entry = { cmd, args, answer: undefined };
-            window.__frameLog.push(entry);
-            const answer = await original(cmd, args);
-            entry.answer = answer;
-            return answer;
-          };
-          return m.invoke !== original;
-        }
-      }
-      return false;
+      const m = window.__findModule(
+        (x) => Object.keys(x).filter((k) => k !== '__esModule').length === 2 && typeof x.invoke === 'function' && typeof x.listen === 'function',
+      );
+      if (!m) return false;
+      const original = m.invoke;
+      m.invoke = async (cmd, args) => {
+        const entry = { cmd, args, answer: undefined };
+        window.__frameLog.push(entry);
+        const answer = await original(cmd, args);
+        entry.answer = answer;
+        return answer;
+      };
+      return m.invoke !== original;
     });
     assert.ok(wrapped, "the front end's command module was not found in the bundle");
   });
@@ -117,19 +124,9 @@ describe('desktop frame in the shell', { skip: skip ?? false }, () => {
     try {
       // The front end's own notify(), found among the bundle's loaded modules.
       const found = await page.evaluate(() => {
-        for (let id = 0; id < 50000; id++) {
-          let m;
-          try {
-            m = __r(id);
-          } catch {
-            continue;
-          }
-          if (m && typeof m.notify === 'function' && typeof m.focusMainWindow === 'function') {
-            window.__frameNotify = m.notify;
-            return true;
-          }
-        }
-        return false;
+        const m = window.__findModule((x) => typeof x.notify === 'function' && typeof x.focusMainWindow === 'function');
+        if (m) window.__frameNotify = m.notify;
+        return !!m;
       });
       assert.ok(found, 'notify module not found in the bundle');
       await waitFor(
