@@ -1,6 +1,5 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import React, { act } from 'react';
-import { SafeAreaProvider } from 'react-native-safe-area-context';
 
 jest.mock('lucide-react-native', () => new Proxy({}, { get: () => () => null }));
 jest.mock('../../session/AuthProvider', () => ({ useAuth: jest.fn() }));
@@ -8,7 +7,7 @@ jest.mock('../../session/AuthProvider', () => ({ useAuth: jest.fn() }));
 import { useAuth } from '../../session/AuthProvider';
 import { OrgSwitchError } from '../../session/orgSwitchError';
 import { DIALOG_HOST_ID } from '../../ui/alerts';
-import { renderDom, type DomRender } from '../../ui/testDom';
+import { flush, renderScreen, type DomRender } from '../../ui/testDom';
 import { MoreScreen } from './MoreScreen';
 
 const ACME = { orgId: 'org_acme', name: 'Acme Dental' };
@@ -29,19 +28,14 @@ function signedIn(orgs: Array<{ orgId: string; name: string }>, user: Record<str
 }
 
 async function render(): Promise<DomRender> {
-  view = await renderDom(
-    <SafeAreaProvider initialMetrics={{ frame: { x: 0, y: 0, width: 480, height: 880 }, insets: { top: 0, left: 0, right: 0, bottom: 0 } }}>
-      <QueryClientProvider client={queryClient}>
-        <MoreScreen />
-      </QueryClientProvider>
-    </SafeAreaProvider>,
+  view = await renderScreen(
+    <QueryClientProvider client={queryClient}>
+      <MoreScreen />
+    </QueryClientProvider>,
   );
   return view;
 }
 
-const settle = () => act(async () => {
-  for (let i = 0; i < 20; i++) await Promise.resolve();
-});
 const radios = () => [...document.querySelectorAll<HTMLElement>('[role="radio"]')];
 const dialogText = () => document.getElementById(DIALOG_HOST_ID)?.textContent ?? '';
 const button = (label: string) =>
@@ -97,7 +91,7 @@ describe('account section', () => {
     expect(radios().every((r) => r.getAttribute('aria-disabled') === 'true')).toBe(true);
     expect(invalidate).not.toHaveBeenCalled();
     await act(async () => finish());
-    await settle();
+    await flush();
     expect(invalidate).toHaveBeenCalledWith();
     expect(v.byLabel('Organizations')).toBeNull();
     expect(dialogText()).toBe('');
@@ -114,7 +108,7 @@ describe('account section', () => {
     const v = await render();
     await v.click(v.byLabel('Switch organization, current: Acme Dental'));
     await v.click(radios()[1]);
-    await settle();
+    await flush();
     expect(dialogText()).toContain('Switch Failed');
     expect(dialogText()).toContain(message);
     expect(invalidate).not.toHaveBeenCalled();
