@@ -4,7 +4,7 @@ import { useRootNavigationState, useRouter, useSegments } from 'expo-router';
 import React, { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 
 import { onAppStateChange } from './appState';
-import { accountScopeOf, clearAccountScoped } from './accountScope';
+import { accountScopeOf, clearAccountScoped, orgIdOf } from './accountScope';
 import { clearSipBootIdentity, type SipBootIdentity } from './bootIdentity';
 import { identifyForTelemetry, isDesktopShell, requestPermission, traceLaunch, usePreferences } from './frame';
 import { jwtIdentityClaims } from './identity';
@@ -91,9 +91,6 @@ export function useAuth(): AuthContextValue {
   if (!value) throw new Error('useAuth must be used within AuthProvider');
   return value;
 }
-
-const orgIdOf = (user: SessionUser | null | undefined): string | null =>
-  user?.organizationId == null ? null : String(user.organizationId);
 
 async function askNotificationPermissionOnce(): Promise<void> {
   try {

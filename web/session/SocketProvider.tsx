@@ -2,6 +2,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import React, { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 import { io, type Socket } from 'socket.io-client';
 
+import { orgIdOf } from './accountScope';
 import { useAuth } from './AuthProvider';
 import { onAppStateChange } from './appState';
 import { buildConfig } from './frame';
@@ -181,7 +182,7 @@ export function SocketProvider({ children }: { children: React.ReactNode }) {
     [connect],
   );
 
-  const orgId = user?.organizationId == null ? null : String(user.organizationId);
+  const orgId = orgIdOf(user);
   const lastOrg = useRef<string | null>(orgId);
   useEffect(() => {
     const previous = lastOrg.current;

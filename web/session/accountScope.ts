@@ -4,11 +4,15 @@ export type AccountScope = string;
 
 export const ACCOUNT_SCOPED_STORAGE_KEYS = ['sms:pinned_conversations', '@orvik/missed-calls-seen-at'] as const;
 
+/** The user's organisation id as text, or null without one. */
+export const orgIdOf = (user: { organizationId?: unknown } | null | undefined): string | null =>
+  user?.organizationId == null ? null : String(user.organizationId);
+
 export function accountScopeOf(
   user: { id?: unknown; organizationId?: unknown } | null | undefined,
 ): AccountScope | null {
   if (!user || user.id == null || user.id === '') return null;
-  const org = user.organizationId == null ? '' : String(user.organizationId);
+  const org = orgIdOf(user) ?? '';
   return `${String(user.id)}:${org}`;
 }
 

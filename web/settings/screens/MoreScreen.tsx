@@ -5,6 +5,7 @@ import { Building2, Check, ChevronRight, LogOut } from 'lucide-react-native';
 import React, { useState } from 'react';
 import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
 
+import { orgIdOf } from '../../session/accountScope';
 import { useAuth, type AvailableOrganization, type SessionUser } from '../../session/AuthProvider';
 import { isOrgSwitchError } from '../../session/orgSwitchError';
 import { infoAlert } from '../../ui/alerts';
@@ -13,8 +14,8 @@ import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, radius, semantic, spacing } from '../../ui/tokens';
 
-export const SWITCH_FAILED_TITLE = 'Switch Failed';
-export const SWITCH_FAILED_FALLBACK = 'Could not switch organization. Please try again.';
+const SWITCH_FAILED_TITLE = 'Switch Failed';
+const SWITCH_FAILED_FALLBACK = 'Could not switch organization. Please try again.';
 
 /** The text a failed switch shows: the switch's own reason, or the general one. */
 export function switchFailureMessage(error: unknown): string {
@@ -23,7 +24,7 @@ export function switchFailureMessage(error: unknown): string {
 
 /** The name of the user's current organisation: from the organisation list, else from the user. */
 export function currentOrganizationName(user: SessionUser | null, orgs: AvailableOrganization[]): string | null {
-  const id = user?.organizationId == null ? null : String(user.organizationId);
+  const id = orgIdOf(user);
   const listed = id === null ? undefined : orgs.find((o) => String(o.orgId) === id);
   if (listed?.name) return String(listed.name);
   const own = user?.organizationName;
@@ -49,7 +50,7 @@ function OrganizationRows() {
   const [open, setOpen] = useState(false);
   const [switchingTo, setSwitchingTo] = useState<string | null>(null);
   const name = currentOrganizationName(user, availableOrgs);
-  const currentId = user?.organizationId == null ? null : String(user.organizationId);
+  const currentId = orgIdOf(user);
 
   if (availableOrgs.length <= 1) {
     return (
