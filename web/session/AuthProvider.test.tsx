@@ -3,7 +3,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, renderHook } from '@testing-library/react-native/pure';
 import React from 'react';
 
-import { fakeShell, installFetch, jwt, type FakeAnswer, type SeenRequest } from './testSupport';
+import { fakeShell, installFetch, jwt, type FakeAnswer, type SeenRequest } from './testing/sessionSupport';
 
 const mockPrefs = { isLoaded: true, setAccountScope: jest.fn(), clearAccountData: jest.fn() };
 

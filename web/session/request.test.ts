@@ -1,4 +1,4 @@
-import { fakeShell, installFetch, type FakeAnswer, type SeenRequest } from './testSupport';
+import { fakeShell, installFetch, type FakeAnswer, type SeenRequest } from './testing/sessionSupport';
 
 jest.mock('./frame', () => ({
   isDesktopShell: jest.fn(() => true),

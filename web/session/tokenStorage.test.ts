@@ -1,4 +1,4 @@
-import { fakeShell } from './testSupport';
+import { fakeShell } from './testing/sessionSupport';
 
 jest.mock('./frame', () => ({ isDesktopShell: jest.fn(() => true), shellInvoke: jest.fn() }));
 

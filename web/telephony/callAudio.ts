@@ -23,8 +23,8 @@ export const MIC_BLOCKED_TITLE = 'Microphone blocked';
 export const REMOTE_AUDIO_STYLE = 'position:absolute;width:0;height:0;opacity:0;pointer-events:none;left:-9999px;top:-9999px';
 
 /* eslint-disable @typescript-eslint/no-require-imports */
-const RINGBACK_SOUND: unknown = require('./sounds/ringback-na.mp3');
-const RINGTONE_SOUND: unknown = require('./sounds/ringtone-na.mp3');
+const RINGBACK_SOUND: unknown = require('../assets/sounds/ringback-na.mp3');
+const RINGTONE_SOUND: unknown = require('../assets/sounds/ringtone-na.mp3');
 /* eslint-enable @typescript-eslint/no-require-imports */
 
 export function soundPath(ref: unknown): string {

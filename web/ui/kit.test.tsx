@@ -1,7 +1,7 @@
 import React from 'react';
 
 import { Avatar, BottomSheet, Button, iconButtonSlop, ListItem } from './kit';
-import { DomRender, renderDom } from './testDom';
+import { DomRender, renderDom } from './testing/testDom';
 
 let view: DomRender | null = null;
 afterEach(() => {

@@ -8,7 +8,7 @@ jest.mock('../AuthProvider', () => ({ useAuth: jest.fn() }));
 jest.mock('../frame', () => ({ buildConfig: { serviceDomain: 'korvanet.test' } }));
 
 import { useAuth } from '../AuthProvider';
-import { renderScreen } from '../../ui/testDom';
+import { renderScreen } from '../../ui/testing/testDom';
 import DeleteAccountScreen, { deleteConfirmed } from './DeleteAccountScreen';
 
 const deleteAccount = jest.fn();

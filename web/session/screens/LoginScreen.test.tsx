@@ -12,7 +12,7 @@ jest.mock('../request', () => ({
 import { useAuth } from '../AuthProvider';
 import { authApi } from '../request';
 import { isSignInHeld } from '../signInHold';
-import { renderScreen } from '../../ui/testDom';
+import { renderScreen } from '../../ui/testing/testDom';
 import LoginScreen, { sanitizeCode, versionLine } from './LoginScreen';
 
 const auth = {

@@ -7,7 +7,7 @@ jest.mock('../../session/AuthProvider', () => ({ useAuth: jest.fn() }));
 import { useAuth } from '../../session/AuthProvider';
 import { OrgSwitchError } from '../../session/orgSwitchError';
 import { DIALOG_HOST_ID } from '../../ui/alerts';
-import { flush, renderScreen, type DomRender } from '../../ui/testDom';
+import { flush, renderScreen, type DomRender } from '../../ui/testing/testDom';
 import { MoreScreen } from './MoreScreen';
 
 const ACME = { orgId: 'org_acme', name: 'Acme Dental' };

@@ -2,7 +2,7 @@ import AsyncStorage from '@react-native-async-storage/async-storage';
 import React from 'react';
 import { act } from 'react';
 
-import { renderDom } from '../../ui/testDom';
+import { renderDom } from '../../ui/testing/testDom';
 import { getPreferredInputDeviceId } from './audioSnapshot';
 import { PREFERENCES_STORAGE_KEY } from './model';
 import { __waitForPreferenceWrites, PreferencesContextValue, PreferencesProvider, usePreferences } from './PreferencesProvider';

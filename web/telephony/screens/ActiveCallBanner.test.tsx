@@ -3,9 +3,9 @@ import React, { act } from 'react';
 import { semantic } from '../../ui/tokens';
 import type { CallState } from '../types';
 import { ActiveCallBanner } from './ActiveCallBanner';
-import { click, renderDom } from './testSupport';
+import { click, renderDom } from '../testing/screenSupport';
 
-jest.mock('lucide-react-native', () => require('./lucideStub'));
+jest.mock('lucide-react-native', () => require('../testing/lucideStub'));
 const mockRouter = { navigate: jest.fn() };
 let mockSegments: string[] = ['(tabs)', 'messages'];
 jest.mock('expo-router', () => ({

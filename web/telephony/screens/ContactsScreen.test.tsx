@@ -6,9 +6,9 @@ import { infoAlert } from '../../ui/alerts';
 import type { SipStatus } from '../types';
 import { filterContacts, contactInitials } from './contacts';
 import { ContactsScreen } from './ContactsScreen';
-import { click, flush, renderDom } from './testSupport';
+import { click, flush, renderDom } from '../testing/screenSupport';
 
-jest.mock('lucide-react-native', () => require('./lucideStub'));
+jest.mock('lucide-react-native', () => require('../testing/lucideStub'));
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
 const mockSip = {
   sipStatus: 'registered' as SipStatus,

@@ -5,11 +5,11 @@ import { infoAlert } from '../../ui/alerts';
 import { requestMicPermission } from '../callAudio';
 import type { SipStatus } from '../types';
 import { DialpadRouteScreen } from './DialpadRouteScreen';
-import { click, flush, key, renderDom } from './testSupport';
+import { click, flush, key, renderDom } from '../testing/screenSupport';
 
 const mockRouter = { push: jest.fn(), setParams: jest.fn(), replace: jest.fn(), back: jest.fn() };
 let mockParams: Record<string, string | undefined> = {};
-jest.mock('lucide-react-native', () => require('./lucideStub'));
+jest.mock('lucide-react-native', () => require('../testing/lucideStub'));
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
 jest.mock('expo-router', () => {
   const { useEffect } = jest.requireActual('react');

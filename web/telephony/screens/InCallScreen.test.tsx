@@ -4,9 +4,9 @@ import React, { act } from 'react';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
 import type { CallState } from '../types';
 import { InCallScreen, isMicrophoneAnswerFailure, leaveCallSurface } from './InCallScreen';
-import { click, key, renderDom } from './testSupport';
+import { click, key, renderDom } from '../testing/screenSupport';
 
-jest.mock('lucide-react-native', () => require('./lucideStub'));
+jest.mock('lucide-react-native', () => require('../testing/lucideStub'));
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
 const mockRouter = {
   push: jest.fn(),

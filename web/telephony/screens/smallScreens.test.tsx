@@ -4,9 +4,9 @@ import { deviceRows, needsLabelUnlock, type AudioDevice } from './audioDevices';
 import { AudioDevicesScreen } from './AudioDevicesScreen';
 import { CallsTabsLayout } from './CallsTabsLayout';
 import { IncomingCallRoute } from './IncomingCallRoute';
-import { renderDom } from './testSupport';
+import { renderDom } from '../testing/screenSupport';
 
-jest.mock('lucide-react-native', () => require('./lucideStub'));
+jest.mock('lucide-react-native', () => require('../testing/lucideStub'));
 const mockRouter = { replace: jest.fn() };
 let mockParams: Record<string, string> = {};
 jest.mock('expo-router', () => ({

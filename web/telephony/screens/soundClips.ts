@@ -7,20 +7,20 @@ export type ClipName =
 
 /* eslint-disable @typescript-eslint/no-require-imports */
 const SOURCES: Record<ClipName, unknown> = {
-  'dtmf-0': require('./sounds/dtmf-0.mp3'),
-  'dtmf-1': require('./sounds/dtmf-1.mp3'),
-  'dtmf-2': require('./sounds/dtmf-2.mp3'),
-  'dtmf-3': require('./sounds/dtmf-3.mp3'),
-  'dtmf-4': require('./sounds/dtmf-4.mp3'),
-  'dtmf-5': require('./sounds/dtmf-5.mp3'),
-  'dtmf-6': require('./sounds/dtmf-6.mp3'),
-  'dtmf-7': require('./sounds/dtmf-7.mp3'),
-  'dtmf-8': require('./sounds/dtmf-8.mp3'),
-  'dtmf-9': require('./sounds/dtmf-9.mp3'),
-  'dtmf-star': require('./sounds/dtmf-star.mp3'),
-  'dtmf-hash': require('./sounds/dtmf-hash.mp3'),
-  answer: require('./sounds/answer.mp3'),
-  hangup: require('./sounds/hangup.mp3'),
+  'dtmf-0': require('../../assets/sounds/dtmf-0.mp3'),
+  'dtmf-1': require('../../assets/sounds/dtmf-1.mp3'),
+  'dtmf-2': require('../../assets/sounds/dtmf-2.mp3'),
+  'dtmf-3': require('../../assets/sounds/dtmf-3.mp3'),
+  'dtmf-4': require('../../assets/sounds/dtmf-4.mp3'),
+  'dtmf-5': require('../../assets/sounds/dtmf-5.mp3'),
+  'dtmf-6': require('../../assets/sounds/dtmf-6.mp3'),
+  'dtmf-7': require('../../assets/sounds/dtmf-7.mp3'),
+  'dtmf-8': require('../../assets/sounds/dtmf-8.mp3'),
+  'dtmf-9': require('../../assets/sounds/dtmf-9.mp3'),
+  'dtmf-star': require('../../assets/sounds/dtmf-star.mp3'),
+  'dtmf-hash': require('../../assets/sounds/dtmf-hash.mp3'),
+  answer: require('../../assets/sounds/answer.mp3'),
+  hangup: require('../../assets/sounds/hangup.mp3'),
 };
 /* eslint-enable @typescript-eslint/no-require-imports */
 

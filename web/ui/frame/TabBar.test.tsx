@@ -1,7 +1,7 @@
 import React from 'react';
 import { SafeAreaProvider } from 'react-native-safe-area-context';
 
-import { renderDom } from '../testDom';
+import { renderDom } from '../testing/testDom';
 import { registerTabBadgeSources } from './tabBadges';
 import { TabBar, TabBarProps } from './TabBar';
 

@@ -11,7 +11,7 @@ import tempfile
 import wave
 
 RATE = 44100
-HERE = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'assets', 'sounds')
 ROWS = {'1': 697, '2': 697, '3': 697, '4': 770, '5': 770, '6': 770,
         '7': 852, '8': 852, '9': 852, '*': 941, '0': 941, '#': 941}
 COLS = {'1': 1209, '4': 1209, '7': 1209, '*': 1209, '2': 1336, '5': 1336, '8': 1336, '0': 1336,
