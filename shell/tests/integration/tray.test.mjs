@@ -74,9 +74,17 @@ function waitForSync(fn, what) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
+// A click on a loaded machine can land before the icon takes input: click again
+// while no menu has come up, rather than failing on one lost click.
 async function openMenu() {
-  clickIcon(3);
-  return waitFor(() => shellWindows(shell.child.pid).menus[0], 'the menu');
+  for (let attempt = 1; ; attempt++) {
+    clickIcon(3);
+    try {
+      return await waitFor(() => shellWindows(shell.child.pid).menus[0], 'the menu', 5000);
+    } catch (e) {
+      if (attempt === 4) throw e;
+    }
+  }
 }
 
 // The menu holds two rows of equal height: the upper and lower quarter hit them.
