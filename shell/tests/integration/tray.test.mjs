@@ -43,10 +43,11 @@ function menuText(menu) {
   const png = path.join(tree.root, 'menu.png');
   const big = path.join(tree.root, 'menu-4x.png');
   for (const [cmd, ...args] of [['import', '-window', menu.id, png], ['convert', png, '-scale', '400%', '-colorspace', 'Gray', big]]) {
-    const r = spawnSync(cmd, args, { encoding: 'utf8', timeout: 10000 });
+    const r = spawnSync(cmd, args, { encoding: 'utf8', timeout: 60000 });
     assert.equal(r.status, 0, `${cmd}: ${r.stderr}`);
   }
-  const ocr = spawnSync('tesseract', [big, '-'], { encoding: 'utf8', timeout: 30000 });
+  // OCR is slow on a loaded machine; the limit only guards against a hung process.
+  const ocr = spawnSync('tesseract', [big, '-'], { encoding: 'utf8', timeout: 120000 });
   assert.equal(ocr.status, 0, ocr.stderr);
   return ocr.stdout.split('\n').map((l) => l.trim()).filter(Boolean);
 }
