@@ -3,6 +3,8 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+file(READ "${ORVIK_BUILD_CONFIG}" orvik_build_json)
+string(JSON orvik_updater_pubkey GET "${orvik_build_json}" updater pubkey)
 add_executable(orvik-shell-tests
   tests/unit/acl_test.cpp
   tests/unit/csp_test.cpp
@@ -12,6 +14,7 @@ add_executable(orvik-shell-tests
   tests/unit/navigation_test.cpp
   tests/unit/single_instance_test.cpp
   tests/unit/store_test.cpp
+  tests/unit/update_test.cpp
   tests/unit/window_state_test.cpp
   tools/embed/csp.cpp
   "${fixture_assets_cpp}")
@@ -19,7 +22,9 @@ target_include_directories(orvik-shell-tests PRIVATE src/platform tools/embed)
 target_link_libraries(orvik-shell-tests PRIVATE orvik_shell orvik_manifest GTest::gtest_main)
 target_compile_definitions(orvik-shell-tests PRIVATE
   ORVIK_FIXTURE_DIST="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixture-dist"
-  ORVIK_BUILD_CONFIG_PATH="${ORVIK_BUILD_CONFIG}")
+  ORVIK_BUILD_CONFIG_PATH="${ORVIK_BUILD_CONFIG}"
+  ORVIK_UPDATER_DEV_KEY="${ORVIK_REPO_ROOT}/devstack/keys/updater-dev.key"
+  ORVIK_UPDATER_PUBKEY="${orvik_updater_pubkey}")
 gtest_discover_tests(orvik-shell-tests TEST_PREFIX "shell." DISCOVERY_TIMEOUT 30)
 
 add_executable(orvik-default-handler-tests tests/unit/default_handler_test.cpp "${fixture_assets_cpp}")

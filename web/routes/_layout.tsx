@@ -19,6 +19,7 @@ import { GestureHandlerRootView } from 'react-native-gesture-handler';
 import { SafeAreaProvider } from 'react-native-safe-area-context';
 
 import { DesktopChrome } from '../desktop/DesktopChrome';
+import { DesktopAutoUpdate } from '../settings/DesktopAutoUpdate';
 import { DesktopShell } from '../desktop/DesktopShell';
 import { CallKitProvider } from '../mobile/CallKitProvider';
 import { AppLockGate, KeyguardGate } from '../mobile/gates';
@@ -112,7 +113,7 @@ export default function RootLayout() {
                     <SocketProvider>
                       <SipProvider>
                         <CallKitProvider>
-                          <DesktopChrome>
+                          <DesktopChrome autoUpdate={<DesktopAutoUpdate />}>
                             <InCallNavigator />
                             <DialLinkOpener />
                             <ThemedStatusBar />

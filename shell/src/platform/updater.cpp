@@ -1,13 +1,177 @@
 #include "updater.hpp"
 
-namespace orvik {
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThreadPool>
 
-bool UpdaterPlugin::handle(App&, const std::string& command, const Invocation& call) {
-    if (command != "check" && command != "download" && command != "install" &&
-        command != "download_and_install")
+#include "app.hpp"
+#include "update_install.hpp"
+#include "update_signature.hpp"
+
+namespace orvik {
+namespace {
+
+constexpr int kCheckTimeoutMs = 30'000;
+constexpr int kDownloadStallMs = 60'000;
+constexpr qint64 kMaxArchiveBytes = 512ll * 1024 * 1024;
+
+// Failures to reach the host read like the network errors the front end sorts
+// as offline; answers from the host say what it answered.
+std::string reply_failure(QNetworkReply& reply) {
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400) return "the update host answered " + std::to_string(status);
+    if (reply.error() == QNetworkReply::OperationCanceledError ||
+        reply.error() == QNetworkReply::TimeoutError)
+        return "error sending request: timed out";
+    return "error sending request: " + reply.errorString().toStdString();
+}
+
+QNetworkRequest request_for(const std::string& url, int timeout_ms) {
+    QNetworkRequest request(QUrl(QString::fromStdString(url)));
+    request.setTransferTimeout(timeout_ms);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setRawHeader("Accept", "application/json");
+    return request;
+}
+
+}  // namespace
+
+UpdaterPlugin::UpdaterPlugin() = default;
+UpdaterPlugin::~UpdaterPlugin() = default;
+
+void UpdaterPlugin::setup(App&) {
+    network_ = std::make_unique<QNetworkAccessManager>();
+    // Taken before any install renames a new file over the program.
+    program_path_ = QCoreApplication::applicationFilePath();
+}
+
+bool UpdaterPlugin::handle(App& app, const std::string& command, const Invocation& call) {
+    if (command == "check")
+        check(app, call);
+    else if (command == "download")
+        download(app, call, false);
+    else if (command == "download_and_install")
+        download(app, call, true);
+    else if (command == "install")
+        install(call);
+    else
         return false;
-    call.responder.reject("unsupported");
     return true;
+}
+
+UpdaterPlugin::Pending* UpdaterPlugin::pending_of(const Invocation& call) {
+    const auto rid = call.args.find("rid");
+    if (rid == call.args.end() || !rid->is_number_integer()) {
+        call.responder.reject("invalid args `rid` for command `" + call.command +
+                              "`: expected the update's rid");
+        return nullptr;
+    }
+    const auto it = pending_.find(rid->get<long long>());
+    if (it == pending_.end()) {
+        call.responder.reject("no such update; check again");
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void UpdaterPlugin::check(App& app, const Invocation& call) {
+    const auto& endpoints = app.context().updater_endpoints;
+    if (endpoints.empty() || !update::is_https_url(endpoints.front())) {
+        call.responder.reject("the update endpoint is not an https address");
+        return;
+    }
+    QNetworkReply* reply = network_->get(request_for(endpoints.front(), kCheckTimeoutMs));
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [this, reply, responder = call.responder, current = app.context().version] {
+                         reply->deleteLater();
+                         if (reply->error() != QNetworkReply::NoError) {
+                             responder.reject(reply_failure(*reply));
+                             return;
+                         }
+                         const QByteArray body = reply->readAll();
+                         const auto reading =
+                             update::read_manifest(std::string_view(body.data(), body.size()),
+                                                   current, update::platform_key());
+                         if (const auto* why = std::get_if<std::string>(&reading)) {
+                             responder.reject(*why);
+                         } else if (const auto* offer = std::get_if<update::Offer>(&reading)) {
+                             const long long rid = next_rid_++;
+                             pending_[rid] = Pending{*offer, nullptr};
+                             responder.resolve(Json{{"rid", rid},
+                                                    {"currentVersion", current},
+                                                    {"version", offer->version},
+                                                    {"date", offer->date},
+                                                    {"body", offer->notes}});
+                         } else {
+                             responder.resolve(nullptr);
+                         }
+                     });
+}
+
+void UpdaterPlugin::download(App& app, const Invocation& call, bool then_install) {
+    Pending* pending = pending_of(call);
+    if (!pending) return;
+    const long long rid = call.args.at("rid").get<long long>();
+    QNetworkReply* reply = network_->get(request_for(pending->offer.url, kDownloadStallMs));
+    reply->setReadBufferSize(0);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [&app, reply, rid](qint64 received, qint64 total) {
+                         if (received > kMaxArchiveBytes || total > kMaxArchiveBytes) {
+                             reply->abort();
+                             return;
+                         }
+                         app.emit_event(kUpdateProgressEvent,
+                                        Json{{"rid", rid},
+                                             {"downloaded", received},
+                                             {"total", total < 0 ? Json(nullptr) : Json(total)}});
+                     });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply,
+        [this, reply, rid, then_install, call, pubkey = app.context().updater_pubkey] {
+            reply->deleteLater();
+            const auto it = pending_.find(rid);
+            if (it == pending_.end()) return call.responder.reject("no such update; check again");
+            if (reply->error() != QNetworkReply::NoError)
+                return call.responder.reject(reply_failure(*reply));
+            const QByteArray body = reply->readAll();
+            const qint64 announced =
+                reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > 0 && announced != body.size())
+                return call.responder.reject("the update download is truncated");
+            const auto key = update::parse_public_key(pubkey);
+            if (!key) return call.responder.reject("the program's update key is unusable");
+            auto archive = std::make_shared<const std::string>(body.constData(), body.size());
+            if (const auto why = update::verify(*key, it->second.offer.signature, *archive))
+                return call.responder.reject("the update's signature is invalid: " + *why);
+            it->second.verified_archive = std::move(archive);
+            if (then_install) return install(call);
+            call.responder.resolve(Json{{"rid", rid}, {"size", body.size()}});
+        });
+}
+
+void UpdaterPlugin::install(const Invocation& call) {
+    Pending* pending = pending_of(call);
+    if (!pending) return;
+    // Whatever bytes the page sends along are ignored: only the verified download counts.
+    if (!pending->verified_archive) {
+        call.responder.reject("the update has not been downloaded and verified");
+        return;
+    }
+    // Unpacking and writing the program take a moment: off the window's thread.
+    QThreadPool::globalInstance()->start([archive = pending->verified_archive,
+                                          target = program_path_.toStdString(),
+                                          responder = call.responder] {
+        const auto program = update::program_from_archive(*archive);
+        if (const auto* bad = std::get_if<update::Unusable>(&program))
+            return responder.reject("the update cannot be installed: " + bad->why);
+        if (const auto why = update::replace_program(target, std::get<std::string>(program)))
+            return responder.reject("the update cannot be installed: " + *why);
+        responder.resolve(nullptr);
+    });
 }
 
 }  // namespace orvik

@@ -1,0 +1,37 @@
+// The update host's manifest (latest.json): which version it offers for this
+// platform, where its archive is and the archive's signature.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace orvik::update {
+
+struct Offer {
+    std::string version;
+    std::string url;        // https only
+    std::string signature;  // base64 of the .minisig text
+    std::string notes;
+    std::string date;
+};
+
+struct NoUpdate {};
+
+// What the manifest means for a program at `current_version` on `platform`:
+// an offer only for a strictly newer version; a text when the manifest is unusable.
+using ManifestReading = std::variant<NoUpdate, Offer, std::string>;
+ManifestReading read_manifest(std::string_view body, std::string_view current_version,
+                              std::string_view platform);
+
+// Semantic-version precedence: <0, 0, >0; nothing when either is not a version.
+std::optional<int> compare_versions(std::string_view a, std::string_view b);
+
+// This build's platform key in the manifest ("linux-x86_64", "darwin-aarch64", …).
+std::string_view platform_key();
+
+// Whether a text is an absolute https address with a host.
+bool is_https_url(std::string_view url);
+
+}  // namespace orvik::update
