@@ -13,7 +13,8 @@ foreach(file IN LISTS web_e2e_files)
   add_test(NAME web.e2e.${name}
     COMMAND node --test --test-reporter=spec "${file}"
     WORKING_DIRECTORY "${WEB_DIR}")
-  set(env "ORVIK_SHELL_BIN=$<TARGET_FILE:orvik-phone>" "ORVIK_WEB_DIST=${ORVIK_WEB_DIST}")
+  set(env "ORVIK_SHELL_BIN=$<TARGET_FILE:orvik-phone>" "ORVIK_SHELL_NEXT_BIN=$<TARGET_FILE:orvik-phone-next>"
+          "ORVIK_WEB_DIST=${ORVIK_WEB_DIST}")
   set(props TIMEOUT 600)
   set(locks "")
   if(rel MATCHES "stack")

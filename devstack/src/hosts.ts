@@ -36,31 +36,64 @@ function sendFile(res: ServerResponse, file: string, headers: Record<string, str
 
 // ---- updates ----------------------------------------------------------------------------------------------
 
+export type UpdateSigner = 'dev' | 'other';
+
 export const updater = {
   version: cfg.version,
   notes: '',
   pubDate: new Date().toISOString(),
   available: true,
+  /** A program file packed into the archive as `orvik-phone` (mode 0755); without one the archive holds VERSION only. */
+  program: null as string | null,
+  /** Whose key signs the archive: the development key the program trusts, or one it does not know. */
+  signer: 'dev' as UpdateSigner,
+  /** Serve half the archive under the full Content-Length, then drop the connection. */
+  truncate: false,
+  /** Offer the archive at a plain http address. */
+  plainHttp: false,
 };
+
+export function resetUpdater() {
+  Object.assign(updater, { version: cfg.version, notes: '', available: true, program: null, signer: 'dev', truncate: false, plainHttp: false });
+}
 
 const updDir = join(STATE_DIR, 'updates');
 
-/** Builds (once per version) the archive and its minisign signature made with the development key. */
+/** A minisign key the program does not trust, made once per machine. */
+function otherKey(): string {
+  const key = join(updDir, 'other.key');
+  if (!existsSync(key)) {
+    mkdirSync(updDir, { recursive: true });
+    execFileSync('minisign', ['-G', '-W', '-f', '-p', join(updDir, 'other.pub'), '-s', key], { stdio: ['ignore', 'ignore', 'pipe'] });
+  }
+  return key;
+}
+
+function archiveName(version: string): string {
+  return `orvik-phone_${version}_linux-x86_64.tar.gz`;
+}
+
+/** Builds the archive of the current offer and its minisign signature, once per contents and signer. */
 export function ensureArchive(version: string): { file: string; signature: string } {
   if (!/^\d+\.\d+\.\d+([-+][0-9A-Za-z.-]+)?$/.test(version)) throw new ApiError(400, 'VALIDATION_ERROR', 'version must be semantic');
-  mkdirSync(updDir, { recursive: true });
-  const file = join(updDir, `orvik-phone_${version}_linux-x86_64.tar.gz`);
+  const variant = updater.program ? `${updater.signer}-${statSync(updater.program).mtimeMs}` : updater.signer;
+  const dir = join(updDir, variant.replace(/[^0-9A-Za-z.-]/g, '_'));
+  mkdirSync(dir, { recursive: true });
+  const file = join(dir, archiveName(version));
   if (!existsSync(`${file}.minisig`)) {
-    writeFileSync(file, gzipSync(tarOne('VERSION', Buffer.from(`${version}\n`))));
-    execFileSync('minisign', ['-S', '-s', join(DEVSTACK_DIR, 'keys', 'updater-dev.key'), '-m', file, '-t', `orvik-phone ${version}`], { stdio: ['ignore', 'ignore', 'pipe'] });
+    const entries = [tarEntry('VERSION', Buffer.from(`${version}\n`), 0o644)];
+    if (updater.program) entries.push(tarEntry('orvik-phone', readFileSync(updater.program), 0o755));
+    writeFileSync(file, gzipSync(Buffer.concat([...entries, Buffer.alloc(1024)])));
+    const key = updater.signer === 'other' ? otherKey() : join(DEVSTACK_DIR, 'keys', 'updater-dev.key');
+    execFileSync('minisign', ['-S', '-s', key, '-m', file, '-t', `orvik-phone ${version}`], { stdio: ['ignore', 'ignore', 'pipe'] });
   }
   return { file, signature: readFileSync(`${file}.minisig`).toString('base64') };
 }
 
-function tarOne(name: string, data: Buffer): Buffer {
+function tarEntry(name: string, data: Buffer, mode: number): Buffer {
   const h = Buffer.alloc(512);
   h.write(name, 0);
-  h.write('0000644\0', 100); h.write('0000000\0', 108); h.write('0000000\0', 116);
+  h.write(mode.toString(8).padStart(7, '0') + '\0', 100); h.write('0000000\0', 108); h.write('0000000\0', 116);
   h.write(data.length.toString(8).padStart(11, '0') + '\0', 124);
   h.write(Math.floor(Date.now() / 1000).toString(8).padStart(11, '0') + '\0', 136);
   h.write('        ', 148); h.write('0', 156); h.write('ustar\0', 257); h.write('00', 263);
@@ -68,12 +101,16 @@ function tarOne(name: string, data: Buffer): Buffer {
   for (const b of h) sum += b;
   h.write(sum.toString(8).padStart(6, '0') + '\0 ', 148);
   const pad = Buffer.alloc((512 - (data.length % 512)) % 512);
-  return Buffer.concat([h, data, pad, Buffer.alloc(1024)]);
+  return Buffer.concat([h, data, pad]);
 }
 
+let servedArchive: string | null = null;
+
 export function latestJson() {
-  const { signature } = ensureArchive(updater.version);
-  const url = `https://${cfg.downloadHost}:${cfg.httpsPort}/orvik/desktop/updater/orvik-phone_${updater.version}_linux-x86_64.tar.gz`;
+  const { file, signature } = ensureArchive(updater.version);
+  servedArchive = file;
+  const scheme = updater.plainHttp ? 'http' : 'https';
+  const url = `${scheme}://${cfg.downloadHost}:${cfg.httpsPort}/orvik/desktop/updater/${archiveName(updater.version)}`;
   const entry = { signature, url };
   return {
     version: updater.version,
@@ -88,10 +125,14 @@ export async function serveDownload(req: IncomingMessage, res: ServerResponse, u
     if (!updater.available) return sendError(res, new ApiError(503, 'UPDATES_UNAVAILABLE', 'Update service unavailable'));
     return sendJson(res, 200, latestJson(), { 'Cache-Control': 'no-store' });
   }
-  const m = /^\/orvik\/desktop\/updater\/(orvik-phone_([^/]+)_linux-x86_64\.tar\.gz(\.minisig)?)$/.exec(url.pathname);
-  if (m) {
-    const file = join(updDir, m[1]);
-    if (existsSync(file)) return sendFile(res, file);
+  const m = /^\/orvik\/desktop\/updater\/(orvik-phone_[^/]+_linux-x86_64\.tar\.gz)(\.minisig)?$/.exec(url.pathname);
+  const file = m && servedArchive && servedArchive.endsWith(`${sep}${m[1]}`) ? `${servedArchive}${m[2] ?? ''}` : null;
+  if (file && existsSync(file)) {
+    if (!updater.truncate || m?.[2]) return sendFile(res, file);
+    const bytes = readFileSync(file);
+    res.writeHead(200, { 'Content-Type': 'application/gzip', 'Content-Length': bytes.length });
+    res.write(bytes.subarray(0, bytes.length >> 1), () => res.destroy());
+    return;
   }
   sendError(res, new ApiError(404, 'NOT_FOUND', 'Not found'));
 }

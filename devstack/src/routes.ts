@@ -1,4 +1,5 @@
 // The portal's endpoint table and the test-control calls.
+import { existsSync } from 'node:fs';
 import { registerAuth } from './auth.js';
 import { cfg } from './config.js';
 import { control } from './control.js';
@@ -7,7 +8,7 @@ import { registerDomain } from './domain.js';
 import { dropUser, emitTo, io, resetPresence } from './socket.js';
 import { sipControl } from './sip.js';
 import { state } from './state.js';
-import { ensureArchive, updater } from './hosts.js';
+import { ensureArchive, resetUpdater, updater, type UpdateSigner } from './hosts.js';
 import { registerTelephony, turnSwitch } from './telephony.js';
 import { historySwitch, registerHistory } from './history.js';
 import { planFaxSends, receiveFax, registerFax } from './fax.js';
@@ -44,7 +45,7 @@ c.post('reset', async () => {
   control.reset();
   resetPresence();
   turnSwitch.unconfigured = false;
-  Object.assign(updater, { version: cfg.version, notes: '', available: true });
+  resetUpdater();
   for (const s of io.sockets.sockets.values()) s.disconnect(true);
   await sipControl.reset().catch(() => undefined);
   return { ok: true };
@@ -134,12 +135,26 @@ c.post('sip/call-context', (ctx) => sipControl.callContext(ctx.input));
 c.get('sip/registrations', () => sipControl.registrations());
 c.post('sip/reset', () => sipControl.reset());
 
-// Updates: which version latest.json offers (default: the build's own, so no update is found).
+// Updates: which version latest.json offers (default: the build's own, so no update is found), and the
+// faults a test can give the archive.
 c.post('updater', (ctx) => {
   const version = str(ctx.input, 'version');
-  if (version) { ensureArchive(version); updater.version = version; updater.pubDate = new Date().toISOString(); }
   if (typeof ctx.input.notes === 'string') updater.notes = ctx.input.notes;
   if (typeof ctx.input.available === 'boolean') updater.available = ctx.input.available;
+  if (typeof ctx.input.truncate === 'boolean') updater.truncate = ctx.input.truncate;
+  if (typeof ctx.input.plainHttp === 'boolean') updater.plainHttp = ctx.input.plainHttp;
+  const signer = str(ctx.input, 'signer');
+  if (signer !== undefined) {
+    if (signer !== 'dev' && signer !== 'other') throw badRequest('VALIDATION_ERROR', 'signer must be "dev" or "other"');
+    updater.signer = signer as UpdateSigner;
+  }
+  if ('program' in ctx.input) {
+    const program = ctx.input.program;
+    if (program !== null && (typeof program !== 'string' || !existsSync(program))) throw badRequest('VALIDATION_ERROR', 'program must name an existing file');
+    updater.program = program as string | null;
+  }
+  if (version) { updater.version = version; updater.pubDate = new Date().toISOString(); }
+  ensureArchive(updater.version);
   return { ok: true, version: updater.version, available: updater.available };
 });
 

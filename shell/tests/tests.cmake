@@ -5,6 +5,29 @@ include(GoogleTest)
 
 file(READ "${ORVIK_BUILD_CONFIG}" orvik_build_json)
 string(JSON orvik_updater_pubkey GET "${orvik_build_json}" updater pubkey)
+# The same program one patch version on: the newer build the update tests have the
+# local stack offer, sign and serve.
+string(JSON orvik_version GET "${orvik_build_json}" version)
+string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)" _ "${orvik_version}")
+math(EXPR orvik_next_patch "${CMAKE_MATCH_3} + 1")
+set(ORVIK_NEXT_VERSION "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${orvik_next_patch}")
+string(JSON orvik_next_json SET "${orvik_build_json}" version "\"${ORVIK_NEXT_VERSION}\"")
+set(orvik_next_config "${CMAKE_CURRENT_BINARY_DIR}/generated/next/build.json")
+file(CONFIGURE OUTPUT "${orvik_next_config}" CONTENT "${orvik_next_json}")
+set(next_manifest_cpp "${CMAKE_CURRENT_BINARY_DIR}/generated/next/manifest.cpp")
+add_custom_command(
+  OUTPUT "${next_manifest_cpp}"
+  COMMAND orvik-embed manifest "${orvik_next_config}" "${next_manifest_cpp}"
+  DEPENDS orvik-embed "${orvik_next_config}"
+  VERBATIM)
+add_library(orvik_manifest_next OBJECT "${next_manifest_cpp}")
+target_include_directories(orvik_manifest_next PRIVATE src/platform)
+add_executable(orvik-phone-next src/main/main.cpp)
+target_include_directories(orvik-phone-next PRIVATE src/platform)
+target_link_libraries(orvik-phone-next PRIVATE orvik_shell orvik_manifest_next orvik_web_assets)
+set_target_properties(orvik-phone-next PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                  "${CMAKE_CURRENT_BINARY_DIR}/tests")
+
 add_executable(orvik-shell-tests
   tests/unit/acl_test.cpp
   tests/unit/csp_test.cpp

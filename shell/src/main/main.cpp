@@ -1,3 +1,8 @@
+#include "platform/process.hpp"
 #include "shell_handlers.hpp"
 
-int main(int argc, char** argv) { return orvik::run_app(argc, argv); }
+int main(int argc, char** argv) {
+    const int status = orvik::run_app(argc, argv);
+    orvik::relaunch_if_requested();
+    return status;
+}

@@ -29,8 +29,19 @@ std::string reply_failure(QNetworkReply& reply) {
     return "error sending request: " + reply.errorString().toStdString();
 }
 
-QNetworkRequest request_for(const std::string& url, int timeout_ms) {
-    QNetworkRequest request(QUrl(QString::fromStdString(url)));
+QNetworkRequest request_for(const std::string& address, int timeout_ms) {
+    QUrl url(QString::fromStdString(address));
+    QNetworkRequest request;
+    // Names under "localhost" are loopback (RFC 6761), as the web view treats them; the system
+    // resolver may not know them. The certificate is still checked against the name.
+    const QString host = url.host();
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) {
+        request.setPeerVerifyName(host);
+        request.setRawHeader(
+            "Host", (url.port() > 0 ? host + ':' + QString::number(url.port()) : host).toUtf8());
+        url.setHost(QStringLiteral("127.0.0.1"));
+    }
+    request.setUrl(url);
     request.setTransferTimeout(timeout_ms);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);

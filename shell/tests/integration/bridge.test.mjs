@@ -30,7 +30,7 @@ test('commands from the app page in window main: answers and exact errors', asyn
     ['plugin:deep-link|get_current', {}, notAllowed('plugin:deep-link|get_current')],
     ['plugin:fs|read_file', { path: '/etc/passwd' }, notAllowed('plugin:fs|read_file')],
     ['plugin:menu|new', {}, notFound('plugin:menu|new')],
-    ['plugin:updater|check', {}, { ok: false, error: 'unsupported' }],
+    ['plugin:updater|install', { rid: 1, bytes: [1, 2] }, { ok: false, error: 'no such update; check again' }],
     ['plugin:notification|is_permission_granted', {}, { ok: true, value: true }],
     ['plugin:opener|open_url', { url: 'file:///etc/passwd' }, { ok: false, error: 'Not allowed to open url file:///etc/passwd' }],
     ['Secret_get', { key: 'k' }, notFound('Secret_get')],

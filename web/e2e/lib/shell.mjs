@@ -114,11 +114,11 @@ export async function forgetKeychain(page) {
  * Starts the shell and attaches: answers {browser, page, child, env, home, output(), stop()}.
  * page is the main window's page once it shows the app origin.
  */
-export async function startShell({ args = [], env = {}, home = makeShellHome(), timeout = 45000 } = {}) {
+export async function startShell({ args = [], env = {}, home = makeShellHome(), timeout = 45000, bin = shellBinary() } = {}) {
   const puppeteer = (await import('puppeteer-core')).default;
   const port = await freePort();
   const fullEnv = shellEnv(home, port, env);
-  const child = spawn(shellBinary(), args, { env: fullEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(bin, args, { env: fullEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (d) => (output += d));
   child.stderr.on('data', (d) => (output += d));
