@@ -23,6 +23,8 @@ import { DesktopAutoUpdate } from '../settings/DesktopAutoUpdate';
 import { DesktopShell } from '../desktop/DesktopShell';
 import { CallKitProvider } from '../mobile/CallKitProvider';
 import { AppLockGate, KeyguardGate } from '../mobile/gates';
+// Listens for the engine's pre-INVITE answer from load on.
+import '../mobile/pushSignals';
 import { AuthProvider, SessionGate } from '../session/AuthProvider';
 import { createOrvikQueryClient } from '../session/queryClient';
 import { SocketProvider } from '../session/SocketProvider';
