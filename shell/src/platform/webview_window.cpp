@@ -49,6 +49,20 @@ class GuardedPage : public QWebEnginePage {
         return policy_(url);
     }
 
+    // The program writes no log, and page messages can hold phone numbers:
+    // only a debug build shows them.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override {
+#if defined(ORVIK_FORWARD_PAGE_CONSOLE)
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+#else
+        Q_UNUSED(level);
+        Q_UNUSED(message);
+        Q_UNUSED(line);
+        Q_UNUSED(source);
+#endif
+    }
+
   private:
     NavigationPolicy policy_;
 };

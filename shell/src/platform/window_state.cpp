@@ -6,12 +6,13 @@
 #include <QWidget>
 
 #include "app.hpp"
+#include "json_text.hpp"
 #include "webview_window.hpp"
 
 namespace orvik {
 
 std::optional<WindowStates> parse_window_states(std::string_view text) {
-    const Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const Json j = parse_json_text(text);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     WindowStates out;
     for (const auto& [label, r] : j.items()) {
@@ -56,7 +57,7 @@ std::string serialize_window_states(const WindowStates& states) {
                         {"decorated", r.decorated},
                         {"fullscreen", r.fullscreen}};
     }
-    return j.dump(2);
+    return json_text(j, 2);
 }
 
 WindowStatePlugin::WindowStatePlugin(std::string file_name, int flags)
