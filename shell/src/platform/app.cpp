@@ -128,11 +128,11 @@ class CorePlugin : public Plugin {
         else if (cmd == "scale_factor")
             answer = scale;
         else if (cmd == "inner_size")
-            answer = size(w->size());
+            answer = size(w->inner_size());
         else if (cmd == "outer_size")
             answer = size(w->frameGeometry().size());
         else if (cmd == "inner_position")
-            answer = pos(w->geometry().topLeft());
+            answer = pos(w->inner_position());
         else if (cmd == "outer_position")
             answer = pos(w->frameGeometry().topLeft());
         else

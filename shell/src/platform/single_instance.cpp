@@ -43,7 +43,7 @@ bool peer_is_same_user(int fd) {
 
 // Nothing when only this user can enter the directory, else why not.
 std::optional<std::string> private_dir_problem(const QString& dir) {
-    if (dir.isEmpty()) return "there is no runtime directory";
+    if (dir.isEmpty()) return "there is no runtime directory that only this user can enter";
     struct stat st {};
     if (lstat(QFile::encodeName(dir).constData(), &st) != 0)
         return dir.toStdString() + ": " + std::strerror(errno);
