@@ -14,6 +14,8 @@ namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+// A service that does not say what it renders soon is taken to render markup.
+constexpr int kCapabilitiesTimeoutMs = 2000;
 
 QString cut(QString text, qsizetype max) {
     if (text.size() <= max) return text;
@@ -57,10 +59,11 @@ void NotificationPlugin::show(App& app, const QString& title, const QString& bod
         waiting_.emplace_back(title, body);
         if (asking_) return;
         asking_ = true;
-        auto* watcher =
-            new QDBusPendingCallWatcher(bus.asyncCall(QDBusMessage::createMethodCall(
-                                            kService, kPath, kService, "GetCapabilities")),
-                                        &app);
+        auto* watcher = new QDBusPendingCallWatcher(
+            bus.asyncCall(
+                QDBusMessage::createMethodCall(kService, kPath, kService, "GetCapabilities"),
+                kCapabilitiesTimeoutMs),
+            &app);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &app,
                          [this, &app](QDBusPendingCallWatcher* w) {
                              w->deleteLater();
