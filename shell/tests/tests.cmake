@@ -34,7 +34,9 @@ add_executable(orvik-shell-tests
   tests/unit/dial_link_test.cpp
   tests/unit/dispatcher_test.cpp
   tests/unit/embedded_assets_test.cpp
+  tests/unit/json_text_test.cpp
   tests/unit/navigation_test.cpp
+  tests/unit/notification_test.cpp
   tests/unit/single_instance_test.cpp
   tests/unit/store_test.cpp
   tests/unit/update_test.cpp
@@ -55,22 +57,30 @@ target_include_directories(orvik-default-handler-tests PRIVATE src/platform)
 target_link_libraries(orvik-default-handler-tests PRIVATE orvik_shell orvik_manifest GTest::gtest)
 add_test(NAME shell.default_handler COMMAND orvik-default-handler-tests)
 
+add_executable(orvik-fake-notifications tests/tools/fake_notifications.cpp)
+target_link_libraries(orvik-fake-notifications PRIVATE Qt6::Core Qt6::DBus)
+
 find_program(ORVIK_NODE node)
 set(orvik_node_modules "${ORVIK_REPO_ROOT}/web/node_modules")
 if(ORVIK_NODE)
   find_program(ORVIK_XVFB_RUN xvfb-run)
-  foreach(suite second_instance window_state tray bridge assets)
+  find_program(ORVIK_DBUS_RUN_SESSION dbus-run-session)
+  foreach(suite second_instance window_state window_frame tray bridge assets notification)
     set(command "${ORVIK_NODE}" --test --test-concurrency=1
                 "${CMAKE_CURRENT_SOURCE_DIR}/tests/integration/${suite}.test.mjs")
-    if(suite MATCHES "^(window_state|tray)$" AND ORVIK_XVFB_RUN)
+    if(suite MATCHES "^(window_state|window_frame|tray)$" AND ORVIK_XVFB_RUN)
       # Keyboard and pointer input go to whichever window is on top or has the X
       # focus, and one X server holds one tray: these suites get a server each.
       set(command "${ORVIK_XVFB_RUN}" -a -s "-screen 0 1600x1200x24" ${command})
     endif()
+    if(suite STREQUAL "notification" AND ORVIK_DBUS_RUN_SESSION)
+      # Its own session bus: the stand-in notification service serves this suite only.
+      set(command "${ORVIK_DBUS_RUN_SESSION}" -- ${command})
+    endif()
     add_test(NAME shell.integration.${suite} COMMAND ${command})
     set_tests_properties(shell.integration.${suite} PROPERTIES
       TIMEOUT 300
-      ENVIRONMENT "ORVIK_SHELL=$<TARGET_FILE:orvik-phone-fixture>;ORVIK_SHELL_REAL=$<TARGET_FILE:orvik-phone>;ORVIK_EMBEDDED_LIST=${CMAKE_CURRENT_BINARY_DIR}/generated/web/assets.sha256;ORVIK_FIXTURE_DIST=${CMAKE_CURRENT_SOURCE_DIR}/tests/fixture-dist;NODE_PATH=${orvik_node_modules}")
+      ENVIRONMENT "ORVIK_SHELL=$<TARGET_FILE:orvik-phone-fixture>;ORVIK_SHELL_REAL=$<TARGET_FILE:orvik-phone>;ORVIK_EMBEDDED_LIST=${CMAKE_CURRENT_BINARY_DIR}/generated/web/assets.sha256;ORVIK_FIXTURE_DIST=${CMAKE_CURRENT_SOURCE_DIR}/tests/fixture-dist;ORVIK_FAKE_NOTIFICATIONS=$<TARGET_FILE:orvik-fake-notifications>;NODE_PATH=${orvik_node_modules}")
   endforeach()
 endif()
 

@@ -65,9 +65,40 @@ bool has_control(std::string_view s) {
     return false;
 }
 
+// A link is shown and serialised as text: bytes that are not UTF-8 refuse it.
+bool is_well_formed_utf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t need;
+        char32_t cp, min;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            need = 1, cp = c & 0x1F, min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            need = 2, cp = c & 0x0F, min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            need = 3, cp = c & 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + need >= s.size()) return false;
+        for (std::size_t k = 1; k <= need; ++k) {
+            const auto n = static_cast<unsigned char>(s[i + k]);
+            if ((n & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (n & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += need + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<DialLink> normalize_dial_link(std::string_view text) {
+    if (!is_well_formed_utf8(text)) return std::nullopt;
     const std::string_view trimmed = trim_unicode(text);
     if (trimmed.empty() || trimmed.size() > 256) return std::nullopt;
     const auto colon = trimmed.find(':');

@@ -11,11 +11,10 @@ NavigationVerdict navigation_verdict(const QUrl& url) {
     if (scheme == QLatin1String("ipc") || scheme == QLatin1String("about") ||
         scheme == QLatin1String("blank") || scheme == QLatin1String(kAppScheme))
         return NavigationVerdict::Allow;
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        if (url.host(QUrl::FullyEncoded) == QLatin1String(kOwnHttpHost))
-            return NavigationVerdict::Allow;
+    // The shell serves nothing over http(s), so no web address is its own: any
+    // *.localhost one would be some other local program's server.
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         return NavigationVerdict::OpenInBrowser;
-    }
     return NavigationVerdict::Refuse;
 }
 

@@ -5,9 +5,6 @@
 
 namespace orvik {
 
-// The host under which the shell serves its own pages over http(s).
-inline constexpr char kOwnHttpHost[] = "orvik.localhost";
-
 enum class NavigationVerdict { Allow, Refuse, OpenInBrowser };
 
 NavigationVerdict navigation_verdict(const QUrl& url);

@@ -1,6 +1,9 @@
 #include <pthread.h>
 
 #include <QApplication>
+#include <QDir>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -35,27 +38,44 @@ void* context_thread_body(void* arg) {
     return nullptr;
 }
 
+QStringList arguments_of(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+// Qt ends the process with abort() when no display can be opened; this start
+// ends with the start-up failure status and a line that says what is missing.
+QtMessageHandler g_previous_handler = nullptr;
+
+void display_failure_handler(QtMsgType type, const QMessageLogContext& context,
+                             const QString& message) {
+    if (type != QtFatalMsg) {
+        if (g_previous_handler) g_previous_handler(type, context, message);
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr,
+                 "Orvik Phone cannot start: no display could be opened (DISPLAY=%s, "
+                 "WAYLAND_DISPLAY=%s): %s\n",
+                 display.isEmpty() ? "unset" : display.constData(),
+                 wayland.isEmpty() ? "unset" : wayland.constData(),
+                 message.section(QLatin1Char('\n'), 0, 0).toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(101);
+}
+
+std::unique_ptr<QApplication> open_display(int& argc, char** argv) {
+    g_previous_handler = qInstallMessageHandler(display_failure_handler);
+    auto qt = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(g_previous_handler);
+    return qt;
+}
+
 }  // namespace
 
 int run_app(int argc, char** argv) {
     register_app_scheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication qt(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    AppBuilder builder;
-    builder.plugin(std::make_unique<SingleInstancePlugin>(on_second_instance))
-        .plugin(std::make_unique<DeepLinkPlugin>())
-        .plugin(std::make_unique<StorePlugin>())
-        .plugin(std::make_unique<NotificationPlugin>())
-        .plugin(std::make_unique<WindowStatePlugin>(WindowStatePlugin::kFileName,
-                                                    WindowStatePlugin::kAllFlags))
-        .plugin(std::make_unique<UpdaterPlugin>())
-        .plugin(std::make_unique<ProcessPlugin>())
-        .plugin(std::make_unique<OpenerPlugin>());
-    builder.invoke_handler(command_dispatcher)
-        .setup(setup_app)
-        .on_window_event(hide_on_close_request);
 
     ManifestJob job;
     pthread_attr_t attr;
@@ -73,6 +93,40 @@ int run_app(int argc, char** argv) {
         std::cerr << "the application manifest failed during its construction\n";
         return 101;
     }
+
+    // A second start (a link opened from a terminal or a script) needs no display:
+    // it hands over before any GUI object exists.
+    try {
+        const QString socket = single_instance_socket_path(job.context->identifier);
+        const HandOver out =
+            hand_over_start(socket, {arguments_of(argc, argv), QDir::currentPath()});
+        if (out.kind == HandOver::Kind::Done) return 0;
+        if (out.kind == HandOver::Kind::Failed) {
+            std::cerr << "error while building Orvik Desktop: " << out.problem << "\n";
+            return 101;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "error while building Orvik Desktop: " << e.what() << "\n";
+        return 101;
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const std::unique_ptr<QApplication> qt = open_display(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    AppBuilder builder;
+    builder.plugin(std::make_unique<SingleInstancePlugin>(on_second_instance))
+        .plugin(std::make_unique<DeepLinkPlugin>())
+        .plugin(std::make_unique<StorePlugin>())
+        .plugin(std::make_unique<NotificationPlugin>())
+        .plugin(std::make_unique<WindowStatePlugin>(WindowStatePlugin::kFileName,
+                                                    WindowStatePlugin::kAllFlags))
+        .plugin(std::make_unique<UpdaterPlugin>())
+        .plugin(std::make_unique<ProcessPlugin>())
+        .plugin(std::make_unique<OpenerPlugin>());
+    builder.invoke_handler(command_dispatcher)
+        .setup(setup_app)
+        .on_window_event(hide_on_close_request);
 
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QString::fromStdString(job.context->identifier));

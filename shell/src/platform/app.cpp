@@ -12,6 +12,7 @@
 #include "acl.hpp"
 #include "asset_scheme.hpp"
 #include "bridge.hpp"
+#include "json_text.hpp"
 #include "store.hpp"
 #include "termination_signals.hpp"
 #include "webview_window.hpp"
@@ -127,11 +128,11 @@ class CorePlugin : public Plugin {
         else if (cmd == "scale_factor")
             answer = scale;
         else if (cmd == "inner_size")
-            answer = size(w->size());
+            answer = size(w->inner_size());
         else if (cmd == "outer_size")
             answer = size(w->frameGeometry().size());
         else if (cmd == "inner_position")
-            answer = pos(w->geometry().topLeft());
+            answer = pos(w->inner_position());
         else if (cmd == "outer_position")
             answer = pos(w->frameGeometry().topLeft());
         else
@@ -194,10 +195,11 @@ WebviewWindow* App::window(const std::string& label) const {
 
 void App::emit_event(const std::string& event, const Json& payload) {
     const QString name = QString::fromStdString(event);
-    const QString json = QString::fromStdString(payload.dump());
+    const std::string text = json_text(payload);
+    const QString json = QString::fromStdString(text);
     for (const auto& [label, w] : windows_) w->bridge().emit_to_page(name, json);
     const auto [begin, end] = native_listeners_.equal_range(event);
-    for (auto it = begin; it != end; ++it) it->second(payload.dump());
+    for (auto it = begin; it != end; ++it) it->second(text);
 }
 
 void App::listen(const std::string& event, NativeListener listener) {

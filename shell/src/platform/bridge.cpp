@@ -6,6 +6,7 @@
 #include <QWebEnginePage>
 
 #include "app.hpp"
+#include "json_text.hpp"
 #include "webview_window.hpp"
 
 namespace orvik {
@@ -30,12 +31,12 @@ std::string origin_of(const QUrl& url) {
 Bridge::Bridge(App& app, WebviewWindow& window) : QObject(&window), app_(app), window_(window) {}
 
 void Bridge::invoke(int call_id, const QString& command, const QString& args_json) {
-    Json args = Json::parse(args_json.toStdString(), nullptr, /*allow_exceptions=*/false);
+    Json args = parse_json_text(args_json.toStdString());
     if (args.is_discarded() || !args.is_object()) args = Json::object();
     QPointer<Bridge> self(this);
     Responder responder([self, call_id](bool ok, const Json& value) {
         // Answers may come from worker tasks; the page is reached on the main thread.
-        const QString json = QString::fromStdString(value.dump());
+        const QString json = QString::fromStdString(json_text(value));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, call_id, ok, json] {

@@ -1,5 +1,7 @@
 #include "command.hpp"
 
+#include "json_text.hpp"
+
 namespace orvik {
 namespace {
 
@@ -19,7 +21,7 @@ std::string type_phrase(const Json& v) {
         case Json::value_t::object:
             return "map";
         default:
-            return "string " + v.dump();
+            return "string " + json_text(v);
     }
 }
 

@@ -74,20 +74,6 @@ std::string percent_decode(std::string_view s) {
     return out;
 }
 
-bool has_file_extension(std::string_view path) {
-    const std::string_view last = path.substr(path.rfind('/') + 1);
-    const auto dot = last.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == last.size()) return false;
-    const std::string_view ext = last.substr(dot + 1);
-    bool letter = false;
-    for (char c : ext) {
-        const bool alpha = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-        if (!alpha && !(c >= '0' && c <= '9')) return false;
-        letter = letter || alpha;
-    }
-    return letter && ext.size() <= 8;
-}
-
 }  // namespace
 
 std::optional<std::string> resolve_request_path(
@@ -101,7 +87,8 @@ std::optional<std::string> resolve_request_path(
         const std::string key = "/" + candidate;
         if (exists(key)) return key;
     }
-    if (has_file_extension(path)) return std::nullopt;
+    // Every other path is a route of the single-page application, whatever its
+    // last segment looks like ("/sms/alice@acme.com"): the page answers it.
     return std::string("/index.html");
 }
 

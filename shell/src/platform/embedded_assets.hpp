@@ -42,8 +42,7 @@ class EmbeddedAssets {
 };
 
 // Which table path answers a request's URL path: the file itself, the path with
-// ".html" or "/index.html", else the page for routes. A path whose last segment
-// carries a file extension and matches nothing has no answer.
+// ".html" or "/index.html", else the page, so that every route reloads.
 std::optional<std::string> resolve_request_path(
     std::string_view url_path, const std::function<bool(std::string_view)>& exists);
 

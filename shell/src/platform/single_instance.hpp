@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "plugin.hpp"
 
@@ -24,6 +26,26 @@ QByteArray encode_second_start(const SecondStart& start);
 // Nothing for a malformed message.
 std::optional<SecondStart> decode_second_start(const QByteArray& message);
 
+// The guard's socket path inside a directory that only this user can enter
+// (owned by the user, mode 0700, not a link). Throws std::runtime_error naming
+// the reason when there is none: a shared directory is never used.
+QString single_instance_socket_path(const std::string& identifier);
+
+struct HandOver {
+    enum class Kind {
+        NoInstance,  // nobody listens: this start becomes the running instance
+        Done,        // the running instance confirmed it took the arguments
+        Failed,      // a listener exists but did not take them; `problem` says why
+    };
+    Kind kind;
+    std::string problem;
+};
+
+// Hands a start over with plain sockets, so that it works before (and without)
+// any GUI object. Only a listener of this same user is talked to.
+HandOver hand_over_start(const QString& socket_path, const SecondStart& start,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 class SingleInstancePlugin : public Plugin {
   public:
     using Callback = std::function<void(App&, const QStringList& args, const QString& cwd)>;
@@ -31,15 +53,14 @@ class SingleInstancePlugin : public Plugin {
     ~SingleInstancePlugin() override;
 
     std::string_view name() const override { return "single-instance"; }
-    // Throws EndProcess{0} after handing a second start over.
+    // Throws EndProcess{0} after handing a second start over, std::runtime_error
+    // when the start can neither be handed over nor listen.
     void setup(App& app) override;
     void on_exit(App& app) override;
 
     // Stops listening (before a relaunch) and starts again if that failed.
     void release();
     void listen_again();
-
-    static QString socket_path(const std::string& identifier);
 
   private:
     void accept_connection();

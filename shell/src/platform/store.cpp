@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app.hpp"
+#include "json_text.hpp"
 
 namespace orvik {
 
@@ -31,7 +32,8 @@ Json read_json_file(const std::string& path, bool& exists) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read store file " + path);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    // Too deep a file is as corrupt as a broken one: refused and left as it is.
+    Json j = parse_json_text(text);
     if (j.is_discarded() || !j.is_object())
         throw std::runtime_error("store file " + path + " does not hold a JSON object");
     return j;
@@ -78,7 +80,7 @@ void Store::reload() {
 void Store::save() {
     QDir().mkpath(QFileInfo(QString::fromStdString(path_)).absolutePath());
     QSaveFile file(QString::fromStdString(path_));
-    const std::string text = data_.dump(2);
+    const std::string text = json_text(data_, 2);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size()) ||
         !file.commit())

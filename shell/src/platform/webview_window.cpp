@@ -21,7 +21,11 @@
 namespace orvik {
 namespace {
 
-constexpr int kResizeMargin = 5;
+// The frameless window's own edge, outside the web view: presses there resize,
+// presses on the page always reach the page.
+constexpr int kResizeBorder = 4;
+// Along an edge this far from a corner, a press takes both edges.
+constexpr int kCornerReach = 16;
 
 bool is_app_origin(const QUrl& url) {
     return url.scheme() == QLatin1String(kAppScheme) && url.host() == QLatin1String(kAppHost);
@@ -49,6 +53,20 @@ class GuardedPage : public QWebEnginePage {
         return policy_(url);
     }
 
+    // The program writes no log, and page messages can hold phone numbers:
+    // only a debug build shows them.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override {
+#if defined(ORVIK_FORWARD_PAGE_CONSOLE)
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+#else
+        Q_UNUSED(level);
+        Q_UNUSED(message);
+        Q_UNUSED(line);
+        Q_UNUSED(source);
+#endif
+    }
+
   private:
     NavigationPolicy policy_;
 };
@@ -61,19 +79,29 @@ WebviewWindow::WebviewWindow(App& app, const WindowConfig& config, QWebEnginePro
     setWindowTitle(QString::fromStdString(config.title));
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (!config.decorations) setWindowFlag(Qt::FramelessWindowHint, true);
-    setMinimumSize(config.min_inner_size);
+    border_ = !config.decorations && config.resizable;
+    const QMargins m = resize_border();
+    const QSize around(m.left() + m.right(), m.top() + m.bottom());
+    setMinimumSize(config.min_inner_size + around);
     if (!config.resizable) setFixedSize(config.inner_size);
-    resize(config.inner_size);
+    resize(config.inner_size + around);
     if (config.centered) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect r(QPoint(0, 0), config.inner_size);
+            QRect r(QPoint(0, 0), size());
             r.moveCenter(screen->availableGeometry().center());
             move(r.topLeft());
         }
     }
+    if (border_) {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(0x3a, 0x3a, 0x3a));
+        setPalette(p);
+        setAutoFillBackground(true);
+        setMouseTracking(true);
+    }
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(m);
     view_ = new QWebEngineView(this);
     layout->addWidget(view_);
     auto* page = new GuardedPage(profile, policy_, view_);
@@ -92,13 +120,20 @@ WebviewWindow::WebviewWindow(App& app, const WindowConfig& config, QWebEnginePro
     script.setSourceCode(page_script);
     page->scripts().insert(script);
 
-    qApp->installEventFilter(this);
     page->setUrl(QUrl(QStringLiteral("orvik://localhost/") + QString::fromStdString(config.page)));
 }
 
-WebviewWindow::~WebviewWindow() { qApp->removeEventFilter(this); }
+WebviewWindow::~WebviewWindow() = default;
 
 QWebEnginePage& WebviewWindow::page() const { return *view_->page(); }
+
+QSize WebviewWindow::inner_size() const { return view_->size(); }
+QPoint WebviewWindow::inner_position() const { return view_->mapToGlobal(QPoint(0, 0)); }
+
+QMargins WebviewWindow::resize_border() const {
+    return border_ ? QMargins(kResizeBorder, kResizeBorder, kResizeBorder, kResizeBorder)
+                   : QMargins();
+}
 
 namespace {
 template <class F>
@@ -155,22 +190,74 @@ void WebviewWindow::closeEvent(QCloseEvent* event) {
         event->accept();
 }
 
-bool WebviewWindow::eventFilter(QObject* watched, QEvent* event) {
-    // Without a system frame the window's own edges start a system resize.
-    if (event->type() != QEvent::MouseButtonPress || !(windowFlags() & Qt::FramelessWindowHint))
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (!widget || widget->window() != this || mouse->button() != Qt::LeftButton) return false;
-    if (isMaximized() || isFullScreen() || minimumSize() == maximumSize()) return false;
-    const QPoint p = mapFromGlobal(mouse->globalPosition().toPoint());
+void WebviewWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !layout()) return;
+    // Maximised or full screen, the page fills the window: there is nothing to resize.
+    layout()->setContentsMargins(isMaximized() || isFullScreen() ? QMargins() : resize_border());
+}
+
+Qt::Edges WebviewWindow::edges_at(QPoint p) const {
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    if (m.isNull()) return {};
     Qt::Edges edges;
-    if (p.x() < kResizeMargin) edges |= Qt::LeftEdge;
-    if (p.x() >= width() - kResizeMargin) edges |= Qt::RightEdge;
-    if (p.y() < kResizeMargin) edges |= Qt::TopEdge;
-    if (p.y() >= height() - kResizeMargin) edges |= Qt::BottomEdge;
-    if (!edges || !windowHandle()) return false;
-    return windowHandle()->startSystemResize(edges);
+    const bool left = p.x() < m.left(), right = p.x() >= width() - m.right();
+    const bool top = p.y() < m.top(), bottom = p.y() >= height() - m.bottom();
+    if (left || ((top || bottom) && p.x() < kCornerReach)) edges |= Qt::LeftEdge;
+    if (right || ((top || bottom) && p.x() >= width() - kCornerReach)) edges |= Qt::RightEdge;
+    if (top || ((left || right) && p.y() < kCornerReach)) edges |= Qt::TopEdge;
+    if (bottom || ((left || right) && p.y() >= height() - kCornerReach)) edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void WebviewWindow::mousePressEvent(QMouseEvent* event) {
+    const Qt::Edges edges = edges_at(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !edges) return QWidget::mousePressEvent(event);
+    event->accept();
+    if (windowHandle() && windowHandle()->startSystemResize(edges)) return;
+    resizing_ = edges;
+    press_global_ = event->globalPosition().toPoint();
+    press_geometry_ = geometry();
+}
+
+void WebviewWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!resizing_) {
+        const Qt::Edges e = edges_at(event->position().toPoint());
+        const bool diagonal =
+            (e & Qt::LeftEdge && e & Qt::TopEdge) || (e & Qt::RightEdge && e & Qt::BottomEdge);
+        const bool anti =
+            (e & Qt::RightEdge && e & Qt::TopEdge) || (e & Qt::LeftEdge && e & Qt::BottomEdge);
+        if (diagonal)
+            setCursor(Qt::SizeFDiagCursor);
+        else if (anti)
+            setCursor(Qt::SizeBDiagCursor);
+        else if (e & (Qt::LeftEdge | Qt::RightEdge))
+            setCursor(Qt::SizeHorCursor);
+        else if (e)
+            setCursor(Qt::SizeVerCursor);
+        else
+            unsetCursor();
+        return QWidget::mouseMoveEvent(event);
+    }
+    const QPoint d = event->globalPosition().toPoint() - press_global_;
+    QRect g = press_geometry_;
+    const QSize min = minimumSize();
+    if (resizing_ & Qt::LeftEdge)
+        g.setLeft(std::min(g.left() + d.x(), g.right() - min.width() + 1));
+    if (resizing_ & Qt::RightEdge)
+        g.setRight(std::max(g.right() + d.x(), g.left() + min.width() - 1));
+    if (resizing_ & Qt::TopEdge) g.setTop(std::min(g.top() + d.y(), g.bottom() - min.height() + 1));
+    if (resizing_ & Qt::BottomEdge)
+        g.setBottom(std::max(g.bottom() + d.y(), g.top() + min.height() - 1));
+    setGeometry(g);
+}
+
+void WebviewWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (resizing_ && event->button() == Qt::LeftButton) {
+        resizing_ = {};
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 }  // namespace orvik

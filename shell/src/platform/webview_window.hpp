@@ -1,6 +1,7 @@
 // A top-level window holding one web view of the app's pages.
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -26,6 +27,13 @@ class WebviewWindow : public QWidget {
     QWebEnginePage& page() const;
     Bridge& bridge() const { return *bridge_; }
 
+    // The web view's size; the window adds its resize border around it.
+    QSize inner_size() const;
+    QPoint inner_position() const;
+    // The border around the web view while the window is neither maximised nor
+    // full screen: a frameless window is resized from it.
+    QMargins resize_border() const;
+
     // Window operations; each is queued to the main thread when asked from another.
     void show_window();
     void unminimize();
@@ -37,12 +45,21 @@ class WebviewWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    Qt::Edges edges_at(QPoint p) const;
     App& app_;
     std::string label_;
     NavigationPolicy policy_;
+    bool border_ = false;
+    // A resize this window does itself where the window system offers none.
+    Qt::Edges resizing_;
+    QPoint press_global_;
+    QRect press_geometry_;
     QWebEngineView* view_;  // child widget, owned by this window
     QWebChannel* channel_;  // owned by this window
     Bridge* bridge_;        // owned by this window

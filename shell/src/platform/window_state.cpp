@@ -2,16 +2,21 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QRegion>
 #include <QSaveFile>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "app.hpp"
+#include "json_text.hpp"
 #include "webview_window.hpp"
 
 namespace orvik {
 
 std::optional<WindowStates> parse_window_states(std::string_view text) {
-    const Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const Json j = parse_json_text(text);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     WindowStates out;
     for (const auto& [label, r] : j.items()) {
@@ -56,7 +61,25 @@ std::string serialize_window_states(const WindowStates& states) {
                         {"decorated", r.decorated},
                         {"fullscreen", r.fullscreen}};
     }
-    return j.dump(2);
+    return json_text(j, 2);
+}
+
+QRect fit_on_screens(const QRect& saved, const std::vector<QRect>& screens) {
+    if (screens.empty()) return saved;
+    QRegion shown;
+    for (const QRect& s : screens) shown += s;
+    if ((QRegion(saved) - shown).isEmpty()) return saved;
+    const QRect* target = &screens.front();
+    qint64 best = 0;
+    for (const QRect& s : screens) {
+        const QRect overlap = s.intersected(saved);
+        const qint64 area = qint64(overlap.width()) * overlap.height();
+        if (area > best) best = area, target = &s;
+    }
+    QRect r(saved.topLeft(), saved.size().boundedTo(target->size()));
+    r.moveLeft(std::clamp(r.left(), target->left(), target->right() - r.width() + 1));
+    r.moveTop(std::clamp(r.top(), target->top(), target->bottom() - r.height() + 1));
+    return r;
 }
 
 WindowStatePlugin::WindowStatePlugin(std::string file_name, int flags)
@@ -84,9 +107,22 @@ void WindowStatePlugin::on_window_created(const std::string& label, QWidget& win
         window.setWindowFlag(Qt::FramelessWindowHint, !r.decorated);
         if (shown) window.show();
     }
+    // The record holds the web view's size; the window adds its border.
+    const auto* webview = dynamic_cast<const WebviewWindow*>(&window);
+    const QMargins m = webview ? webview->resize_border() : QMargins();
+    const QSize around(m.left() + m.right(), m.top() + m.bottom());
     if ((flags_ & Size) && r.width > 0 && r.height > 0)
-        window.resize(QSize(r.width, r.height).expandedTo(window.minimumSize()));
-    if (flags_ & Position) window.move(r.x, r.y);
+        window.resize((QSize(r.width, r.height) + around).expandedTo(window.minimumSize()));
+    if (flags_ & Position) {
+        std::vector<QRect> screens;
+        if (QScreen* primary = QGuiApplication::primaryScreen())
+            screens.push_back(primary->availableGeometry());
+        for (QScreen* s : QGuiApplication::screens())
+            if (s != QGuiApplication::primaryScreen()) screens.push_back(s->availableGeometry());
+        const QRect placed = fit_on_screens(QRect(QPoint(r.x, r.y), window.size()), screens);
+        window.resize(placed.size().expandedTo(window.minimumSize()));
+        window.move(placed.topLeft());
+    }
     if ((flags_ & Maximized) && r.maximized) window.showMaximized();
     if ((flags_ & Fullscreen) && r.fullscreen) window.showFullScreen();
     // A window saved hidden is not hidden again; one saved visible is shown.
@@ -103,8 +139,9 @@ void WindowStatePlugin::on_exit(App& app) {
         // Maximised or full-screen windows keep the normal placement to return to.
         const QRect normal = (maximized || fullscreen) ? w->normalGeometry() : w->geometry();
         if (flags_ & Size) {
-            r.width = normal.width();
-            r.height = normal.height();
+            const QMargins m = w->resize_border();
+            r.width = normal.width() - m.left() - m.right();
+            r.height = normal.height() - m.top() - m.bottom();
         }
         if (flags_ & Position) {
             r.prev_x = r.x;

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plugin.hpp"
 
@@ -33,6 +35,12 @@ using WindowStates = std::map<std::string, WindowStateRecord>;
 // opens with its defaults.
 std::optional<WindowStates> parse_window_states(std::string_view text);
 std::string serialize_window_states(const WindowStates& states);
+
+// Where a window saved at `saved` opens, given the screens' available areas, the
+// primary first: where it was while the screens show all of it, else moved (and
+// shrunk when too big) onto the screen that shows most of it, or onto the
+// primary when none shows any (a screen since disconnected).
+QRect fit_on_screens(const QRect& saved, const std::vector<QRect>& screens);
 
 class WindowStatePlugin : public Plugin {
   public:

@@ -44,7 +44,7 @@ test('every file of the web build is served byte-exact', async () => {
   }
 });
 
-test('pages and routes carry the policy; a missing file is not answered with the page', async () => {
+test('pages and routes carry the policy; a missing path of any form is answered with the page', async () => {
   const scripts = distFiles().filter((f) => f.endsWith('.js')).length;
   const result = await shell.page.evaluate(async () => {
     const parse = async (url) => {
@@ -53,22 +53,25 @@ test('pages and routes carry the policy; a missing file is not answered with the
       return doc.head.firstElementChild?.outerHTML.startsWith('<meta http-equiv="Content-Security-Policy"')
         ? doc.head.firstElementChild.getAttribute('content') : null;
     };
-    let missing;
-    try {
-      missing = (await fetch('/_expo/static/js/web/no-such-file.js')).status;
-    } catch (e) {
-      missing = 'failed';
-    }
-    return { root: await parse('/'), route: await parse('/calls/dialpad/'), missing };
+    const paths = ['/calls/dialpad/', '/sms/alice@acme.com', '/_expo/static/js/web/no-such-file.js'];
+    const routes = {};
+    for (const p of paths) routes[p] = await parse(p).catch((e) => `failed: ${e}`);
+    return { root: await parse('/'), routes };
   });
   assert.ok(result.root, 'the policy is the first element of <head>');
-  assert.equal(result.route, result.root);
+  for (const [p, policy] of Object.entries(result.routes)) assert.equal(policy, result.root, p);
   const directives = result.root.split('; ');
   assert.equal(directives.length, 12);
   const scriptSrc = directives.find((d) => d.startsWith('script-src ')).split(' ');
   assert.equal(scriptSrc.filter((s) => s.startsWith("'sha256-")).length, scripts);
   assert.equal(directives.find((d) => d.startsWith('style-src ')), "style-src 'self' 'unsafe-inline'");
-  assert.equal(result.missing, 'failed');
+});
+
+test('a reload at a route whose id looks like a file name shows the app', async () => {
+  await shell.page.evaluate(() => { location.href = '/sms/alice@acme.com'; });
+  await waitFor(() => shell.page.evaluate(() => location.pathname === '/sms/alice@acme.com' && document.readyState === 'complete'), 'the reloaded page');
+  assert.equal(await shell.page.evaluate(() => document.title), 'Orvik Phone');
+  assert.equal(await shell.page.evaluate(() => location.pathname), '/sms/alice@acme.com');
 });
 
 test('the policy in force refuses a connection outside it', async () => {

@@ -114,41 +114,36 @@ test('navigation: outside web addresses go to the default browser, nothing else 
   assert.equal(await shell.page.evaluate(() => window.__fixture.ready), true, 'the page was not reloaded');
 });
 
-test('a page of another origin in window main gets no bridge and is refused natively', async () => {
+test('a local web server on orvik.localhost never replaces the app in the window', async () => {
   const server = http.createServer((req, res) => {
     res.writeHead(200, { 'content-type': 'text/html' });
     res.end('<!doctype html><title>other</title><p>other origin</p>');
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   const { port } = server.address();
+  const address = `http://orvik.localhost:${port}/`;
   try {
-    await shell.page.evaluate((u) => { location.href = u; }, `http://orvik.localhost:${port}/`);
-    await waitFor(() => shell.page.url().startsWith('http://orvik.localhost'), 'the other origin');
-    await waitFor(() => shell.page.evaluate(() => document.readyState === 'complete'), 'the page load');
-    assert.equal(await shell.page.evaluate(() => typeof window.__ORVIK__ + typeof window.__ORVIK_INTERNALS__), 'undefinedundefined');
-    // Talk to the channel transport directly, as a hostile page would.
-    const answer = await shell.page.evaluate(() => new Promise((resolve) => {
-      if (typeof qt === 'undefined') return resolve('no transport');
-      const t = qt.webChannelTransport;
-      let invokeIdx;
-      t.onmessage = (m) => {
-        const msg = typeof m.data === 'string' ? JSON.parse(m.data) : m.data;
-        if (msg.type === 10 && msg.id === 1) {
-          const o = msg.data.orvik;
-          invokeIdx = o.methods.find((x) => x[0] === 'invoke')[1];
-          const answered = o.signals.find((x) => x[0] === 'answered')[1];
-          t.send(JSON.stringify({ type: 7, object: 'orvik', signal: answered }));
-          t.send(JSON.stringify({ type: 6, object: 'orvik', method: invokeIdx, args: [1, 'secret_get', '{"key":"orvik_jwt_token"}'], id: 2 }));
-        } else if (msg.type === 1) {
-          resolve(msg.args);
-        }
-      };
-      t.send(JSON.stringify({ type: 3, id: 1 }));
-      setTimeout(() => resolve('no answer'), 5000);
-    }));
-    assert.deepEqual(answer, [1, false, '"Command secret_get not allowed by ACL"']);
+    const before = tree.openedUrls().length;
+    await shell.page.evaluate((u) => { location.href = u; }, address);
+    // Like any outside web address it goes to the default browser instead.
+    await waitFor(() => tree.openedUrls().slice(before).includes(address), 'the browser hand-off');
+    await shell.reconnect();
+    assert.equal(shell.page.url(), 'orvik://localhost/index.html');
+    assert.equal(await shell.page.evaluate(() => window.__fixture.ready), true, 'the app page stayed');
   } finally {
     server.close();
-    await shell.page.evaluate(() => { location.href = 'orvik://localhost/'; });
   }
+});
+
+test('page console messages stay out of standard error', async () => {
+  const mark = `console-${process.pid}-+15550100123`;
+  await shell.page.evaluate((m) => {
+    console.error(`${m} error`);
+    console.warn(`${m} warn`);
+    console.log(`${m} log`);
+  }, mark);
+  // A round trip through the bridge after the messages, then a moment for the log.
+  await shell.invoke('plugin:app|version');
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(shell.stderr().includes(mark), false, shell.stderr());
 });

@@ -74,9 +74,12 @@ export function makeUserTree() {
   };
 }
 
-export function runOnce(binary, args, tree, timeoutMs = 30000) {
+// `env` adds to the tree's environment; a variable given as undefined is removed.
+export function runOnce(binary, args, tree, { timeoutMs = 30000, env = {} } = {}) {
   const started = Date.now();
-  const r = spawnSync(binary, args, { env: { ...process.env, ...tree.env }, timeout: timeoutMs, encoding: 'utf8' });
+  const merged = { ...process.env, ...tree.env, ...env };
+  for (const [k, v] of Object.entries(merged)) if (v === undefined) delete merged[k];
+  const r = spawnSync(binary, args, { env: merged, timeout: timeoutMs, encoding: 'utf8' });
   return { status: r.status, signal: r.signal, stderr: r.stderr, ms: Date.now() - started };
 }
 

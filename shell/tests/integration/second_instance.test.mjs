@@ -131,3 +131,96 @@ test('a start from another user never reaches the running instance', { skip: pro
   assert.equal(runOnce(FIXTURE_SHELL, ['tel:+15550100997'], tree).status, 0);
   await waitFor(async () => (await shell.invoke('take_pending_dial_link')).value === 'tel:+15550100997', "the own user's link");
 });
+
+const NO_DISPLAY = { DISPLAY: undefined, WAYLAND_DISPLAY: undefined };
+
+test('a second start without a display hands its link over and exits 0', async () => {
+  const eventsBefore = await shell.page.evaluate(() => window.__fixture.events.length);
+  const second = runOnce(FIXTURE_SHELL, ['tel:+15550100444'], tree, { env: NO_DISPLAY });
+  assert.deepEqual({ status: second.status, signal: second.signal }, { status: 0, signal: null }, second.stderr);
+  await waitFor(async () => (await shell.invoke('take_pending_dial_link')).value === 'tel:+15550100444', 'the handed-over link');
+  assert.equal(await shell.page.evaluate(() => window.__fixture.events.length), eventsBefore + 1);
+});
+
+test('a first start that cannot open a display exits 101 and says why', () => {
+  const fresh = makeUserTree();
+  try {
+    const r = runOnce(FIXTURE_SHELL, [], fresh, { env: NO_DISPLAY });
+    assert.deepEqual({ status: r.status, signal: r.signal }, { status: 101, signal: null }, r.stderr);
+    assert.match(r.stderr, /Orvik Phone cannot start: no display could be opened \(DISPLAY=unset/);
+  } finally {
+    fresh.remove();
+  }
+});
+
+// A listener in the guard's place, run by `asUser` (this user unless given).
+const LISTENER = `
+const fs = require('fs');
+const [socket, answer, record] = process.argv.slice(1);
+require('net').createServer((c) => {
+  c.on('data', (d) => { fs.appendFileSync(record, d); if (answer) c.write(answer); });
+}).listen(socket, () => console.log('listening'));
+`;
+
+function startListener(t, answer, spawnAs = (argv) => spawn(argv[0], argv.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] })) {
+  const record = path.join(t.root, `received-${Math.random()}`);
+  fs.writeFileSync(record, '');
+  fs.chmodSync(record, 0o666);
+  const socket = path.join(t.run, 'com.korvanet.orvik.instance');
+  const child = spawnAs([process.execPath, '-e', LISTENER, socket, answer, record]);
+  const ready = new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => String(d).includes('listening') && resolve());
+    child.on('exit', (code) => reject(new Error(`listener ended with ${code}`)));
+  });
+  return { child, ready, received: () => fs.readFileSync(record, 'utf8') };
+}
+
+test('a second start whose hand-over is never confirmed reports the failure', async () => {
+  const fresh = makeUserTree();
+  const listener = startListener(fresh, '');
+  try {
+    await listener.ready;
+    const r = runOnce(FIXTURE_SHELL, ['tel:+15550100555'], fresh);
+    assert.equal(r.status, 101, r.stderr);
+    assert.match(r.stderr, /did not confirm the hand-over/);
+  } finally {
+    listener.child.kill();
+    fresh.remove();
+  }
+});
+
+test('a guard socket held by another user gets no arguments', { skip: process.getuid() !== 0 && 'needs root to switch users' }, async () => {
+  const fresh = makeUserTree();
+  // With CAP_DAC_OVERRIDE the other user can listen inside this user's directory;
+  // it would confirm anything it is sent.
+  const listener = startListener(fresh, '1', (argv) => spawn('setpriv', [`--reuid=${OTHER_UID}`, `--regid=${OTHER_UID}`, '--clear-groups', '--inh-caps=+dac_override', '--ambient-caps=+dac_override', ...argv], { stdio: ['ignore', 'pipe', 'pipe'] }));
+  try {
+    await listener.ready;
+    const r = runOnce(FIXTURE_SHELL, ['tel:+15550100666'], fresh);
+    assert.equal(r.status, 101, r.stderr);
+    assert.match(r.stderr, /held by another user/);
+    assert.equal(listener.received(), '', 'the dial link never left this user');
+  } finally {
+    listener.child.kill();
+    fresh.remove();
+  }
+});
+
+test('without a runtime directory of its own the guard refuses; nothing listens in the shared temporary directory', { skip: process.getuid() !== 0 && 'needs root to give a directory away' }, () => {
+  const fresh = makeUserTree();
+  try {
+    // Qt refuses a runtime directory of another user and falls back to
+    // <tmp>/runtime-<user>, which another user may have made first.
+    const tmp = path.join(fresh.root, 'shared-tmp');
+    const user = os.userInfo().username;
+    fs.mkdirSync(path.join(tmp, `runtime-${user}`), { recursive: true, mode: 0o700 });
+    fs.chmodSync(tmp, 0o1777);
+    spawnSync('chown', [String(OTHER_UID), fresh.run, path.join(tmp, `runtime-${user}`)]);
+    const r = runOnce(FIXTURE_SHELL, ['tel:+15550100777'], fresh, { timeoutMs: 20000, env: { TMPDIR: tmp } });
+    assert.equal(r.status, 101, r.stderr);
+    assert.match(r.stderr, /single-instance guard has no private directory/);
+    assert.deepEqual(fs.readdirSync(tmp), [`runtime-${user}`]);
+  } finally {
+    fresh.remove();
+  }
+});

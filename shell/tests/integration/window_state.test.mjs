@@ -8,12 +8,15 @@ const tree = makeUserTree();
 after(() => tree.remove());
 const stateFile = path.join(tree.appData, '.window-state.json');
 
+// The page's size (the state file keeps it) and where the window is; the window
+// is the page plus its resize border.
 async function geometry(shell) {
-  const [size, pos] = await Promise.all([
+  const [size, pos, outer] = await Promise.all([
     shell.invoke('plugin:window|inner_size'),
     shell.invoke('plugin:window|outer_position'),
+    shell.invoke('plugin:window|outer_size'),
   ]);
-  return { ...size.value, ...pos.value };
+  return { ...size.value, ...pos.value, border: (outer.value.width - size.value.width) / 2 };
 }
 
 async function quitWithKeyboard(shell) {
@@ -32,7 +35,7 @@ test('a fresh start opens 480 x 880, centred; Ctrl+W only hides it', async () =>
     }, 'the window geometry');
     assert.equal(g.height, 880);
     const screen = await shell.page.evaluate(() => ({ w: screen.width, h: screen.height }));
-    assert.equal(g.x, Math.floor((screen.w - 480) / 2));
+    assert.equal(g.x, Math.floor((screen.w - 480 - 2 * g.border) / 2));
 
     xdotool('windowfocus', '--sync', windowId(shell.child.pid));
     xdotool('key', '--clearmodifiers', 'ctrl+w');
@@ -49,7 +52,8 @@ test('the state is written when the program quits and applied on the next start'
     await waitFor(async () => {
       // Looked up each time: the web view's GL surface can make Qt recreate the X window.
       const id = windowId(shell.child.pid);
-      xdotool('windowsize', id, '600', '700');
+      const { border } = await geometry(shell);
+      xdotool('windowsize', id, String(600 + 2 * border), String(700 + 2 * border));
       xdotool('windowmove', id, '40', '30');
       const g = await geometry(shell);
       return g.width === 600 && g.height === 700 && g.x === 40 && g.y === 30;
@@ -72,7 +76,7 @@ test('the state is written when the program quits and applied on the next start'
       const v = await geometry(next);
       return v.width === 600 ? v : null;
     }, 'the restored geometry');
-    assert.deepEqual(g, { width: 600, height: 700, x: 40, y: 30 });
+    assert.deepEqual({ ...g, border: undefined }, { width: 600, height: 700, x: 40, y: 30, border: undefined });
   } finally {
     await next.stop();
   }
@@ -95,6 +99,24 @@ test('a truncated state file gives the default window and is replaced by a whole
   assert.equal(JSON.parse(fs.readFileSync(stateFile, 'utf8')).main.width, 480);
 });
 
+test('a position saved on a screen that is gone opens on the screen there is', async () => {
+  const record = { width: 500, height: 800, x: 5000, y: 4000, prev_x: 0, prev_y: 0, maximized: false, visible: true, decorated: false, fullscreen: false };
+  fs.writeFileSync(stateFile, JSON.stringify({ main: record }));
+  const shell = await startShell(FIXTURE_SHELL, [], tree);
+  try {
+    const screen = await shell.page.evaluate(() => ({ w: screen.availWidth, h: screen.availHeight }));
+    const g = await waitFor(async () => {
+      const v = await geometry(shell);
+      return v.width === 500 ? v : null;
+    }, 'the restored size');
+    const outer = { w: g.width + 2 * g.border, h: g.height + 2 * g.border };
+    // Clamped into the one screen: its right and bottom edges, keeping the size.
+    assert.deepEqual({ x: g.x, y: g.y, h: g.height }, { x: screen.w - outer.w, y: screen.h - outer.h, h: 800 });
+  } finally {
+    await shell.stop();
+  }
+});
+
 for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
   test(`${signal} quits in order: the window state and the page's storage are written`, async () => {
     const shell = await startShell(FIXTURE_SHELL, [], tree);
@@ -102,7 +124,8 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
     try {
       await waitFor(async () => {
         const id = windowId(shell.child.pid);
-        xdotool('windowsize', id, '520', '760');
+        const { border } = await geometry(shell);
+        xdotool('windowsize', id, String(520 + 2 * border), String(760 + 2 * border));
         const g = await geometry(shell);
         return g.width === 520 && g.height === 760;
       }, 'the resize to arrive');

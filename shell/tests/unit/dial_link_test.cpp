@@ -36,6 +36,14 @@ TEST(DialLink, NormalizesAsTheIntakeRequires) {
          std::nullopt},  // U+0085 inside the rest
         {"tel:1 0:0 1", "tel:1 0:0 1"},
         {"t\xC3\x89l:1001", std::nullopt},  // only ASCII letters are lower-cased
+        {"sip:caf\xC3\xA9@acme.test", "sip:caf\xC3\xA9@acme.test"},
+        // Bytes that are not UTF-8 never become a link (it is serialised as text).
+        {"tel:1001\xFF", std::nullopt},
+        {"tel:10\xC3"
+         "01",
+         std::nullopt},                          // a lead byte without its tail
+        {"tel:1001\xED\xA0\x80", std::nullopt},  // an encoded surrogate
+        {"tel:1001\xC0\xAF", std::nullopt},      // an overlong form
     };
     for (const auto& c : cases) EXPECT_EQ(normalize_dial_link(c.input), c.expected) << c.input;
 }

@@ -62,7 +62,7 @@ TEST(EmbeddedAssets, CorruptStreamIsAnErrorNotGarbage) {
     EXPECT_THROW(broken.read(entry), std::runtime_error);
 }
 
-TEST(EmbeddedAssets, RequestPathsResolveToFilesRoutesOrNothing) {
+TEST(EmbeddedAssets, RequestPathsResolveToTheirFileOrThePage) {
     const std::set<std::string> table{"/index.html", "/calls/index.html", "/about.html",
                                       "/_expo/static/js/web/entry.js", "/assets/a b.png"};
     const auto exists = [&](std::string_view p) { return table.count(std::string(p)) > 0; };
@@ -77,9 +77,12 @@ TEST(EmbeddedAssets, RequestPathsResolveToFilesRoutesOrNothing) {
         {"/calls/dialpad/", "/index.html"},
         {"/_expo/static/js/web/entry.js", "/_expo/static/js/web/entry.js"},
         {"/assets/a%20b.png", "/assets/a b.png"},
-        {"/_expo/static/js/web/missing.js", std::nullopt},
-        {"/favicon.ico", std::nullopt},
-        {"/conversation/+1.555", "/index.html"},  // a digit-only tail is no extension
+        // A missing path is a route, whatever its last segment looks like.
+        {"/sms/alice@acme.com", "/index.html"},
+        {"/contacts/report.pdf", "/index.html"},
+        {"/_expo/static/js/web/missing.js", "/index.html"},
+        {"/favicon.ico", "/index.html"},
+        {"/conversation/+1.555", "/index.html"},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(resolve_request_path(path, exists), expected) << path;

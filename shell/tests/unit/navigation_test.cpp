@@ -12,8 +12,10 @@ TEST(NavigationPolicy, DecidesEveryKindOfAddress) {
         {"orvik://localhost/calls/dialpad", V::Allow},
         {"ipc://localhost/x", V::Allow},
         {"about:blank", V::Allow},
-        {"http://orvik.localhost/anything?q=1#f", V::Allow},
-        {"https://orvik.localhost:9999/", V::Allow},
+        // The shell serves nothing over http(s): a local server is no page of its own.
+        {"http://orvik.localhost/anything?q=1#f", V::OpenInBrowser},
+        {"https://orvik.localhost:9999/", V::OpenInBrowser},
+        {"http://localhost:8081/", V::OpenInBrowser},
         {"https://www.korvanet.localhost:8443/support", V::OpenInBrowser},
         {"HTTPS://WWW.EXAMPLE.TEST/", V::OpenInBrowser},
         {"http://orvik.localhost.evil.test/", V::OpenInBrowser},

@@ -44,3 +44,36 @@ TEST(WindowState, DamagedFilesGiveTheDefaultWindow) {
 
 }  // namespace
 }  // namespace orvik
+
+namespace orvik {
+namespace {
+
+TEST(WindowState, SavedPlacesAreFittedOntoTheScreensThereAre) {
+    const QRect primary(0, 0, 1920, 1080), right(1920, 0, 1280, 1024);
+    struct Case {
+        const char* what;
+        QRect saved;
+        std::vector<QRect> screens;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"on the primary", {40, 30, 488, 888}, {primary, right}, {40, 30, 488, 888}},
+        {"on the second screen", {2000, 50, 488, 888}, {primary, right}, {2000, 50, 488, 888}},
+        {"across both, all of it shown",
+         {1800, 50, 488, 888},
+         {primary, right},
+         {1800, 50, 488, 888}},
+        {"second screen gone", {2000, 50, 488, 888}, {primary}, {1432, 50, 488, 888}},
+        {"far off every screen", {-9000, -9000, 488, 888}, {primary, right}, {0, 0, 488, 888}},
+        {"half below the right screen",
+         {2500, 600, 488, 888},
+         {primary, right},
+         {2500, 136, 488, 888}},
+        {"taller than the screen there is", {10, 10, 488, 1400}, {primary}, {10, 0, 488, 1080}},
+        {"no screens known", {5000, 5000, 488, 888}, {}, {5000, 5000, 488, 888}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fit_on_screens(c.saved, c.screens), c.expected) << c.what;
+}
+
+}  // namespace
+}  // namespace orvik
