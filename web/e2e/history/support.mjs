@@ -97,3 +97,52 @@ export async function asUser(email, method, portalPath) {
     req.end();
   });
 }
+
+/** The bytes of a stored file (a signed storage address), fetched on loopback with the stack's CA. */
+export function fetchStored(address) {
+  const url = new URL(address);
+  return new Promise((resolve, reject) => {
+    const req = https.request(
+      {
+        host: '127.0.0.1',
+        port: Number(url.port) || 443,
+        servername: url.hostname,
+        method: 'GET',
+        path: url.pathname + url.search,
+        ca: fs.readFileSync(process.env.NODE_EXTRA_CA_CERTS),
+        headers: { Host: url.host },
+      },
+      (res) => {
+        const chunks = [];
+        res.on('data', (d) => chunks.push(d));
+        res.on('end', () => (res.statusCode === 200 ? resolve(Buffer.concat(chunks)) : reject(new Error(`storage answered ${res.statusCode}`))));
+      },
+    );
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+/** Socket frames the page receives, read through the browser's own protocol. */
+export async function recordSocketFrames(page) {
+  const frames = [];
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  cdp.on('Network.webSocketFrameReceived', (e) => frames.push(e.response.payloadData));
+  return frames;
+}
+
+/** Waits until some element matching `selector` is on screen (stack screens keep hidden copies). */
+export async function waitShown(page, selector, timeout = 15000) {
+  await page.waitForFunction(
+    (sel) => [...document.querySelectorAll(sel)].some((el) => el.getBoundingClientRect().width > 0 && el.checkVisibility?.() !== false),
+    { timeout, polling: 100 },
+    selector,
+  );
+}
+
+/** Clicks the element matching `selector` that is on screen. */
+export async function clickShown(page, selector) {
+  await waitShown(page, selector);
+  await page.evaluate((sel) => [...document.querySelectorAll(sel)].find((el) => el.getBoundingClientRect().width > 0 && el.checkVisibility?.() !== false).click(), selector);
+}
