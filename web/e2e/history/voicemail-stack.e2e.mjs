@@ -115,6 +115,35 @@ describe('voicemail', () => {
   });
 });
 
+describe('voicemail when the service fails', () => {
+  const shownRows = () => page.$$eval('[data-testid^="voicemail-row-"]', (els) => els.map((e) => e.dataset.testid));
+
+  it('keeps the list as it was when a sync fails, answers 5xx or the network is gone', async () => {
+    const rows = await shownRows();
+    assert.ok(rows.length > 0);
+    await control('POST', 'faults', { path: 'vorn/voicemail/sync', method: 'POST', status: 500 });
+    await control('POST', 'faults', { path: 'vorn/voicemail/messages', method: 'GET', status: 500 });
+    await page.click(byLabel('Check for new voicemail'));
+    await waitFor(async () => (await received('/v2/portal/vorn/voicemail/messages')).requests.some((r) => r.method === 'GET' && r.status === 500), {
+      what: 'the failed fallback read',
+    });
+    await page.waitForSelector(`${byLabel('Check for new voicemail')}:not([aria-busy="true"])`, { timeout: 10000 });
+    assert.deepEqual(await shownRows(), rows);
+    await failNext(page, '/voicemail/sync', { status: 'offline' });
+    await failNext(page, '/voicemail/messages', { status: 'offline', count: 2 });
+    await page.click(byLabel('Check for new voicemail'));
+    await page.waitForSelector(`${byLabel('Check for new voicemail')}:not([aria-busy="true"])`, { timeout: 10000 });
+    assert.deepEqual(await shownRows(), rows);
+  });
+
+  it('downloads through a new window with the audio address', async () => {
+    await expand('vm_1001_2');
+    const opened = new Promise((resolve) => chromium.browser.once('targetcreated', (t) => resolve(t.url())));
+    await page.click(byLabel('Download voicemail'));
+    assert.match(await opened, /^https:\/\/voicemail\.storage\.localhost:8443\/voicemail\/vm_1001_2\.wav\?/);
+  });
+});
+
 describe('voicemail PIN', () => {
   async function save(pin, confirm) {
     await typeLabelled(page, 'New voicemail PIN', pin);
@@ -147,6 +176,12 @@ describe('voicemail PIN', () => {
     await failNext(page, '/voicemail/my-pin', { status: 'offline' });
     await save('4826', '4826');
     await waitFor(async () => (await banner()) === PIN.generic, { what: 'the offline banner' });
+    // An answer that never comes within the request's time limit.
+    await control('POST', 'delays', { path: 'vorn/voicemail/my-pin', method: 'PUT', ms: 17000 });
+    await typeLabelled(page, 'New voicemail PIN', '4826');
+    await page.click(byLabel('Save PIN'));
+    await waitFor(async () => (await banner()) === PIN.generic, { timeout: 25000, what: 'the timeout banner' });
+    await control('DELETE', 'faults');
   });
 
   it('saves a valid PIN into the extension', async () => {
