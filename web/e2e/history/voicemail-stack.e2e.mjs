@@ -59,6 +59,8 @@ describe('voicemail', () => {
     await page.waitForSelector('[role="tab"]', { visible: true, timeout: 15000 });
     await page.evaluate(() => [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.includes('Voicemail')).click());
     await waitForText(page, '2 unread voicemails');
+    const callsTab = () => page.$eval(byTestId('tab-calls'), (el) => el.getAttribute('aria-label'));
+    assert.match(await callsTab(), /, 2 new voicemails/);
     assert.match(await rowLabel(page, 'voicemail-row-vm_1001_1'), /^Unread voicemail from Maria Lopez, \+1 \(512\) 555-0123, /);
 
     await expand('vm_1001_1');
@@ -69,6 +71,7 @@ describe('voicemail', () => {
     const patches = (await received('/v2/portal/vorn/voicemail/messages/vm_1001_1')).requests.filter((r) => r.method === 'PATCH');
     assert.deepEqual(patches.map((r) => r.body), [{ is_read: true }]);
     await waitForText(page, '1 unread voicemail');
+    await waitFor(async () => /, 1 new voicemail(,|$)/.test(await callsTab()), { what: 'the Calls badge to count one' });
 
     await page.reload();
     await page.waitForFunction(() => location.pathname === '/onboarding', { timeout: 30000 });
