@@ -35,6 +35,11 @@ async function hand(url: string | undefined, failure: [string, string]) {
   }
 }
 
+const HAND_OFFS: { label: string; a11y: string; failure: [string, string] }[] = [
+  { label: 'Download', a11y: 'Download fax PDF', failure: ['Download failed', 'Could not download the fax PDF. Please try again.'] },
+  { label: 'Share', a11y: 'Share fax PDF', failure: ['Share failed', 'Could not share the fax PDF. Please try again.'] },
+];
+
 function Fact({ label, children }: { label: string; children: React.ReactNode }) {
   const c = useColors();
   return (
@@ -145,23 +150,19 @@ export function FaxDetailScreen() {
       <View style={{ flex: 1 }}>{viewer}</View>
       {wanted ? (
         <View style={[styles.bar, { borderTopColor: c.border.default, paddingBottom: Math.max(insets.bottom, spacing.sm) }]}>
-          <Button
-            label="Download"
-            variant="ghost"
-            accessibilityLabel="Download fax PDF"
-            disabled={!url}
-            style={{ flex: 1 }}
-            onPress={() => void hand(url, ['Download failed', 'Could not download the fax PDF. Please try again.'])}
-          />
-          <View style={{ width: 1, alignSelf: 'stretch', backgroundColor: c.border.default }} />
-          <Button
-            label="Share"
-            variant="ghost"
-            accessibilityLabel="Share fax PDF"
-            disabled={!url}
-            style={{ flex: 1 }}
-            onPress={() => void hand(url, ['Share failed', 'Could not share the fax PDF. Please try again.'])}
-          />
+          {HAND_OFFS.map((h, i) => (
+            <React.Fragment key={h.label}>
+              {i > 0 ? <View style={{ width: 1, alignSelf: 'stretch', backgroundColor: c.border.default }} /> : null}
+              <Button
+                label={h.label}
+                variant="ghost"
+                accessibilityLabel={h.a11y}
+                disabled={!url}
+                style={{ flex: 1 }}
+                onPress={() => void hand(url, h.failure)}
+              />
+            </React.Fragment>
+          ))}
         </View>
       ) : null}
     </View>

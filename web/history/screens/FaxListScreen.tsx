@@ -1,16 +1,17 @@
 // Messages → Fax: sent and received faxes with live updates, the fax on its way, search and the
 // button that opens the sender. Unread inbound faxes are marked seen each time the screen shows.
 import { router, useFocusEffect } from 'expo-router';
-import { FileText, Plus, RefreshCw } from 'lucide-react-native';
+import { FileText, Plus } from 'lucide-react-native';
 import React, { useCallback, useMemo, useState } from 'react';
-import { ActivityIndicator, FlatList, Pressable, RefreshControl, StyleSheet, View } from 'react-native';
+import { FlatList, Pressable, RefreshControl, StyleSheet, View } from 'react-native';
 
-import { EmptyState, ListSkeleton, SearchBar } from '../../ui/kit';
+import { EmptyState, ListSkeleton } from '../../ui/kit';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, product, shadow, spacing } from '../../ui/tokens';
 import { faxMatchesQuery, isInProgress } from '../fax/rules';
 import { useFaxList, useFaxSocket, useMarkAllFaxesSeen } from '../queries/fax';
 import { FaxRow, FaxSessionMonitor } from './FaxRow';
+import { SearchHeader } from './SearchHeader';
 
 export function FaxListScreen() {
   const c = useColors();
@@ -63,22 +64,14 @@ export function FaxListScreen() {
         removeClippedSubviews
         refreshControl={<RefreshControl refreshing={list.isRefetching} onRefresh={() => void list.refetch()} />}
         ListHeaderComponent={
-          <View style={styles.header}>
-            <View style={{ flex: 1 }}>
-              <SearchBar value={query} onChangeText={setQuery} placeholder="Search faxes…" />
-            </View>
-            {/* The web view has no pull gesture: the same refetch sits behind this button. */}
-            <Pressable
-              accessibilityRole="button"
-              accessibilityLabel="Refresh faxes"
-              aria-busy={list.isRefetching}
-              disabled={list.isRefetching}
-              onPress={() => void list.refetch()}
-              style={styles.refresh}
-            >
-              {list.isRefetching ? <ActivityIndicator size="small" color={c.text.helper} /> : <RefreshCw size={18} color={c.text.helper} />}
-            </Pressable>
-          </View>
+          <SearchHeader
+            query={query}
+            onQuery={setQuery}
+            placeholder="Search faxes…"
+            refreshLabel="Refresh faxes"
+            refreshing={list.isRefetching}
+            onRefresh={() => void list.refetch()}
+          />
         }
         ListEmptyComponent={<View style={{ paddingTop: spacing['2xl'] }}>{empty}</View>}
         renderItem={({ item, index }) => (
@@ -99,8 +92,6 @@ export function FaxListScreen() {
 }
 
 const styles = StyleSheet.create({
-  header: { flexDirection: 'row', alignItems: 'flex-start', gap: spacing.sm, paddingHorizontal: spacing.md, paddingTop: spacing.md },
-  refresh: { width: 44, height: 44, alignItems: 'center', justifyContent: 'center' },
   fab: { position: 'absolute', right: 24, bottom: 24, width: 52, height: 52, borderRadius: 26, alignItems: 'center', justifyContent: 'center' },
 });
 

@@ -1,13 +1,13 @@
 // Calls → Voicemail: the box's messages with an unread banner, search, one expanded player at a
 // time, optimistic read and delete, and a sync with the PBX.
 import { useFocusEffect } from 'expo-router';
-import { Mic, RefreshCw } from 'lucide-react-native';
+import { Mic } from 'lucide-react-native';
 import React, { useCallback, useMemo, useState } from 'react';
-import { ActivityIndicator, FlatList, Pressable, RefreshControl, StyleSheet, View } from 'react-native';
+import { FlatList, RefreshControl, StyleSheet, View } from 'react-native';
 
 import { useMakeCallWithGuards } from '../../telephony';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
-import { EmptyState, ListSkeleton, SearchBar } from '../../ui/kit';
+import { EmptyState, ListSkeleton } from '../../ui/kit';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, spacing } from '../../ui/tokens';
@@ -21,6 +21,7 @@ import {
 } from '../queries/voicemail';
 import { shouldMarkReadOnPlayback, voicemailCallerLabel, voicemailMatchesQuery, type VoicemailMessage } from '../voicemail/rules';
 import { useVoicemailAudio } from '../voicemail/useVoicemailAudio';
+import { SearchHeader } from './SearchHeader';
 import { VoicemailRow } from './VoicemailRow';
 
 export async function downloadVoicemail(id: string): Promise<void> {
@@ -131,22 +132,14 @@ export function VoicemailScreen() {
         removeClippedSubviews
         refreshControl={<RefreshControl refreshing={refreshing} onRefresh={() => void onRefresh()} />}
         ListHeaderComponent={
-          <View style={styles.header}>
-            <View style={{ flex: 1 }}>
-              <SearchBar value={query} onChangeText={setQuery} placeholder="Search voicemail…" />
-            </View>
-            {/* Pull-to-refresh has no gesture in the web view: the same sync sits behind this button. */}
-            <Pressable
-              accessibilityRole="button"
-              accessibilityLabel="Check for new voicemail"
-              aria-busy={refreshing}
-              disabled={refreshing}
-              onPress={() => void onRefresh()}
-              style={styles.refresh}
-            >
-              {refreshing ? <ActivityIndicator size="small" color={c.text.helper} /> : <RefreshCw size={18} color={c.text.helper} />}
-            </Pressable>
-          </View>
+          <SearchHeader
+            query={query}
+            onQuery={setQuery}
+            placeholder="Search voicemail…"
+            refreshLabel="Check for new voicemail"
+            refreshing={refreshing}
+            onRefresh={() => void onRefresh()}
+          />
         }
         ListEmptyComponent={
           <Text variant="helper" style={{ textAlign: 'center', padding: spacing['2xl'] }}>
@@ -172,6 +165,4 @@ export function VoicemailScreen() {
 const styles = StyleSheet.create({
   center: { flex: 1, justifyContent: 'center' },
   banner: { paddingHorizontal: spacing.lg, paddingVertical: spacing.sm },
-  header: { flexDirection: 'row', alignItems: 'flex-start', gap: spacing.sm, paddingHorizontal: spacing.md, paddingTop: spacing.md },
-  refresh: { width: 44, height: 44, alignItems: 'center', justifyContent: 'center' },
 });
