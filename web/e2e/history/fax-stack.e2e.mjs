@@ -137,6 +137,12 @@ describe('fax list and sending', () => {
     await clickShown(page, byLabel('Close Send Fax'));
     await waitShown(page, byLabel('Send fax'));
     assert.deepEqual(await rowIds(), listed);
+
+    await control('POST', 'faults', { path: 'vorn/fax/list', method: 'POST', status: 500 });
+    await clickShown(page, byLabel('Refresh faxes'));
+    await waitFor(async () => (await received('/v2/portal/vorn/fax/list')).requests.some((r) => r.status === 500), { what: 'the failed refresh' });
+    await waitShown(page, `${byLabel('Refresh faxes')}:not([aria-busy="true"])`);
+    assert.deepEqual(await rowIds(), listed);
   });
 });
 
@@ -170,6 +176,14 @@ describe('fax viewer', () => {
       assert.ok(await page.$(byLabel('Open PDF')));
     });
   }
+
+  it('says a fax is not found for an unknown or malformed id', async () => {
+    for (const id of ['fax_999', 'a.b']) {
+      await navigate(page, `/fax/${id}`);
+      await waitForText(page, 'This fax may have been deleted, or the link is no longer valid.');
+    }
+    assert.equal((await received('/v2/portal/vorn/fax/a.b')).requests.length, 0, 'a malformed id is never sent');
+  });
 
   it('shows the failure of an outbound fax without a document bar', async () => {
     await navigate(page, '/fax/fax_3');
