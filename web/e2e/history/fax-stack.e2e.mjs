@@ -20,6 +20,7 @@ import {
   drawnPages,
   fetchStored,
   navigate,
+  pickFile,
   recordSocketFrames,
   typeLabelled,
   waitDialog,
@@ -39,11 +40,6 @@ const shownRows = () =>
   );
 const rowLabel = async (id) => (await shownRows()).find((r) => r.id === id)?.label ?? null;
 const rowIds = async () => (await shownRows()).map((r) => r.id);
-
-async function pickFile(file) {
-  const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }), page.click(byLabel('Select PDF to fax'))]);
-  await chooser.accept([file]);
-}
 
 async function openSender() {
   await clickShown(page, byLabel('Send fax'));
@@ -83,7 +79,7 @@ describe('fax list and sending', () => {
     await control('POST', 'fax/outcome', { stepMs: 700 });
     await openSender();
     await typeLabelled(page, 'To fax number', '(512) 555-0142');
-    await pickFile(threePages);
+    await pickFile(page, threePages);
     await page.waitForSelector(byLabel('Document referral.pdf. Choose a different PDF'), { visible: true });
     await clickShown(page, byLabel('Send Fax'));
     await waitShown(page, byLabel('Send fax'));
@@ -117,13 +113,13 @@ describe('fax list and sending', () => {
     }
     const big = path.join(dir, 'scan.pdf');
     fs.writeFileSync(big, Buffer.concat([Buffer.from('%PDF-1.4\n'), Buffer.alloc(16 * 1024 * 1024, 0x20)]));
-    await pickFile(big);
+    await pickFile(page, big);
     await waitDialog(page, 'Please select a PDF under 15 MB.');
     await dialogButton(page, 'OK');
     assert.ok(await page.$(byLabel('Select PDF to fax')), 'the large file was not kept');
     assert.equal((await received('/v2/portal/vorn/fax/send')).requests.length, sendsBefore, 'nothing was sent');
 
-    await pickFile(threePages);
+    await pickFile(page, threePages);
     await control('POST', 'faults', { path: 'vorn/fax/send', method: 'POST', status: 503, message: 'Fax service is down for maintenance.' });
     await clickShown(page, byLabel('Send Fax'));
     await waitDialog(page, 'Fax service is down for maintenance.');

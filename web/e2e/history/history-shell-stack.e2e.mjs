@@ -22,6 +22,7 @@ import {
   drawnPages,
   fetchStored,
   navigate,
+  pickFile,
   recordSocketFrames,
   rowLabel,
   typeLabelled,
@@ -90,8 +91,7 @@ describe('voicemail and fax in the shell', { skip: skip ?? false }, () => {
     fs.writeFileSync(pdf, await fetchStored(url));
     await navigate(page, '/send-fax');
     await typeLabelled(page, 'To fax number', '+1 512 555 0143');
-    const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }), page.click(byLabel('Select PDF to fax'))]);
-    await chooser.accept([pdf]);
+    await pickFile(page, pdf);
     await page.waitForSelector(byLabel('Document notes.pdf. Choose a different PDF'), { visible: true });
     await clickShown(page, byLabel('Send Fax'));
     const send = await waitFor(async () => (await received('/v2/portal/vorn/fax/send')).requests[0], { what: 'the send' });

@@ -65,10 +65,21 @@ export async function navigate(page, path) {
 
 export async function typeLabelled(page, label, value) {
   const sel = byLabel(label);
-  await page.waitForSelector(sel, { visible: true, timeout: 15000 });
-  await page.click(sel, { clickCount: 3 });
+  // A screen that is still mounting may replace the field's node: click again until one holds.
+  await waitFor(
+    async () => {
+      const handles = await page.$$(sel);
+      for (const h of handles) {
+        if (!(await h.boundingBox())) continue;
+        await h.click({ clickCount: 3 });
+        return true;
+      }
+      return false;
+    },
+    { timeout: 15000, what: `the field "${label}"` },
+  );
   await page.keyboard.press('Backspace');
-  await page.type(sel, value);
+  await page.keyboard.type(value);
 }
 
 /** A call of the service made as a user from another device (a desk phone, another browser). */
@@ -145,4 +156,10 @@ export async function waitShown(page, selector, timeout = 15000) {
 export async function clickShown(page, selector) {
   await waitShown(page, selector);
   await page.evaluate((sel) => [...document.querySelectorAll(sel)].find((el) => el.getBoundingClientRect().width > 0 && el.checkVisibility?.() !== false).click(), selector);
+}
+
+/** Picks a file in the sender's document picker through the browser's file chooser. */
+export async function pickFile(page, file) {
+  const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }), page.click(byLabel('Select PDF to fax'))]);
+  await chooser.accept([file]);
 }
