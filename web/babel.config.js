@@ -22,7 +22,9 @@ function dynamicImportToRequire({ types: t }) {
 module.exports = function (api) {
   const isTest = api.cache.using(() => process.env.NODE_ENV === 'test');
   return {
-    presets: [require.resolve('babel-preset-expo', { paths: [expoDir] })],
+    // import.meta is rewritten because Metro's chunks run as classic scripts (the document
+    // library names it only on its Node branches).
+    presets: [[require.resolve('babel-preset-expo', { paths: [expoDir] }), { unstable_transformImportMeta: true }]],
     plugins: isTest ? [dynamicImportToRequire] : [],
   };
 };

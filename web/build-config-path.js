@@ -86,11 +86,38 @@ function writeIfChanged(file, text) {
   if (current !== text) fs.writeFileSync(file, text);
 }
 
+// The fax viewer's document worker and its JPEG 2000 fallback are served as own files under
+// /pdfjs-<version>/. The legacy build is the one the shell's web engine (Chromium 102) can run.
+const PDFJS_FILES = [
+  ['legacy/build/pdf.worker.min.mjs', 'pdf.worker.min.js'],
+  ['wasm/openjpeg_nowasm_fallback.js', 'openjpeg_nowasm_fallback.js'],
+];
+
+function copyIfChanged(from, to) {
+  const bytes = fs.readFileSync(from);
+  let current = null;
+  try {
+    current = fs.readFileSync(to);
+  } catch {
+    // not copied yet
+  }
+  if (!current || !current.equals(bytes)) fs.writeFileSync(to, bytes);
+}
+
+function writePdfjsFiles() {
+  const root = path.dirname(require.resolve('pdfjs-dist/package.json'));
+  const { version } = JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8'));
+  const dir = path.join(__dirname, 'public', `pdfjs-${version}`);
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [from, to] of PDFJS_FILES) copyIfChanged(path.join(root, from), path.join(dir, to));
+}
+
 /** Writes the deployment-dependent browser-only files into public/ before the export copies them. */
 function writePublicFiles() {
   const cfg = readBuildConfig();
   writeIfChanged(path.join(__dirname, 'public', '_headers'), headersFileText(cfg));
   writeIfChanged(path.join(__dirname, 'public', 'sw-register.js'), swRegisterText(cfg));
+  writePdfjsFiles();
 }
 
 module.exports = { buildConfigPath, readBuildConfig, hostedCsp, headersFileText, swRegisterText, writePublicFiles, BUILD_CONFIG_MODULE };

@@ -1,6 +1,6 @@
 // The organisation's fax service: records, numbers, sending with live progress, documents in object storage.
 import { ApiError, badRequest, envelope, forbidden, int, notFound, Router, str, type Ctx } from './http.js';
-import { isPdf, makePdf, pdfPageCount } from './media.js';
+import { isPdf, makeEncryptedPdf, makePdf, pdfPageCount } from './media.js';
 import { emitTo } from './socket.js';
 import { state, type Rec } from './state.js';
 import { storage } from './storage.js';
@@ -150,9 +150,16 @@ export function receiveFax(input: Record<string, unknown>): Rec {
   const pages = int(input, 'pages', 1, 1, 200);
   const status = str(input, 'status') ?? 'received';
   if (!['received', 'partial', 'failed'].includes(status)) throw badRequest('VALIDATION_ERROR', 'status must be received, partial or failed');
+  const kind = str(input, 'document') ?? 'pdf';
+  if (!['pdf', 'encrypted', 'not-pdf'].includes(kind)) throw badRequest('VALIDATION_ERROR', 'document must be pdf, encrypted or not-pdf');
   const id = state.nextId('fax');
   const documentKey = status === 'failed' ? null : `faxes/${id}.pdf`;
-  if (documentKey) storage.put('faxes', documentKey, makePdf(pages, `Fax from ${from}`), 'application/pdf');
+  if (documentKey) {
+    const title = `Fax from ${from}`;
+    // A machine that stored something else under the fax (an HTML error page, say) is served as it is.
+    const data = kind === 'encrypted' ? makeEncryptedPdf(pages, title) : kind === 'not-pdf' ? Buffer.from('<html><body>Gateway error</body></html>') : makePdf(pages, title);
+    storage.put('faxes', documentKey, data, 'application/pdf');
+  }
   const f: Rec = {
     id, orgId, direction: 'inbound', status, remoteNumber: from, localNumber: to, fileName: null, pages,
     pagesSent: status === 'received' ? pages : Math.floor(pages / 2), createdAt: new Date().toISOString(), readAt: null,

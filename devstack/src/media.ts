@@ -58,6 +58,17 @@ export function makePdf(pages: number, title = 'Fax'): Buffer {
   return Buffer.from(out, 'latin1');
 }
 
+/**
+ * A PDF under the standard security handler whose user password is not empty: readers must ask
+ * for a password before they can show a page. The pages themselves are those of makePdf.
+ */
+export function makeEncryptedPdf(pages: number, title = 'Fax'): Buffer {
+  const plain = makePdf(pages, title).toString('latin1');
+  const key = (c: string) => `<${c.repeat(64)}>`;
+  const encrypt = `/Encrypt << /Filter /Standard /V 1 /R 2 /O ${key('a')} /U ${key('b')} /P -4 >> /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>]`;
+  return Buffer.from(plain.replace(/trailer\n<< /, `trailer\n<< ${encrypt} `), 'latin1');
+}
+
 export const isPdf = (data: Buffer) => data.subarray(0, 5).toString('latin1') === '%PDF-';
 
 /** Page count of a PDF as far as a stand-in needs it: the page objects it declares (at least 1). */

@@ -84,4 +84,18 @@ describe('fax', () => {
     const got = await ok(api('GET', `vorn/fax/${fax.id}`, { token: alice }));
     assert.deepEqual([got.direction, got.readAt, got.pages, got.localNumber], ['inbound', null, 2, '+15125550190']);
   });
+
+  it('stores the document an inbound fax asks for: pages, one that needs a password, or no PDF at all', async () => {
+    const stored = async (body: Record<string, unknown>) => {
+      const { fax } = (await ctl('POST', 'fax/inbound', body)).body;
+      return (await fetchStored((await ok(api('GET', `vorn/fax/${fax.id}/document-url`, { token: alice }))).url)).raw;
+    };
+    assert.equal(pdfPages(await stored({ pages: 3 })), 3);
+    const locked = await stored({ pages: 3, document: 'encrypted' });
+    assert.equal(pdfPages(locked), 3);
+    assert.match(locked.toString('latin1'), /trailer\n<< \/Encrypt << \/Filter \/Standard /);
+    const other = await stored({ document: 'not-pdf' });
+    assert.notEqual(other.subarray(0, 5).toString('latin1'), '%PDF-');
+    assert.equal((await ctl('POST', 'fax/inbound', { document: 'docx' })).status, 400);
+  });
 });

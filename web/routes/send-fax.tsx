@@ -1,4 +1,3 @@
-// Send fax. This route has no screen yet and renders nothing of its own.
-export default function Placeholder() {
-  return null;
-}
+import { SendFaxScreen } from '../history';
+
+export default SendFaxScreen;

@@ -1,4 +1,3 @@
-// Voicemail PIN. This route has no screen yet and renders nothing of its own.
-export default function Placeholder() {
-  return null;
-}
+import { VoicemailPinScreen } from '../history';
+
+export default VoicemailPinScreen;

@@ -4,6 +4,7 @@ import AsyncStorage from '@react-native-async-storage/async-storage';
 import { Redirect, Tabs, useRouter } from 'expo-router';
 import React, { useEffect, useRef } from 'react';
 
+import '../../history/badges';
 import { useAuth } from '../../session/AuthProvider';
 import { registerProductAccessCheck } from '../../src/services/notificationRouter';
 import { TabBar } from '../../ui/frame/TabBar';

@@ -1,4 +1,3 @@
-// Fax viewer. This route has no screen yet and renders nothing of its own.
-export default function Placeholder() {
-  return null;
-}
+import { FaxDetailScreen } from '../../history';
+
+export default FaxDetailScreen;

@@ -1,4 +1,3 @@
-// Voicemail. The voicemail screen comes with its own module; until then nothing of its own.
-export default function VoicemailPlaceholder() {
-  return null;
-}
+import { VoicemailScreen } from '../../../history';
+
+export default VoicemailScreen;

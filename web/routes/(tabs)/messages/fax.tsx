@@ -1,4 +1,3 @@
-// Fax list. This route has no screen yet and renders nothing of its own.
-export default function Placeholder() {
-  return null;
-}
+import { FaxListScreen } from '../../../history';
+
+export default FaxListScreen;

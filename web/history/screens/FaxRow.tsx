@@ -1,0 +1,83 @@
+// One fax in the list, and the card of a fax on its way.
+import { AlertCircle, ArrowDownLeft, ArrowUpRight } from 'lucide-react-native';
+import React from 'react';
+import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
+
+import { formatPhone, relativeTime } from '../../ui/format';
+import { Badge } from '../../ui/kit';
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
+import { product, radius, spacing } from '../../ui/tokens';
+import { faxMonitorText, faxPageText, faxRowLabel, faxStatusBadge, type FaxRecord } from '../fax/rules';
+
+export function FaxRow({ record: f, onPress, borderTop = true }: { record: FaxRecord; onPress: () => void; borderTop?: boolean }) {
+  const c = useColors();
+  const inbound = f.direction === 'inbound';
+  const tint =
+    f.status === 'failed' ? c.semantic.error : f.status === 'partial' ? c.semantic.warning : inbound ? c.semantic.success : product.vorn;
+  const Arrow = inbound ? ArrowDownLeft : ArrowUpRight;
+  const badge = faxStatusBadge(f.status);
+  const when = relativeTime(f.createdAt);
+  return (
+    <Pressable
+      testID={`fax-row-${f.id}`}
+      accessibilityRole="button"
+      accessibilityLabel={faxRowLabel(f, when)}
+      accessibilityHint="Opens the fax"
+      onPress={onPress}
+      style={[styles.row, borderTop ? { borderTopWidth: StyleSheet.hairlineWidth, borderTopColor: c.border.default } : null]}
+    >
+      <View style={[styles.tile, { backgroundColor: `${tint}18` }]}>
+        <Arrow size={20} color={tint} />
+        {f.status === 'failed' || f.status === 'partial' ? (
+          <View style={[styles.alert, { backgroundColor: c.bg.page }]}>
+            <AlertCircle size={12} color={tint} />
+          </View>
+        ) : null}
+      </View>
+      <View style={{ flex: 1 }}>
+        <Text semibold numberOfLines={1} color={c.text.primary}>
+          {formatPhone(f.remoteNumber)}
+        </Text>
+        <Text variant="helper" numberOfLines={1}>{`${faxPageText(f)} \u00B7 ${when}`}</Text>
+      </View>
+      <Badge label={badge.label} variant={badge.variant} />
+    </Pressable>
+  );
+}
+
+export function FaxSessionMonitor({ activeFax }: { activeFax: FaxRecord }) {
+  const c = useColors();
+  const { title, progress } = faxMonitorText(activeFax);
+  return (
+    <View
+      testID="fax-session-monitor"
+      accessibilityLiveRegion="polite"
+      aria-live="polite"
+      style={[styles.monitor, { backgroundColor: `${c.semantic.warning}18`, borderColor: `${c.semantic.warning}44` }]}
+    >
+      <ActivityIndicator size="small" color={c.semantic.warning} />
+      <View style={{ flex: 1 }}>
+        <Text medium color={c.text.primary}>
+          {title}
+        </Text>
+        <Text variant="helper">{progress}</Text>
+      </View>
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  row: { flexDirection: 'row', alignItems: 'center', gap: spacing.md, paddingHorizontal: spacing.lg, paddingVertical: spacing.md },
+  tile: { width: 40, height: 40, borderRadius: radius.lg, alignItems: 'center', justifyContent: 'center' },
+  alert: { position: 'absolute', right: -2, bottom: -2, borderRadius: 8, padding: 1 },
+  monitor: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: spacing.md,
+    margin: spacing.md,
+    padding: spacing.md,
+    borderRadius: radius.lg,
+    borderWidth: 1,
+  },
+});

@@ -1,0 +1,168 @@
+// Calls → Voicemail: the box's messages with an unread banner, search, one expanded player at a
+// time, optimistic read and delete, and a sync with the PBX.
+import { useFocusEffect } from 'expo-router';
+import { Mic } from 'lucide-react-native';
+import React, { useCallback, useMemo, useState } from 'react';
+import { FlatList, RefreshControl, StyleSheet, View } from 'react-native';
+
+import { useMakeCallWithGuards } from '../../telephony';
+import { confirmAlert, infoAlert } from '../../ui/alerts';
+import { EmptyState, ListSkeleton } from '../../ui/kit';
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
+import { product, spacing } from '../../ui/tokens';
+import { openInNewWindow } from '../openAddress';
+import {
+  getAudioUrl,
+  useDeleteLatch,
+  useMarkVoicemailRead,
+  usePullToRefreshVoicemail,
+  useVoicemail,
+} from '../queries/voicemail';
+import { shouldMarkReadOnPlayback, voicemailCallerLabel, voicemailMatchesQuery, type VoicemailMessage } from '../voicemail/rules';
+import { useVoicemailAudio } from '../voicemail/useVoicemailAudio';
+import { SearchHeader } from './SearchHeader';
+import { VoicemailRow } from './VoicemailRow';
+
+export async function downloadVoicemail(id: string): Promise<void> {
+  try {
+    await openInNewWindow(await getAudioUrl(id));
+  } catch {
+    infoAlert('Download failed', 'Could not download the voicemail. Please try again.');
+  }
+}
+
+export function unreadBannerText(messages: VoicemailMessage[]): string | null {
+  const n = messages.filter((m) => !m.isRead).length;
+  return n > 0 ? `${n} unread ${n === 1 ? 'voicemail' : 'voicemails'}` : null;
+}
+
+export function VoicemailScreen() {
+  const c = useColors();
+  const list = useVoicemail();
+  const { messages, refetch } = list;
+  const { refreshing, onRefresh } = usePullToRefreshVoicemail();
+  const markRead = useMarkVoicemailRead();
+  const call = useMakeCallWithGuards();
+  const [expanded, setExpanded] = useState<string | null>(null);
+  const [query, setQuery] = useState('');
+
+  useFocusEffect(
+    useCallback(() => {
+      void refetch();
+    }, [refetch]),
+  );
+
+  const onPlaying = useCallback(
+    (id: string) => {
+      const message = list.data?.messages.find((m) => m.id === id);
+      if (shouldMarkReadOnPlayback(message, 'playing')) markRead.mutate({ id, isRead: true });
+    },
+    [list.data, markRead],
+  );
+  const player = useVoicemailAudio(expanded, onPlaying);
+  const deleteNow = useDeleteLatch(
+    useCallback((id: string) => setExpanded((cur) => (cur === id ? null : cur)), []),
+  );
+
+  const trimmed = query.trim();
+  const shown = useMemo(
+    () => (trimmed ? messages.filter((m) => voicemailMatchesQuery(m, query)) : messages),
+    [messages, query, trimmed],
+  );
+
+  const confirmDelete = (m: VoicemailMessage) => {
+    const caller = voicemailCallerLabel(m);
+    confirmAlert({
+      title: 'Delete Voicemail',
+      message: `Delete voicemail from ${caller}?`,
+      confirmText: 'Delete',
+      destructive: true,
+      onConfirm: () => deleteNow(m.id),
+    });
+  };
+
+  if (list.isPending) return <ListSkeleton rows={6} />;
+  if (list.isError && !list.data) {
+    return (
+      <View style={styles.center}>
+        <EmptyState
+          icon={<Mic size={36} color={product.vorn} />}
+          tintColor={product.vorn}
+          title="Couldn't load voicemail"
+          description="Check your connection and try again."
+          onRetry={() => void refetch()}
+          retrying={list.isFetching}
+        />
+      </View>
+    );
+  }
+  if (messages.length === 0) {
+    return (
+      <View style={styles.center}>
+        <EmptyState
+          icon={<Mic size={36} color={product.vorn} />}
+          tintColor={product.vorn}
+          title="No Voicemails"
+          description="Voicemails left on your extension will appear here."
+          onRetry={() => void onRefresh()}
+          retryLabel="Check again"
+          retrying={refreshing}
+        />
+      </View>
+    );
+  }
+
+  const banner = unreadBannerText(messages);
+  return (
+    <View style={{ flex: 1, backgroundColor: c.bg.page }}>
+      {banner ? (
+        <View testID="voicemail-unread-banner" style={[styles.banner, { backgroundColor: `${product.vorn}18` }]}>
+          <Text medium color={product.vorn}>
+            {banner}
+          </Text>
+        </View>
+      ) : null}
+      <FlatList
+        data={shown}
+        keyExtractor={(m) => m.id}
+        initialNumToRender={10}
+        maxToRenderPerBatch={8}
+        windowSize={7}
+        removeClippedSubviews
+        refreshControl={<RefreshControl refreshing={refreshing} onRefresh={() => void onRefresh()} />}
+        ListHeaderComponent={
+          <SearchHeader
+            query={query}
+            onQuery={setQuery}
+            placeholder="Search voicemail…"
+            refreshLabel="Check for new voicemail"
+            refreshing={refreshing}
+            onRefresh={() => void onRefresh()}
+          />
+        }
+        ListEmptyComponent={
+          <Text variant="helper" style={{ textAlign: 'center', padding: spacing['2xl'] }}>
+            {`No voicemails match \u201C${trimmed}\u201D.`}
+          </Text>
+        }
+        renderItem={({ item }) => (
+          <VoicemailRow
+            message={item}
+            expanded={expanded === item.id}
+            onToggle={() => setExpanded((cur) => (cur === item.id ? null : item.id))}
+            onDelete={() => confirmDelete(item)}
+            player={expanded === item.id ? player : null}
+            onCallBack={() => item.callerNumber && void call(item.callerNumber)}
+            onDownload={() => void downloadVoicemail(item.id)}
+          />
+        )}
+      />
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  center: { flex: 1, justifyContent: 'center' },
+  banner: { paddingHorizontal: spacing.lg, paddingVertical: spacing.sm },
+});
