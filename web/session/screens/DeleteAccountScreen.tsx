@@ -3,8 +3,8 @@ import React, { useState } from 'react';
 import { Linking, Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { Button, Card, Text, useColors } from '../../ui';
-import { OfflineBanner } from '../../ui/frame/OfflineBanner';
-import { TabletColumn } from '../../ui/frame/TabletColumn';
+import { OfflineBanner } from '../../ui/OfflineBanner';
+import { TabletColumn } from '../../ui/TabletColumn';
 import { semantic, spacing, typography } from '../../ui/tokens';
 import { useAuth } from '../AuthProvider';
 import { buildConfig } from '../frame';

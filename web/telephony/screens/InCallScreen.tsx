@@ -8,8 +8,8 @@ import { AccessibilityInfo, ActivityIndicator, Pressable, StyleSheet, View } fro
 import { BottomSheet, Avatar } from '../../ui/kit';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
 import { callEndedExit, type NavState } from '../../ui/frame/callSurface';
-import { OfflineBanner } from '../../ui/frame/OfflineBanner';
-import { TabletColumn } from '../../ui/frame/TabletColumn';
+import { OfflineBanner } from '../../ui/OfflineBanner';
+import { TabletColumn } from '../../ui/TabletColumn';
 import { formatPhone } from '../../ui/format';
 import { openAppSettings, useHaptic } from '../../ui/hooks';
 import { Text } from '../../ui/Text';
