@@ -7,6 +7,7 @@ import { Animated, Pressable, ScrollView, StyleSheet, View, useWindowDimensions 
 import { isTabletViewport } from '../../ui/frame';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
+import { useFittedFontSize } from '../../ui/fitText';
 import { useHaptic, useReducedMotion } from '../../ui/hooks';
 import { brand, shadow, spacing, typography } from '../../ui/tokens';
 import { dialDisplayAccessibilityLabel } from '../sipErrors';
@@ -84,6 +85,8 @@ export function DialpadScreen({
   const haptic = useHaptic();
   const { width, height } = useWindowDimensions();
   const tablet = isTabletViewport(width, height);
+  // long numbers shrink to stay on one line (adjustsFontSizeToFit does nothing on the web)
+  const fitted = useFittedFontSize(digits || '\u2014', typography.size['3xl'], 4);
   return (
     <View style={styles.root}>
       {onClose ? (
@@ -111,13 +114,13 @@ export function DialpadScreen({
             accessibilityLiveRegion="polite"
             aria-live="polite"
             style={styles.display}
+            onLayout={fitted.onLayout}
           >
             <Text
               testID="dialpad-display"
               numberOfLines={1}
-              adjustsFontSizeToFit
               maxFontSizeMultiplier={1.4}
-              size={typography.size['3xl']}
+              size={fitted.fontSize}
               color={c.text.primary}
               style={{ fontFamily: typography.family.thin, letterSpacing: 4, textAlign: 'center' }}
             >

@@ -3,12 +3,13 @@
 import { router, useNavigationContainerRef } from 'expo-router';
 import { Grid3x3, Headphones, Mic, MicOff, Pause, Phone, PhoneForwarded, Volume2, Bluetooth, Circle, Smartphone } from 'lucide-react-native';
 import React, { useCallback, useEffect, useRef, useState } from 'react';
-import { AccessibilityInfo, ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
+import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
 
 import { BottomSheet, Avatar } from '../../ui/kit';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
 import { callEndedExit, type NavState } from '../../ui/frame/callSurface';
 import { OfflineBanner } from '../../ui/OfflineBanner';
+import { PoliteAnnouncement } from '../../ui/PoliteAnnouncement';
 import { TabletColumn } from '../../ui/TabletColumn';
 import { formatPhone } from '../../ui/format';
 import { openAppSettings, useHaptic } from '../../ui/hooks';
@@ -95,7 +96,7 @@ function ControlTile({ label, icon, active, activeColor, disabled, busy, accessi
       testID={testID}
       accessibilityRole="button"
       accessibilityLabel={accessibilityLabel}
-      aria-selected={!!active}
+      aria-pressed={active === undefined ? undefined : !!active}
       aria-busy={!!busy}
       aria-disabled={!!disabled}
       disabled={disabled}
@@ -169,17 +170,11 @@ export function InCallScreen() {
     if (!established) setKeypadOpen(false);
   }, [established]);
 
-  const lastAnnouncement = useRef<string | null>(null);
+  // phase changes are spoken through a polite live region (see PoliteAnnouncement)
+  const [announcement, setAnnouncement] = useState<string | null>(null);
   useEffect(() => {
     const text = callPhaseAnnouncement(callState, isOnHold);
-    if (text && text !== lastAnnouncement.current) {
-      lastAnnouncement.current = text;
-      try {
-        AccessibilityInfo.announceForAccessibility(text);
-      } catch {
-        // no screen reader bridge
-      }
-    }
+    if (text) setAnnouncement(text);
   }, [callState, isOnHold]);
 
   const endCall = useCallback(() => {
@@ -295,6 +290,7 @@ export function InCallScreen() {
         ) : null}
 
         <View style={styles.caller}>
+          <PoliteAnnouncement text={announcement} testID="in-call-announcement" />
           <Avatar
             size={96}
             bg={product.vorn}
@@ -305,7 +301,7 @@ export function InCallScreen() {
           <Text testID="in-call-name" numberOfLines={1} size={typography.size['2xl']} semibold color={c.text.primary}>
             {caller.displayName}
           </Text>
-          {caller.company ? <Text variant="helper">{caller.company}</Text> : null}
+          {caller.company ? <Text variant="helper" numberOfLines={1}>{caller.company}</Text> : null}
           {showNumber ? (
             <Text testID="in-call-number" color={c.text.body}>
               {formatPhone(caller.number!)}
