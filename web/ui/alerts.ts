@@ -4,7 +4,7 @@
 // A dialog takes the keyboard: the first focus goes to the safe button (cancel, or the only one),
 // Escape answers it with that button and Tab stays inside it.
 // Exports: infoAlert, confirmAlert, optionsAlert, ConfirmAlertOptions, OptionsAlertOptions,
-// InfoAlertOptions, DIALOG_HOST_ID, isDialogOpen, isInsideDialog.
+// InfoAlertOptions, DIALOG_HOST_ID, isDialogOpen, isInsideDialog, dismissOpenDialog.
 
 export const DIALOG_HOST_ID = 'orvik-web-dialog-host';
 
@@ -43,6 +43,13 @@ function hasPage(): boolean {
 
 // Undoes the open dialog's page-wide focus guard.
 let releaseFocus: (() => void) | null = null;
+// Answers the open dialog with its safe button.
+let answerSafely: (() => void) | null = null;
+
+/** Closes the open dialog as Escape would (cancel, or OK); something more urgent needs the page. */
+export function dismissOpenDialog(): void {
+  if (isDialogOpen()) answerSafely?.();
+}
 
 function host(): HTMLElement {
   let el = document.getElementById(DIALOG_HOST_ID);
@@ -53,6 +60,7 @@ function host(): HTMLElement {
   }
   releaseFocus?.();
   releaseFocus = null;
+  answerSafely = null;
   el.replaceChildren();
   return el;
 }
@@ -60,6 +68,7 @@ function host(): HTMLElement {
 function emptyHost(): void {
   releaseFocus?.();
   releaseFocus = null;
+  answerSafely = null;
   document.getElementById(DIALOG_HOST_ID)?.replaceChildren();
 }
 
@@ -170,6 +179,7 @@ function openDialog(title: string, message: string | undefined, buttons: HTMLBut
   };
   document.addEventListener('focusin', guard);
   releaseFocus = () => document.removeEventListener('focusin', guard);
+  answerSafely = () => safe.click();
   safe.focus();
 }
 

@@ -10,8 +10,9 @@ import { useCallKit } from '../../mobile/CallKitProvider';
 import { addBreadcrumb } from '../../src/telemetry/breadcrumbs';
 import { dialpadRouteForLink } from '../../telephony/screens/dialLink';
 import { useSip } from '../../telephony/SipProvider';
-import { infoAlert } from '../alerts';
+import { dismissOpenDialog, infoAlert } from '../alerts';
 import { NavState } from './callSurface';
+import { useCallComesFirst } from './callFirst';
 import { frameDialLinks } from './dialLinkOpener';
 import { createInCallNavigator } from './inCallNavigator';
 
@@ -39,6 +40,8 @@ export function InCallNavigator() {
   );
   useEffect(() => () => nav.dispose(), [nav]);
 
+  useCallComesFirst(sip.callState === 'ringing' || !!sip.pendingCall);
+
   const segKey = segments.join('/');
   useEffect(() => {
     nav.evaluate('state-change');
@@ -60,7 +63,14 @@ export function InCallNavigator() {
 
 export function DialLinkOpener() {
   const router = useRouter();
-  const open = useCallback((link: string, counter: number) => router.push(dialpadRouteForLink(link, counter) as never), [router]);
+  // a dial link is the user's newest intent: an open dialog does not cover its dialpad
+  const open = useCallback(
+    (link: string, counter: number) => {
+      dismissOpenDialog();
+      router.push(dialpadRouteForLink(link, counter) as never);
+    },
+    [router],
+  );
 
   // whether links open at once or wait is the session gate's call (./SessionGate)
   useEffect(() => {
