@@ -147,6 +147,20 @@ describe('in-call screen', () => {
     await r.unmount();
   });
 
+  it('a ringing call cancelled by the caller leaves no call screen behind while the route goes', async () => {
+    mockNav.getRootState.mockReturnValue({ key: 'root', routes: [{ name: '(tabs)' }, { name: 'in-call' }] });
+    setCall({ callState: 'ringing', direction: 'inbound', remoteParty: 'Front Desk (2025550143)', remoteNumber: '2025550143' });
+    const r = await renderDom(<InCallScreen />);
+    expect(r.byTestId('in-call-answer')).not.toBeNull();
+    setCall({ callState: 'idle', remoteParty: null, remoteNumber: null, direction: null });
+    await r.rerender(<InCallScreen />);
+    expect(r.byTestId('in-call-end')).toBeNull();
+    expect(r.byTestId('in-call-name')).toBeNull();
+    expect(r.text()).not.toContain('Unknown');
+    expect(mockNav.dispatch).toHaveBeenCalledWith({ type: 'POP', payload: { count: 1 }, target: 'root' });
+    await r.unmount();
+  });
+
   it('never leaves by itself when opened without a call', async () => {
     const r = await renderDom(<InCallScreen />);
     await r.rerender(<InCallScreen />);

@@ -225,13 +225,19 @@ export function InCallScreen() {
   const stateLine = inCallStateLine(callState, isOnHold, timer);
   const showNumber = caller.source !== 'unknown' && !!caller.number;
 
+  // a call it has seen is over (a ringing call cancelled by the caller): nothing of it stays on
+  // screen, no nameless party and no hang-up, while the route goes away
+  if (shouldDismissInCall(callState, hasPending, activitySeen.current)) {
+    return <View testID="in-call-over" style={[styles.root, { backgroundColor: c.bg.page }]} />;
+  }
+
   return (
     <TabletColumn>
       <View style={[styles.root, { backgroundColor: c.bg.page }]}>
         <OfflineBanner />
         {pendingCall ? (
           <View testID="waiting-call-banner" style={[styles.waiting, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}>
-            <Text semibold color={c.text.primary}>{`Incoming: ${pendingCallerLabel(pendingCall.from, formatPhone)}`}</Text>
+            <Text semibold numberOfLines={2} color={c.text.primary}>{`Incoming: ${pendingCallerLabel(pendingCall.from, formatPhone)}`}</Text>
             <View style={styles.waitingButtons}>
               <Pressable
                 accessibilityRole="button"
