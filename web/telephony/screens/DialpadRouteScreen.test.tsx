@@ -180,6 +180,27 @@ describe('the dialpad keyboard behind an open dialog', () => {
   });
 });
 
+describe('hints and actions on the web', () => {
+  const described = (el: Element | null) => document.getElementById(el?.getAttribute('aria-describedby') ?? '')?.textContent;
+
+  it('describes the long presses with their keyboard paths, and each path works', async () => {
+    await AsyncStorage.setItem('@orvik_preferences', JSON.stringify({ favorites: ['1002'], hapticDialpad: false }));
+    const r = await renderDom(<DialpadRouteScreen />);
+    await flush();
+    expect(described(r.byTestId('dialpad-key-0'))).toBe('Press and hold, or type + on the keyboard, for plus');
+    await key('+');
+    expect(display(r)).toBe('+');
+    expect(described(r.byTestId('dialpad-backspace'))).toBe('Press and hold, or press Escape on the keyboard, to clear the number');
+    await key('Escape');
+    expect(display(r)).toBe('\u2014');
+    const chip = r.byTestId('favorite-chip-1002');
+    expect(described(chip)).toBe('Press and hold, or press Delete on the keyboard, to remove from favorites');
+    await key('Delete', chip!);
+    expect(r.byTestId('favorite-chip-1002')).toBeNull();
+    await r.unmount();
+  });
+});
+
 describe('dial links on the dialpad route', () => {
   it('prefills a tel link, clears the parameters and never dials', async () => {
     mockParams = { to: 'tel:+1-212-555-0100', n: '1' };
