@@ -58,6 +58,7 @@ describe('the frame in a wide browser window', () => {
   it('shrinks a long number on the dialpad instead of cutting it', async () => {
     // the first-run tour of a new profile has its own tests
     await page.evaluate(() => localStorage.setItem('@orvik_onboarding_seen', '1'));
+    await page.setViewport({ width: 420, height: 880 });
     await page.goto(`${APP_URL}/calls/dialpad`);
     const display = await page.waitForSelector('[data-testid="dialpad-display"]', { visible: true, timeout: 30000 });
     const sizeOf = () => display.evaluate((el) => parseFloat(getComputedStyle(el).fontSize));
