@@ -67,6 +67,39 @@ describe('a ringing call the caller cancels', () => {
     assert.ok((await seen()).answer > 0, 'the call rang on the page');
     await waitFor(async () => !(await page.$('[data-testid="in-call-end"]')), { what: 'the call screen to go' });
     assert.equal((await seen()).namelessHangup, 0, 'no nameless call screen with a hang-up stayed behind');
-    await page.screenshot({ path: '/tmp/frame/after-cancel.png' });
+  });
+});
+
+describe('a caller name from the network', () => {
+  it('is unquoted and cleaned of direction overrides, cut to its line, and Answer stays on screen', async () => {
+    const spoof = `"Acme Bank \u202Egnp.exe\u202C \\"VIP\\"\u200B ${'x'.repeat(4000)}"`;
+    let shown = null;
+    // an extension outside alice's directory, so the name from the network is the one shown
+    const answer = await rawInvite({
+      ...caller,
+      from: '2002',
+      password: 'sip-2002-dev',
+      fromName: spoof,
+      sdp: sdp('m=audio 4000 RTP/AVP 0\r\n'),
+      cancelAfterMs: 500,
+      onRinging: async () => {
+        await page.waitForSelector('[data-testid="in-call-answer"]', { visible: true, timeout: 10000 });
+        shown = await page.evaluate(() => {
+          const name = document.querySelector('[data-testid="in-call-name"]');
+          const answerButton = document.querySelector('[data-testid="in-call-answer"]').getBoundingClientRect();
+          return {
+            text: name.textContent,
+            oneLine: name.getBoundingClientRect().height < 60,
+            answerOnScreen: answerButton.bottom <= window.innerHeight && answerButton.top >= 0,
+          };
+        });
+        await page.screenshot({ path: '/tmp/frame/long-name.png' });
+      },
+    });
+    assert.equal(answer.code, 487, answer.seen.join(' | '));
+    assert.ok(shown, 'the call rang on the page');
+    assert.ok(shown.text.startsWith('Acme Bank gnp.exe "VIP" xxx'), shown.text.slice(0, 80));
+    assert.ok(!/[\u202A-\u202E\u200B]/.test(shown.text), 'no override or zero-width character is shown');
+    assert.ok(shown.oneLine && shown.answerOnScreen, JSON.stringify({ ...shown, text: undefined }));
   });
 });

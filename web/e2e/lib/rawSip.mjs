@@ -29,10 +29,11 @@ function parseResponses(buffer) {
 }
 
 /**
- * Calls `to` as extension `from` (password `password`) with `sdp` as the offer. `cancelAfterMs`
- * cancels once the call rings. Resolves with the final response's code and every status line.
+ * Calls `to` as extension `from` (password `password`; `fromName` is the From display name as it
+ * goes on the wire) with `sdp` as the offer. `cancelAfterMs` after the call rings, `onRinging` runs
+ * and then the call is cancelled. Resolves with the final response's code and every status line.
  */
-export function rawInvite({ from, password, to, sdp, cancelAfterMs = null, timeout = 15000 }) {
+export function rawInvite({ from, fromName = null, password, to, sdp, cancelAfterMs = null, onRinging = null, timeout = 15000 }) {
   return new Promise((resolve, reject) => {
     const socket = net.connect(5060, '127.0.0.1');
     const callId = `${crypto.randomBytes(8).toString('hex')}@raw`;
@@ -51,7 +52,7 @@ export function rawInvite({ from, password, to, sdp, cancelAfterMs = null, timeo
     const common = (method, n, b) => [
       via(b),
       'Max-Forwards: 70',
-      `From: <sip:${from}@${REALM}>;tag=${fromTag}`,
+      `From: ${fromName === null ? '' : `${fromName} `}<sip:${from}@${REALM}>;tag=${fromTag}`,
       `To: <${uri}>`,
       `Call-ID: ${callId}`,
       `CSeq: ${n} ${method}`,
@@ -65,7 +66,7 @@ export function rawInvite({ from, password, to, sdp, cancelAfterMs = null, timeo
       if (sdp !== '') lines.push('Content-Type: application/sdp');
       send(lines, sdp);
     };
-    const ack = (toHeader) => send([`ACK ${uri} SIP/2.0`, via(branch), 'Max-Forwards: 70', `From: <sip:${from}@${REALM}>;tag=${fromTag}`, `To: ${toHeader}`, `Call-ID: ${callId}`, `CSeq: ${cseq} ACK`]);
+    const ack = (toHeader) => send([`ACK ${uri} SIP/2.0`, via(branch), 'Max-Forwards: 70', `From: ${fromName === null ? '' : `${fromName} `}<sip:${from}@${REALM}>;tag=${fromTag}`, `To: ${toHeader}`, `Call-ID: ${callId}`, `CSeq: ${cseq} ACK`]);
     const cancel = () => send([`CANCEL ${uri} SIP/2.0`, ...common('CANCEL', cseq, branch)]);
 
     function finish(error, value) {
@@ -84,7 +85,10 @@ export function rawInvite({ from, password, to, sdp, cancelAfterMs = null, timeo
       for (const r of parsed.out) {
         if (!/INVITE/.test(r.headers.cseq ?? '')) continue;
         seen.push(r.status);
-        if (r.code === 180 && cancelAfterMs !== null && !cancelTimer) cancelTimer = setTimeout(cancel, cancelAfterMs);
+        if (r.code === 180 && cancelAfterMs !== null && !cancelTimer) {
+          // onRinging may look at the page first; the cancel follows once it has
+          cancelTimer = setTimeout(() => void Promise.resolve(onRinging?.()).finally(cancel), cancelAfterMs);
+        }
         if (r.code < 200) continue;
         ack(r.headers.to);
         if ((r.code === 407 || r.code === 401) && !authed) {
