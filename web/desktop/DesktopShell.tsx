@@ -9,47 +9,40 @@ import { columnMaxWidth, COMPACT_DESKTOP_PX, PHONE_VIEWPORT_PX } from '../ui/fra
 import { useAuth } from '../session/AuthProvider';
 import { InstallPwaButton, IosAddToHomeNudge, PopOutButton } from './browserPieces';
 
+// The children keep one place in the tree whatever the width and sign-in state: only the chrome
+// around them changes, so a resize across 480 px or a sign-in never remounts the screen stack.
 export function DesktopShellView({ children, width, isAuthenticated }: { children?: React.ReactNode; width: number; isAuthenticated: boolean }) {
-  if (width < PHONE_VIEWPORT_PX) {
-    return (
-      <View style={styles.fill}>
-        {children}
-        <IosAddToHomeNudge />
-      </View>
-    );
-  }
-  if (isAuthenticated) {
-    return (
-      <View style={styles.fill}>
-        {children}
-        <View style={styles.popOutPin}>
-          <PopOutButton />
-        </View>
-        <IosAddToHomeNudge />
-      </View>
-    );
-  }
+  const wide = width >= PHONE_VIEWPORT_PX;
+  const framed = wide && !isAuthenticated;
   const openSite = () => {
     Linking.openURL(buildConfig.publicWebOrigin).catch(() => undefined);
   };
   return (
-    <View style={styles.page} testID="desktop-frame">
-      <View style={styles.topBar}>
-        <View style={styles.brand}>
-          <Text style={styles.maker}>KORVANET</Text>
-          <Text style={styles.product}>Orvik</Text>
-        </View>
-        {width >= COMPACT_DESKTOP_PX ? (
-          <View style={styles.actions}>
-            <PopOutButton />
-            <InstallPwaButton />
-            <Pressable accessibilityRole="link" accessibilityLabel="Get Orvik for iOS or Android" onPress={openSite}>
-              {({ pressed }) => <Text style={[styles.link, pressed ? { color: '#ffffff' } : null]}>Get the mobile app ›</Text>}
-            </Pressable>
+    <View style={framed ? styles.page : styles.fill} testID={framed ? 'desktop-frame' : undefined}>
+      {framed ? (
+        <View style={styles.topBar}>
+          <View style={styles.brand}>
+            <Text style={styles.maker}>KORVANET</Text>
+            <Text style={styles.product}>Orvik</Text>
           </View>
-        ) : null}
-      </View>
-      <View style={[styles.column, { maxWidth: columnMaxWidth(width) }]}>{children}</View>
+          {width >= COMPACT_DESKTOP_PX ? (
+            <View style={styles.actions}>
+              <PopOutButton />
+              <InstallPwaButton />
+              <Pressable accessibilityRole="link" accessibilityLabel="Get Orvik for iOS or Android" onPress={openSite}>
+                {({ pressed }) => <Text style={[styles.link, pressed ? { color: '#ffffff' } : null]}>Get the mobile app ›</Text>}
+              </Pressable>
+            </View>
+          ) : null}
+        </View>
+      ) : null}
+      <View style={framed ? [styles.column, { maxWidth: columnMaxWidth(width) }] : styles.fill}>{children}</View>
+      {wide && isAuthenticated ? (
+        <View style={styles.popOutPin}>
+          <PopOutButton />
+        </View>
+      ) : null}
+      <IosAddToHomeNudge />
     </View>
   );
 }

@@ -25,7 +25,7 @@ import { CallKitProvider } from '../mobile/CallKitProvider';
 import { AppLockGate, KeyguardGate } from '../mobile/gates';
 // Listens for the engine's pre-INVITE answer from load on.
 import '../mobile/pushSignals';
-import { AuthProvider, SessionGate } from '../session/AuthProvider';
+import { AuthProvider } from '../session/AuthProvider';
 import { createOrvikQueryClient } from '../session/queryClient';
 import { SocketProvider } from '../session/SocketProvider';
 import { PreferencesProvider } from '../src/preferences';
@@ -34,9 +34,10 @@ import { ErrorBoundary, navigationIntegration } from '../src/telemetry/sdk';
 import { OtherTabActiveBanner } from '../telephony/OtherTabActiveBanner';
 import { ActiveCallBanner } from '../telephony/screens/ActiveCallBanner';
 import { SipProvider } from '../telephony/SipProvider';
-import { OfflineBanner } from '../ui/frame/OfflineBanner';
 import { DialLinkOpener, ErrorFallback, InCallNavigator } from '../ui/frame/RootFrame';
+import { SessionGate } from '../ui/frame/SessionGate';
 import { markReactMounted, useStartGate } from '../ui/frame/startGate';
+import { OfflineBanner } from '../ui/OfflineBanner';
 import { ThemeProvider, useTheme } from '../ui/ThemeProvider';
 
 markReactMounted();

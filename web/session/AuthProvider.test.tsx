@@ -29,14 +29,14 @@ jest.mock('./appState', () => {
     },
   };
 });
-jest.mock('../src/services/notificationRouter', () => ({
+jest.mock('./orgSwitchBridge', () => ({
   isCallActiveNow: jest.fn(() => false),
   registerOrgSwitchBridge: jest.fn(),
 }));
 
 import * as frame from './frame';
 const mockAppListeners: Set<(s: 'active' | 'background') => void> = require('./appState').listeners;
-import * as router from '../src/services/notificationRouter';
+import * as router from './orgSwitchBridge';
 import { AuthProvider, OFFLINE_SESSION_RETRY_DELAYS_MS, useAuth } from './AuthProvider';
 import { __resetApiForTests } from './request';
 import { __resetTokenStorageForTests, getToken, setRefreshToken, setToken } from './tokenStorage';

@@ -1,6 +1,5 @@
 import AsyncStorage from '@react-native-async-storage/async-storage';
 import { useQueryClient } from '@tanstack/react-query';
-import { useRootNavigationState, useRouter, useSegments } from 'expo-router';
 import React, { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 
 import { onAppStateChange } from './appState';
@@ -8,6 +7,7 @@ import { accountScopeOf, clearAccountScoped, orgIdOf } from './accountScope';
 import { clearSipBootIdentity, type SipBootIdentity } from './bootIdentity';
 import { identifyForTelemetry, isDesktopShell, requestPermission, traceLaunch, usePreferences } from './frame';
 import { jwtIdentityClaims } from './identity';
+import { isCallActiveNow, registerOrgSwitchBridge } from './orgSwitchBridge';
 import { OrgSwitchError } from './orgSwitchError';
 import {
   authApi,
@@ -18,11 +18,8 @@ import {
   tokenFromEnvelope,
   type ApiEnvelope,
 } from './request';
-import { useSignInHold } from './signInHold';
 import { breadcrumb, clearTelemetryUser } from './telemetry';
 import { clearTokens, getRefreshToken, getToken, hasStoredSessionCredential, setToken } from './tokenStorage';
-import { isCallActiveNow, registerOrgSwitchBridge } from '../src/services/notificationRouter';
-import { sessionGateDecision } from '../ui/frame/sessionGate';
 
 export type Product = 'vorn' | 'plorn' | (string & {});
 
@@ -555,31 +552,4 @@ export function AuthProvider({ children }: { children: React.ReactNode }) {
   );
 
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
-}
-
-// ---------------------------------------------------------------------------
-// Session gate: keeps the user on the sign-in stack or the tab frame, holding
-// back while a new MFA set-up shows its backup codes.
-
-export function SessionGate({ children }: { children?: React.ReactNode }) {
-  const { user, isLoading, sessionOffline } = useAuth();
-  const segments = useSegments() as string[];
-  const router = useRouter();
-  const navigationReady = !!useRootNavigationState()?.key;
-  const held = useSignInHold();
-  const segKey = segments.join('/');
-
-  useEffect(() => {
-    if (!navigationReady) return;
-    // the backup codes of a new MFA set-up stay on screen until acknowledged
-    if (held && user && segments[0] === '(auth)') return;
-    const decision = sessionGateDecision({ hasUser: !!user, isLoading, sessionOffline, segments });
-    if (!decision) return;
-    breadcrumb('auth.gate', decision.breadcrumb, 'info');
-    router.replace(decision.replace);
-    // segments is read through segKey
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [navigationReady, isLoading, user, sessionOffline, segKey, held, router]);
-
-  return <>{children}</>;
 }

@@ -129,6 +129,30 @@ describe('incoming INVITE decisions', () => {
     expect(t.finalsFor(callId)).toEqual([]);
   });
 
+  it.each([
+    ['video only', 'v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\n', 488],
+    ['no media lines', 'v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n', 488],
+    ['SDP that does not parse', 'this is not a session description\r\n', 400],
+  ])('an offer with %s is refused and nothing rings or waits', async (_n, sdp, code) => {
+    const t = await setup();
+    const { callId } = t.server.invite({ fromUser: '2025550143', sdp });
+    await settle();
+    expect(t.finalsFor(callId)).toEqual([code]);
+    expect(t.state.callState).toBe('idle');
+    expect(t.state.party).toBeNull();
+    expect(isRingtonePlaying()).toBe(false);
+    expect(t.notified).toEqual([]);
+    // during a call it never becomes a waiting call either
+    t.server.invite({ fromUser: '2025550143' });
+    await settle();
+    await t.engine.answer();
+    await settle();
+    const second = t.server.invite({ fromUser: '3125550100', sdp });
+    await settle();
+    expect(t.finalsFor(second.callId)).toEqual([code]);
+    expect(t.state.pending).toBeNull();
+  });
+
   it('do-not-disturb answers 486 before anything rings, also during a call', async () => {
     const t = await setup({ prefs: { doNotDisturb: true } });
     const { callId } = t.server.invite({ fromUser: '2025550143' });

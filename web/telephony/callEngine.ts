@@ -68,6 +68,7 @@ import {
   sameCallerNumber,
   sipRejectUserAlert,
 } from './sipErrors';
+import { OFFER_REFUSALS, sdpOfferVerdict } from './sdpOffer';
 import type { IncomingResponse } from 'sip.js/lib/core';
 
 import { watchFirstInboundPacket, watchOutboundRtp, watchPeerConnection } from './callDiagnostics';
@@ -467,6 +468,13 @@ export class CallEngine {
   // --- receiving a call ---
 
   handleInvite(invitation: Invitation): void {
+    // an offer no voice call can answer is refused before anything rings or is shown
+    const offer = sdpOfferVerdict(invitation.request.body, invitation.request.getHeader('Content-Type'));
+    if (offer !== 'ok') {
+      this.log('onInvite.offer.refused', { offer });
+      invitation.reject(OFFER_REFUSALS[offer]).catch(() => undefined);
+      return;
+    }
     this.clearMarkers();
     if (this.slots.prefsRef.current.doNotDisturb) {
       this.log('onInvite.dnd.reject');

@@ -3,6 +3,7 @@ export { SipProvider, useSip } from './SipProvider';
 export { useMakeCallWithGuards, placeGuardedCall } from './callGuards';
 export * from './dialTarget';
 export * from './sipErrors';
+export { cleanDisplayText, cleanSipDisplayName, unquoteSipDisplayName, MAX_DISPLAY_TEXT_LENGTH } from './displayName';
 export * from './lineReadiness';
 export { OtherTabActiveBanner } from './OtherTabActiveBanner';
 export { promptUseHereIfOtherTab, useSipTabLeader } from './tabLeader';

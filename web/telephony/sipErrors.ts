@@ -8,6 +8,7 @@
 // (humanizeToken, formatCallEndpoint, formatCallType, formatTransferredBy/To, formatTransferNote,
 // formatForwardedFrom), spoken phrases.
 import type { CallContext, CallState, SipStatus } from './types';
+import { cleanDisplayText, cleanSipDisplayName, unquoteSipDisplayName } from './displayName';
 
 export type CallEndReason = 'none' | 'unavailable' | 'busy' | 'not_found' | 'declined' | 'failed';
 
@@ -201,9 +202,10 @@ interface RemoteIdentityHolder {
   remoteIdentity?: { displayName?: string; uri?: { user?: string | null } };
 }
 
+// Both parts come from the network: the name is unquoted and cleaned, the user part cleaned.
 export function formatRemoteParty(holder: RemoteIdentityHolder | null | undefined): string {
-  const name = (holder?.remoteIdentity?.displayName ?? '').trim();
-  const user = stripTenantPrefix((holder?.remoteIdentity?.uri?.user ?? '').trim());
+  const name = cleanSipDisplayName(holder?.remoteIdentity?.displayName) ?? '';
+  const user = cleanDisplayText(stripTenantPrefix((holder?.remoteIdentity?.uri?.user ?? '').trim())) ?? '';
   if (name && user) return `${name} (${user})`;
   return name || user || 'Unknown';
 }
@@ -223,14 +225,14 @@ export interface ParsedPai {
   uri: { user: string };
 }
 
-const PAI_BRACKET_RE = /^\s*(?:"([^"]*)"|([^<"]*?))\s*<sip:([^@;>]+)(?:@[^;>]*)?(?:;[^>]*)?>/i;
+const PAI_BRACKET_RE = /^\s*(?:"((?:[^"\\]|\\.)*)"|([^<"]*?))\s*<sip:([^@;>]+)(?:@[^;>]*)?(?:;[^>]*)?>/i;
 const PAI_BARE_RE = /^\s*sip:([^@;>\s]+)(?:@[^;>\s]*)?/i;
 
 export function parsePaiHeader(value: string | null | undefined): ParsedPai | null {
   if (typeof value !== 'string') return null;
   const m = PAI_BRACKET_RE.exec(value);
   if (m) {
-    const quoted = m[1] !== undefined ? m[1].trim() : undefined;
+    const quoted = m[1] !== undefined ? unquoteSipDisplayName(`"${m[1]}"`).trim() : undefined;
     const unquoted = m[2] !== undefined ? m[2].trim() : undefined;
     const displayName = quoted !== undefined ? quoted : unquoted || undefined;
     const out: ParsedPai = { uri: { user: m[3] } };

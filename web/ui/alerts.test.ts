@@ -4,6 +4,16 @@ const host = () => document.getElementById(DIALOG_HOST_ID)!;
 const buttons = () => Array.from(host().querySelectorAll('button'));
 const dialogs = () => host().querySelectorAll('[role="alertdialog"]');
 
+const onConfirm = jest.fn();
+const onCancel = jest.fn();
+const onCancelCalled = () => {
+  expect(onCancel).toHaveBeenCalledTimes(1);
+  expect(onConfirm).not.toHaveBeenCalled();
+};
+beforeEach(() => {
+  onConfirm.mockReset();
+  onCancel.mockReset();
+});
 afterEach(() => host()?.replaceChildren());
 
 describe('infoAlert / confirmAlert', () => {
@@ -50,6 +60,42 @@ describe('infoAlert / confirmAlert', () => {
     buttons()[0].click();
     expect(onConfirm).not.toHaveBeenCalled();
     expect(onCancel).not.toHaveBeenCalled();
+  });
+});
+
+describe('the keyboard in a dialog', () => {
+  const key = (k: string, shiftKey = false) =>
+    (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key: k, shiftKey, bubbles: true }));
+
+  it.each([
+    ['a destructive confirmation', () => confirmAlert({ title: 'Delete?', confirmText: 'Delete', destructive: true, onConfirm, onCancel }), 'Cancel', onCancelCalled],
+    ['a plain confirmation', () => confirmAlert({ title: 'Leave?', confirmText: 'Leave', cancelText: 'Stay', onConfirm, onCancel }), 'Stay', onCancelCalled],
+    ['an information', () => infoAlert('Call failed', 'Busy', { onOk: onCancel }), 'OK', onCancelCalled],
+  ])('%s: first focus on the safe button, Escape answers with it', (_name, open, focused, check) => {
+    open();
+    expect(document.activeElement?.textContent).toBe(focused);
+    key('Escape');
+    check();
+    expect(dialogs()).toHaveLength(0);
+  });
+
+  it('Tab and Shift+Tab stay inside; focus that leaves comes back; Enter on the first focus never confirms', () => {
+    const outside = document.body.appendChild(document.createElement('button'));
+    confirmAlert({ title: 'Delete?', confirmText: 'Delete', destructive: true, onConfirm, onCancel });
+    key('Tab');
+    expect(document.activeElement?.textContent).toBe('Delete');
+    key('Tab');
+    expect(document.activeElement?.textContent).toBe('Cancel');
+    key('Tab', true);
+    expect(document.activeElement?.textContent).toBe('Delete');
+    outside.focus();
+    expect(document.activeElement?.textContent).toBe('Cancel');
+    (document.activeElement as HTMLButtonElement).click();
+    expect(onConfirm).not.toHaveBeenCalled();
+    // closed: the page's focus is free again
+    outside.focus();
+    expect(document.activeElement).toBe(outside);
+    outside.remove();
   });
 });
 

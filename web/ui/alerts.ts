@@ -1,8 +1,10 @@
 // Every message to the user goes through these. Information and confirmation draw one modal
 // dialog of our own into the page (a new one replaces the open one, whose callbacks never run);
 // choices use the web view's built-in prompts. Texts are always set as text, never as markup.
+// A dialog takes the keyboard: the first focus goes to the safe button (cancel, or the only one),
+// Escape answers it with that button and Tab stays inside it.
 // Exports: infoAlert, confirmAlert, optionsAlert, ConfirmAlertOptions, OptionsAlertOptions,
-// InfoAlertOptions, DIALOG_HOST_ID.
+// InfoAlertOptions, DIALOG_HOST_ID, isDialogOpen, isInsideDialog, dismissOpenDialog.
 
 export const DIALOG_HOST_ID = 'orvik-web-dialog-host';
 
@@ -39,6 +41,16 @@ function hasPage(): boolean {
   return typeof document !== 'undefined' && !!document.body;
 }
 
+// Undoes the open dialog's page-wide focus guard.
+let releaseFocus: (() => void) | null = null;
+// Answers the open dialog with its safe button.
+let answerSafely: (() => void) | null = null;
+
+/** Closes the open dialog as Escape would (cancel, or OK); something more urgent needs the page. */
+export function dismissOpenDialog(): void {
+  if (isDialogOpen()) answerSafely?.();
+}
+
 function host(): HTMLElement {
   let el = document.getElementById(DIALOG_HOST_ID);
   if (!el) {
@@ -46,12 +58,29 @@ function host(): HTMLElement {
     el.id = DIALOG_HOST_ID;
     document.body.appendChild(el);
   }
+  releaseFocus?.();
+  releaseFocus = null;
+  answerSafely = null;
   el.replaceChildren();
   return el;
 }
 
 function emptyHost(): void {
+  releaseFocus?.();
+  releaseFocus = null;
+  answerSafely = null;
   document.getElementById(DIALOG_HOST_ID)?.replaceChildren();
+}
+
+/** A dialog of ours is on screen (keys then belong to it, not to the screen behind). */
+export function isDialogOpen(): boolean {
+  return hasPage() && !!document.getElementById(DIALOG_HOST_ID)?.querySelector('[role="alertdialog"]');
+}
+
+/** The node lies inside the open dialog. */
+export function isInsideDialog(node: unknown): boolean {
+  const h = hasPage() ? document.getElementById(DIALOG_HOST_ID) : null;
+  return !!h && typeof Node !== 'undefined' && node instanceof Node && h.contains(node);
 }
 
 function style(el: HTMLElement, css: Partial<CSSStyleDeclaration> & Record<string, string>): void {
@@ -81,7 +110,8 @@ function button(label: string, primary: boolean, onClick: () => void): HTMLButto
   return b;
 }
 
-function openDialog(title: string, message: string | undefined, buttons: HTMLButtonElement[]): void {
+/** `safe` is the button Escape presses and the first focus lands on. */
+function openDialog(title: string, message: string | undefined, buttons: HTMLButtonElement[], safe: HTMLButtonElement): void {
   const root = host();
   const overlay = document.createElement('div');
   overlay.setAttribute('role', 'alertdialog');
@@ -131,17 +161,35 @@ function openDialog(title: string, message: string | undefined, buttons: HTMLBut
   card.appendChild(row);
   overlay.appendChild(card);
   root.appendChild(overlay);
-  buttons[buttons.length - 1]?.focus?.();
+  overlay.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      safe.click();
+    } else if (e.key === 'Tab') {
+      // focus cycles through the dialog's own buttons
+      e.preventDefault();
+      const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
+      const next = at < 0 ? 0 : (at + (e.shiftKey ? buttons.length - 1 : 1)) % buttons.length;
+      buttons[next].focus();
+    }
+  });
+  // focus that leaves the dialog (a click behind it, a screen focusing a field) comes back
+  const guard = (e: FocusEvent) => {
+    if (!overlay.contains(e.target as Node)) safe.focus();
+  };
+  document.addEventListener('focusin', guard);
+  releaseFocus = () => document.removeEventListener('focusin', guard);
+  answerSafely = () => safe.click();
+  safe.focus();
 }
 
 export function infoAlert(title: string, message?: string, options: InfoAlertOptions = {}): void {
   if (!hasPage()) return;
-  openDialog(title, message, [
-    button(options.okText ?? 'OK', true, () => {
-      emptyHost();
-      options.onOk?.();
-    }),
-  ]);
+  const ok = button(options.okText ?? 'OK', true, () => {
+    emptyHost();
+    options.onOk?.();
+  });
+  openDialog(title, message, [ok], ok);
 }
 
 export function confirmAlert(options: ConfirmAlertOptions): void {
@@ -149,16 +197,15 @@ export function confirmAlert(options: ConfirmAlertOptions): void {
     options.onCancel?.();
     return;
   }
-  openDialog(options.title, options.message, [
-    button(options.cancelText ?? 'Cancel', false, () => {
-      emptyHost();
-      options.onCancel?.();
-    }),
-    button(options.confirmText, true, () => {
-      emptyHost();
-      options.onConfirm();
-    }),
-  ]);
+  const cancel = button(options.cancelText ?? 'Cancel', false, () => {
+    emptyHost();
+    options.onCancel?.();
+  });
+  const confirm = button(options.confirmText, true, () => {
+    emptyHost();
+    options.onConfirm();
+  });
+  openDialog(options.title, options.message, [cancel, confirm], cancel);
 }
 
 export function optionsAlert(options: OptionsAlertOptions): void {

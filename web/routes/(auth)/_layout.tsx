@@ -1,4 +1,4 @@
-import { Redirect, Stack } from 'expo-router';
+import { Stack } from 'expo-router';
 import React, { useEffect } from 'react';
 
 import { useAuth } from '../../session/AuthProvider';
@@ -11,7 +11,9 @@ export default function AuthLayout() {
   useEffect(() => {
     if (!isAuthenticated && hold.codes) releaseSignInHold();
   }, [isAuthenticated, hold.codes]);
-  if (isAuthenticated && !hold.held) return <Redirect href="/(tabs)" />;
+  // a signed-in user leaves through the root session gate alone, which sends a held dial link's
+  // dialpad in place of the tabs; a second redirect here would overwrite it with Home
+  if (isAuthenticated && !hold.held) return null;
   return (
     <Stack screenOptions={{ headerShown: false }}>
       <Stack.Screen name="login" />

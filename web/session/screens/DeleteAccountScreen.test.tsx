@@ -9,6 +9,7 @@ jest.mock('../frame', () => ({ buildConfig: { serviceDomain: 'korvanet.test' } }
 
 import { useAuth } from '../AuthProvider';
 import { renderScreen } from '../../ui/testing/testDom';
+import { TRANSPORT_FAILURE_USER_MESSAGE, TransportFailure } from '../request';
 import DeleteAccountScreen, { deleteConfirmed } from './DeleteAccountScreen';
 
 const deleteAccount = jest.fn();
@@ -37,5 +38,15 @@ it('deletes once confirmed and goes to sign-in; a refusal shows its text with th
   expect(mockRouter.replace).not.toHaveBeenCalled();
   await view.press('Delete My Account');
   expect(mockRouter.replace).toHaveBeenCalledWith('/(auth)/login');
+  await view.unmount();
+});
+
+it('a failure without an answer shows the same text as sign-in, not the raw error', async () => {
+  deleteAccount.mockRejectedValueOnce(new TransportFailure('TypeError: Failed to fetch @ POST /v2/portal/account/delete', new TypeError('Failed to fetch'), false, false));
+  const view = await renderScreen(<DeleteAccountScreen />);
+  await view.type('Type DELETE', 'DELETE');
+  await view.press('Delete My Account');
+  expect(view.text()).toContain(TRANSPORT_FAILURE_USER_MESSAGE);
+  expect(view.text()).not.toContain('Failed to fetch');
   await view.unmount();
 });

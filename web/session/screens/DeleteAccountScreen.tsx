@@ -3,11 +3,12 @@ import React, { useState } from 'react';
 import { Linking, Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { Button, Card, Text, useColors } from '../../ui';
-import { OfflineBanner } from '../../ui/frame/OfflineBanner';
-import { TabletColumn } from '../../ui/frame/TabletColumn';
+import { OfflineBanner } from '../../ui/OfflineBanner';
+import { TabletColumn } from '../../ui/TabletColumn';
 import { semantic, spacing, typography } from '../../ui/tokens';
 import { useAuth } from '../AuthProvider';
 import { buildConfig } from '../frame';
+import { userFacingErrorMessage } from '../request';
 
 export const DELETE_CONFIRMATION_WORD = 'DELETE';
 export const SUPPORT_EMAIL = `support@${buildConfig.serviceDomain}`;
@@ -30,7 +31,7 @@ export default function DeleteAccountScreen() {
       await deleteAccount();
       router.replace('/(auth)/login');
     } catch (e) {
-      setFailure(e instanceof Error && e.message ? e.message : 'Failed to delete account. Please try again.');
+      setFailure(userFacingErrorMessage(e, 'Failed to delete account. Please try again.'));
       setBusy(false);
     }
   }

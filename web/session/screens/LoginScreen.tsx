@@ -12,6 +12,7 @@ import { holdSignIn, releaseSignInHold, useSignInHoldState } from '../signInHold
 export type LoginStep = 'start' | 'email' | 'mfa_challenge' | 'setup_qr' | 'setup_verify' | 'setup_codes';
 
 /** Code fields keep digits only, at most six. */
+// The field has no maxlength: a pasted "12 34-56" must be cleaned before it is cut to six digits.
 export const sanitizeCode = (text: string): string => text.replace(/\D/g, '').slice(0, 6);
 
 export function versionLine(version: string, runtimeVersion: unknown, updateId: unknown): string {
@@ -193,7 +194,6 @@ export default function LoginScreen() {
       keyboardType="number-pad"
       textContentType="oneTimeCode"
       autoComplete="one-time-code"
-      maxLength={6}
       value={value}
       editable={!busy}
       onChangeText={edit(setter, sanitizeCode)}

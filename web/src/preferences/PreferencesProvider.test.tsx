@@ -102,3 +102,30 @@ it('scope changes persist; clearAccountData drops every slice', async () => {
   expect(await stored()).toMatchObject({ accountScopeKey: null, accountScopes: {}, favorites: [] });
   view.unmount();
 });
+
+describe('a stored value of the wrong shape falls back to its default and is not kept', () => {
+  it.each([
+    ['favorites not a list', { favorites: { a: 1 }, toneDialpad: true }, { toneDialpad: true }],
+    ['favorites with a non-text entry', { favorites: ['1001', 7] }, {}],
+    ['muted conversations as text', { mutedConversationIds: 'c1' }, {}],
+    ['blocked numbers null', { blockedRemoteNumbers: null, lastDialedNumber: '555' }, { lastDialedNumber: '555' }],
+    ['a switch given as text', { hapticDialpad: 'yes', doNotDisturb: 1 }, {}],
+    ['lock timeout not a number', { appLockTimeoutSec: '300' }, {}],
+    ['scopes not an object', { accountScopes: [1, 2], accountScopeKey: 'org:u1' }, { accountScopeKey: 'org:u1' }],
+    [
+      'a bad value inside an account slice',
+      { accountScopes: { 'org:u1': { favorites: 'x', doNotDisturb: true }, 'org:u2': 'junk' } },
+      { accountScopes: { 'org:u1': { doNotDisturb: true } } },
+    ],
+  ])('%s', async (_name, doc, kept) => {
+    const view = await mount(doc);
+    expect(ctx.isLoaded).toBe(true);
+    const p = ctx.preferences;
+    expect([p.favorites, p.mutedConversationIds, p.blockedRemoteNumbers].every(Array.isArray)).toBe(true);
+    expect(typeof p.hapticDialpad).toBe('boolean');
+    expect(typeof p.appLockTimeoutSec).toBe('number');
+    expect(ctx.isFavorite('1001')).toBe(false);
+    expect(await stored()).toEqual(kept);
+    view.unmount();
+  });
+});

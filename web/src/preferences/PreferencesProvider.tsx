@@ -13,6 +13,7 @@ import {
   Preferences,
   PREFERENCES_STORAGE_KEY,
   stripRetiredPreferenceKeys,
+  validatePreferences,
   wipeAccountScopedData,
 } from './model';
 
@@ -94,10 +95,12 @@ export function PreferencesProvider({ children }: { children: React.ReactNode })
           }
           if (parsed !== undefined) {
             const { cleaned, stripped } = stripRetiredPreferenceKeys(parsed);
-            const doc = { ...DEFAULT_PREFERENCES, ...cleaned } as Preferences;
+            const { valid, repaired } = validatePreferences(cleaned);
+            if (repaired) addBreadcrumb('preferences', 'stored values of the wrong shape dropped', undefined, 'warning');
+            const doc = { ...DEFAULT_PREFERENCES, ...valid } as Preferences;
             docRef.current = doc;
             setPreferences(doc);
-            if (stripped) void persistPreferences(cleaned as Preferences);
+            if (stripped || repaired) void persistPreferences(valid as Preferences);
           }
         }
       } catch {

@@ -2,7 +2,8 @@
 // is read directly by other modules, so keys and shapes here are an interface.
 // Exports: Preferences, AccountValues, DEFAULT_PREFERENCES, PREFERENCES_STORAGE_KEY,
 // ACCOUNT_SCOPED_KEYS, LEGACY_SCOPE_KEY, RETIRED_PREFERENCE_KEYS, normalizeBlockedNumber,
-// stripRetiredPreferenceKeys, applyAccountScope, wipeAccountScopedData, accountValuesOf.
+// stripRetiredPreferenceKeys, validatePreferences, applyAccountScope, wipeAccountScopedData,
+// accountValuesOf.
 
 export const PREFERENCES_STORAGE_KEY = '@orvik_preferences';
 export const LEGACY_SCOPE_KEY = '__legacy__';
@@ -119,4 +120,71 @@ export function applyAccountScope(doc: Preferences, scope: string | null): Prefe
 
 export function wipeAccountScopedData(doc: Preferences): Preferences {
   return { ...doc, ...accountDefaults(), accountScopeKey: null, accountScopes: {} };
+}
+
+// ---------------------------------------------------------------------------
+// Load-time validation: every known key must have its default's shape; a value that does not is
+// dropped (its default stands), so one bad slice never breaks rendering at every start.
+
+const isStringList = (v: unknown): v is string[] => Array.isArray(v) && v.every((x) => typeof x === 'string');
+const isPlainObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
+
+const ACCOUNT_CHECKS: Record<keyof AccountValues, (v: unknown) => boolean> = {
+  doNotDisturb: (v) => typeof v === 'boolean',
+  favorites: isStringList,
+  lastDialedNumber: (v) => v === null || typeof v === 'string',
+  mutedConversationIds: isStringList,
+  blockedRemoteNumbers: isStringList,
+};
+
+const KEY_CHECKS: Record<string, (v: unknown) => boolean> = {
+  ...ACCOUNT_CHECKS,
+  appLockTimeoutSec: (v) => typeof v === 'number' && Number.isFinite(v) && v >= 0,
+  preferredInputDeviceId: (v) => typeof v === 'string',
+  preferredOutputDeviceId: (v) => typeof v === 'string',
+  accountScopeKey: (v) => v === null || typeof v === 'string',
+};
+for (const [k, v] of Object.entries(DEFAULT_PREFERENCES)) {
+  if (typeof v === 'boolean' && !KEY_CHECKS[k]) KEY_CHECKS[k] = (x) => typeof x === 'boolean';
+}
+
+function validSlice(slice: unknown): { slice: Partial<AccountValues>; repaired: boolean } | null {
+  if (!isPlainObject(slice)) return null;
+  const out: Record<string, unknown> = {};
+  let repaired = false;
+  for (const [k, v] of Object.entries(slice)) {
+    const check = ACCOUNT_CHECKS[k as keyof AccountValues];
+    if (check && !check(v)) repaired = true;
+    else out[k] = v;
+  }
+  return { slice: out as Partial<AccountValues>, repaired };
+}
+
+/** The stored document with every value of the wrong shape dropped; `repaired` when any was. */
+export function validatePreferences(doc: Record<string, unknown>): { valid: Record<string, unknown>; repaired: boolean } {
+  const valid: Record<string, unknown> = {};
+  let repaired = false;
+  for (const [k, v] of Object.entries(doc)) {
+    if (k === 'accountScopes') {
+      if (!isPlainObject(v)) {
+        repaired = true;
+        continue;
+      }
+      const scopes: Record<string, Partial<AccountValues>> = {};
+      for (const [scope, slice] of Object.entries(v)) {
+        const checked = validSlice(slice);
+        if (!checked) repaired = true;
+        else {
+          scopes[scope] = checked.slice;
+          repaired ||= checked.repaired;
+        }
+      }
+      valid[k] = scopes;
+      continue;
+    }
+    const check = KEY_CHECKS[k];
+    if (check && !check(v)) repaired = true;
+    else valid[k] = v;
+  }
+  return { valid, repaired };
 }

@@ -8,7 +8,20 @@ import { infoAlert } from '../../ui/alerts';
 import { request } from '../../session/request';
 import { pushIdentityVerdict, readSessionIdentity, type SessionIdentity } from '../../session/identity';
 import { isOrgSwitchError } from '../../session/orgSwitchError';
+import {
+  __resetOrgSwitchBridgeForTests,
+  currentOrgSwitchBridge,
+  isCallActiveNow,
+  waitForActiveOrg,
+} from '../../session/orgSwitchBridge';
 import { breadcrumb, report } from '../../session/telemetry';
+
+export {
+  isCallActiveNow,
+  registerCallActiveCheck,
+  registerOrgSwitchBridge,
+  type OrgSwitchBridge,
+} from '../../session/orgSwitchBridge';
 
 export interface NotificationPayload {
   type?: string;
@@ -27,13 +40,6 @@ export interface NotificationPayload {
   link?: string;
 }
 
-export interface OrgSwitchBridge {
-  getActiveOrgId: () => string | null;
-  getAvailableOrgIds: () => string[];
-  getUserId: () => string | null;
-  switchOrg: (orgId: string) => Promise<unknown>;
-}
-
 export const COLD_TAP_WAIT_MS = 30000;
 
 export const PUSH_TAP_SWITCH_COPY = {
@@ -46,60 +52,15 @@ export const PUSH_TAP_SWITCH_COPY = {
 const PORTAL_ORIGIN = buildConfig.publicWebOrigin;
 
 // ---------------------------------------------------------------------------
-// Bridges
+// Bridges (the organisation switch and the call check live with the session)
 
-let orgBridge: OrgSwitchBridge | null = null;
-let callActiveCheck: (() => boolean) | null = null;
 let productCheck: ((product: string) => boolean) | null = null;
-let waiters: Array<() => void> = [];
-
-const hasActiveOrg = (b: OrgSwitchBridge | null): b is OrgSwitchBridge => {
-  try {
-    return !!b && !!b.getActiveOrgId();
-  } catch {
-    return false;
-  }
-};
-
-export function registerOrgSwitchBridge(bridge: OrgSwitchBridge | null): void {
-  orgBridge = bridge;
-  if (hasActiveOrg(bridge) && waiters.length > 0) {
-    const release = waiters;
-    waiters = [];
-    setTimeout(() => release.forEach((w) => w()), 0);
-  }
-}
-
-export function registerCallActiveCheck(check: (() => boolean) | null): void {
-  callActiveCheck = check;
-}
-
-export function isCallActiveNow(): boolean {
-  try {
-    return callActiveCheck ? callActiveCheck() === true : false;
-  } catch {
-    return false;
-  }
-}
 
 export function registerProductAccessCheck(check: ((product: string) => boolean) | null): void {
   productCheck = check;
 }
 
-function waitForSignedInSession(): Promise<boolean> {
-  if (hasActiveOrg(orgBridge)) return Promise.resolve(true);
-  return new Promise((resolve) => {
-    const waiter = () => {
-      clearTimeout(timer);
-      resolve(true);
-    };
-    const timer = setTimeout(() => {
-      waiters = waiters.filter((w) => w !== waiter);
-      resolve(false);
-    }, COLD_TAP_WAIT_MS);
-    waiters.push(waiter);
-  });
-}
+const waitForSignedInSession = (): Promise<boolean> => waitForActiveOrg(COLD_TAP_WAIT_MS);
 
 // ---------------------------------------------------------------------------
 // Routes
@@ -183,8 +144,9 @@ export async function isNotificationSuppressed(payload: NotificationPayload): Pr
   let userId: string | null = null;
   let orgId: string | null = null;
   try {
-    userId = orgBridge?.getUserId() ?? null;
-    orgId = orgBridge?.getActiveOrgId() ?? null;
+    const bridge = currentOrgSwitchBridge();
+    userId = bridge?.getUserId() ?? null;
+    orgId = bridge?.getActiveOrgId() ?? null;
   } catch {
     // fall back to the token below
   }
@@ -219,7 +181,7 @@ type OrgOutcome = 'none' | 'switched' | 'blocked' | 'failed';
 
 async function switchToPayloadOrg(payload: NotificationPayload): Promise<OrgOutcome> {
   const target = text(payload.organizationId);
-  const bridge = orgBridge;
+  const bridge = currentOrgSwitchBridge();
   const active = bridge?.getActiveOrgId() ?? null;
   if (!target || !bridge || !active || active === target) return 'none';
   const available = bridge.getAvailableOrgIds();
@@ -297,8 +259,6 @@ export async function markNotificationRead(id: unknown): Promise<void> {
 }
 
 export function __resetNotificationRouterForTests(): void {
-  orgBridge = null;
-  callActiveCheck = null;
+  __resetOrgSwitchBridgeForTests();
   productCheck = null;
-  waiters = [];
 }

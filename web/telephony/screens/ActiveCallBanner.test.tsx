@@ -82,3 +82,15 @@ it.each([
   if (state === 'terminating') expect(hex(r.byTestId('active-call-banner')!.style.backgroundColor)).toBe(semantic.error);
   await r.unmount();
 });
+
+it('keeps a 48-point target around the 32-point end circle (hitSlop does nothing on the web)', async () => {
+  mockSip.callState = 'established';
+  const r = await renderDom(<ActiveCallBanner />);
+  const end = r.byTestId('active-call-banner-end')!;
+  const size = (el: Element) => [getComputedStyle(el).width, getComputedStyle(el).height];
+  expect(size(end)).toEqual(['48px', '48px']);
+  expect(size(end.firstElementChild!)).toEqual(['32px', '32px']);
+  await click(end);
+  expect(mockSip.hangup).toHaveBeenCalled();
+  await r.unmount();
+});

@@ -5,6 +5,7 @@ import React from 'react';
 import { Pressable, StyleSheet, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
+import { useFittedFontSize } from '../../ui/fitText';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { formatPhone } from '../../ui/format';
@@ -23,7 +24,6 @@ function tap(ms: number): void {
 }
 
 export function ActiveCallBanner() {
-  const c = useColors();
   const insets = useSafeAreaInsets();
   const segments = useSegments() as string[];
   const { callState, remoteParty, direction, isOnHold, hangup } = useSip();
@@ -33,8 +33,15 @@ export function ActiveCallBanner() {
   const status = bannerStatus(callState, isOnHold, direction, timer);
   const tone = bannerTone(callState, isOnHold);
   const name = remoteParty ? formatPhone(remoteParty) : 'Unknown caller';
+  return <BannerBar name={name} status={status} tone={tone} top={insets.top} hangup={hangup} />;
+}
+
+function BannerBar({ name, status, tone, top, hangup }: { name: string; status: string | null; tone: ReturnType<typeof bannerTone>; top: number; hangup: () => void }) {
+  const c = useColors();
+  // the name shrinks first, then is cut to its one line
+  const fitted = useFittedFontSize(name, typography.size.base, 0, 0.8);
   return (
-    <View pointerEvents="box-none" style={[styles.overlay, { top: insets.top }]}>
+    <View pointerEvents="box-none" style={[styles.overlay, { top }]}>
       <View testID="active-call-banner" style={[styles.bar, { backgroundColor: c.semantic[tone] }]}>
         <Pressable
           testID="active-call-banner-return"
@@ -45,9 +52,10 @@ export function ActiveCallBanner() {
             router.navigate('/in-call');
           }}
           style={styles.left}
+          onLayout={fitted.onLayout}
         >
           <Phone size={16} color="#FFFFFF" />
-          <Text numberOfLines={1} adjustsFontSizeToFit semibold color="#FFFFFF" style={{ flexShrink: 1 }}>
+          <Text numberOfLines={1} size={fitted.fontSize} semibold color="#FFFFFF" style={{ flexShrink: 1 }}>
             {name}
           </Text>
           {status ? (
@@ -60,14 +68,16 @@ export function ActiveCallBanner() {
           testID="active-call-banner-end"
           accessibilityRole="button"
           accessibilityLabel={`End call with ${name}`}
-          hitSlop={8}
           onPress={() => {
             tap(50);
             hangup();
           }}
-          style={[styles.end, { backgroundColor: c.semantic.error }]}
+          style={styles.endTarget}
         >
-          <Phone size={16} color="#FFFFFF" style={{ transform: [{ rotate: '135deg' }] }} />
+          {/* the 32-point circle inside a 48-point target (hitSlop does nothing on the web) */}
+          <View style={[styles.end, { backgroundColor: c.semantic.error }]}>
+            <Phone size={16} color="#FFFFFF" style={{ transform: [{ rotate: '135deg' }] }} />
+          </View>
         </Pressable>
       </View>
     </View>
@@ -78,5 +88,6 @@ const styles = StyleSheet.create({
   overlay: { position: 'absolute', left: 0, right: 0, zIndex: 1000 },
   bar: { minHeight: 40, flexDirection: 'row', alignItems: 'center', paddingHorizontal: 12, gap: 12 },
   left: { flex: 1, flexDirection: 'row', alignItems: 'center', gap: 8, minHeight: 40 },
+  endTarget: { width: 48, height: 48, margin: -8, alignItems: 'center', justifyContent: 'center' },
   end: { width: 32, height: 32, borderRadius: 16, alignItems: 'center', justifyContent: 'center' },
 });

@@ -6,7 +6,7 @@ import { infoAlert } from '../../ui/alerts';
 import type { SipStatus } from '../types';
 import { filterContacts, contactInitials } from './contacts';
 import { ContactsScreen } from './ContactsScreen';
-import { click, flush, renderDom } from '../testing/screenSupport';
+import { click, flush, newQueryClient, renderDom } from '../testing/screenSupport';
 
 jest.mock('lucide-react-native', () => require('../testing/lucideStub'));
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
@@ -62,7 +62,8 @@ describe('contacts screen', () => {
     expect(r.byTestId('contacts-empty')?.textContent).toBe('No results for \u201Czzz\u201D');
     await type(search, '');
     await click(r.byLabel('Add Bob to favorites'));
-    expect(r.byLabel('Remove Bob from favorites')).not.toBeNull();
+    expect(r.byLabel('Remove Bob from favorites')?.getAttribute('aria-pressed')).toBe('true');
+    expect(r.byLabel('Add Alice Mary Smith to favorites')?.getAttribute('aria-pressed')).toBe('false');
     await click(r.container.querySelectorAll('[role="tab"]')[1]);
     expect(r.text()).not.toContain('Alice Mary Smith');
     await click(r.byLabel('Call Bob'));
@@ -88,6 +89,36 @@ describe('contacts screen', () => {
     await click(r.byLabel('Try again'));
     await settle();
     expect(r.text()).toContain('Alice Mary Smith');
+    await r.unmount();
+  });
+
+  it('keeps the loaded list when a background refetch fails', async () => {
+    const client = newQueryClient();
+    const r = await renderDom(<ContactsScreen />, client);
+    await settle();
+    (request as jest.Mock).mockRejectedValueOnce(new Error('down'));
+    await act(async () => {
+      await client.refetchQueries().catch(() => undefined);
+    });
+    await settle();
+    expect(r.text()).not.toContain('Could Not Load Directory');
+    expect(r.text()).toContain('Alice Mary Smith');
+    await r.unmount();
+  });
+
+  it('two quick presses of a row\'s call button place one call attempt', async () => {
+    let answer: () => void = () => undefined;
+    mockSip.makeCall.mockImplementationOnce(() => new Promise<undefined>((resolve) => (answer = () => resolve(undefined))));
+    const r = await renderDom(<ContactsScreen />);
+    await settle();
+    await click(r.byLabel('Call Bob'));
+    await click(r.byLabel('Call Bob'));
+    await act(async () => answer());
+    await flush();
+    expect(mockSip.makeCall).toHaveBeenCalledTimes(1);
+    // settled: the next press calls again
+    await click(r.byLabel('Call Bob'));
+    expect(mockSip.makeCall).toHaveBeenCalledTimes(2);
     await r.unmount();
   });
 

@@ -5,6 +5,7 @@ import { FlatList, Pressable, RefreshControl, StyleSheet, TextInput, View } from
 
 import { usePreferences } from '../../src/preferences';
 import { Avatar, EmptyState, ListSkeleton } from '../../ui/kit';
+import { useSingleFlight } from '../../ui/useSingleFlight';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, radius, spacing, typography } from '../../ui/tokens';
@@ -16,9 +17,10 @@ import { contactInitials, contactName, filterContacts, type ContactsTab } from '
 import { useOrgDirectory, type DirectoryExtension } from './directory';
 
 // Rows dial straight through the engine; the root layout opens the in-call screen once it rings.
+// One call attempt at a time: a second press while the first is being placed does nothing.
 export function useDirectoryDial() {
   const { sipStatus, makeCall, isOtherTabActive, takeOverRegistration } = useSip();
-  return useCallback(
+  const dial = useCallback(
     async (number: string) => {
       try {
         const emergency = await maybeHandleEmergencyDial(number, sipStatus);
@@ -31,6 +33,7 @@ export function useDirectoryDial() {
     },
     [sipStatus, makeCall, isOtherTabActive, takeOverRegistration],
   );
+  return useSingleFlight(dial);
 }
 
 function ContactRow({
@@ -59,7 +62,7 @@ function ContactRow({
         testID={`contact-star-${entry.extension}`}
         accessibilityRole="button"
         accessibilityLabel={starred ? `Remove ${name} from favorites` : `Add ${name} to favorites`}
-        aria-selected={starred}
+        aria-pressed={starred}
         onPress={onToggleStar}
         hitSlop={8}
         style={styles.star}
@@ -109,7 +112,8 @@ export function ContactsScreen() {
   let body: React.ReactNode;
   if (query.isPending) {
     body = <ListSkeleton rows={8} />;
-  } else if (query.isError) {
+  } else if (query.isError && !query.data) {
+    // a failed background refetch keeps the loaded list on screen
     body = (
       <EmptyState
         icon={<Users size={36} color={product.vorn} />}

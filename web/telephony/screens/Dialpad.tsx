@@ -2,6 +2,7 @@
 import React, { useCallback, useRef } from 'react';
 import { Animated, Pressable, StyleSheet, View } from 'react-native';
 
+import { HiddenHint, useHintId } from '../../ui/HiddenHint';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { useHaptic, useReducedMotion } from '../../ui/hooks';
@@ -59,6 +60,7 @@ function DialKey({ k, size, onPress, onLongPress, showLetters }: KeyProps) {
     Animated.timing(scale, { toValue: to, duration: ms, useNativeDriver: false }).start();
   };
   const zeroPlus = k === '0' && !!onLongPress;
+  const hintId = useHintId();
   const letters = showLetters ? KEY_LETTERS[k] : undefined;
   return (
     <Animated.View
@@ -72,6 +74,7 @@ function DialKey({ k, size, onPress, onLongPress, showLetters }: KeyProps) {
         accessibilityRole="button"
         accessibilityLabel={dialKeyAccessibilityLabel(k, { zeroTypesPlus: zeroPlus })}
         accessibilityHint={zeroPlus ? 'Double-tap and hold, or use actions, to type plus' : undefined}
+        aria-describedby={zeroPlus ? hintId : undefined}
         accessibilityActions={zeroPlus ? [{ name: 'longpress', label: 'Type plus' }] : undefined}
         onAccessibilityAction={zeroPlus ? (e) => e.nativeEvent.actionName === 'longpress' && onLongPress?.() : undefined}
         onPressIn={() => {
@@ -109,6 +112,7 @@ function DialKey({ k, size, onPress, onLongPress, showLetters }: KeyProps) {
           </Text>
         ) : null}
       </Pressable>
+      {zeroPlus ? <HiddenHint id={hintId} text="Press and hold, or type + on the keyboard, for plus" /> : null}
     </Animated.View>
   );
 }

@@ -1,7 +1,7 @@
 import AsyncStorage from '@react-native-async-storage/async-storage';
 import React, { act } from 'react';
 
-import { infoAlert } from '../../ui/alerts';
+import * as alerts from '../../ui/alerts';
 import { requestMicPermission } from '../callAudio';
 import type { SipStatus } from '../types';
 import { DialpadRouteScreen } from './DialpadRouteScreen';
@@ -36,7 +36,6 @@ jest.mock('../callAudio', () => ({
 }));
 jest.mock('./soundClips', () => ({ loadClips: async () => new Map(), dtmfClipName: () => null }));
 jest.mock('../tabLeader', () => ({ promptUseHereIfOtherTab: () => false }));
-jest.mock('../../ui/alerts', () => ({ infoAlert: jest.fn(), confirmAlert: jest.fn(), optionsAlert: jest.fn() }));
 jest.mock('../../desktop/platform', () => ({
   ...jest.requireActual('../../desktop/platform'),
   isDesktopShell: () => true,
@@ -47,6 +46,12 @@ jest.mock('../frame', () => ({
   isDesktopShell: () => true,
   isDesktopClass: () => true,
 }));
+
+// the real dialogs: the keyboard tests must meet what the user meets
+const dialogText = () => document.getElementById(alerts.DIALOG_HOST_ID)?.textContent ?? '';
+const dialogButton = (label: string) =>
+  [...(document.getElementById(alerts.DIALOG_HOST_ID)?.querySelectorAll('button') ?? [])].find((b) => b.textContent === label) ?? null;
+afterEach(() => document.getElementById(alerts.DIALOG_HOST_ID)?.replaceChildren());
 
 const display = (r: { byTestId: (id: string) => HTMLElement | null }) => r.byTestId('dialpad-display')?.textContent;
 
@@ -105,7 +110,8 @@ describe('dialpad route', () => {
     await key('Enter');
     expect(mockSip.makeCall).not.toHaveBeenCalled();
     expect(requestMicPermission).not.toHaveBeenCalled();
-    expect(infoAlert).toHaveBeenCalledWith('Call 911 from a phone', expect.stringContaining("isn't connected on this computer"));
+    expect(dialogText()).toContain('Call 911 from a phone');
+    expect(dialogText()).toContain("isn't connected on this computer");
     await r.unmount();
   });
 
@@ -124,6 +130,73 @@ describe('dialpad route', () => {
       await click(r.byLabel('Connection failed. Retry connection'));
       expect(mockSip.retryConnection).toHaveBeenCalled();
     }
+    await r.unmount();
+  });
+});
+
+describe('the dialpad keyboard behind an open dialog', () => {
+  it('Enter on the "Call failed" OK closes it without placing another call', async () => {
+    mockSip.makeCall.mockRejectedValueOnce(new Error('Busy here'));
+    const r = await renderDom(<DialpadRouteScreen />);
+    for (const k of '1002') await key(k);
+    await key('Enter');
+    expect(mockSip.makeCall).toHaveBeenCalledTimes(1);
+    const ok = dialogButton('OK');
+    expect(document.activeElement).toBe(ok);
+    // typed digits belong to the dialog, not to the number behind it
+    await key('7', ok!);
+    await key('Enter', ok!);
+    expect(mockSip.makeCall).toHaveBeenCalledTimes(1);
+    expect(display(r)).toBe('1002');
+    await r.unmount();
+  });
+
+  it('Escape closes "Not connected" and leaves the typed number', async () => {
+    mockSip.sipStatus = 'connecting';
+    mockSip.isOtherTabActive = true;
+    const r = await renderDom(<DialpadRouteScreen />);
+    for (const k of '1002') await key(k);
+    alerts.infoAlert('Not connected', 'SIP is not registered. Please wait a moment and try again.');
+    await key('Escape', document.activeElement!);
+    await key('5');
+    expect(dialogButton('OK')).toBeNull();
+    expect(display(r)).toBe('10025');
+    mockSip.isOtherTabActive = false;
+    await r.unmount();
+  });
+
+  it('two quick presses of Call place one call attempt', async () => {
+    let answer: () => void = () => undefined;
+    mockSip.makeCall.mockImplementationOnce(() => new Promise<undefined>((resolve) => (answer = () => resolve(undefined))));
+    const r = await renderDom(<DialpadRouteScreen />);
+    for (const k of '1002') await key(k);
+    await click(r.byTestId('dialpad-action'));
+    await click(r.byTestId('dialpad-action'));
+    await key('Enter');
+    await act(async () => answer());
+    await flush();
+    expect(mockSip.makeCall).toHaveBeenCalledTimes(1);
+    await r.unmount();
+  });
+});
+
+describe('hints and actions on the web', () => {
+  const described = (el: Element | null) => document.getElementById(el?.getAttribute('aria-describedby') ?? '')?.textContent;
+
+  it('describes the long presses with their keyboard paths, and each path works', async () => {
+    await AsyncStorage.setItem('@orvik_preferences', JSON.stringify({ favorites: ['1002'], hapticDialpad: false }));
+    const r = await renderDom(<DialpadRouteScreen />);
+    await flush();
+    expect(described(r.byTestId('dialpad-key-0'))).toBe('Press and hold, or type + on the keyboard, for plus');
+    await key('+');
+    expect(display(r)).toBe('+');
+    expect(described(r.byTestId('dialpad-backspace'))).toBe('Press and hold, or press Escape on the keyboard, to clear the number');
+    await key('Escape');
+    expect(display(r)).toBe('\u2014');
+    const chip = r.byTestId('favorite-chip-1002');
+    expect(described(chip)).toBe('Press and hold, or press Delete on the keyboard, to remove from favorites');
+    await key('Delete', chip!);
+    expect(r.byTestId('favorite-chip-1002')).toBeNull();
     await r.unmount();
   });
 });
@@ -170,7 +243,7 @@ describe('dial links on the dialpad route', () => {
       await act(async () => {
         await jest.advanceTimersByTimeAsync(6000);
       });
-      expect(infoAlert).not.toHaveBeenCalled();
+      expect(dialogText()).toBe('');
     } finally {
       jest.useRealTimers();
     }
@@ -185,7 +258,7 @@ describe('dial links on the dialpad route', () => {
       await act(async () => {
         await jest.advanceTimersByTimeAsync(5200);
       });
-      expect(infoAlert).toHaveBeenCalledWith('Call 911 from a phone', expect.any(String));
+      expect(dialogText()).toContain('Call 911 from a phone');
       expect(display(r)).toBe('\u2014');
       await r.unmount();
     } finally {

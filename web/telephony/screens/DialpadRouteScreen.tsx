@@ -9,6 +9,7 @@ import { usePreferences } from '../../src/preferences';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { useHaptic } from '../../ui/hooks';
+import { useSingleFlight } from '../../ui/useSingleFlight';
 import { useMakeCallWithGuards, placeGuardedCall } from '../callGuards';
 import { isEmergencyDialCode } from '../dialTarget';
 import { useSip } from '../SipProvider';
@@ -72,7 +73,7 @@ export function DialpadRouteScreen() {
   const sip = useSip();
   const { sipStatus, makeCall, isOtherTabActive, takeOverRegistration, retryConnection } = sip;
   const { preferences, setPreference, toggleFavorite } = usePreferences();
-  const callFavorite = useMakeCallWithGuards();
+  const callFavorite = useSingleFlight(useMakeCallWithGuards());
   const [digits, setDigits] = useState('');
   const [busy, setBusy] = useState(false);
 
@@ -88,7 +89,8 @@ export function DialpadRouteScreen() {
     lastDialedNumber: lastDialed,
   });
 
-  const press = useCallback(async () => {
+  // a second press while a call is being placed does nothing (two quick presses, Enter then click)
+  const press = useSingleFlight(async () => {
     if (canRedial && lastDialed) {
       haptic.dialpad('light');
       setDigits(lastDialed);
@@ -115,7 +117,7 @@ export function DialpadRouteScreen() {
     } finally {
       setBusy(false);
     }
-  }, [canCall, canRedial, lastDialed, digits, sipStatus, makeCall, isOtherTabActive, takeOverRegistration, setPreference, haptic]);
+  });
 
   const onDigit = useCallback((k: string) => setDigits((d) => d + k), []);
   const onBackspace = useCallback(() => {

@@ -7,6 +7,8 @@ import { Animated, Pressable, ScrollView, StyleSheet, View, useWindowDimensions 
 import { isTabletViewport } from '../../ui/frame';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
+import { useFittedFontSize } from '../../ui/fitText';
+import { HiddenHint, useHintId } from '../../ui/HiddenHint';
 import { useHaptic, useReducedMotion } from '../../ui/hooks';
 import { brand, shadow, spacing, typography } from '../../ui/tokens';
 import { dialDisplayAccessibilityLabel } from '../sipErrors';
@@ -84,6 +86,9 @@ export function DialpadScreen({
   const haptic = useHaptic();
   const { width, height } = useWindowDimensions();
   const tablet = isTabletViewport(width, height);
+  // long numbers shrink to stay on one line (adjustsFontSizeToFit does nothing on the web)
+  const clearHintId = useHintId();
+  const fitted = useFittedFontSize(digits || '\u2014', typography.size['3xl'], 4);
   return (
     <View style={styles.root}>
       {onClose ? (
@@ -111,13 +116,13 @@ export function DialpadScreen({
             accessibilityLiveRegion="polite"
             aria-live="polite"
             style={styles.display}
+            onLayout={fitted.onLayout}
           >
             <Text
               testID="dialpad-display"
               numberOfLines={1}
-              adjustsFontSizeToFit
               maxFontSizeMultiplier={1.4}
-              size={typography.size['3xl']}
+              size={fitted.fontSize}
               color={c.text.primary}
               style={{ fontFamily: typography.family.thin, letterSpacing: 4, textAlign: 'center' }}
             >
@@ -133,6 +138,7 @@ export function DialpadScreen({
                 accessibilityLabel="Backspace"
                 accessibilityHint={onClearAll ? 'Double-tap and hold, or use actions, to clear the number' : undefined}
                 accessibilityActions={onClearAll ? [{ name: 'clear', label: 'Clear number' }] : undefined}
+                aria-describedby={onClearAll ? clearHintId : undefined}
                 onAccessibilityAction={(e) => e.nativeEvent.actionName === 'clear' && onClearAll?.()}
                 onPress={onBackspace}
                 onLongPress={onClearAll}
@@ -141,6 +147,9 @@ export function DialpadScreen({
               >
                 <Delete size={24} color={c.text.helper} />
               </Pressable>
+            ) : null}
+            {digits && onBackspace && onClearAll ? (
+              <HiddenHint id={clearHintId} text="Press and hold, or press Escape on the keyboard, to clear the number" />
             ) : null}
           </View>
         </View>

@@ -7,6 +7,7 @@ import { useColors } from '../../ui/ThemeProvider';
 import { formatPhone } from '../../ui/format';
 import { product, radius, semantic, spacing, typography, type Palette } from '../../ui/tokens';
 import { useContactName } from './directory';
+import { HiddenHint, useHintId } from '../../ui/HiddenHint';
 
 export function favoriteChipInitials(name: string | undefined, number: string): string {
   if (name) {
@@ -30,49 +31,64 @@ export function FavoriteChip({ number, onPress, onLongPress, colors }: FavoriteC
   const c = colors ?? themed;
   const { name } = useContactName(number);
   const label = name ?? formatPhone(number);
+  const hintId = useHintId();
+  // the keyboard path for the long press (React Native's types do not know the web's onKeyDown)
+  const keyboardRemove = {
+    onKeyDown: (e: { key?: string; preventDefault?: () => void }) => {
+      if (e.key === 'Delete') {
+        e.preventDefault?.();
+        onLongPress();
+      }
+    },
+  } as object;
   return (
-    <Pressable
-      testID={`favorite-chip-${number}`}
-      accessibilityRole="button"
-      accessibilityLabel={`Call ${label}`}
-      accessibilityHint="Long press to remove from favorites"
-      accessibilityActions={[{ name: 'longpress', label: 'Remove from favorites' }]}
-      onAccessibilityAction={(e) => {
-        if (e.nativeEvent.actionName === 'longpress') onLongPress();
-      }}
-      onPress={onPress}
-      onLongPress={onLongPress}
-      delayLongPress={500}
-      style={{
-        maxWidth: 140,
-        flexDirection: 'row',
-        alignItems: 'center',
-        gap: 6,
-        paddingHorizontal: spacing.md,
-        paddingVertical: spacing.sm,
-        borderRadius: radius.xl,
-        borderWidth: 1,
-        borderColor: c.bg.surface,
-      }}
-    >
-      <View
+    <>
+      <Pressable
+        testID={`favorite-chip-${number}`}
+        accessibilityRole="button"
+        accessibilityLabel={`Call ${label}`}
+        accessibilityHint="Long press to remove from favorites"
+        accessibilityActions={[{ name: 'longpress', label: 'Remove from favorites' }]}
+        aria-describedby={hintId}
+        {...keyboardRemove}
+        onAccessibilityAction={(e) => {
+          if (e.nativeEvent.actionName === 'longpress') onLongPress();
+        }}
+        onPress={onPress}
+        onLongPress={onLongPress}
+        delayLongPress={500}
         style={{
-          width: 24,
-          height: 24,
-          borderRadius: 12,
-          backgroundColor: `${product.vorn}33`,
+          maxWidth: 140,
+          flexDirection: 'row',
           alignItems: 'center',
-          justifyContent: 'center',
+          gap: 6,
+          paddingHorizontal: spacing.md,
+          paddingVertical: spacing.sm,
+          borderRadius: radius.xl,
+          borderWidth: 1,
+          borderColor: c.bg.surface,
         }}
       >
-        <Text size={typography.size.xs} color={product.vorn} semibold>
-          {favoriteChipInitials(name, number)}
+        <View
+          style={{
+            width: 24,
+            height: 24,
+            borderRadius: 12,
+            backgroundColor: `${product.vorn}33`,
+            alignItems: 'center',
+            justifyContent: 'center',
+          }}
+        >
+          <Text size={typography.size.xs} color={product.vorn} semibold>
+            {favoriteChipInitials(name, number)}
+          </Text>
+        </View>
+        <Text numberOfLines={1} size={typography.size.sm} color={c.text.primary} style={{ flexShrink: 1 }}>
+          {label}
         </Text>
-      </View>
-      <Text numberOfLines={1} size={typography.size.sm} color={c.text.primary} style={{ flexShrink: 1 }}>
-        {label}
-      </Text>
-      <Star size={10} color={semantic.favorite} fill={semantic.favorite} />
-    </Pressable>
+        <Star size={10} color={semantic.favorite} fill={semantic.favorite} />
+      </Pressable>
+      <HiddenHint id={hintId} text="Press and hold, or press Delete on the keyboard, to remove from favorites" />
+    </>
   );
 }

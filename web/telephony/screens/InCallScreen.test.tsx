@@ -59,7 +59,7 @@ jest.mock('../../session/SocketProvider', () => ({ useSocket: () => ({ socket: n
 jest.mock('../../session/request', () => ({
   request: jest.fn(async () => ({ data: [{ id: '1', extension: '1002', displayName: 'Bob Stone' }] })),
 }));
-jest.mock('../../ui/alerts', () => ({ infoAlert: jest.fn(), confirmAlert: jest.fn(), optionsAlert: jest.fn() }));
+jest.mock('../../ui/alerts', () => ({ ...jest.requireActual('../../ui/alerts'), infoAlert: jest.fn(), confirmAlert: jest.fn(), optionsAlert: jest.fn() }));
 
 function setCall(patch: Partial<typeof mockSip>) {
   Object.assign(mockSip, patch);
@@ -67,7 +67,7 @@ function setCall(patch: Partial<typeof mockSip>) {
 
 beforeEach(async () => {
   jest.clearAllMocks();
-  setCall({ callState: 'idle', remoteParty: null, remoteNumber: null, direction: null, pendingCall: null, isOnHold: false });
+  setCall({ callState: 'idle', remoteParty: null, remoteNumber: null, direction: null, pendingCall: null, isOnHold: false, isMuted: false });
   await AsyncStorage.clear();
 });
 
@@ -87,9 +87,17 @@ describe('in-call screen', () => {
         await jest.advanceTimersByTimeAsync(3100);
       });
       expect(r.byTestId('in-call-state')?.textContent).toBe('00:03');
-      setCall({ isOnHold: true });
+      // the phase is spoken through a polite live region; Mute is a pressed/unpressed toggle
+      const spoken = r.byTestId('in-call-announcement');
+      expect(spoken?.getAttribute('aria-live')).toBe('polite');
+      expect(spoken?.textContent).toBe('Call connected');
+      expect(r.byTestId('tile-mute')?.getAttribute('aria-pressed')).toBe('false');
+      expect(r.byTestId('tile-mute')?.hasAttribute('aria-selected')).toBe(false);
+      setCall({ isOnHold: true, isMuted: true });
       await r.rerender(<InCallScreen />);
       expect(r.byTestId('in-call-state')?.textContent).toBe('On hold');
+      expect(spoken?.textContent).toBe('Call on hold');
+      expect(r.byTestId('tile-mute')?.getAttribute('aria-pressed')).toBe('true');
       await r.unmount();
     } finally {
       jest.useRealTimers();
@@ -135,6 +143,20 @@ describe('in-call screen', () => {
     expect(r.text()).toContain('Incoming: (212) 555-0100');
     setCall({ pendingCall: null });
     await r.rerender(<InCallScreen />);
+    expect(mockNav.dispatch).toHaveBeenCalledWith({ type: 'POP', payload: { count: 1 }, target: 'root' });
+    await r.unmount();
+  });
+
+  it('a ringing call cancelled by the caller leaves no call screen behind while the route goes', async () => {
+    mockNav.getRootState.mockReturnValue({ key: 'root', routes: [{ name: '(tabs)' }, { name: 'in-call' }] });
+    setCall({ callState: 'ringing', direction: 'inbound', remoteParty: 'Front Desk (2025550143)', remoteNumber: '2025550143' });
+    const r = await renderDom(<InCallScreen />);
+    expect(r.byTestId('in-call-answer')).not.toBeNull();
+    setCall({ callState: 'idle', remoteParty: null, remoteNumber: null, direction: null });
+    await r.rerender(<InCallScreen />);
+    expect(r.byTestId('in-call-end')).toBeNull();
+    expect(r.byTestId('in-call-name')).toBeNull();
+    expect(r.text()).not.toContain('Unknown');
     expect(mockNav.dispatch).toHaveBeenCalledWith({ type: 'POP', payload: { count: 1 }, target: 'root' });
     await r.unmount();
   });

@@ -3,13 +3,14 @@
 import { router, useNavigationContainerRef } from 'expo-router';
 import { Grid3x3, Headphones, Mic, MicOff, Pause, Phone, PhoneForwarded, Volume2, Bluetooth, Circle, Smartphone } from 'lucide-react-native';
 import React, { useCallback, useEffect, useRef, useState } from 'react';
-import { AccessibilityInfo, ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
+import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
 
 import { BottomSheet, Avatar } from '../../ui/kit';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
 import { callEndedExit, type NavState } from '../../ui/frame/callSurface';
-import { OfflineBanner } from '../../ui/frame/OfflineBanner';
-import { TabletColumn } from '../../ui/frame/TabletColumn';
+import { OfflineBanner } from '../../ui/OfflineBanner';
+import { PoliteAnnouncement } from '../../ui/PoliteAnnouncement';
+import { TabletColumn } from '../../ui/TabletColumn';
 import { formatPhone } from '../../ui/format';
 import { openAppSettings, useHaptic } from '../../ui/hooks';
 import { Text } from '../../ui/Text';
@@ -95,7 +96,7 @@ function ControlTile({ label, icon, active, activeColor, disabled, busy, accessi
       testID={testID}
       accessibilityRole="button"
       accessibilityLabel={accessibilityLabel}
-      aria-selected={!!active}
+      aria-pressed={active === undefined ? undefined : !!active}
       aria-busy={!!busy}
       aria-disabled={!!disabled}
       disabled={disabled}
@@ -169,17 +170,11 @@ export function InCallScreen() {
     if (!established) setKeypadOpen(false);
   }, [established]);
 
-  const lastAnnouncement = useRef<string | null>(null);
+  // phase changes are spoken through a polite live region (see PoliteAnnouncement)
+  const [announcement, setAnnouncement] = useState<string | null>(null);
   useEffect(() => {
     const text = callPhaseAnnouncement(callState, isOnHold);
-    if (text && text !== lastAnnouncement.current) {
-      lastAnnouncement.current = text;
-      try {
-        AccessibilityInfo.announceForAccessibility(text);
-      } catch {
-        // no screen reader bridge
-      }
-    }
+    if (text) setAnnouncement(text);
   }, [callState, isOnHold]);
 
   const endCall = useCallback(() => {
@@ -230,13 +225,19 @@ export function InCallScreen() {
   const stateLine = inCallStateLine(callState, isOnHold, timer);
   const showNumber = caller.source !== 'unknown' && !!caller.number;
 
+  // a call it has seen is over (a ringing call cancelled by the caller): nothing of it stays on
+  // screen, no nameless party and no hang-up, while the route goes away
+  if (shouldDismissInCall(callState, hasPending, activitySeen.current)) {
+    return <View testID="in-call-over" style={[styles.root, { backgroundColor: c.bg.page }]} />;
+  }
+
   return (
     <TabletColumn>
       <View style={[styles.root, { backgroundColor: c.bg.page }]}>
         <OfflineBanner />
         {pendingCall ? (
           <View testID="waiting-call-banner" style={[styles.waiting, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}>
-            <Text semibold color={c.text.primary}>{`Incoming: ${pendingCallerLabel(pendingCall.from, formatPhone)}`}</Text>
+            <Text semibold numberOfLines={2} color={c.text.primary}>{`Incoming: ${pendingCallerLabel(pendingCall.from, formatPhone)}`}</Text>
             <View style={styles.waitingButtons}>
               <Pressable
                 accessibilityRole="button"
@@ -295,6 +296,7 @@ export function InCallScreen() {
         ) : null}
 
         <View style={styles.caller}>
+          <PoliteAnnouncement text={announcement} testID="in-call-announcement" />
           <Avatar
             size={96}
             bg={product.vorn}
@@ -305,7 +307,7 @@ export function InCallScreen() {
           <Text testID="in-call-name" numberOfLines={1} size={typography.size['2xl']} semibold color={c.text.primary}>
             {caller.displayName}
           </Text>
-          {caller.company ? <Text variant="helper">{caller.company}</Text> : null}
+          {caller.company ? <Text variant="helper" numberOfLines={1}>{caller.company}</Text> : null}
           {showNumber ? (
             <Text testID="in-call-number" color={c.text.body}>
               {formatPhone(caller.number!)}

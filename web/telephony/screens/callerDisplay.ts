@@ -1,6 +1,7 @@
 // What call lists and the SMS inbox show for a caller: name, where the name came
 // from, place, line type and (for foreign numbers) the country. Pure functions;
 // every outside value is cleaned first because caller data comes from carriers.
+import { cleanDisplayText } from '../displayName';
 
 export type CallerNameSource = 'cnam' | 'observed' | 'contact' | 'clid';
 export type LineType = 'mobile' | 'landline' | 'voip';
@@ -28,18 +29,7 @@ export interface SmsSenderDisplay {
   provenance: string | null;
 }
 
-const MAX_CLEAN_LENGTH = 120;
-// Control characters plus the bidi marks/embeddings/isolates that can spoof text direction.
-const UNSAFE_CHARS = /[\u0000-\u001F\u007F-\u009F\u200E\u200F\u202A-\u202E\u2066-\u2069]/g;
-
-export function cleanDisplayText(value: unknown): string | null {
-  if (typeof value !== 'string') return null;
-  const text = value.replace(UNSAFE_CHARS, ' ').replace(/\s+/g, ' ').trim();
-  if (!text) return null;
-  const lower = text.toLowerCase();
-  if (lower === 'null' || lower === 'undefined') return null;
-  return text.length > MAX_CLEAN_LENGTH ? text.slice(0, MAX_CLEAN_LENGTH) : text;
-}
+export { cleanDisplayText };
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);

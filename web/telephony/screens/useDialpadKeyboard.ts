@@ -1,6 +1,8 @@
 import { useFocusEffect } from 'expo-router';
 import { useCallback, useRef } from 'react';
 
+import { isDialogOpen, isInsideDialog } from '../../ui/alerts';
+
 export interface DialpadKeyboardHandlers {
   onDigit: (key: string) => void;
   onBackspace?: () => void;
@@ -22,6 +24,8 @@ export function dialpadKeyAction(
   e: Pick<KeyboardEvent, 'key' | 'metaKey' | 'ctrlKey' | 'altKey' | 'target'>,
   hasPlus: boolean,
 ): { kind: 'digit'; key: string } | { kind: 'plus' | 'backspace' | 'clear' | 'submit' } | null {
+  // an open dialog owns the keyboard: Enter on its OK must not place a call behind it
+  if (isDialogOpen() || isInsideDialog(e.target)) return null;
   if (isEditableTarget(e.target)) return null;
   if (e.metaKey || e.ctrlKey || e.altKey) return null;
   if (/^[0-9*#]$/.test(e.key)) return { kind: 'digit', key: e.key };

@@ -121,7 +121,8 @@ export class ScriptedSipServer {
   }
 
   /** Builds an INVITE from a far-end caller to the registered user. */
-  invite(o: { fromUser: string; fromName?: string; toUser?: string; headers?: string[]; callId?: string }): { callId: string; raw: string } {
+  invite(o: { fromUser: string; fromName?: string; toUser?: string; headers?: string[]; callId?: string; sdp?: string }): { callId: string; raw: string } {
+    const sdp = o.sdp ?? FAKE_SDP;
     const callId = o.callId ?? `call-${++tagSeq}`;
     const to = `sip:${o.toUser ?? '1001'}@korvanet.localhost`;
     const from = `${o.fromName ? `"${o.fromName}" ` : ''}<sip:${o.fromUser}@korvanet.localhost>;tag=far${tagSeq}`;
@@ -136,9 +137,9 @@ export class ScriptedSipServer {
       `Contact: <sip:${o.fromUser}@127.0.0.1:8444;transport=wss>`,
       ...(o.headers ?? []),
       'Content-Type: application/sdp',
-      `Content-Length: ${FAKE_SDP.length}`,
+      `Content-Length: ${sdp.length}`,
     ];
-    const raw = `${lines.join('\r\n')}\r\n\r\n${FAKE_SDP}`;
+    const raw = `${lines.join('\r\n')}\r\n\r\n${sdp}`;
     this.deliver(raw);
     return { callId, raw };
   }

@@ -7,13 +7,13 @@ import { AppState, Pressable, StyleSheet, Text, View } from 'react-native';
 
 import { startDesktopDialLinkListener } from '../../desktop/dialLinkListener';
 import { useCallKit } from '../../mobile/CallKitProvider';
-import { useAuth } from '../../session/AuthProvider';
 import { addBreadcrumb } from '../../src/telemetry/breadcrumbs';
 import { dialpadRouteForLink } from '../../telephony/screens/dialLink';
 import { useSip } from '../../telephony/SipProvider';
-import { infoAlert } from '../alerts';
+import { dismissOpenDialog, infoAlert } from '../alerts';
 import { NavState } from './callSurface';
-import { createDialLinkOpener } from './dialLinkOpener';
+import { useCallComesFirst } from './callFirst';
+import { frameDialLinks } from './dialLinkOpener';
 import { createInCallNavigator } from './inCallNavigator';
 
 export function InCallNavigator() {
@@ -40,6 +40,8 @@ export function InCallNavigator() {
   );
   useEffect(() => () => nav.dispose(), [nav]);
 
+  useCallComesFirst(sip.callState === 'ringing' || !!sip.pendingCall);
+
   const segKey = segments.join('/');
   useEffect(() => {
     nav.evaluate('state-change');
@@ -60,20 +62,21 @@ export function InCallNavigator() {
 }
 
 export function DialLinkOpener() {
-  const { user } = useAuth();
   const router = useRouter();
-  const open = useCallback((link: string, counter: number) => router.push(dialpadRouteForLink(link, counter) as never), [router]);
-  const opener = useRef<ReturnType<typeof createDialLinkOpener> | null>(null);
-  if (!opener.current) opener.current = createDialLinkOpener(open);
+  // a dial link is the user's newest intent: an open dialog does not cover its dialpad
+  const open = useCallback(
+    (link: string, counter: number) => {
+      dismissOpenDialog();
+      router.push(dialpadRouteForLink(link, counter) as never);
+    },
+    [router],
+  );
 
+  // whether links open at once or wait is the session gate's call (./SessionGate)
   useEffect(() => {
-    opener.current!.setOpen(open);
-    return startDesktopDialLinkListener((link) => opener.current!.onLink(link));
+    frameDialLinks.setOpen(open);
+    return startDesktopDialLinkListener((link) => frameDialLinks.onLink(link));
   }, [open]);
-
-  useEffect(() => {
-    opener.current!.setSignedIn(!!user);
-  });
   return null;
 }
 

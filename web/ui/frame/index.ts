@@ -1,7 +1,6 @@
-// Frame pieces: breakpoints, tab bar, offline banner, call-surface tests, session gate,
-// in-call navigator, dial-link opener. Exports: everything of ./layout, ./callSurface,
-// ./sessionGate, ./inCallNavigator, ./dialLinkOpener, ./tabBadges, OfflineBanner, useIsOffline,
-// TabBar, TabBadge, registrationDotColor, TabletColumn.
+// Frame pieces: breakpoints, tab bar, offline banner, call-surface tests, session-gate decision,
+// in-call navigator, dial-link opener. The gate and opener components (SessionGate, RootFrame)
+// import the subsystems, so they are imported by path, not through this index.
 export * from './layout';
 export * from './callSurface';
 export * from './sessionGate';
@@ -9,6 +8,6 @@ export * from './inCallNavigator';
 export * from './dialLinkOpener';
 export * from './tabBadges';
 export * from './systemPath';
-export { OfflineBanner, useIsOffline } from './OfflineBanner';
+export { OfflineBanner, useIsOffline } from '../OfflineBanner';
 export { TabBar, TabBadge, registrationDotColor } from './TabBar';
-export { TabletColumn } from './TabletColumn';
+export { TabletColumn } from '../TabletColumn';

@@ -5,8 +5,8 @@ import React, { useEffect, useState } from 'react';
 import { StyleSheet, Text, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
-import { useColors } from '../ThemeProvider';
-import { typography } from '../tokens';
+import { useColors } from './ThemeProvider';
+import { typography } from './tokens';
 
 export function useIsOffline(): boolean {
   const [offline, setOffline] = useState(false);
