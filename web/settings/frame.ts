@@ -16,6 +16,5 @@ export { usePreferences } from '../src/preferences';
 export { addBreadcrumb } from '../src/telemetry';
 export { infoAlert, confirmAlert } from '../ui/alerts';
 export { formatPhone } from '../ui/format';
-export { useSip } from '../telephony';
-export { isPreInviteAnswered } from '../telephony/preInvite';
+export { useSip, isPreInviteAnswered } from '../telephony';
 export { useCallKit } from '../mobile/CallKitProvider';
