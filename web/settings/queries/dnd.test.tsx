@@ -11,13 +11,18 @@ jest.mock('../frame', () => ({
   request: (...args: unknown[]) => mockService.request(...args),
   getToken: async () => null,
   useAuth: () => ({ user: mockUser }),
+  onAppStateChange: (l: (s: string) => void) => {
+    mockAppState.push(l);
+    return () => undefined;
+  },
 }));
+const mockAppState: ((s: string) => void)[] = [];
 
 import { DIALOG_HOST_ID } from '../../ui/alerts';
 import { flush, renderDom, type Rendered } from '../../telephony/testing/screenSupport';
 import { usePreferences } from '../../src/preferences';
 import { __waitForPreferenceWrites } from '../../src/preferences/PreferencesProvider';
-import { DND_LOCAL_ONLY_NOTICE, useServerDnd, type ServerDndState } from './dnd';
+import { DND_LOCAL_ONLY_NOTICE, useServerDnd, useServerDndSync, type ServerDndState } from './dnd';
 
 const EXT = '/v2/portal/vorn/my/extension';
 const PATCH = 'PATCH /v2/portal/vorn/extensions/ext_1001/features';
@@ -137,7 +142,7 @@ describe('toggling', () => {
   });
 
   it.each([
-    ['the mockService refuses with its own text', apiError(403, 'Do Not Disturb is managed by your administrator', 'DND_LOCKED'), 'Do Not Disturb is managed by your administrator'],
+    ['the service refuses with its own text', apiError(403, 'Do Not Disturb is managed by your administrator', 'DND_LOCKED'), 'Do Not Disturb is managed by your administrator'],
     ['a bare 500', apiError(500, 'HTTP 500'), 'Please try again.'],
     ['no answer at all', new (jest.requireActual('../../session/request').TransportFailure)('TypeError: Failed to fetch @ PATCH x', null, false, false), 'Could not reach the server. Check your internet connection and try again.'],
   ])('a failed toggle (%s) alerts and returns to the value before it', async (_name, error, message) => {
@@ -175,5 +180,28 @@ describe('toggling', () => {
     expect(state.enabled).toBe(true);
     expect(local).toBe(true);
     expect(dialog()).toBe('');
+  });
+});
+
+describe('useServerDndSync', () => {
+  function Sync() {
+    useServerDndSync();
+    local = usePreferences().preferences.doNotDisturb;
+    return null;
+  }
+
+  it('reconciles while mounted and reads the server flag again on every return to the app', async () => {
+    view = await renderDom(<Sync />);
+    await settle();
+    expect(mockService.callsOf(`GET ${EXT}`)).toHaveLength(1);
+    // Another phone of the user turns do-not-disturb on.
+    server = true;
+    await act(async () => mockAppState.forEach((l) => l('background')));
+    await settle();
+    expect(mockService.callsOf(`GET ${EXT}`)).toHaveLength(1);
+    await act(async () => mockAppState.forEach((l) => l('active')));
+    await settle();
+    expect(mockService.callsOf(`GET ${EXT}`)).toHaveLength(2);
+    expect(local).toBe(true);
   });
 });
