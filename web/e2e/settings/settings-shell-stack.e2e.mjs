@@ -13,6 +13,7 @@ import {
   byLabel,
   clickSwitch,
   dialogText,
+  freshStack,
   pressDialog,
   setServerDnd,
   storedPreferences,
@@ -28,9 +29,7 @@ let bob;
 
 describe('settings in the shell', { skip: skip ?? false }, () => {
   before(async () => {
-    const health = await control('GET', 'health');
-    assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
-    await control('POST', 'reset');
+    await freshStack();
     chromium = await launchPuppeteer();
     // These tests are about settings and calls: the helpers mark onboarding seen.
     alice = await openSignedIn(await chromium.browser.createBrowserContext(), 'alice@acme.test');

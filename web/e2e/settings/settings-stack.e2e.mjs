@@ -6,14 +6,16 @@ import { after, before, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { dial, gotoDialpad, openSignedIn, waitRegistered } from '../calls/support.mjs';
-import { APP_URL, clickText, control, lastSeq, received, signInWithEmail, waitFor, waitForText } from '../session/support.mjs';
+import { clickText, control, lastSeq, received, waitFor, waitForText } from '../session/support.mjs';
 import {
   asUser,
   byLabel,
   clickSwitch,
   dialogText,
+  freshStack,
   pressDialog,
   setServerDnd,
+  signInFresh,
   storedPreferences,
   switchValue,
   tokenOf,
@@ -35,9 +37,7 @@ async function typeNumber(page, text) {
 }
 
 before(async () => {
-  const health = await control('GET', 'health');
-  assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
-  await control('POST', 'reset');
+  await freshStack();
   chromium = await launchPuppeteer();
 });
 
@@ -52,13 +52,7 @@ describe('blocked numbers, from a brand-new profile', () => {
   const blockList = async () => (await asUser(token, 'GET', 'vorn/my/blocked-numbers')).body.data;
 
   before(async () => {
-    // Nothing seeded: the user signs in through the sign-in screen, then opens the route.
-    page = await (await chromium.browser.createBrowserContext()).newPage();
-    await page.goto(`${APP_URL}/`);
-    await signInWithEmail(page, 'bob@acme.test');
-    await page.waitForFunction(() => !document.body.innerText.includes('Sign in with email'), { timeout: 30000 });
-    await page.goto(`${APP_URL}/blocked-numbers`);
-    await waitForText(page, 'No blocked numbers', 30000);
+    page = await signInFresh(chromium.browser, 'bob@acme.test', '/blocked-numbers', 'No blocked numbers');
     token = await tokenOf('bob@acme.test');
   });
 
@@ -129,12 +123,7 @@ describe('notification preferences', () => {
       'vorn.fax_sent': { channels: { orvik_push: false } },
     });
     assert.equal(r.status, 200);
-    page = await (await chromium.browser.createBrowserContext()).newPage();
-    await page.goto(`${APP_URL}/`);
-    await signInWithEmail(page, 'bob@acme.test');
-    await page.waitForFunction(() => !document.body.innerText.includes('Sign in with email'), { timeout: 30000 });
-    await page.goto(`${APP_URL}/notification-prefs`);
-    await waitForText(page, 'VORN (VOICE)', 30000);
+    page = await signInFresh(chromium.browser, 'bob@acme.test', '/notification-prefs', 'VORN (VOICE)');
   });
 
   it("lists the member's types only, with the effective state", async () => {

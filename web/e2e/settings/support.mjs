@@ -1,8 +1,31 @@
 // Helpers for the settings end-to-end tests: the service's view of a user's settings, the
 // do-not-disturb flag as another device of the user sets it, and controls found by label.
-import { PASSWORD, stackCall, waitFor } from '../session/support.mjs';
+import assert from 'node:assert/strict';
+
+import { APP_URL, PASSWORD, control, signInWithEmail, stackCall, waitFor, waitForText } from '../session/support.mjs';
 
 export const byLabel = (label) => `[aria-label="${label.replace(/"/g, '\\"')}"]`;
+
+/** The running stack, back to its fixture. */
+export async function freshStack() {
+  const health = await control('GET', 'health');
+  assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
+  await control('POST', 'reset');
+}
+
+/**
+ * A brand-new browser profile, nothing seeded in storage: the user signs in through the sign-in
+ * screen, then the route is opened as a typed address.
+ */
+export async function signInFresh(browser, email, route, readyText) {
+  const page = await (await browser.createBrowserContext()).newPage();
+  await page.goto(`${APP_URL}/`);
+  await signInWithEmail(page, email);
+  await page.waitForFunction(() => !document.body.innerText.includes('Sign in with email'), { timeout: 30000 });
+  await page.goto(`${APP_URL}${route}`);
+  await waitForText(page, readyText, 30000);
+  return page;
+}
 
 /** A token of the user, as another of their devices holds one. */
 export async function tokenOf(email) {

@@ -2,7 +2,7 @@ import AsyncStorage from '@react-native-async-storage/async-storage';
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
 import React, { act } from 'react';
 
-import { fakeService, apiError, type FakeService } from '../testing/fakeService';
+import { apiError, fakeService, settle as settleAnswers, type FakeService } from '../testing/fakeService';
 
 let mockService: FakeService;
 const mockUser = { id: 'usr_a', organizationId: 'org_acme' };
@@ -47,10 +47,7 @@ async function mount(): Promise<Rendered> {
   return view;
 }
 async function settle() {
-  for (let i = 0; i < 5; i++) {
-    await flush();
-    await act(() => new Promise((r) => setTimeout(r, 0)));
-  }
+  await settleAnswers();
   await act(async () => {
     await __waitForPreferenceWrites();
   });

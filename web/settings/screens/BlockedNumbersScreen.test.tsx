@@ -6,8 +6,8 @@ import React, { act } from 'react';
 
 import { TransportFailure } from '../../session/request';
 import { DIALOG_HOST_ID } from '../../ui/alerts';
-import { flush, renderDom, type Rendered } from '../../telephony/testing/screenSupport';
-import { apiError, fakeService, type FakeService } from '../testing/fakeService';
+import { renderDom, type Rendered } from '../../telephony/testing/screenSupport';
+import { apiError, fakeService, settle, type FakeService } from '../testing/fakeService';
 
 let mockService: FakeService;
 jest.mock('../frame', () => ({ ...jest.requireActual('../frame'), request: (...args: unknown[]) => mockService.request(...args) }));
@@ -24,12 +24,6 @@ const switchInput = (label: string) => document.querySelector<HTMLInputElement>(
 const control = (label: string) =>
   [...document.querySelectorAll<HTMLElement>('[role="button"]')].find((el) => el.textContent?.trim() === label || el.getAttribute('aria-label') === label)!;
 
-async function settle() {
-  for (let i = 0; i < 4; i++) {
-    await flush();
-    await act(() => new Promise((r) => setTimeout(r, 0)));
-  }
-}
 async function mount() {
   view = await renderDom(<BlockedNumbersScreen />);
   await settle();

@@ -4,8 +4,8 @@ jest.mock('expo-router', () => ({ Stack: { Screen: () => null } }));
 import React, { act } from 'react';
 
 import { DIALOG_HOST_ID } from '../../ui/alerts';
-import { flush, renderDom, type Rendered } from '../../telephony/testing/screenSupport';
-import { apiError, fakeService, type FakeService } from '../testing/fakeService';
+import { renderDom, type Rendered } from '../../telephony/testing/screenSupport';
+import { apiError, fakeService, settle, type FakeService } from '../testing/fakeService';
 
 let mockService: FakeService;
 let mockUser: Record<string, unknown> | null;
@@ -27,12 +27,6 @@ const text = () => document.body.textContent ?? '';
 const dialog = () => document.getElementById(DIALOG_HOST_ID)?.textContent ?? '';
 const push = (label: string) => document.querySelector<HTMLInputElement>(`input[role="switch"][aria-label="${label} push notifications"]`)!;
 
-async function settle() {
-  for (let i = 0; i < 4; i++) {
-    await flush();
-    await act(() => new Promise((r) => setTimeout(r, 0)));
-  }
-}
 async function mount() {
   view = await renderDom(<NotificationPrefsScreen />);
   await settle();
