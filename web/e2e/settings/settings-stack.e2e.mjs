@@ -133,6 +133,11 @@ describe('notification preferences', () => {
     assert.equal(await switchValue(page, 'Missed call push notifications'), false);
     assert.equal(await switchValue(page, 'Campaign completed push notifications'), false);
     assert.equal(await switchValue(page, 'New voicemail push notifications'), true);
+    // The description is the switch's spoken hint.
+    const hint = await page.$eval('input[role="switch"][aria-label="New voicemail push notifications"]', (el) =>
+      document.getElementById(el.getAttribute('aria-describedby') ?? '')?.textContent,
+    );
+    assert.equal(hint, 'A caller left you a voicemail.');
     await shot(page, 'notification-prefs');
   });
 
