@@ -9,7 +9,7 @@ const mockUser = { id: 'usr_a', organizationId: 'org_acme' };
 jest.mock('../frame', () => ({
   ...jest.requireActual('../frame'),
   request: (...args: unknown[]) => mockService.request(...args),
-  getToken: async () => null,
+  getToken: async () => mockToken,
   useAuth: () => ({ user: mockUser }),
   onAppStateChange: (l: (s: string) => void) => {
     mockAppState.push(l);
@@ -17,6 +17,7 @@ jest.mock('../frame', () => ({
   },
 }));
 const mockAppState: ((s: string) => void)[] = [];
+let mockToken: string | null = null;
 
 import { DIALOG_HOST_ID } from '../../ui/alerts';
 import { flush, renderDom, type Rendered } from '../../telephony/testing/screenSupport';
@@ -58,6 +59,7 @@ async function storedPrefs(doc: Record<string, unknown>) {
 }
 
 beforeEach(async () => {
+  mockToken = null;
   await AsyncStorage.clear();
   mockService = fakeService();
   server = false;
@@ -200,5 +202,25 @@ describe('useServerDndSync', () => {
     await settle();
     expect(mockService.callsOf(`GET ${EXT}`)).toHaveLength(2);
     expect(local).toBe(true);
+  });
+
+  it("discards a record fetched with another organisation's token and keeps the last one", async () => {
+    const b64 = (o: object) => btoa(JSON.stringify(o)).replace(/=+$/, '');
+    function Both() {
+      useServerDndSync();
+      state = useServerDnd();
+      return null;
+    }
+    server = true;
+    view = await renderDom(<Both />);
+    await settle();
+    expect(state).toMatchObject({ enabled: true, serverBacked: true });
+    // Mid organisation switch: the token already names the other organisation.
+    mockToken = `${b64({ alg: 'HS256' })}.${b64({ sub: 'usr_a', orgId: 'org_birch' })}.sig`;
+    server = false;
+    await act(async () => mockAppState.forEach((l) => l('active')));
+    await settle();
+    expect(mockService.callsOf(`GET ${EXT}`).length).toBeGreaterThan(1);
+    expect(state).toMatchObject({ enabled: true, serverBacked: true });
   });
 });
