@@ -1,6 +1,6 @@
 // Settings inside the real shell against the local stack: do-not-disturb set on the service
 // refuses a call at the SIP edge and the shell's own setting follows it; off, the shell rings; the
-// block list and a notification preference written from the shell land in the service.
+// block list, a notification preference and a 911 location confirmed in the shell land in the service.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
@@ -82,6 +82,25 @@ describe('settings in the shell', { skip: skip ?? false }, () => {
     await pressDialog(bob, 'Unblock');
     await waitForText(bob, 'No blocked numbers');
     assert.deepEqual((await asUser(token, 'GET', 'vorn/my/blocked-numbers')).body.data.numbers, []);
+  });
+
+  it('confirms the 911 location from the prompt', async () => {
+    const token = await tokenOf('bob@acme.test');
+    await control('POST', 'e911/nomadic', { email: 'bob@acme.test', expire: true });
+    try {
+      await bob.goto(`${APP_ORIGIN}/`);
+      await waitForText(bob, 'Confirm your location for 911', 30000);
+      await bob.click('[role="radio"][aria-label="Home office, 12 Elm St, Austin, TX 78702"]');
+      const confirm = '[data-testid="e911-prompt"] [role="button"][aria-label="I’m here — confirm"]';
+      await bob.waitForFunction((sel) => document.querySelector(sel)?.getAttribute('aria-disabled') !== 'true', { timeout: 5000 }, confirm);
+      await bob.click(confirm);
+      await bob.waitForFunction(() => !document.querySelector('[data-testid="e911-prompt"]'), { timeout: 15000 });
+      const loc = (await asUser(token, 'GET', 'account/orvik/dispatchable-location')).body.data;
+      assert.equal(loc.source, 'orvik_confirmation_location');
+      assert.equal(loc.snapshot.locationId, 'loc_2');
+    } finally {
+      await control('POST', 'e911/nomadic', { email: 'bob@acme.test', nomadic: false });
+    }
   });
 
   it('turns a push notification type off in the service', async () => {
