@@ -84,15 +84,16 @@ describe('the line', () => {
   it('stops with auth_error after the edge refuses REGISTER three times, and does not retry by itself', async () => {
     await control('POST', 'sip/reject-register', { extension: '1002', code: 401, count: 3 });
     const bob = await openSignedIn('bob@acme.test');
-    // auth_error has no spoken line state and no registration dot; the ladder would have retried within 4 s.
-    await waitFor(async () => (await lineStates(bob.page)).some((l) => NOT_CONNECTED.test(l)) && (await callsTabLabel(bob.page)) === 'Calls', {
+    // auth_error has no spoken line state (the tab's label names no phone state) and no registration dot; the ladder would have retried within 4 s.
+    await waitFor(async () => (await lineStates(bob.page)).some((l) => NOT_CONNECTED.test(l)) && !/phone/.test(await callsTabLabel(bob.page)), {
       timeout: 30000,
       what: 'the line to fail and stop',
     }).catch(async (e) => {
       throw new Error(`${e.message}; line states: ${JSON.stringify(await lineStates(bob.page))}`);
     });
     await new Promise((r) => setTimeout(r, 8000));
-    assert.equal(await callsTabLabel(bob.page), 'Calls');
+    // The tab's label still counts unread voicemail, but names no phone state.
+    assert.doesNotMatch(await callsTabLabel(bob.page), /phone/);
     assert.equal(await bob.page.$('[data-testid="registration-dot"]'), null);
     const instance = await instanceIdOf(bob.page);
     assert.match(instance ?? '', /^[0-9a-f-]{36}$/);
