@@ -16,7 +16,12 @@ export function useMissedCallsUnread(): { count: number; markAllSeen: () => void
   const list = useRecentCalls(RECENT_CALLS_LIMIT);
   const watermark = useQuery({
     queryKey: missedSeenKey(scope),
-    queryFn: async () => parseWatermark(await readAccountScoped(MISSED_CALLS_SEEN_KEY, scope!)),
+    queryFn: async () => {
+      const stored = parseWatermark(await readAccountScoped(MISSED_CALLS_SEEN_KEY, scope!));
+      // A look at the list while storage was being read must not be undone by the older value.
+      const marked = client.getQueryData<Date>(missedSeenKey(scope));
+      return marked && marked > stored ? marked : stored;
+    },
     staleTime: Infinity,
     enabled: scope !== null,
   });
