@@ -2,16 +2,24 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import React, { act } from 'react';
 
+import { SafeAreaProvider } from 'react-native-safe-area-context';
+
 import { flush, renderScreen } from '../../ui/testing/testDom';
+
+const METRICS = { frame: { x: 0, y: 0, width: 480, height: 880 }, insets: { top: 0, left: 0, right: 0, bottom: 0 } };
 
 export function newClient(): QueryClient {
   return new QueryClient({ defaultOptions: { queries: { retry: false, gcTime: Infinity } } });
 }
 
+const fakeTimers = () => typeof (setTimeout as unknown as { clock?: unknown }).clock === 'object';
+
+/** Lets the cache's zero-delay notifications and the renders they cause run (also under fake timers). */
 export async function settle(): Promise<void> {
   for (let i = 0; i < 3; i++) {
     await act(async () => {
-      await new Promise((resolve) => setTimeout(resolve, 10));
+      if (fakeTimers()) jest.advanceTimersByTime(10);
+      else await new Promise((resolve) => setTimeout(resolve, 10));
     });
     await flush();
   }
@@ -20,13 +28,16 @@ export async function settle(): Promise<void> {
 const mounted: (() => void)[] = [];
 
 export async function renderWithClient(ui: React.ReactElement, client = newClient()) {
-  const view = await renderScreen(<QueryClientProvider client={client}>{ui}</QueryClientProvider>);
+  const wrap = (node: React.ReactElement) => <QueryClientProvider client={client}>{node}</QueryClientProvider>;
+  const view = await renderScreen(wrap(ui));
   mounted.push(() => {
     view.unmount();
     client.clear();
   });
   await settle();
-  return { ...view, client };
+  // renderScreen puts the screen in a safe area; a rerender must keep the same tree to keep state.
+  const rerender = (node: React.ReactElement) => view.rerender(<SafeAreaProvider initialMetrics={METRICS}>{wrap(node)}</SafeAreaProvider>);
+  return { ...view, client, rerender };
 }
 
 /** Unmounts what the test rendered (call from afterEach). */
