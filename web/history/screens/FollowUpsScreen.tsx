@@ -2,7 +2,7 @@
 import { useFocusEffect, useRouter } from 'expo-router';
 import { AlertCircle, ChevronRight, ListTodo } from 'lucide-react-native';
 import React, { useCallback, useState } from 'react';
-import { ActivityIndicator, FlatList, Pressable, RefreshControl, ScrollView, StyleSheet, View } from 'react-native';
+import { ActivityIndicator, FlatList, Pressable, RefreshControl, ScrollView, StyleSheet, View, type RefreshControlProps } from 'react-native';
 import { useQueryClient } from '@tanstack/react-query';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
@@ -69,6 +69,15 @@ function FollowUpCard({ row, onOpen }: { row: MyFollowUpRow; onOpen: () => void 
   );
 }
 
+/** A centred notice that still offers pull-to-refresh where the tab has something to re-read. */
+function Centered({ children, refreshControl }: { children: React.ReactNode; refreshControl?: React.ReactElement<RefreshControlProps> }) {
+  return (
+    <ScrollView contentContainerStyle={styles.grow} refreshControl={refreshControl}>
+      {children}
+    </ScrollView>
+  );
+}
+
 export default function FollowUpsScreen() {
   const c = useColors();
   const insets = useSafeAreaInsets();
@@ -107,7 +116,7 @@ export default function FollowUpsScreen() {
     );
   } else if (entitlement.isError || list.isError) {
     body = (
-      <ScrollView contentContainerStyle={styles.grow} refreshControl={refreshControl}>
+      <Centered refreshControl={refreshControl}>
         <EmptyState
           icon={<AlertCircle size={36} color={product.vorn} />}
           tintColor={product.vorn}
@@ -116,18 +125,18 @@ export default function FollowUpsScreen() {
           onRetry={() => void refresh()}
           retrying={refreshing}
         />
-      </ScrollView>
+      </Centered>
     );
   } else if (entitled && rows.length === 0) {
     body = (
-      <ScrollView contentContainerStyle={styles.grow} refreshControl={refreshControl}>
+      <Centered refreshControl={refreshControl}>
         <EmptyState
           icon={<ListTodo size={36} color={product.vorn} />}
           tintColor={product.vorn}
           title="No open follow-ups"
           description="When Ulvo pulls an action item from one of your calls, it lands here."
         />
-      </ScrollView>
+      </Centered>
     );
   } else if (entitled) {
     body = (
@@ -143,9 +152,9 @@ export default function FollowUpsScreen() {
     );
   } else {
     body = (
-      <ScrollView contentContainerStyle={styles.grow} refreshControl={telephony ? refreshControl : undefined}>
+      <Centered refreshControl={telephony ? refreshControl : undefined}>
         <EmptyState icon={<ListTodo size={36} color={product.vorn} />} tintColor={product.vorn} title="Follow-ups" description={PLAN_NOTICE} />
-      </ScrollView>
+      </Centered>
     );
   }
 

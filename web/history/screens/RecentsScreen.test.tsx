@@ -2,6 +2,7 @@ import AsyncStorage from '@react-native-async-storage/async-storage';
 import React from 'react';
 
 import { useMissedCallsUnread } from '../queries/missedCalls';
+import { TransportFailure } from '../../session/request';
 import { answerRequests, apiError, stand } from '../testing/servicesStandIn';
 import { cleanup, renderWithClient, settle } from '../testing/render';
 import RecentsScreen, { DEGRADED_NOTICE } from './RecentsScreen';
@@ -67,7 +68,9 @@ describe('recents screen', () => {
   });
 
   it.each([
-    ['an error', () => Promise.reject(apiError(503)), "Couldn't load recent calls", 'Check your connection and try again.'],
+    ['a server error', () => Promise.reject(apiError(503)), "Couldn't load recent calls", 'Check your connection and try again.'],
+    ['a refusal', () => Promise.reject(apiError(403, 'CDR_ACCESS_DENIED')), "Couldn't load recent calls", 'Check your connection and try again.'],
+    ['no answer (offline or timed out)', () => Promise.reject(new TransportFailure('TypeError: Failed to fetch @ GET /v2/portal/vorn/my/cdrs', null, true, false)), "Couldn't load recent calls", 'Check your connection and try again.'],
     ['a degraded empty answer', { data: { records: [], degraded: true } }, 'Call history temporarily unavailable', "We can't reach your phone system right now."],
     ['an empty answer', { data: { records: [] } }, 'No Recent Calls', 'Calls from all your devices will appear here.'],
   ])('shows its state for %s', async (_n, answer, title, body) => {

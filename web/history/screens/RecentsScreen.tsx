@@ -118,40 +118,26 @@ export default function RecentsScreen() {
   const open = useCallback((id: string) => router.push(`/calls/${encodeURIComponent(id)}`), [router]);
   const retry = () => void refetch();
 
+  const state = (title: string, description: string, withRetry: boolean, Icon = AlertCircle) => (
+    <EmptyState
+      icon={<Icon size={36} color={product.vorn} />}
+      tintColor={product.vorn}
+      title={title}
+      description={description}
+      onRetry={withRetry ? retry : undefined}
+      retrying={query.isFetching}
+    />
+  );
+
   let body: React.ReactNode;
   if (query.isPending && query.fetchStatus !== 'idle') {
     body = <ListSkeleton rows={10} />;
   } else if (query.isError) {
-    body = (
-      <EmptyState
-        icon={<AlertCircle size={36} color={product.vorn} />}
-        tintColor={product.vorn}
-        title="Couldn't load recent calls"
-        description="Check your connection and try again."
-        onRetry={retry}
-        retrying={query.isFetching}
-      />
-    );
+    body = state("Couldn't load recent calls", 'Check your connection and try again.', true);
   } else if (query.data?.degraded && records.length === 0) {
-    body = (
-      <EmptyState
-        icon={<AlertCircle size={36} color={product.vorn} />}
-        tintColor={product.vorn}
-        title="Call history temporarily unavailable"
-        description="We can't reach your phone system right now."
-        onRetry={retry}
-        retrying={query.isFetching}
-      />
-    );
+    body = state('Call history temporarily unavailable', "We can't reach your phone system right now.", true);
   } else if (records.length === 0) {
-    body = (
-      <EmptyState
-        icon={<Phone size={36} color={product.vorn} />}
-        tintColor={product.vorn}
-        title="No Recent Calls"
-        description="Calls from all your devices will appear here."
-      />
-    );
+    body = state('No Recent Calls', 'Calls from all your devices will appear here.', false, Phone);
   } else {
     body = (
       <FlatList
