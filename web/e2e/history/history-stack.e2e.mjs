@@ -126,6 +126,15 @@ describe('a recorded call', () => {
     assert.match(played.src, /^blob:/, 'the downloaded file is played from a local copy');
     assert.equal(await playedChannels(alice, played.src), 1, 'the stereo recording was mixed down to mono');
     await alice.waitForSelector(byLabel('Pause recording'), { timeout: 10000 });
+    // Seeking: a press at three quarters of the bar moves playback there.
+    await alice.click(byLabel('Pause recording'));
+    const bar = await (await alice.$(byTestId('recording-progress'))).boundingBox();
+    await alice.mouse.click(bar.x + bar.width * 0.75, bar.y + bar.height / 2);
+    await waitFor(
+      () => alice.evaluate(() => (window.__orvikMedia ?? []).some((m) => m.duration > 0 && m.currentTime / m.duration > 0.6)),
+      { what: 'playback moved by the seek' },
+    );
+    await waitFor(async () => /^0:0[3-5]$/.test(await alice.$eval(byTestId('recording-position'), (el) => el.textContent)), { what: 'the position text after the seek' });
 
     await alice.waitForSelector(byLabel("Mark done: Move Maria's cleaning to Tuesday 10:00"), { timeout: 20000 });
     assert.ok(await alice.$(byLabel('Reopen: E-mail the X-ray results to Maria')));

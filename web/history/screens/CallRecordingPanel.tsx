@@ -60,7 +60,11 @@ function Player(props: CallRecordingPanelProps) {
 
   const seekTo = (e: GestureResponderEvent) => {
     if (durationMs <= 0 || barWidth <= 0 || disabled) return;
-    const x = e.nativeEvent.locationX;
+    // Native press events carry locationX; on the web the press is a click with offsetX (the track
+    // and its fill start at the bar's left edge, so either target gives the same distance).
+    const native = e.nativeEvent as { locationX?: number; offsetX?: number };
+    const x = typeof native.locationX === 'number' ? native.locationX : native.offsetX;
+    if (typeof x !== 'number' || !Number.isFinite(x)) return;
     void audio.seek((Math.min(Math.max(x, 0), barWidth) / barWidth) * durationMs);
   };
 
