@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
-import { APP_URL, signInWithEmail } from '../session/support.mjs';
+import { APP_URL, openMore, signInWithEmail, switchOrganization } from '../session/support.mjs';
 import {
   byLabel,
   byTestId,
@@ -114,7 +114,7 @@ describe('calls through the edge in Recents', () => {
 });
 
 describe('a recorded call', () => {
-  it('plays the recording mixed down to mono, shows its transcript and keeps a ticked follow-up', async () => {
+  it('plays the recording mixed down to mono with seek, shows its transcript, keeps a ticked follow-up and lists the open ones', async () => {
     await alice.goto(`${APP_URL}/calls/cdr_1001_01`);
     await waitForText(alice, 'Call Details', 30000);
     await waitForText(alice, 'Maria Lopez asked to move her cleaning');
@@ -147,5 +147,28 @@ describe('a recorded call', () => {
     assert.equal(await alice.$eval(byTestId('follow-up-fu_1'), (el) => el.getAttribute('aria-checked')), 'true');
     assert.match(await alice.$eval(byTestId('follow-up-fu_1'), (el) => el.getAttribute('aria-label')), /^Reopen: /);
     await waitForText(alice, '0 open');
+
+    // The Follow-ups tab lists what is still open across calls; the ticked item is gone.
+    await alice.goto(`${APP_URL}/calls/recents`);
+    await waitSignedIn(alice, 30000);
+    await alice.click(byTestId('tab-tasks'));
+    await waitForText(alice, "Check that Tom's payment arrived on Friday");
+    await waitForText(alice, '1 open');
+    assert.ok(!(await alice.evaluate(() => document.body.innerText.includes("Move Maria's cleaning"))));
+  });
+});
+
+describe('an organisation without the AI feature', () => {
+  it('shows the plan notice on the Follow-ups tab and no follow-ups under a recorded call', async () => {
+    await openMore(alice);
+    await switchOrganization(alice, 'Acme Dental', 'Birch Legal');
+    await alice.click(byTestId('tab-tasks'));
+    await waitForText(alice, 'Follow-ups are part of Vorn Ultra. Ask your administrator to turn them on.');
+    await alice.goto(`${APP_URL}/calls/cdr_2001_01`);
+    await waitForText(alice, 'Call Details', 30000);
+    await alice.waitForSelector(byLabel('Play recording'), { timeout: 20000 });
+    // The panel shows while it loads; the service's refusal then hides it.
+    await waitFor(async () => (await alice.$(byTestId('call-follow-ups'))) === null, { what: 'the follow-ups panel hidden' });
+    await waitForText(alice, 'Recorded');
   });
 });
