@@ -2,6 +2,7 @@
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { cfg, DEVSTACK_DIR, STATE_DIR } from './config.js';
+import { EDGE_CDR_PORT } from './edgeCalls.js';
 import { FIXTURE_PATH } from './state.js';
 
 export const PORTS = { sipTls: 5061, sip: 5060, rpc: 5090 };
@@ -22,6 +23,7 @@ export function writeConfigs() {
     TLS_PORT: String(PORTS.sipTls),
     SIP_PORT: String(PORTS.sip),
     RPC_PORT: String(PORTS.rpc),
+    CDR_PORT: String(EDGE_CDR_PORT),
     TLS_CFG: join(kdir, 'tls.cfg'),
     CTL_SOCKET: join(kdir, 'ctl.sock'),
   };

@@ -14,7 +14,7 @@ state.onReset(() => {
   historySwitch.degraded = false;
   for (const c of state.data.cdrs as Rec[]) {
     if (c.recordingPath && !storage.has('recordings', c.recordingPath)) {
-      storage.put('recordings', c.recordingPath, makeWav({ seconds: 1, channels: 2, hz: 330 }), 'audio/wav');
+      storage.put('recordings', c.recordingPath, makeWav({ seconds: 6, channels: 2, hz: 330 }), 'audio/wav');
     }
   }
   for (const v of state.data.voicemail as Rec[]) {

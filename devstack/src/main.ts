@@ -12,6 +12,7 @@ import { edgeDnd } from './sip.js';
 import { state } from './state.js';
 import { attachSocket, isAllowedOrigin } from './socket.js';
 import { serveApp, serveDownload, serveIngest, serveStorage, serveWww } from './hosts.js';
+import { listenForEdgeCalls } from './edgeCalls.js';
 
 function cors(req: IncomingMessage, res: ServerResponse) {
   const origin = req.headers.origin;
@@ -178,6 +179,8 @@ process.on('unhandledRejection', (e) => console.error('[devstack] unhandled', e)
 if (process.argv[1] && import.meta.url.endsWith(process.argv[1].split('/').pop()!)) {
   const server = await startServer();
   console.log(`[devstack] service on https://${cfg.apiHost}:${cfg.httpsPort} (127.0.0.1)`);
+  const edge = await listenForEdgeCalls();
+  console.log(`[devstack] call reports from the SIP edge on udp 127.0.0.1:${edge.address().port}`);
   void control;
   void syncEdgeDnd();
   const stop = () => server.close(() => process.exit(0));

@@ -1,6 +1,29 @@
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
+import { createSocket } from 'node:dgram';
 import { api, ctl, fails, fetchStored, ok, reset, tokenOf } from './helpers.js';
+
+/** Sends a call report as the SIP edge does and waits for the service's 200 OK. */
+function reportCall(body: string, callId: string): Promise<string> {
+  const socket = createSocket('udp4');
+  const message = [
+    'MESSAGE sip:cdr@127.0.0.1:5095 SIP/2.0',
+    'Via: SIP/2.0/UDP 127.0.0.1:5060;branch=z9hG4bKtest' + callId,
+    'From: <sip:edge@korvanet.localhost>;tag=e1',
+    'To: <sip:cdr@korvanet.localhost>',
+    `Call-ID: ${callId}`,
+    'CSeq: 10 MESSAGE',
+    'Content-Type: text/plain',
+    `Content-Length: ${Buffer.byteLength(body)}`,
+    '',
+    body,
+  ].join('\r\n');
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => { socket.close(); reject(new Error('no answer to the call report')); }, 3000);
+    socket.on('message', (m) => { clearTimeout(timer); socket.close(); resolve(m.toString()); });
+    socket.send(message, 5095, '127.0.0.1');
+  });
+}
 
 /** Channels and sample width of a PCM WAV, read from its header. */
 function wavFormat(b: Buffer) {
@@ -93,6 +116,36 @@ describe('call history, recordings, insights and follow-ups', () => {
     await fails(api('GET', 'vorn/my/follow-ups', { token: birch }), 403, 'FEATURE_NOT_ENABLED');
     await fails(api('GET', 'vorn/cdrs/cdr_2001_01/follow-ups', { token: birch }), 403, 'FEATURE_NOT_ENABLED');
     assert.deepEqual((await ok(api('GET', 'vorn/my/cdrs', { token: birch }))).records.map((r: any) => r.id), ['cdr_2001_01']);
+  });
+});
+
+describe('call reports from the SIP edge', () => {
+  let alice: string;
+  let bob: string;
+  before(async () => { await reset(); alice = await tokenOf('alice@acme.test'); bob = await tokenOf('bob@acme.test'); });
+
+  it('records a declined call for both parties, once per report, and ignores an unreadable one', async () => {
+    const t0 = Date.now() / 1000 - 10;
+    const body = `event=failed\ncaller=1001\ncallee=1002\ncallid=sipcall-1@host\nt0=${t0}\nt1=${t0 + 4}\ncode=603\n`;
+    const answer = await reportCall(body, 'report-1');
+    assert.match(answer, /^SIP\/2.0 200 OK\r\n/);
+    assert.match(answer, /\r\nTo: <sip:cdr@korvanet\.localhost>;tag=/);
+    await reportCall(body, 'report-1');
+    await reportCall('event=answered\ncaller=\ncallee=1002\n', 'report-2');
+    const mine = async (token: string) => (await ok(api('GET', 'vorn/my/cdrs?limit=200', { token }))).records.filter((r: any) => r.callId === 'sipcall-1@host');
+    const [inbound] = await mine(bob);
+    assert.equal((await mine(bob)).length, 1);
+    assert.deepEqual([inbound.direction, inbound.billsec, inbound.metadata, inbound.src, inbound.remoteParty], ['inbound', 0, { outcome: 'declined' }, '1001', '1001']);
+    assert.equal(Date.parse(inbound.callDate), Math.round(t0 * 1000));
+    assert.deepEqual((await mine(alice)).map((r: any) => [r.direction, r.dst, r.billsec, r.metadata]), [['outbound', '1002', 0, {}]]);
+    assert.equal((await ok(api('GET', `vorn/my/cdrs/${inbound.id}`, { token: bob }))).record.id, inbound.id);
+  });
+
+  it('never gives an answered call 0 seconds', async () => {
+    const t0 = Date.now() / 1000 - 5;
+    await reportCall(`event=answered\ncaller=1002\ncallee=1001\ncallid=sipcall-2\nt0=${t0}\nta=${t0 + 1}\nt1=${t0 + 1.2}\n`, 'report-3');
+    const [r] = (await ok(api('GET', 'vorn/my/cdrs?limit=200', { token: alice }))).records.filter((x: any) => x.callId === 'sipcall-2');
+    assert.deepEqual([r.direction, r.billsec, r.isInternal], ['inbound', 1, true]);
   });
 });
 

@@ -103,6 +103,57 @@ describe('SIP edge with SIP.js in Chromium', () => {
     for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
   });
 
+  it('reports answered, missed and declined calls to both parties\' call history', async () => {
+    const alice = await phone('alice@acme.test');
+    const bob = await phone('bob@acme.test');
+    const aliceToken = (await login('alice@acme.test')).token;
+    const bobToken = (await login('bob@acme.test')).token;
+    const history = async (token: string) => (await api('GET', 'vorn/my/cdrs?limit=200', { token })).body.data.records as any[];
+    const edgeRecords = async (token: string, callId: string) => (await history(token)).filter((r) => r.callId === callId);
+    const callIdOf = async () => alice.page.evaluate(() => (window as any).lastCallId as string);
+
+    // Answered, about two seconds of talk, hung up by the caller.
+    await bob.page.evaluate(() => { (window as any).autoAnswer = true; });
+    assert.equal((await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'))).state, 'established');
+    await new Promise((r) => setTimeout(r, 2200));
+    await alice.page.evaluate(() => (window as any).hangup());
+    const answered = await callIdOf();
+    await waitFor(async () => (await edgeRecords(bobToken, answered)).length === 1, 'the answered call in bob\'s history');
+    const [out] = await edgeRecords(aliceToken, answered);
+    const [inb] = await edgeRecords(bobToken, answered);
+    assert.deepEqual([out.direction, out.src, out.dst, out.remoteParty, out.isInternal], ['outbound', '1001', '1002', '1002', true]);
+    assert.deepEqual([inb.direction, inb.src, inb.dst, inb.remoteParty, inb.isInternal], ['inbound', '1001', '1002', '1001', true]);
+    for (const r of [out, inb]) assert.ok(r.billsec >= 2 && r.billsec <= 4, `billsec ${r.billsec}`);
+    assert.ok(Math.abs(Date.parse(inb.callDate) - Date.now()) < 60_000);
+    assert.equal((await history(bobToken))[0].id, inb.id, 'newest first');
+
+    // Missed: the caller gives up while it rings.
+    await bob.page.evaluate(() => { (window as any).autoAnswer = false; });
+    const ringing = alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'));
+    await waitFor(async () => (await bob.page.evaluate(() => (window as any).lastInvite?.callId)) === (await alice.page.evaluate(() => (window as any).lastCallId)), 'bob ringing');
+    await alice.page.evaluate(() => (window as any).cancelCall());
+    assert.equal((await ringing).state, 'terminated');
+    const missed = await callIdOf();
+    await waitFor(async () => (await edgeRecords(bobToken, missed)).length === 1, 'the missed call in bob\'s history');
+    assert.deepEqual((await edgeRecords(bobToken, missed)).map((r) => [r.direction, r.billsec, r.metadata]), [['inbound', 0, {}]]);
+    assert.deepEqual((await edgeRecords(aliceToken, missed)).map((r) => [r.direction, r.billsec]), [['outbound', 0]]);
+
+    // Declined by the callee.
+    await bob.page.evaluate(() => { (window as any).rejectCode = 603; });
+    assert.equal((await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'))).code, 603);
+    const declined = await callIdOf();
+    await waitFor(async () => (await edgeRecords(bobToken, declined)).length === 1, 'the declined call in bob\'s history');
+    assert.deepEqual((await edgeRecords(bobToken, declined)).map((r) => [r.billsec, r.metadata.outcome]), [[0, 'declined']]);
+    await bob.page.evaluate(() => { (window as any).rejectCode = 0; });
+
+    // Nobody registered for 1004: its owner still missed the call.
+    await alice.page.evaluate(() => (window as any).sipCall('1004', 'korvanet.localhost'));
+    const unreachable = await callIdOf();
+    await waitFor(async () => (await edgeRecords(aliceToken, unreachable)).length === 1, 'the unreachable call in alice\'s history');
+    assert.deepEqual((await edgeRecords(aliceToken, unreachable)).map((r) => [r.direction, r.dst, r.billsec]), [['outbound', '1004', 0]]);
+    for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
+  });
+
   it('obeys the REGISTER and answer switches', async () => {
     const bob = await phone('bob@acme.test');
     await ctl('POST', 'sip/reject-register', { extension: '1002', code: 503, reason: 'Maintenance' });

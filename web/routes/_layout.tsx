@@ -1,6 +1,8 @@
 // Root layout: the composition root. Holds the first paint until fonts and pinning settle,
 // nests the providers in their fixed order and declares how each full-screen route is presented.
 import '../ui/frame/entry';
+// Lends the missed-call count to the tab bar's badge before the tab bar first renders.
+import '../history/badge';
 
 import {
   InterTight_300Light,

@@ -26,7 +26,7 @@ import {
   waitDialog,
   waitFor,
   waitShown,
-} from './support.mjs';
+} from './voicemail-support.mjs';
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvik-fax-'));
 let chromium;

@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { APP_URL, failNext, received, signInWithEmail, waitForText, waitSignedIn } from '../session/support.mjs';
-import { asUser, audioEvents, byLabel, byTestId, control, dialogButton, navigate, rowLabel, typeLabelled, waitDialog, waitFor, watchAudioElements } from './support.mjs';
+import { asUser, audioEvents, byLabel, byTestId, control, dialogButton, navigate, rowLabel, typeLabelled, waitDialog, waitFor, watchAudioElements } from './voicemail-support.mjs';
 
 const PIN = {
   isExtension: 'Your voicemail PIN can’t be your extension number.',

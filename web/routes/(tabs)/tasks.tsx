@@ -1,4 +1,3 @@
-// Follow-ups tab. This route has no screen yet and renders nothing of its own.
-export default function Placeholder() {
-  return null;
-}
+import { FollowUpsScreen } from '../../history';
+
+export default FollowUpsScreen;

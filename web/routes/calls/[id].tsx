@@ -1,4 +1,3 @@
-// Call details. This route has no screen yet and renders nothing of its own.
-export default function Placeholder() {
-  return null;
-}
+import { CallDetailsScreen } from '../../history';
+
+export default CallDetailsScreen;
