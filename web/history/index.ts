@@ -1,6 +1,6 @@
 // The history subsystem's public names: the shared call-history query and its rules for Home and the
 // tab frame, voicemail and fax, and the screens the routes re-export.
-import './badge';
+import './badges';
 export type { CdrRecord, CallHistoryResult, CallRecordResult, CallInsights, CallFollowUp, MyFollowUpRow } from './types';
 export { recentsRowKind, RECENTS_ROW_LABEL, isCarrierBlocked, isDeclinedCall, type RecentsRowKind } from './rowKind';
 export { cdrRemoteParty, cdrRoutingNote, origCallerLookupKey, sanitizeCallRouteId } from './callFacts';

@@ -2,7 +2,7 @@
 // nests the providers in their fixed order and declares how each full-screen route is presented.
 import '../ui/frame/entry';
 // Lends the missed-call count to the tab bar's badge before the tab bar first renders.
-import '../history/badge';
+import '../history/badges';
 
 import {
   InterTight_300Light,

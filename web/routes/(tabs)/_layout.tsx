@@ -5,7 +5,6 @@ import AsyncStorage from '@react-native-async-storage/async-storage';
 import { Redirect, Tabs, useRouter } from 'expo-router';
 import React, { useEffect, useRef } from 'react';
 
-import '../../history/badges';
 import { useAuth } from '../../session/AuthProvider';
 import { ConfirmLocationPrompt, useServerDndSync } from '../../settings';
 import { registerProductAccessCheck } from '../../src/services/notificationRouter';
