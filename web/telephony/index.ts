@@ -5,6 +5,8 @@ export * from './dialTarget';
 export * from './sipErrors';
 export * from './lineReadiness';
 export { OtherTabActiveBanner } from './OtherTabActiveBanner';
+export { FavoriteChip } from './screens/FavoriteChip';
+export { useContactName } from './screens/directory';
 export { promptUseHereIfOtherTab, useSipTabLeader } from './tabLeader';
 export {
   INBOUND_RING_BLOCKED_COPY,
