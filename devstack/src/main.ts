@@ -8,6 +8,8 @@ import { cfg, STATE_DIR } from './config.js';
 import { control, record, takeDelay, takeFault } from './control.js';
 import { ApiError, errorBody, parseBody, readRaw, sendError, sendJson, splitPath, type Body, type Ctx } from './http.js';
 import { portal, controlRouter } from './routes.js';
+import { edgeDnd } from './sip.js';
+import { state } from './state.js';
 import { attachSocket, isAllowedOrigin } from './socket.js';
 import { serveApp, serveDownload, serveIngest, serveStorage, serveWww } from './hosts.js';
 
@@ -147,6 +149,19 @@ async function onRequest(req: IncomingMessage, res: ServerResponse) {
   }
 }
 
+/** Kamailio may still be starting when the service is: try for a while, then say so. */
+async function syncEdgeDnd() {
+  for (let i = 0; i < 100; i++) {
+    try {
+      await edgeDnd.sync(state.data.extensions);
+      return;
+    } catch {
+      await sleep(200);
+    }
+  }
+  console.error('[devstack] could not write the do-not-disturb flags to the SIP edge');
+}
+
 export function startServer(port = cfg.httpsPort, host = '127.0.0.1'): Promise<Server> {
   const certDir = join(STATE_DIR, 'certs');
   const server = createServer({ key: readFileSync(join(certDir, 'server.key')), cert: readFileSync(join(certDir, 'server.pem')) }, (req, res) => {
@@ -164,6 +179,7 @@ if (process.argv[1] && import.meta.url.endsWith(process.argv[1].split('/').pop()
   const server = await startServer();
   console.log(`[devstack] service on https://${cfg.apiHost}:${cfg.httpsPort} (127.0.0.1)`);
   void control;
+  void syncEdgeDnd();
   const stop = () => server.close(() => process.exit(0));
   process.on('SIGTERM', stop);
   process.on('SIGINT', stop);

@@ -5,7 +5,7 @@ import { control } from './control.js';
 import { badRequest, bool, int, notFound, Router, str } from './http.js';
 import { registerDomain } from './domain.js';
 import { dropUser, emitTo, io, resetPresence } from './socket.js';
-import { sipControl } from './sip.js';
+import { edgeDnd, sipControl } from './sip.js';
 import { state } from './state.js';
 import { ensureArchive, updater } from './hosts.js';
 import { registerTelephony, turnSwitch } from './telephony.js';
@@ -47,6 +47,7 @@ c.post('reset', async () => {
   Object.assign(updater, { version: cfg.version, notes: '', available: true });
   for (const s of io.sockets.sockets.values()) s.disconnect(true);
   await sipControl.reset().catch(() => undefined);
+  await edgeDnd.sync(state.data.extensions).catch(() => undefined);
   return { ok: true };
 });
 

@@ -1,6 +1,8 @@
-// Test switches of the SIP edge. Kamailio reads them from its "sw" htable; this module writes them over JSON-RPC.
+// Test switches of the SIP edge and the extensions' do-not-disturb flags. Kamailio reads them from its "sw"
+// and "dnd" htables; this module writes them over JSON-RPC.
 import { kamailioRpc } from './control.js';
-import { badRequest, int, str } from './http.js';
+import { ApiError, badRequest, int, str } from './http.js';
+import type { Rec } from './state.js';
 
 const CONTEXT_HEADERS: Record<string, string> = {
   version: 'X-KV-Ctx-V',
@@ -101,3 +103,25 @@ function defaultPhrase(code: number): string {
   };
   return phrases[code] ?? 'Rejected';
 }
+
+const EXTENSION = /^\d{1,10}$/;
+
+/** The edge refuses INVITEs to an extension with do-not-disturb on (486), as the hosted PBX does. */
+export const edgeDnd = {
+  async set(extension: string, on: boolean) {
+    if (!EXTENSION.test(extension)) return;
+    try {
+      await kamailioRpc('htable.seti', ['dnd', extension, on ? 1 : 0]);
+    } catch (e) {
+      throw new ApiError(503, 'SIP_EDGE_UNAVAILABLE', `The SIP edge did not take the change: ${(e as Error).message}`);
+    }
+  },
+
+  /** Makes the edge's table match the extensions' flags (at start and after a reset). */
+  async sync(extensions: Rec[]) {
+    await kamailioRpc('htable.flush', ['dnd']);
+    for (const e of extensions) {
+      if (e.dndEnabled === true && EXTENSION.test(String(e.extension))) await kamailioRpc('htable.seti', ['dnd', String(e.extension), 1]);
+    }
+  },
+};

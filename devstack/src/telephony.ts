@@ -2,6 +2,7 @@
 import { createHmac } from 'node:crypto';
 import { cfg } from './config.js';
 import { ApiError, badRequest, bool, envelope, forbidden, notFound, Router, type Ctx } from './http.js';
+import { edgeDnd } from './sip.js';
 import { secrets, state, type Rec } from './state.js';
 
 export function requireProduct(ctx: Ctx, product: 'vorn' | 'plorn') {
@@ -92,13 +93,15 @@ export function registerTelephony(r: Router) {
     return envelope(myExtensionRecord(ext));
   });
 
-  r.patch('vorn/extensions/:id/features', (ctx) => {
+  r.patch('vorn/extensions/:id/features', async (ctx) => {
     requireProduct(ctx, 'vorn');
     const ext = state.extension(ctx.params.id);
     if (!ext || ext.orgId !== ctx.auth!.orgId) throw notFound('Extension not found');
     if (ext.userId !== ctx.auth!.userId) throw forbidden('EXTENSION_NOT_YOURS', 'You can only change your own extension');
     const dnd = bool(ctx.input, 'dndEnabled');
     if (dnd === undefined) throw badRequest('VALIDATION_ERROR', 'dndEnabled is required');
+    // The edge first: a flag the edge did not take is not reported as set.
+    await edgeDnd.set(String(ext.extension), dnd);
     ext.dndEnabled = dnd;
     return envelope(myExtensionRecord(ext));
   });

@@ -117,6 +117,39 @@ describe('SIP edge with SIP.js in Chromium', () => {
     for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
   });
 
+  it("refuses INVITEs to an extension whose do-not-disturb is on with 486, on every device, and rings once it is off", async () => {
+    const bob = await phone('bob@acme.test');
+    await bob.page.evaluate(() => { (window as any).autoAnswer = true; (window as any).answerHeaders = []; });
+    const alice = await phone('alice@acme.test');
+    const { token } = await login('bob@acme.test');
+    const ext = (await api('GET', 'vorn/my/extension', { token })).body.data;
+    const dnd = async (on: boolean) => {
+      const r = await api('PATCH', `vorn/extensions/${ext.id}/features`, { token, body: { dndEnabled: on } });
+      assert.equal(r.status, 200);
+      assert.equal(r.body.data.userFeatures.dndEnabled, on);
+    };
+    try {
+      await dnd(true);
+      const refused = await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'));
+      assert.deepEqual(refused, { state: 'terminated', code: 486, reason: 'SIP;cause=486;text="Do Not Disturb"' });
+      // Only the callee's extension is quiet.
+      await alice.page.evaluate(() => { (window as any).autoAnswer = true; (window as any).answerHeaders = []; });
+      assert.equal((await bob.page.evaluate(() => (window as any).sipCall('1001', 'korvanet.localhost'))).state, 'established');
+      await bob.page.evaluate(() => (window as any).hangup());
+      await dnd(false);
+      assert.equal((await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'))).state, 'established');
+      await alice.page.evaluate(() => (window as any).hangup());
+      // A reset puts the fixture's flags back on the edge too.
+      await dnd(true);
+      await reset();
+      await waitFor(async () => (await ctl('GET', 'state/extensions')).status === 200, 'reset');
+      assert.equal((await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'))).state, 'established');
+      await alice.page.evaluate(() => (window as any).hangup());
+    } finally {
+      for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
+    }
+  });
+
   it('drops REGISTER refreshes of an existing binding while the switch is on, but not a first REGISTER', async () => {
     const bob = await phone('bob@acme.test');
     await ctl('POST', 'sip/drop-register-refreshes', { extension: '1002' });

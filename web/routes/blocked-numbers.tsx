@@ -1,4 +1,3 @@
-// Blocked numbers. This route has no screen yet and renders nothing of its own.
-export default function Placeholder() {
-  return null;
-}
+import { BlockedNumbersScreen } from '../settings/screens/BlockedNumbersScreen';
+
+export default BlockedNumbersScreen;

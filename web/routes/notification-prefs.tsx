@@ -1,4 +1,3 @@
-// Notification preferences. This route has no screen yet and renders nothing of its own.
-export default function Placeholder() {
-  return null;
-}
+import { NotificationPrefsScreen } from '../settings/screens/NotificationPrefsScreen';
+
+export default NotificationPrefsScreen;

@@ -19,5 +19,5 @@ export {
   isInboundRingBlocked,
 } from './callAudio';
 export { maskSipUserPart, maskRemotePartyLabel, maskSipIdentities } from './sipMask';
-export { usePreInviteEnded, onAnswerFailureEvent } from './preInvite';
+export { usePreInviteEnded, onAnswerFailureEvent, isPreInviteAnswered } from './preInvite';
 export type * from './types';

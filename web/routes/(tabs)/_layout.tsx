@@ -1,10 +1,11 @@
 // The tab frame: five bottom tabs (Follow-ups only with the telephony product), the one-time
-// onboarding push and the redirects for a session that is not signed in.
+// onboarding push, the do-not-disturb sync and the 911 location prompt, and the redirects for a
+// session that is not signed in.
 import { Redirect, Tabs, useRouter } from 'expo-router';
 import React, { useEffect, useRef } from 'react';
 
 import { useAuth } from '../../session/AuthProvider';
-import { onboardingPending } from '../../settings';
+import { ConfirmLocationPrompt, onboardingPending, useServerDndSync } from '../../settings';
 import { registerProductAccessCheck } from '../../src/services/notificationRouter';
 import { TabBar } from '../../ui/frame/TabBar';
 
@@ -13,6 +14,7 @@ export default function TabLayout() {
   const router = useRouter();
   const onboardingChecked = useRef(false);
   const userId = user?.id;
+  useServerDndSync();
 
   // The notification router asks the session which products the user has.
   useEffect(() => {
@@ -32,7 +34,9 @@ export default function TabLayout() {
 
   const telephony = hasProduct('vorn');
   return (
-    <Tabs screenOptions={{ headerShown: false }} tabBar={(props) => <TabBar {...props} />}>
+    <>
+      <ConfirmLocationPrompt />
+      <Tabs screenOptions={{ headerShown: false }} tabBar={(props) => <TabBar {...props} />}>
       <Tabs.Screen name="index" options={{ title: 'Home' }} />
       <Tabs.Screen name="calls" options={{ title: 'Calls' }} />
       <Tabs.Screen name="messages" options={{ title: 'Messages' }} />
@@ -41,6 +45,7 @@ export default function TabLayout() {
         options={{ title: 'Follow-ups', href: telephony ? undefined : null, tabBarItemStyle: telephony ? undefined : { display: 'none' } }}
       />
       <Tabs.Screen name="more" options={{ title: 'More' }} />
-    </Tabs>
+      </Tabs>
+    </>
   );
 }

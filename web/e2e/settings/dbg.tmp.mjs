@@ -1,0 +1,16 @@
+import { launchPuppeteer } from '/work/wt/home/web/e2e/lib/chromium.mjs';
+import { APP_URL, clickText, signInWithEmail, waitSignedIn } from '/work/wt/home/web/e2e/session/support.mjs';
+const c = await launchPuppeteer();
+const page = await (await c.browser.createBrowserContext()).newPage();
+await page.goto(`${APP_URL}/`);
+await signInWithEmail(page, process.argv[2] || 'alice@acme.test');
+await waitSignedIn(page);
+await page.waitForSelector('[aria-label="Skip onboarding"]', { visible: true, timeout: 20000 });
+await new Promise((r) => setTimeout(r, 1000));
+await page.screenshot({ path: '/tmp/home-onb.png' });
+await clickText(page, 'Skip');
+await new Promise((r) => setTimeout(r, 6000));
+await page.screenshot({ path: '/tmp/home-home.png' });
+console.log(await page.evaluate(() => document.body.innerText));
+console.log(await page.evaluate(() => location.href));
+await c.close();

@@ -1,0 +1,255 @@
+// Do-not-disturb kept in step between the local preference (the call engine rejects calls with
+// 486 while it is on) and the extension's feature flag on the service (every device of the user).
+// Exports: useServerDnd, useServerDndSync, ServerDndState, DND_QUERY_ROOT, dndQueryKey,
+// fetchMyExtension, DND_ERROR_TITLE, DND_LOCAL_ONLY_NOTICE, DND_EXTENSION_LOADING.
+import AsyncStorage from '@react-native-async-storage/async-storage';
+import { useMutation, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { useCallback, useEffect, useRef, useState } from 'react';
+
+import { dndFailureMessage, dndMigrationKey, reconcileDnd } from '../dndReconcile';
+import { failureText } from '../failures';
+import {
+  getToken,
+  infoAlert,
+  jwtIdentityClaims,
+  onAppStateChange,
+  orgIdOf,
+  request,
+  useAuth,
+  usePreferences,
+  type ApiEnvelope,
+} from '../frame';
+
+export const DND_ERROR_TITLE = "Couldn't change Do Not Disturb";
+export const DND_LOCAL_ONLY_NOTICE =
+  "Do Not Disturb is on for this device only. We couldn't turn it on for your extension, so your other phones still ring. We'll try again next time you open Orvik.";
+export const DND_EXTENSION_LOADING = 'Your extension is still loading. Try again in a moment.';
+export const DND_QUERY_ROOT = 'my-extension-dnd';
+
+export interface MyExtension {
+  id?: string;
+  userFeatures?: { dndEnabled?: unknown };
+  [key: string]: unknown;
+}
+type ExtensionEnvelope = ApiEnvelope<MyExtension>;
+
+export interface ServerDndState {
+  enabled: boolean;
+  setEnabled: (value: boolean) => void;
+  isSaving: boolean;
+  serverBacked: boolean;
+}
+
+export const dndQueryKey = (orgId: string | null, userId: string | null) => [DND_QUERY_ROOT, orgId, userId] as const;
+
+/** The extension record; refused when the current token belongs to another organisation. */
+export async function fetchMyExtension(orgId: string | null): Promise<ExtensionEnvelope> {
+  const answer = await request<ExtensionEnvelope>('/v2/portal/vorn/my/extension');
+  if (orgId !== null) {
+    let claim: string | null = null;
+    try {
+      claim = jwtIdentityClaims(await getToken())?.orgId ?? null;
+    } catch {
+      claim = null;
+    }
+    if (claim && claim !== orgId) throw new Error('extension fetch discarded: the token is for another org');
+  }
+  return answer;
+}
+
+const patchDnd = (extensionId: string, value: boolean) =>
+  request(`/v2/portal/vorn/extensions/${encodeURIComponent(extensionId)}/features`, {
+    method: 'PATCH',
+    body: { dndEnabled: value },
+  });
+
+const serverFlagOf = (envelope: ExtensionEnvelope | undefined) => envelope?.data?.userFeatures?.dndEnabled === true;
+
+function withFlag(envelope: ExtensionEnvelope | undefined, value: boolean): ExtensionEnvelope | undefined {
+  if (!envelope?.data) return envelope;
+  return { ...envelope, data: { ...envelope.data, userFeatures: { ...envelope.data.userFeatures, dndEnabled: value } } };
+}
+
+async function readFlag(extensionId: string): Promise<boolean> {
+  try {
+    return (await AsyncStorage.getItem(dndMigrationKey(extensionId))) === '1';
+  } catch {
+    return false;
+  }
+}
+
+function storeFlag(extensionId: string): void {
+  AsyncStorage.setItem(dndMigrationKey(extensionId), '1').catch(() => undefined);
+}
+
+const refetch = (client: QueryClient, key: readonly unknown[]) => client.invalidateQueries({ queryKey: key });
+
+export function useServerDnd(): ServerDndState {
+  const { user } = useAuth();
+  const { preferences, isLoaded, setPreference } = usePreferences();
+  const queryClient = useQueryClient();
+  const orgId = orgIdOf(user);
+  const userId = user?.id == null ? null : String(user.id);
+  const key = dndQueryKey(orgId, userId);
+  const accountKey = userId === null ? null : `${userId}:${orgId ?? ''}`;
+  const scope = preferences.accountScopeKey;
+  const accountOk = scope === undefined || scope === accountKey;
+
+  const query = useQuery({
+    queryKey: key,
+    queryFn: () => fetchMyExtension(orgId),
+    enabled: userId !== null,
+    retry: false,
+    staleTime: 30000,
+  });
+  const extensionId = typeof query.data?.data?.id === 'string' ? query.data.data.id : null;
+  const server = serverFlagOf(query.data);
+
+  const [localOnly, setLocalOnly] = useState(false);
+  const queued = useRef<boolean | null>(null);
+  const reconciled = useRef(new Set<string>());
+  const noticeShown = useRef(new Set<string>());
+  const run = useRef(0);
+  const local = useRef(preferences.doNotDisturb);
+  local.current = preferences.doNotDisturb === true;
+  const current = useRef({ accountKey, extensionId });
+  current.current = { accountKey, extensionId };
+
+  // A new account starts without the previous one's queued toggle or local-only mode.
+  const lastAccount = useRef(accountKey);
+  if (lastAccount.current !== accountKey) {
+    lastAccount.current = accountKey;
+    queued.current = null;
+    if (localOnly) setLocalOnly(false);
+  }
+
+  const toggle = useMutation({
+    meta: { suppressGlobalError: true },
+    mutationFn: async ({ value, key: k }: { value: boolean; key: readonly unknown[] }) => {
+      const id = queryClient.getQueryData<ExtensionEnvelope>(k)?.data?.id;
+      if (typeof id !== 'string' || !id) throw new Error(DND_EXTENSION_LOADING);
+      await patchDnd(id, value);
+    },
+    onMutate: async ({ value, key: k }) => {
+      await queryClient.cancelQueries({ queryKey: k });
+      const previous = queryClient.getQueryData<ExtensionEnvelope>(k);
+      const previousLocal = local.current;
+      queryClient.setQueryData(k, withFlag(previous, value));
+      setPreference('doNotDisturb', value);
+      return { previous, previousLocal };
+    },
+    onError: (error, { key: k }, saved) => {
+      if (saved) {
+        queryClient.setQueryData(k, saved.previous);
+        // Back to what the device had before the toggle, whatever was requested.
+        setPreference('doNotDisturb', saved.previousLocal);
+      }
+      infoAlert(DND_ERROR_TITLE, dndFailureMessage(failureText(error)));
+    },
+    onSettled: (_d, _e, { key: k }) => refetch(queryClient, k),
+  });
+  const mutateToggle = toggle.mutate;
+
+  const serverBacked = query.isSuccess && extensionId !== null && !localOnly && accountOk;
+
+  useEffect(() => {
+    if (!query.isSuccess || extensionId === null || !isLoaded || localOnly || !accountOk) return;
+    const mine = ++run.current;
+    const snapshot = { accountKey, extensionId };
+    const stillCurrent = () =>
+      run.current === mine &&
+      current.current.accountKey === snapshot.accountKey &&
+      current.current.extensionId === snapshot.extensionId;
+
+    const step = (migrated: boolean | null): void => {
+      const next = reconcileDnd({
+        queued: queued.current,
+        reconciled: reconciled.current.has(extensionId),
+        migrated,
+        local: local.current,
+        server,
+      });
+      switch (next.kind) {
+        case 'apply-queued':
+          queued.current = null;
+          reconciled.current.add(extensionId);
+          storeFlag(extensionId);
+          if (next.write !== null) mutateToggle({ value: next.write, key });
+          return;
+        case 'mirror':
+          if (next.setLocal !== null) setPreference('doNotDisturb', next.setLocal);
+          return;
+        case 'read-flag':
+          void readFlag(extensionId).then((flag) => {
+            if (stillCurrent()) step(flag);
+          });
+          return;
+        case 'adopt-server':
+          reconciled.current.add(extensionId);
+          if (next.storeFlag) storeFlag(extensionId);
+          if (next.setLocal !== null) setPreference('doNotDisturb', next.setLocal);
+          return;
+        case 'migrate':
+          patchDnd(extensionId, true).then(
+            () => {
+              reconciled.current.add(extensionId);
+              storeFlag(extensionId);
+              void refetch(queryClient, key);
+            },
+            () => {
+              if (!stillCurrent()) return;
+              setLocalOnly(true);
+              if (!noticeShown.current.has(extensionId)) {
+                noticeShown.current.add(extensionId);
+                infoAlert(DND_ERROR_TITLE, DND_LOCAL_ONLY_NOTICE);
+              }
+            },
+          );
+      }
+    };
+    step(null);
+    // Runs on the server flag, the extension, the loaded state, local-only and the account check only.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [server, extensionId, isLoaded, localOnly, accountOk, accountKey, query.isSuccess]);
+
+  useEffect(
+    () => () => {
+      run.current += 1;
+    },
+    [],
+  );
+
+  const setEnabled = useCallback(
+    (value: boolean) => {
+      if (serverBacked) {
+        mutateToggle({ value, key });
+        return;
+      }
+      setPreference('doNotDisturb', value);
+      if (!query.isSuccess) queued.current = value;
+    },
+    // key is rebuilt each render from orgId and userId
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [serverBacked, mutateToggle, setPreference, query.isSuccess, orgId, userId],
+  );
+
+  return {
+    enabled: serverBacked ? server : preferences.doNotDisturb === true,
+    setEnabled,
+    isSaving: toggle.isPending,
+    serverBacked,
+  };
+}
+
+/** Keeps do-not-disturb reconciled while mounted and re-reads the server flag on every return to the app. */
+export function useServerDndSync(): void {
+  useServerDnd();
+  const queryClient = useQueryClient();
+  useEffect(
+    () =>
+      onAppStateChange((state) => {
+        if (state === 'active') void queryClient.refetchQueries({ queryKey: [DND_QUERY_ROOT] });
+      }),
+    [queryClient],
+  );
+}
