@@ -7,7 +7,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { sleep } from '../lib/shell.mjs';
-import { APP_URL, clickText, control, signInWithEmail, waitForText, waitSignedIn } from '../session/support.mjs';
+import { APP_URL, clickText, control, signInWithEmail, waitFor, waitForText, waitSignedIn } from '../session/support.mjs';
 import { onOnboarding, pressOnboardingAction, waitHome, waitOnboarding } from './support.mjs';
 
 let chromium;
@@ -60,12 +60,19 @@ describe('onboarding and Home for a new user', () => {
     await waitOnboarding(page);
     await pressOnboardingAction(page, 'Allow Notifications');
     await page.waitForSelector('[aria-label="Step 2 of 3"]', { timeout: 15000 });
-    // swipe to the last page as a touch would leave it: scroll the pager
-    await page.evaluate(() => {
-      const pager = document.querySelector('[data-testid="onboarding-step-dialer"]').parentElement.parentElement;
-      pager.scrollLeft = pager.scrollWidth;
-    });
-    await page.waitForSelector('[aria-label="Step 3 of 3"]', { timeout: 15000 });
+    // swipe on to the last page with a horizontal wheel (a trackpad swipe)
+    const pager = await page.$('[data-testid="onboarding-pages"]');
+    const box = await pager.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    // the pager snaps one page per swipe
+    await waitFor(
+      async () => {
+        await page.mouse.wheel({ deltaX: box.width });
+        await sleep(400);
+        return page.$('[aria-label="Step 3 of 3"]');
+      },
+      { what: 'the last step', timeout: 15000 },
+    );
     assert.equal(await page.evaluate(() => localStorage.getItem('@orvik_onboarding_seen')), null);
 
     page = await restart(context, page);
@@ -74,7 +81,9 @@ describe('onboarding and Home for a new user', () => {
     await pressOnboardingAction(page, 'Allow Notifications');
     await page.waitForSelector('[aria-label="Step 2 of 3"]', { timeout: 15000 });
     await pressOnboardingAction(page, 'Review my location');
-    await waitForText(page, 'PROFILE');
+    // More opens its emergency-location sheet once and drops the parameter
+    await page.waitForSelector('[data-testid="e911-sheet"]', { visible: true, timeout: 20000 });
+    await waitFor(() => page.evaluate(() => location.pathname === '/more' && !location.search.includes('e911')), { what: 'the route without e911' });
     assert.equal(await page.evaluate(() => localStorage.getItem('@orvik_onboarding_seen')), '1');
     await context.close();
   });

@@ -92,6 +92,7 @@ export default function OnboardingScreen() {
       <View style={styles.pages} onLayout={(e) => setMeasured(e.nativeEvent.layout.width)}>
         <ScrollView
           ref={scroller}
+          testID="onboarding-pages"
           horizontal
           pagingEnabled
           showsHorizontalScrollIndicator={false}
