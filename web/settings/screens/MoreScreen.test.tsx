@@ -61,7 +61,7 @@ const button = (label: string) =>
 
 beforeEach(() => {
   mockParams = {};
-  mockRouter.setParams.mockReset();
+  mockRouter.replace.mockReset();
   mockSip.sipStatus = 'registered';
   mockGetMyE911.mockReset().mockResolvedValue({ success: true, data: [] });
   switchOrg.mockReset().mockResolvedValue(undefined);
@@ -199,7 +199,7 @@ describe('the settings list', () => {
     mockGetMyE911.mockResolvedValue({ success: true, data: [E911_ENTRY] });
     const v = await render();
     await flush();
-    expect(mockRouter.setParams).toHaveBeenCalledWith({ e911: undefined });
+    expect(mockRouter.replace).toHaveBeenCalledWith('/(tabs)/more');
     const sheet = v.byTestId('e911-sheet')?.textContent ?? '';
     expect(sheet).toContain('(512) 555-0100');
     expect(sheet).toContain('Front desk');

@@ -278,7 +278,7 @@ export function MoreScreen() {
   useEffect(() => {
     if (params.e911 !== '1') return;
     setE911Open(true);
-    router.setParams({ e911: undefined });
+    router.replace('/(tabs)/more');
   }, [params.e911, router]);
 
   return (
