@@ -12,6 +12,7 @@ import {
   openMore,
   signInWithEmail,
   signOutFromMore,
+  skipOnboarding,
   switchOrganization,
   waitFor,
   waitForText,
@@ -42,9 +43,9 @@ describe('session in the shell', { skip: skip ?? false }, () => {
   it('keeps the tokens in the keychain and stays signed in after a restart', async () => {
     shell = await startShell({ home });
     await waitForText(shell.page, 'Get started', 30000);
-    await shell.page.evaluate(() => localStorage.setItem('@orvik_onboarding_seen', '1'));
     await signInWithEmail(shell.page, 'alice@acme.test');
     await waitSignedIn(shell.page);
+    await skipOnboarding(shell.page);
     const access = await secret(shell.page, 'orvik_jwt_token');
     const refresh = await secret(shell.page, 'orvik_refresh_token');
     assert.match(access, /^[\w-]+\.[\w-]+\.[\w-]+$/);

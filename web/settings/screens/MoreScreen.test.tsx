@@ -6,7 +6,8 @@ jest.mock('../../session/AuthProvider', () => ({ useAuth: jest.fn() }));
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
 const mockRouter = { push: jest.fn(), replace: jest.fn(), setParams: jest.fn() };
 let mockParams: Record<string, string> = {};
-jest.mock('expo-router', () => ({ useRouter: () => mockRouter, useLocalSearchParams: () => mockParams }));
+const mockNavigation = { setParams: jest.fn() };
+jest.mock('expo-router', () => ({ useRouter: () => mockRouter, useNavigation: () => mockNavigation, useLocalSearchParams: () => mockParams }));
 jest.mock('../queries/dnd', () => ({ useServerDnd: () => ({ enabled: false, setEnabled: () => undefined, isSaving: false, serverBacked: true }) }));
 const mockSip = { sipStatus: 'registered', callState: 'idle' };
 jest.mock('../../telephony', () => ({ useSip: () => mockSip }));
@@ -61,7 +62,7 @@ const button = (label: string) =>
 
 beforeEach(() => {
   mockParams = {};
-  mockRouter.replace.mockReset();
+  mockNavigation.setParams.mockReset();
   mockSip.sipStatus = 'registered';
   mockGetMyE911.mockReset().mockResolvedValue({ success: true, data: [] });
   switchOrg.mockReset().mockResolvedValue(undefined);
@@ -199,7 +200,7 @@ describe('the settings list', () => {
     mockGetMyE911.mockResolvedValue({ success: true, data: [E911_ENTRY] });
     const v = await render();
     await flush();
-    expect(mockRouter.replace).toHaveBeenCalledWith('/(tabs)/more');
+    expect(mockNavigation.setParams).toHaveBeenCalledWith({ e911: undefined });
     const sheet = v.byTestId('e911-sheet')?.textContent ?? '';
     expect(sheet).toContain('(512) 555-0100');
     expect(sheet).toContain('Front desk');

@@ -1,7 +1,7 @@
 // The More tab: the settings list, top to bottom — the user's card, profile and emergency location,
 // the organisation, calling options, notifications, sounds, appearance, about, and sign-out.
 import { useQueryClient } from '@tanstack/react-query';
-import { useLocalSearchParams, useRouter } from 'expo-router';
+import { useLocalSearchParams, useNavigation, useRouter } from 'expo-router';
 import {
   Ban,
   Bell,
@@ -270,6 +270,7 @@ export function MoreScreen() {
   const router = useRouter();
   const { user, availableOrgs } = useAuth();
   const { preferences, setPreference } = usePreferences();
+  const navigation = useNavigation();
   const params = useLocalSearchParams<{ e911?: string }>();
   const [signOutOpen, setSignOutOpen] = useState(false);
   const [e911Open, setE911Open] = useState(false);
@@ -278,8 +279,9 @@ export function MoreScreen() {
   useEffect(() => {
     if (params.e911 !== '1') return;
     setE911Open(true);
-    router.replace('/(tabs)/more');
-  }, [params.e911, router]);
+    // this screen's own route: the onboarding modal may still hold the focus
+    (navigation.setParams as unknown as (p: Record<string, undefined>) => void)({ e911: undefined });
+  }, [params.e911, navigation]);
 
   return (
     <ScreenContainer>
