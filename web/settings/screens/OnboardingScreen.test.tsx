@@ -1,7 +1,7 @@
 import AsyncStorage from '@react-native-async-storage/async-storage';
 import React from 'react';
 
-const mockRouter = { replace: jest.fn(), push: jest.fn(), back: jest.fn() };
+const mockRouter = { dismissTo: jest.fn(), push: jest.fn(), back: jest.fn() };
 jest.mock('expo-router', () => ({ useRouter: () => mockRouter }));
 
 import { flush, renderScreen } from '../../ui/testing/testDom';
@@ -10,7 +10,7 @@ import OnboardingScreen from './OnboardingScreen';
 
 beforeEach(async () => {
   await AsyncStorage.clear();
-  mockRouter.replace.mockReset();
+  mockRouter.dismissTo.mockReset();
 });
 
 describe('onboarding screen', () => {
@@ -22,7 +22,7 @@ describe('onboarding screen', () => {
     await view.click(view.byLabel('Skip onboarding'));
     await flush();
     expect(await AsyncStorage.getItem(ONBOARDING_SEEN_KEY)).toBe('1');
-    expect(mockRouter.replace).toHaveBeenCalledWith('/(tabs)');
+    expect(mockRouter.dismissTo).toHaveBeenCalledWith('/(tabs)');
     view.unmount();
   });
 
@@ -31,10 +31,10 @@ describe('onboarding screen', () => {
     await view.press('Allow Notifications');
     expect(view.byLabel('Step 2 of 3')).not.toBeNull();
     expect(await AsyncStorage.getItem(ONBOARDING_SEEN_KEY)).toBeNull();
-    expect(mockRouter.replace).not.toHaveBeenCalled();
+    expect(mockRouter.dismissTo).not.toHaveBeenCalled();
     await view.press('Review my location');
     expect(await AsyncStorage.getItem(ONBOARDING_SEEN_KEY)).toBe('1');
-    expect(mockRouter.replace).toHaveBeenCalledWith('/(tabs)/more?e911=1');
+    expect(mockRouter.dismissTo).toHaveBeenCalledWith('/(tabs)/more?e911=1');
     view.unmount();
   });
 });

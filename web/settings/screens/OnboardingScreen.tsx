@@ -66,7 +66,9 @@ export default function OnboardingScreen() {
     const outcome = onboardingOutcome(what);
     if (outcome.markSeen) await markOnboardingSeen();
     if ('replace' in outcome) {
-      router.replace(outcome.replace as never);
+      // back onto the tab frame that opened onboarding (or in place of onboarding when none is below),
+      // so no second tab frame is stacked on the first
+      router.dismissTo(outcome.replace as never);
       return;
     }
     if (last) return;
