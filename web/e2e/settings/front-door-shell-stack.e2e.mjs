@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, it } from 'node:test';
 
-import { forgetKeychain, makeShellHome, shellSkipReason, startShell } from '../lib/shell.mjs';
+import { makeShellHome, quitShell, quitShellForgettingKeychain, shellSkipReason, startShell } from '../lib/shell.mjs';
 import { clickText, openMore, signInWithEmail, waitFor, waitForText, waitSignedIn } from '../session/support.mjs';
 import { onOnboarding, waitHome, waitOnboarding } from './support.mjs';
 
@@ -26,17 +26,9 @@ function installDesktopEntry(id) {
 
 const mimeapps = () => fs.readFileSync(path.join(home.XDG_CONFIG_HOME, 'mimeapps.list'), 'utf8');
 
-async function quit(s) {
-  await s.browser?.disconnect().catch(() => undefined);
-  s.child.kill('SIGTERM');
-  await waitFor(() => s.child.exitCode !== null || s.child.signalCode !== null, { what: 'the shell to exit' });
-}
+const quit = quitShell;
 
-after(async () => {
-  if (!shell) return;
-  if (shell.child.exitCode === null && shell.child.signalCode === null) await forgetKeychain(shell.page);
-  await quit(shell).catch(() => undefined);
-});
+after(() => quitShellForgettingKeychain(shell));
 
 const rowText = (page) => page.evaluate(() => document.querySelector('[data-testid="default-handler-row"]')?.textContent ?? null);
 
