@@ -10,8 +10,8 @@ export const APP_URL = 'https://app.korvanet.localhost:8443';
 export const PASSWORD = 'orvik-dev-pass';
 const CA_FILE = path.resolve(WEB_DIR, '..', 'devstack', '.state', 'certs', 'ca.pem');
 
-/** Calls the local stack over HTTPS on loopback, trusting its own CA. */
-export function stackCall(method, urlPath, body) {
+/** Calls the local stack over HTTPS on loopback, trusting its own CA; with a token, as that user. */
+export function stackCall(method, urlPath, body, token) {
   return new Promise((resolve, reject) => {
     const data = body === undefined ? undefined : JSON.stringify(body);
     const req = https.request(
@@ -22,7 +22,12 @@ export function stackCall(method, urlPath, body) {
         method,
         path: urlPath,
         ca: fs.readFileSync(CA_FILE),
-        headers: { Host: `${API_HOST}:8443`, 'Content-Type': 'application/json', ...(data ? { 'Content-Length': Buffer.byteLength(data) } : {}) },
+        headers: {
+          Host: `${API_HOST}:8443`,
+          'Content-Type': 'application/json',
+          ...(token ? { Authorization: `Bearer ${token}` } : {}),
+          ...(data ? { 'Content-Length': Buffer.byteLength(data) } : {}),
+        },
       },
       (res) => {
         let text = '';

@@ -2,22 +2,28 @@ import AsyncStorage from '@react-native-async-storage/async-storage';
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
 import React, { act } from 'react';
 
-import { fakeService, apiError, type FakeService } from '../testing/fakeService';
+import { apiError, fakeService, settle as settleAnswers, type FakeService } from '../testing/fakeService';
 
 let mockService: FakeService;
 const mockUser = { id: 'usr_a', organizationId: 'org_acme' };
 jest.mock('../frame', () => ({
   ...jest.requireActual('../frame'),
   request: (...args: unknown[]) => mockService.request(...args),
-  getToken: async () => null,
+  getToken: async () => mockToken,
   useAuth: () => ({ user: mockUser }),
+  onAppStateChange: (l: (s: string) => void) => {
+    mockAppState.push(l);
+    return () => undefined;
+  },
 }));
+const mockAppState: ((s: string) => void)[] = [];
+let mockToken: string | null = null;
 
 import { DIALOG_HOST_ID } from '../../ui/alerts';
 import { flush, renderDom, type Rendered } from '../../telephony/testing/screenSupport';
 import { usePreferences } from '../../src/preferences';
 import { __waitForPreferenceWrites } from '../../src/preferences/PreferencesProvider';
-import { DND_LOCAL_ONLY_NOTICE, useServerDnd, type ServerDndState } from './dnd';
+import { DND_LOCAL_ONLY_NOTICE, useServerDnd, useServerDndSync, type ServerDndState } from './dnd';
 
 const EXT = '/v2/portal/vorn/my/extension';
 const PATCH = 'PATCH /v2/portal/vorn/extensions/ext_1001/features';
@@ -42,10 +48,7 @@ async function mount(): Promise<Rendered> {
   return view;
 }
 async function settle() {
-  for (let i = 0; i < 5; i++) {
-    await flush();
-    await act(() => new Promise((r) => setTimeout(r, 0)));
-  }
+  await settleAnswers();
   await act(async () => {
     await __waitForPreferenceWrites();
   });
@@ -56,6 +59,7 @@ async function storedPrefs(doc: Record<string, unknown>) {
 }
 
 beforeEach(async () => {
+  mockToken = null;
   await AsyncStorage.clear();
   mockService = fakeService();
   server = false;
@@ -137,7 +141,7 @@ describe('toggling', () => {
   });
 
   it.each([
-    ['the mockService refuses with its own text', apiError(403, 'Do Not Disturb is managed by your administrator', 'DND_LOCKED'), 'Do Not Disturb is managed by your administrator'],
+    ['the service refuses with its own text', apiError(403, 'Do Not Disturb is managed by your administrator', 'DND_LOCKED'), 'Do Not Disturb is managed by your administrator'],
     ['a bare 500', apiError(500, 'HTTP 500'), 'Please try again.'],
     ['no answer at all', new (jest.requireActual('../../session/request').TransportFailure)('TypeError: Failed to fetch @ PATCH x', null, false, false), 'Could not reach the server. Check your internet connection and try again.'],
   ])('a failed toggle (%s) alerts and returns to the value before it', async (_name, error, message) => {
@@ -175,5 +179,48 @@ describe('toggling', () => {
     expect(state.enabled).toBe(true);
     expect(local).toBe(true);
     expect(dialog()).toBe('');
+  });
+});
+
+describe('useServerDndSync', () => {
+  function Sync() {
+    useServerDndSync();
+    local = usePreferences().preferences.doNotDisturb;
+    return null;
+  }
+
+  it('reconciles while mounted and reads the server flag again on every return to the app', async () => {
+    view = await renderDom(<Sync />);
+    await settle();
+    expect(mockService.callsOf(`GET ${EXT}`)).toHaveLength(1);
+    // Another phone of the user turns do-not-disturb on.
+    server = true;
+    await act(async () => mockAppState.forEach((l) => l('background')));
+    await settle();
+    expect(mockService.callsOf(`GET ${EXT}`)).toHaveLength(1);
+    await act(async () => mockAppState.forEach((l) => l('active')));
+    await settle();
+    expect(mockService.callsOf(`GET ${EXT}`)).toHaveLength(2);
+    expect(local).toBe(true);
+  });
+
+  it("discards a record fetched with another organisation's token and keeps the last one", async () => {
+    const b64 = (o: object) => btoa(JSON.stringify(o)).replace(/=+$/, '');
+    function Both() {
+      useServerDndSync();
+      state = useServerDnd();
+      return null;
+    }
+    server = true;
+    view = await renderDom(<Both />);
+    await settle();
+    expect(state).toMatchObject({ enabled: true, serverBacked: true });
+    // Mid organisation switch: the token already names the other organisation.
+    mockToken = `${b64({ alg: 'HS256' })}.${b64({ sub: 'usr_a', orgId: 'org_birch' })}.sig`;
+    server = false;
+    await act(async () => mockAppState.forEach((l) => l('active')));
+    await settle();
+    expect(mockService.callsOf(`GET ${EXT}`).length).toBeGreaterThan(1);
+    expect(state).toMatchObject({ enabled: true, serverBacked: true });
   });
 });

@@ -102,6 +102,8 @@ export function useServerDnd(): ServerDndState {
     retry: false,
     staleTime: 30000,
   });
+  // Loaded once a record arrived; a later failed refetch keeps the last one.
+  const loaded = query.data !== undefined;
   const extensionId = typeof query.data?.data?.id === 'string' ? query.data.data.id : null;
   const server = serverFlagOf(query.data);
 
@@ -150,10 +152,10 @@ export function useServerDnd(): ServerDndState {
   });
   const mutateToggle = toggle.mutate;
 
-  const serverBacked = query.isSuccess && extensionId !== null && !localOnly && accountOk;
+  const serverBacked = loaded && extensionId !== null && !localOnly && accountOk;
 
   useEffect(() => {
-    if (!query.isSuccess || extensionId === null || !isLoaded || localOnly || !accountOk) return;
+    if (!loaded || extensionId === null || !isLoaded || localOnly || !accountOk) return;
     const mine = ++run.current;
     const snapshot = { accountKey, extensionId };
     const stillCurrent = () =>
@@ -210,7 +212,7 @@ export function useServerDnd(): ServerDndState {
     step(null);
     // Runs on the server flag, the extension, the loaded state, local-only and the account check only.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [server, extensionId, isLoaded, localOnly, accountOk, accountKey, query.isSuccess]);
+  }, [server, extensionId, isLoaded, localOnly, accountOk, accountKey, loaded]);
 
   useEffect(
     () => () => {
@@ -226,11 +228,11 @@ export function useServerDnd(): ServerDndState {
         return;
       }
       setPreference('doNotDisturb', value);
-      if (!query.isSuccess) queued.current = value;
+      if (!loaded) queued.current = value;
     },
     // key is rebuilt each render from orgId and userId
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [serverBacked, mutateToggle, setPreference, query.isSuccess, orgId, userId],
+    [serverBacked, mutateToggle, setPreference, loaded, orgId, userId],
   );
 
   return {

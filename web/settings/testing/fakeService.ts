@@ -45,3 +45,13 @@ export function fakeService(): FakeService {
     callsOf: (route) => calls.filter((c) => `${c.method} ${c.path}` === route).map((c) => c.body),
   };
 }
+
+/** Lets the fake's answers, the query cache and the renders they cause run (real timers only). */
+export async function settle(rounds = 5): Promise<void> {
+  const { act } = await import('react');
+  const { flush } = await import('../../telephony/testing/screenSupport');
+  for (let i = 0; i < rounds; i++) {
+    await flush();
+    await act(() => new Promise<void>((r) => setTimeout(r, 0)));
+  }
+}

@@ -1,0 +1,99 @@
+// Settings inside the real shell against the local stack: do-not-disturb set on the service
+// refuses a call at the SIP edge and the shell's own setting follows it; off, the shell rings; the
+// block list and a notification preference written from the shell land in the service.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { launchPuppeteer } from '../lib/chromium.mjs';
+import { APP_ORIGIN, forgetKeychain, shellSkipReason, startShell } from '../lib/shell.mjs';
+import { dial, gotoDialpad, openSignedIn, signInShell, waitRegistered } from '../calls/support.mjs';
+import { control, waitFor, waitForText, waitSignedIn } from '../session/support.mjs';
+import {
+  asUser,
+  byLabel,
+  clickSwitch,
+  dialogText,
+  freshStack,
+  pressDialog,
+  setServerDnd,
+  storedPreferences,
+  switchValue,
+  tokenOf,
+} from './support.mjs';
+
+const skip = shellSkipReason();
+let chromium;
+let shell;
+let alice;
+let bob;
+
+describe('settings in the shell', { skip: skip ?? false }, () => {
+  before(async () => {
+    await freshStack();
+    chromium = await launchPuppeteer();
+    // These tests are about settings and calls: the helpers mark onboarding seen.
+    alice = await openSignedIn(await chromium.browser.createBrowserContext(), 'alice@acme.test');
+    shell = await startShell();
+    bob = await signInShell(shell, 'bob@acme.test');
+    await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
+  });
+
+  after(async () => {
+    await setServerDnd('bob@acme.test', false).catch(() => undefined);
+    if (shell) await forgetKeychain(shell.page).catch(() => undefined);
+    await shell?.stop();
+    await chromium?.close();
+  });
+
+  it('do-not-disturb on the service: the call is refused with 486 and the shell follows; off, it rings', async () => {
+    await setServerDnd('bob@acme.test', true);
+    await gotoDialpad(alice);
+    await dial(alice, '1002');
+    await waitFor(async () => (await dialogText(alice)).includes('Busy'), { what: "the caller's end text" });
+    assert.equal(await bob.$(byLabel('Answer call')), null, 'the shell never rang');
+    await pressDialog(alice, 'OK');
+    await bob.reload();
+    await waitSignedIn(bob, 30000);
+    await waitFor(async () => (await storedPreferences(bob)).doNotDisturb === true, { what: "the shell's setting following the service" });
+
+    await setServerDnd('bob@acme.test', false);
+    await bob.reload();
+    await waitSignedIn(bob, 30000);
+    await waitFor(async () => (await storedPreferences(bob)).doNotDisturb === false, { what: "the shell's setting off" });
+    await waitRegistered(1002);
+    await gotoDialpad(alice);
+    await dial(alice, '1002');
+    await bob.waitForSelector(byLabel('Answer call'), { timeout: 20000 });
+    await alice.click(byLabel('End call'));
+    await bob.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, byLabel('Answer call'));
+  });
+
+  it('blocks and unblocks a number, kept by the service across a reload', async () => {
+    const token = await tokenOf('bob@acme.test');
+    await bob.goto(`${APP_ORIGIN}/blocked-numbers`);
+    await waitForText(bob, 'No blocked numbers', 30000);
+    await bob.type('input[placeholder="(647) 555-1234"]', '512 555 0142');
+    await bob.keyboard.press('Enter');
+    await bob.waitForSelector(byLabel('Unblock +1 (512) 555-0142'), { timeout: 15000 });
+    assert.deepEqual((await asUser(token, 'GET', 'vorn/my/blocked-numbers')).body.data.numbers, ['15125550142']);
+    await bob.reload();
+    await bob.waitForSelector(byLabel('Unblock +1 (512) 555-0142'), { timeout: 30000 });
+    await bob.click(byLabel('Unblock +1 (512) 555-0142'));
+    await pressDialog(bob, 'Unblock');
+    await waitForText(bob, 'No blocked numbers');
+    assert.deepEqual((await asUser(token, 'GET', 'vorn/my/blocked-numbers')).body.data.numbers, []);
+  });
+
+  it('turns a push notification type off in the service', async () => {
+    const token = await tokenOf('bob@acme.test');
+    await bob.goto(`${APP_ORIGIN}/notification-prefs`);
+    await waitForText(bob, 'VORN (VOICE)', 30000);
+    assert.equal(await switchValue(bob, 'New voicemail push notifications'), true);
+    await clickSwitch(bob, 'New voicemail push notifications');
+    await waitFor(
+      async () => (await asUser(token, 'GET', 'account/me/notification-prefs/effective')).body.data.effective['vorn.voicemail_received'].channels.orvik_push === false,
+      { what: 'push off in the service' },
+    );
+    assert.equal(await switchValue(bob, 'New voicemail push notifications'), false);
+  });
+});
