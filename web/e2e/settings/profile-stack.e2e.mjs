@@ -24,6 +24,7 @@ import {
   waitForText,
   waitSignedIn,
 } from '../session/support.mjs';
+import { dialogText } from './support.mjs';
 
 let chromium;
 let page;
@@ -100,18 +101,17 @@ async function pickAvatar(file) {
   await chooser.accept([file]);
 }
 
-const dialogText = () => page.evaluate(() => document.getElementById('orvik-web-dialog-host')?.innerText ?? '');
 
 describe('profile', () => {
   it('refuses a GIF and a 6 MB PNG before any upload, then uploads a PNG to storage', async () => {
     const since = await lastSeq();
     await pickAvatar(files.gif);
-    await waitFor(async () => (await dialogText()).includes('Please choose a JPEG or PNG image.'), { what: 'the format refusal' });
-    assert.match(await dialogText(), /Unsupported format/);
+    await waitFor(async () => (await dialogText(page)).includes('Please choose a JPEG or PNG image.'), { what: 'the format refusal' });
+    assert.match(await dialogText(page), /Unsupported format/);
     await clickText(page, 'OK');
     await pickAvatar(files.large);
-    await waitFor(async () => (await dialogText()).includes('Please choose an image under 5 MB.'), { what: 'the size refusal' });
-    assert.match(await dialogText(), /Image Too Large/);
+    await waitFor(async () => (await dialogText(page)).includes('Please choose an image under 5 MB.'), { what: 'the size refusal' });
+    assert.match(await dialogText(page), /Image Too Large/);
     await clickText(page, 'OK');
     assert.equal((await received('/v2/portal/account/avatar', since)).requests.length, 0, 'nothing was uploaded');
 
