@@ -1,15 +1,15 @@
 // The front door in the real shell against the local stack, from a brand-new installation: sign-in
 // → onboarding → Skip → Home with the greeting and the registered line; a restart goes straight
-// to Home. On More, the phone-link row makes the program the XDG default handler in the shell's
+// to Home, while quitting on the last step without pressing it shows onboarding again. On More, the phone-link row makes the program the XDG default handler in the shell's
 // own temporary XDG tree, and the update check shows the updater's failure instead of a success.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, it } from 'node:test';
 
-import { makeShellHome, quitShell, quitShellForgettingKeychain, shellSkipReason, startShell } from '../lib/shell.mjs';
+import { forgetKeychain, makeShellHome, quitShell, quitShellForgettingKeychain, shellSkipReason, sleep, startShell } from '../lib/shell.mjs';
 import { clickText, openMore, signInWithEmail, waitFor, waitForText, waitSignedIn } from '../session/support.mjs';
-import { onOnboarding, waitHome, waitOnboarding } from './support.mjs';
+import { onOnboarding, pressOnboardingAction, swipeToLastStep, waitHome, waitOnboarding } from './support.mjs';
 
 const skip = shellSkipReason();
 const home = skip ? null : makeShellHome();
@@ -78,5 +78,33 @@ describe('front door in the shell', { skip: skip ?? false }, () => {
       await waitForText(shell.page, "Orvik couldn't reach the update server. Check your internet connection and try again.");
     }
     assert.equal(await shell.page.evaluate(() => document.body.innerText.includes('Up to Date')), false);
+  });
+
+  it('closing on the last step without pressing it shows onboarding again; "Open Dialer" ends it', async () => {
+    // another brand-new installation, with the keychain emptied so nobody is signed in
+    await forgetKeychain(shell.page);
+    await quit(shell);
+    const second = makeShellHome();
+    shell = await startShell({ home: second });
+    await waitForText(shell.page, 'Get started', 30000);
+    await signInWithEmail(shell.page, 'bob@acme.test');
+    await waitOnboarding(shell.page);
+    await swipeToLastStep(shell.page);
+    await quit(shell);
+
+    shell = await startShell({ home: second });
+    await waitOnboarding(shell.page, 30000);
+    await shell.page.waitForSelector('[aria-label="Step 1 of 3"]');
+    await swipeToLastStep(shell.page);
+    await pressOnboardingAction(shell.page, 'Open Dialer');
+    await waitFor(() => shell.page.evaluate(() => location.pathname === '/calls/dialpad' && !document.querySelector('[aria-label="Skip onboarding"]')), {
+      what: 'the dialpad',
+    });
+    await quit(shell);
+
+    shell = await startShell({ home: second });
+    await waitHome(shell.page, 'Bob');
+    await sleep(1500);
+    assert.equal(await onOnboarding(shell.page), false);
   });
 });

@@ -8,7 +8,7 @@ import { after, before, describe, it } from 'node:test';
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { sleep } from '../lib/shell.mjs';
 import { APP_URL, clickText, control, signInWithEmail, waitFor, waitForText, waitSignedIn } from '../session/support.mjs';
-import { onOnboarding, pressOnboardingAction, waitHome, waitOnboarding } from './support.mjs';
+import { onOnboarding, pressOnboardingAction, swipeToLastStep, waitHome, waitOnboarding } from './support.mjs';
 
 let chromium;
 
@@ -60,19 +60,7 @@ describe('onboarding and Home for a new user', () => {
     await waitOnboarding(page);
     await pressOnboardingAction(page, 'Allow Notifications');
     await page.waitForSelector('[aria-label="Step 2 of 3"]', { timeout: 15000 });
-    // swipe on to the last page with a horizontal wheel (a trackpad swipe)
-    const pager = await page.$('[data-testid="onboarding-pages"]');
-    const box = await pager.boundingBox();
-    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    // the pager snaps one page per swipe
-    await waitFor(
-      async () => {
-        await page.mouse.wheel({ deltaX: box.width });
-        await sleep(400);
-        return page.$('[aria-label="Step 3 of 3"]');
-      },
-      { what: 'the last step', timeout: 15000 },
-    );
+    await swipeToLastStep(page);
     assert.equal(await page.evaluate(() => localStorage.getItem('@orvik_onboarding_seen')), null);
 
     page = await restart(context, page);

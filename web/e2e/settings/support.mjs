@@ -117,3 +117,19 @@ export async function pressOnboardingAction(page, label) {
   );
   await page.evaluate((l) => [...document.querySelectorAll('[role="button"]')].find((b) => b.textContent.trim() === l).click(), label);
 }
+
+/** Swipes onboarding on to its last page with a horizontal wheel (a trackpad swipe); the pager snaps a page at a time. */
+export async function swipeToLastStep(page) {
+  const pager = await page.$('[data-testid="onboarding-pages"]');
+  const box = await pager.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await waitFor(
+    async () => {
+      await page.mouse.wheel({ deltaX: box.width });
+      await new Promise((r) => setTimeout(r, 400));
+      return page.$('[aria-label="Step 3 of 3"]');
+    },
+    { what: 'the last step', timeout: 15000 },
+  );
+  await pager.dispose();
+}
