@@ -13,18 +13,25 @@ jest.mock('../../telephony', () => {
     useSip: () => mockSip,
     useMakeCallWithGuards: () => mockCall,
     useContactName: (n: string | undefined) => ({ name: n === '1002' ? 'Bob Baker' : undefined }),
+    // the chip's own press and long press are telephony's; here each gets a button of its own
     FavoriteChip: ({ number, onPress, onLongPress }: { number: string; onPress: () => void; onLongPress: () => void }) => (
-      <Pressable accessibilityRole="button" accessibilityLabel={`Call ${number}`} onPress={onPress} onLongPress={onLongPress}>
-        <Text>{number}</Text>
-      </Pressable>
+      <>
+        <Pressable accessibilityRole="button" accessibilityLabel={`Call ${number}`} onPress={onPress}>
+          <Text>{number}</Text>
+        </Pressable>
+        <Pressable accessibilityRole="button" accessibilityLabel={`Long press ${number}`} onPress={onLongPress} />
+      </>
     ),
   };
 });
 const mockHistory = { data: undefined as unknown, isError: false, isFetching: false, refetch: jest.fn() };
 jest.mock('../../history/queries/recentCalls', () => ({ useRecentCalls: () => mockHistory }));
 
+import AsyncStorage from '@react-native-async-storage/async-storage';
+
 import { useAuth } from '../../session/AuthProvider';
-import { PreferencesProvider } from '../../src/preferences';
+import { PREFERENCES_STORAGE_KEY, PreferencesProvider } from '../../src/preferences';
+import { flush } from '../../ui/testing/testDom';
 import { renderScreen } from '../../ui/testing/testDom';
 import HomeScreen from './HomeScreen';
 
@@ -112,5 +119,21 @@ describe('Home', () => {
     await v.click(rows[0] as HTMLElement);
     expect(mockRouter.push).toHaveBeenCalledWith({ pathname: '/calls/[id]', params: { id: 'c1' } });
     v.unmount();
+  });
+
+  it('calls a favourite on press and removes it on long press; the strip goes with the last one', async () => {
+    signedIn(['vorn']);
+    await AsyncStorage.setItem(PREFERENCES_STORAGE_KEY, JSON.stringify({ favorites: ['1002', '15125550100'] }));
+    const v = await render();
+    await flush();
+    expect(v.text()).toContain('FAVORITES');
+    await v.click(v.byLabel('Call 1002'));
+    expect(mockCall).toHaveBeenCalledWith('1002');
+    await v.click(v.byLabel('Long press 1002'));
+    expect(v.byLabel('Call 1002')).toBeNull();
+    await v.click(v.byLabel('Long press 15125550100'));
+    expect(v.text()).not.toContain('FAVORITES');
+    v.unmount();
+    await AsyncStorage.clear();
   });
 });
