@@ -12,3 +12,4 @@ export { ConfirmLocationPrompt } from './screens/ConfirmLocationPrompt';
 export { DispatchableLocationChoices } from './screens/DispatchableLocationChoices';
 export { normalizeBlockNumber, showBlockedNumbersEntry, blockedNumbersGateMessage } from './blockedNumbers';
 export { NOTIFICATION_TYPES, NOTIFICATION_TYPE_LIST, visibleNotificationTypes, canReceive, setOverrideCell } from './notificationPrefs';
+export { ONBOARDING_SEEN_KEY, onboardingPending } from './onboarding';

@@ -6,6 +6,8 @@ export * from './sipErrors';
 export { cleanDisplayText, cleanSipDisplayName, unquoteSipDisplayName, MAX_DISPLAY_TEXT_LENGTH } from './displayName';
 export * from './lineReadiness';
 export { OtherTabActiveBanner } from './OtherTabActiveBanner';
+export { FavoriteChip } from './screens/FavoriteChip';
+export { useContactName } from './screens/directory';
 export { promptUseHereIfOtherTab, useSipTabLeader } from './tabLeader';
 export {
   INBOUND_RING_BLOCKED_COPY,

@@ -18,6 +18,8 @@ class DefaultHandler {
     virtual std::int32_t set(std::string_view scheme, std::string_view handler_id) = 0;
     // This program's identifier in the same terms.
     virtual std::string own_id() const = 0;
+    // Whether a handler identifier names this program, by the system's own rule for comparing them.
+    virtual bool is_own(std::string_view handler_id) const = 0;
 };
 
 // GIO's default applications (XDG mimeapps rules) on Linux, Launch Services on macOS.

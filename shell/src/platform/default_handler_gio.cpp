@@ -41,6 +41,9 @@ class GioDefaultHandler : public DefaultHandler {
 
     std::string own_id() const override { return id_; }
 
+    // Desktop ids are file names: exact bytes, no case folding, no prefix.
+    bool is_own(std::string_view handler_id) const override { return handler_id == id_; }
+
   private:
     std::string id_;
 };

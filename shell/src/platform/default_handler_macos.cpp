@@ -40,6 +40,15 @@ class LaunchServicesHandler : public DefaultHandler {
 
     std::string own_id() const override { return id_; }
 
+    // Bundle identifiers compare without regard to ASCII case.
+    bool is_own(std::string_view handler_id) const override {
+        if (handler_id.size() != id_.size()) return false;
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+        for (std::size_t i = 0; i < id_.size(); ++i)
+            if (lower(handler_id[i]) != lower(id_[i])) return false;
+        return true;
+    }
+
   private:
     std::string id_;
 };

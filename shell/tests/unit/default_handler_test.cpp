@@ -35,6 +35,9 @@ TEST(DefaultHandlerGio, StatusSetAndFailure) {
     // GIO indexes the desktop entries on first use, so they exist before that.
     install_desktop_entry("other-dialer.desktop");
     install_desktop_entry("com.korvanet.orvik.desktop");
+    install_desktop_entry("COM.KORVANET.ORVIK.desktop");
+    install_desktop_entry("com.korvanet.orvik.desktop-beta.desktop");
+    install_desktop_entry("com.korvanet.orvi.desktop");
     auto handler = make_platform_default_handler("com.korvanet.orvik");
     EXPECT_EQ(handler->own_id(), "com.korvanet.orvik.desktop");
 
@@ -49,6 +52,17 @@ TEST(DefaultHandlerGio, StatusSetAndFailure) {
         << "[Default Applications]\nx-scheme-handler/tel=other-dialer.desktop\n";
     EXPECT_EQ(dial_handler_status_answer(*handler).dump(),
               R"({"platform":"linux","isDefault":false})");
+
+    // Desktop ids are compared exactly: another case, a longer or a shorter id is another program.
+    for (const char* near :
+         {"COM.KORVANET.ORVIK.desktop", "com.korvanet.orvik.desktop-beta.desktop",
+          "com.korvanet.orvi.desktop"}) {
+        ASSERT_EQ(handler->set("tel", near), 0) << near;
+        ASSERT_EQ(handler->query("tel"), std::optional<std::string>(near));
+        EXPECT_EQ(dial_handler_status_answer(*handler).dump(),
+                  R"({"platform":"linux","isDefault":false})")
+            << near;
+    }
 
     const auto made = make_default_dial_handler_answer(*handler);
     ASSERT_TRUE(std::holds_alternative<bool>(made)) << std::get<std::string>(made);

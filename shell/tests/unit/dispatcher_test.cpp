@@ -94,6 +94,7 @@ class ScriptedRegistry : public DefaultHandler {
         return st;
     }
     std::string own_id() const override { return "com.korvanet.orvik.desktop"; }
+    bool is_own(std::string_view id) const override { return id == own_id(); }
 };
 
 TEST(DefaultHandlerCommands, RegistersInOrderAndStopsAtTheFirstFailure) {
@@ -108,12 +109,13 @@ TEST(DefaultHandlerCommands, RegistersInOrderAndStopsAtTheFirstFailure) {
     EXPECT_EQ(std::get<bool>(make_default_dial_handler_answer(fine)), true);
     EXPECT_EQ(fine.calls, (std::vector<std::string>{"tel", "sip", "sips"}));
 
+    // the platform adapter decides whether the current handler is this program
     ScriptedRegistry other;
-    other.tel_handler = "COM.KORVANET.ORVIK.DESKTOP";  // case of letters does not matter
-    EXPECT_EQ(dial_handler_status_answer(other).dump(), R"({"platform":"linux","isDefault":true})");
     other.tel_handler = "com.korvanet.orvik2.desktop";
     EXPECT_EQ(dial_handler_status_answer(other).dump(),
               R"({"platform":"linux","isDefault":false})");
+    other.tel_handler = "com.korvanet.orvik.desktop";
+    EXPECT_EQ(dial_handler_status_answer(other).dump(), R"({"platform":"linux","isDefault":true})");
 }
 
 }  // namespace

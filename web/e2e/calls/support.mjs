@@ -26,6 +26,8 @@ export async function openSignedIn(context, email, { path = '/calls/dialpad' } =
   await waitForText(page, 'Get started', 30000);
   const status = await page.evaluate(
     async (api, body) => {
+      // These tests are about calls and sign in through the API, past the sign-in screens:
+      // onboarding (tested in e2e/settings) is marked seen so it does not cover the call screens.
       localStorage.setItem('@orvik_onboarding_seen', '1');
       const res = await fetch(`${api}/v2/portal/auth/mobile/login`, {
         method: 'POST',
@@ -141,6 +143,7 @@ export async function signInShell(shell, email) {
   await page.evaluateOnNewDocument(recordPeerConnections);
   await page.evaluate(
     async (t, rt) => {
+      // about calls, signed in past the sign-in screens: onboarding (tested in e2e/settings) marked seen
       localStorage.setItem('@orvik_onboarding_seen', '1');
       await window.__ORVIK__.invoke('secret_set', { key: 'orvik_jwt_token', value: t });
       if (rt) await window.__ORVIK__.invoke('secret_set', { key: 'orvik_refresh_token', value: rt });

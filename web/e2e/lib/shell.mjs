@@ -170,6 +170,20 @@ export async function startShell({ args = [], env = {}, home = makeShellHome(), 
 
 export { waitFor, sleep };
 
+/** Stops the shell but keeps its home, so the next start is a restart of the same installation. */
+export async function quitShell(s) {
+  await s.browser?.disconnect().catch(() => undefined);
+  s.child.kill('SIGTERM');
+  await waitFor(() => s.child.exitCode !== null || s.child.signalCode !== null, { what: 'the shell to exit' });
+}
+
+/** The end of a file's shell: the keychain outlives it, so it is left empty for the next test's shell. */
+export async function quitShellForgettingKeychain(s) {
+  if (!s) return;
+  if (s.child.exitCode === null && s.child.signalCode === null) await forgetKeychain(s.page);
+  await quitShell(s).catch(() => undefined);
+}
+
 /**
  * Starts the stand-in notification server on the session bus (needs DBUS_SESSION_BUS_ADDRESS);
  * answers {notifications, stop} where notifications fills with {app, summary, body, actions}.

@@ -5,13 +5,14 @@
 import assert from 'node:assert/strict';
 import { after, describe, it } from 'node:test';
 
-import { APP_ORIGIN, forgetKeychain, makeShellHome, shellSkipReason, startShell } from '../lib/shell.mjs';
+import { APP_ORIGIN, makeShellHome, quitShell, quitShellForgettingKeychain, shellSkipReason, startShell } from '../lib/shell.mjs';
 import { waitBinding } from '../telephony/support.mjs';
 import {
   failNext,
   openMore,
   signInWithEmail,
   signOutFromMore,
+  skipOnboarding,
   switchOrganization,
   waitFor,
   waitForText,
@@ -24,27 +25,17 @@ let shell = null;
 
 const secret = (page, key) => page.evaluate((k) => window.__ORVIK__.invoke('secret_get', { key: k }), key);
 
-/** Stops the shell but keeps its home, so the next start is a restart of the same installation. */
-async function quit(s) {
-  await s.browser?.disconnect().catch(() => undefined);
-  s.child.kill('SIGTERM');
-  await waitFor(() => s.child.exitCode !== null || s.child.signalCode !== null, { what: 'the shell to exit' });
-}
+const quit = quitShell;
 
-after(async () => {
-  if (!shell) return;
-  // The keychain outlives the shell: leave it empty for the next test's shell.
-  if (shell.child.exitCode === null && shell.child.signalCode === null) await forgetKeychain(shell.page);
-  await quit(shell).catch(() => undefined);
-});
+after(() => quitShellForgettingKeychain(shell));
 
 describe('session in the shell', { skip: skip ?? false }, () => {
   it('keeps the tokens in the keychain and stays signed in after a restart', async () => {
     shell = await startShell({ home });
     await waitForText(shell.page, 'Get started', 30000);
-    await shell.page.evaluate(() => localStorage.setItem('@orvik_onboarding_seen', '1'));
     await signInWithEmail(shell.page, 'alice@acme.test');
     await waitSignedIn(shell.page);
+    await skipOnboarding(shell.page);
     const access = await secret(shell.page, 'orvik_jwt_token');
     const refresh = await secret(shell.page, 'orvik_refresh_token');
     assert.match(access, /^[\w-]+\.[\w-]+\.[\w-]+$/);

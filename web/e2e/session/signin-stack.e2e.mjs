@@ -21,6 +21,7 @@ import {
   openMore,
   signOutFromMore,
   switchOrganization,
+  skipOnboarding,
 } from './support.mjs';
 
 let chromium;
@@ -40,8 +41,6 @@ beforeEach(async () => {
   await control('DELETE', 'faults');
   const context = await chromium.browser.createBrowserContext();
   page = await context.newPage();
-  // onboarding is another screen's concern: mark it seen
-  await page.evaluateOnNewDocument(() => localStorage.setItem('@orvik_onboarding_seen', '1'));
   await page.goto(`${APP_URL}/`);
   await waitForText(page, 'Get started');
 });
@@ -201,6 +200,7 @@ describe('the account on the More tab', () => {
   it('switches to another organisation, and a reload stays there', async () => {
     await signInWithEmail(page, 'alice@acme.test');
     await waitSignedIn(page);
+    await skipOnboarding(page);
     await openMore(page);
     const since = await lastSeq();
     await switchOrganization(page, 'Acme Dental', 'Birch Legal');
@@ -221,6 +221,7 @@ describe('the account on the More tab', () => {
   it('signs out after the confirmation, and a reload stays signed out', async () => {
     await signInWithEmail(page, 'alice@acme.test');
     await waitSignedIn(page);
+    await skipOnboarding(page);
     await openMore(page);
     const since = await lastSeq();
     await signOutFromMore(page);

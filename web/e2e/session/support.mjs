@@ -118,6 +118,13 @@ export async function waitSignedIn(page, timeout = 20000) {
   await page.waitForFunction(() => !!document.querySelector('[data-testid^="tab-"]'), { timeout, polling: 200 });
 }
 
+/** A first sign-in on this profile brings up onboarding: skip it like a user in a hurry. */
+export async function skipOnboarding(page) {
+  await page.waitForSelector('[aria-label="Skip onboarding"]', { visible: true, timeout: 20000 });
+  await page.click('[aria-label="Skip onboarding"]');
+  await page.waitForFunction(() => !document.querySelector('[aria-label="Skip onboarding"]'), { timeout: 15000, polling: 100 });
+}
+
 export async function signInWithEmail(page, email) {
   await clickText(page, 'Sign in with email ›');
   await typeInto(page, 'you@yourcompany.com', email);

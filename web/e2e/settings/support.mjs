@@ -1,5 +1,6 @@
 // Helpers for the settings end-to-end tests: the service's view of a user's settings, the
-// do-not-disturb flag as another device of the user sets it, and controls found by label.
+// do-not-disturb flag as another device of the user sets it, controls found by label, and where
+// onboarding and Home stand on the page.
 import assert from 'node:assert/strict';
 
 import { APP_URL, PASSWORD, control, signInWithEmail, stackCall, waitFor, waitForText } from '../session/support.mjs';
@@ -81,4 +82,54 @@ export async function pressDialog(page, text) {
       }, text),
     { what: `the dialog button "${text}"` },
   );
+}
+
+export const onOnboarding = (page) => page.evaluate(() => !!document.querySelector('[aria-label="Skip onboarding"]'));
+
+/** Waits for onboarding's first step, brought up by the tab frame after sign-in. */
+export async function waitOnboarding(page, timeout = 20000) {
+  await page.waitForSelector('[aria-label="Skip onboarding"]', { visible: true, timeout });
+}
+
+/** Waits until Home greets the user and shows the line's status `status`, with onboarding gone. */
+export async function waitHome(page, firstName, status = 'Registered', timeout = 30000) {
+  await waitFor(
+    () =>
+      page.evaluate(
+        (name, s) => {
+          const text = document.body.innerText;
+          const label = document.querySelector('[data-testid="home-sip-status"]')?.textContent;
+          return text.includes(`Hello, ${name}`) && label === s && !document.querySelector('[aria-label="Skip onboarding"]');
+        },
+        firstName,
+        status,
+      ),
+    { timeout, what: `Home for ${firstName} with "${status}"` },
+  );
+}
+
+/** Presses a button by its visible text inside onboarding (the one action button). */
+export async function pressOnboardingAction(page, label) {
+  await page.waitForFunction(
+    (l) => [...document.querySelectorAll('[role="button"]')].some((b) => b.textContent.trim() === l),
+    { timeout: 15000, polling: 100 },
+    label,
+  );
+  await page.evaluate((l) => [...document.querySelectorAll('[role="button"]')].find((b) => b.textContent.trim() === l).click(), label);
+}
+
+/** Swipes onboarding on to its last page with a horizontal wheel (a trackpad swipe); the pager snaps a page at a time. */
+export async function swipeToLastStep(page) {
+  const pager = await page.$('[data-testid="onboarding-pages"]');
+  const box = await pager.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await waitFor(
+    async () => {
+      await page.mouse.wheel({ deltaX: box.width });
+      await new Promise((r) => setTimeout(r, 400));
+      return page.$('[aria-label="Step 3 of 3"]');
+    },
+    { what: 'the last step', timeout: 15000 },
+  );
+  await pager.dispose();
 }

@@ -1,16 +1,13 @@
 // The tab frame: five bottom tabs (Follow-ups only with the telephony product), the one-time
 // onboarding push, the do-not-disturb sync and the 911 location prompt, and the redirects for a
 // session that is not signed in.
-import AsyncStorage from '@react-native-async-storage/async-storage';
 import { Redirect, Tabs, useRouter } from 'expo-router';
 import React, { useEffect, useRef } from 'react';
 
 import { useAuth } from '../../session/AuthProvider';
-import { ConfirmLocationPrompt, useServerDndSync } from '../../settings';
+import { ConfirmLocationPrompt, onboardingPending, useServerDndSync } from '../../settings';
 import { registerProductAccessCheck } from '../../src/services/notificationRouter';
 import { TabBar } from '../../ui/frame/TabBar';
-
-const ONBOARDING_SEEN_KEY = '@orvik_onboarding_seen';
 
 export default function TabLayout() {
   const { isAuthenticated, isLoading, user, sessionOffline, hasProduct } = useAuth();
@@ -27,11 +24,9 @@ export default function TabLayout() {
   useEffect(() => {
     if (onboardingChecked.current || !isAuthenticated || !userId) return;
     onboardingChecked.current = true;
-    AsyncStorage.getItem(ONBOARDING_SEEN_KEY)
-      .then((seen) => {
-        if (!seen) router.push('/onboarding');
-      })
-      .catch(() => undefined);
+    void onboardingPending().then((pending) => {
+      if (pending) router.push('/onboarding');
+    });
   }, [isAuthenticated, userId, router]);
 
   if (isLoading) return null;

@@ -3,6 +3,19 @@ import React, { act } from 'react';
 
 jest.mock('lucide-react-native', () => new Proxy({}, { get: () => () => null }));
 jest.mock('../../session/AuthProvider', () => ({ useAuth: jest.fn() }));
+jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
+const mockRouter = { push: jest.fn(), replace: jest.fn(), setParams: jest.fn() };
+let mockParams: Record<string, string> = {};
+const mockNavigation = { setParams: jest.fn() };
+jest.mock('expo-router', () => ({ useRouter: () => mockRouter, useNavigation: () => mockNavigation, useLocalSearchParams: () => mockParams }));
+jest.mock('../queries/dnd', () => ({ useServerDnd: () => ({ enabled: false, setEnabled: () => undefined, isSaving: false, serverBacked: true }) }));
+const mockSip = { sipStatus: 'registered', callState: 'idle' };
+jest.mock('../../telephony', () => ({ useSip: () => mockSip }));
+const mockGetMyE911 = jest.fn();
+jest.mock('../../session/request', () => ({
+  ...jest.requireActual('../../session/request'),
+  accountApi: { getMyE911: () => mockGetMyE911() },
+}));
 
 import { useAuth } from '../../session/AuthProvider';
 import { OrgSwitchError } from '../../session/orgSwitchError';
@@ -10,6 +23,12 @@ import { DIALOG_HOST_ID } from '../../ui/alerts';
 import { flush, renderScreen, type DomRender } from '../../ui/testing/testDom';
 import { MoreScreen } from './MoreScreen';
 
+const E911_ENTRY = {
+  phoneNumber: '5125550100',
+  friendlyName: 'Front desk',
+  address: { street1: '100 Main St', street2: 'Suite 4', city: 'Austin', state: 'TX', zip: '78701' },
+  validatedAt: '2026-01-01T00:00:00Z',
+};
 const ACME = { orgId: 'org_acme', name: 'Acme Dental' };
 const BIRCH = { orgId: 'org_birch', name: 'Birch Legal' };
 
@@ -36,12 +55,16 @@ async function render(): Promise<DomRender> {
   return view;
 }
 
-const radios = () => [...document.querySelectorAll<HTMLElement>('[role="radio"]')];
+const radios = () => [...document.querySelectorAll<HTMLElement>('[aria-label="Organizations"] [role="radio"]')];
 const dialogText = () => document.getElementById(DIALOG_HOST_ID)?.textContent ?? '';
 const button = (label: string) =>
   [...document.querySelectorAll<HTMLElement>('[role="button"]')].filter((el) => el.textContent?.trim() === label);
 
 beforeEach(() => {
+  mockParams = {};
+  mockNavigation.setParams.mockReset();
+  mockSip.sipStatus = 'registered';
+  mockGetMyE911.mockReset().mockResolvedValue({ success: true, data: [] });
   switchOrg.mockReset().mockResolvedValue(undefined);
   logout.mockReset().mockResolvedValue(undefined);
   queryClient = new QueryClient();
@@ -133,5 +156,65 @@ describe('sign-out', () => {
     await v.click(inSheet ?? null);
     expect(logout).toHaveBeenCalledTimes(1);
     expect(document.body.textContent).not.toContain('Sign out of Orvik?');
+  });
+});
+
+describe('the settings list', () => {
+  it('stands in order, with the E911 count on its row', async () => {
+    signedIn([ACME], { firstName: 'Alice', lastName: 'Adams', email: 'alice@acme.test', extensionNumber: '1001' });
+    mockGetMyE911.mockResolvedValue({ success: true, data: [E911_ENTRY, { ...E911_ENTRY, validatedAt: undefined }] });
+    const v = await render();
+    await flush();
+    const text = v.container.textContent ?? '';
+    const order = ['More', 'Alice Adams', 'PROFILE', 'Edit Profile', 'Emergency Location (E911)2 locations', 'ACCOUNT', 'CALLING',
+      'Do Not Disturb', 'Wi-Fi Only Calling', 'Start on Speaker', 'Hide Caller ID', 'Blocked Numbers', 'NOTIFICATIONS',
+      'Push Notifications', 'SOUND', 'DTMF Tones', 'Call Control Sounds', 'APPEARANCE', 'ABOUT', 'Help & Support',
+      'SIP Status', 'Check for Updates', 'About Orvik (v', 'Sign Out', 'KORVANET'];
+    const at = order.map((t) => text.indexOf(t));
+    expect(at.every((i) => i >= 0)).toBe(true);
+    expect([...at].sort((a, b) => a - b)).toEqual(at);
+    expect(v.byLabel('Edit profile, Alice Adams')).not.toBeNull();
+    expect(['System theme', 'Dark theme', 'OLED theme', 'Light theme'].every((l) => v.byLabel(l))).toBe(true);
+  });
+
+  it.each([
+    ['registered', 'Registered'],
+    ['connecting', 'Connecting…'],
+    ['wifi_only', 'Wi-Fi Only'],
+    ['error', 'Reconnecting…'],
+    ['failed', 'Failed'],
+    ['unregistering', 'Stopping…'],
+    ['idle', 'Offline'],
+    ['server_error', 'Offline'],
+    ['auth_error', 'Offline'],
+  ])('SIP status %s reads "%s"', async (status, badge) => {
+    signedIn([ACME]);
+    mockSip.sipStatus = status;
+    const v = await render();
+    expect(v.byTestId('sip-status-row')?.textContent).toBe(`SIP Status${badge}`);
+  });
+
+  it('opens the emergency-location sheet once for e911=1 and drops the parameter', async () => {
+    signedIn([ACME]);
+    mockParams = { e911: '1' };
+    mockGetMyE911.mockResolvedValue({ success: true, data: [E911_ENTRY] });
+    const v = await render();
+    await flush();
+    expect(mockNavigation.setParams).toHaveBeenCalledWith({ e911: undefined });
+    const sheet = v.byTestId('e911-sheet')?.textContent ?? '';
+    expect(sheet).toContain('(512) 555-0100');
+    expect(sheet).toContain('Front desk');
+    expect(sheet).toContain('100 Main St, Suite 4');
+    expect(sheet).toContain('Austin, TX 78701');
+    expect(sheet).toContain('Validated');
+    expect(sheet).toContain('To update your E911 address, contact your administrator or visit Quorvel.');
+  });
+
+  it('says when no E911 location is configured', async () => {
+    signedIn([ACME]);
+    mockParams = { e911: '1' };
+    const v = await render();
+    await flush();
+    expect(v.byTestId('e911-sheet')?.textContent).toContain('No E911 location configured for your account.Contact your administrator to set one up.');
   });
 });

@@ -1,0 +1,31 @@
+import React from 'react';
+
+jest.mock('lucide-react-native', () => new Proxy({}, { get: () => () => null }));
+const mockRouter = { back: jest.fn() };
+jest.mock('expo-router', () => ({ useRouter: () => mockRouter }));
+const mockCopy = jest.fn(async (_text: string) => true);
+jest.mock('expo-clipboard', () => ({ setStringAsync: (t: string) => mockCopy(t) }));
+jest.mock('../../session/SocketProvider', () => ({
+  useSocket: () => ({ isConnected: false }),
+  getSocketDiagnostics: () => ({ lastTransition: null, lastTransitionAt: null, rooms: [], sessionReadyAt: null, received: {} }),
+}));
+
+import { renderScreen } from '../../ui/testing/testDom';
+import DiagnosticsScreen from './DiagnosticsScreen';
+
+describe('diagnostics screen', () => {
+  it('shows the fallbacks before any session:ready and copies one row or all of them', async () => {
+    const v = await renderScreen(<DiagnosticsScreen />);
+    expect(v.text()).toContain('NONE — realtime is deaf');
+    expect(v.text()).toContain('Rooms acked at—');
+    await v.click(v.byLabel('Copy Rooms (session:ready)'));
+    expect(mockCopy).toHaveBeenLastCalledWith('NONE — realtime is deaf');
+    await v.click(v.byLabel('Copy all diagnostics'));
+    const all = (mockCopy.mock.calls.at(-1) as unknown as [string])[0].split('\n');
+    expect(all[0]).toMatch(/^App version: \d+\.\d+\.\d+$/);
+    expect(all).toContain('OTA enabled: no (web build)');
+    expect(all.at(-1)).toBe('message:status: none received');
+    expect(v.text()).toContain('Copied');
+    v.unmount();
+  });
+});
