@@ -165,6 +165,16 @@ export class ScriptedSipServer {
     this.deliver(`${lines.join('\r\n')}\r\n\r\n${body}`);
   }
 
+  /** The caller gives up on an INVITE built by `invite`. */
+  cancel(inviteRaw: string): void {
+    const head = inviteRaw
+      .split('\r\n\r\n')[0]
+      .split('\r\n')
+      .filter((l) => !/^(Content-Type|Content-Length):/i.test(l))
+      .map((l) => (l.startsWith('INVITE ') ? l.replace(/^INVITE/, 'CANCEL') : /^CSeq:/i.test(l) ? 'CSeq: 1 CANCEL' : l));
+    this.deliver(`${head.join('\r\n')}\r\nContent-Length: 0\r\n\r\n`);
+  }
+
   /** The edge drops the WebSocket. */
   drop(): void {
     this.current?.lose(new Error('WebSocket closed wss://sip.korvanet.localhost:8444 (code: 1006)'));
