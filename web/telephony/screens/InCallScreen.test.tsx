@@ -49,6 +49,7 @@ const mockSip = {
   acceptPendingEndActive: jest.fn(async () => undefined),
   acceptPendingHoldActive: jest.fn(async () => undefined),
   swapCalls: jest.fn(async () => undefined),
+  getCallSessionIds: () => ({ active: 'call-1', held: null, pending: null }),
 };
 jest.mock('../SipProvider', () => ({ useSip: () => mockSip }), { virtual: true });
 jest.mock('../callAudio', () => ({ useInboundRingBlocked: () => false, INBOUND_RING_BLOCKED_COPY: 'blocked' }));
@@ -59,6 +60,7 @@ jest.mock('../../session/SocketProvider', () => ({ useSocket: () => ({ socket: n
 jest.mock('../../session/request', () => ({
   request: jest.fn(async () => ({ data: [{ id: '1', extension: '1002', displayName: 'Bob Stone' }] })),
 }));
+jest.mock('../../session/AuthProvider', () => ({ useAuth: () => ({ user: { organizationId: 'org_acme' }, isAuthenticated: true }) }));
 jest.mock('../../ui/alerts', () => ({ infoAlert: jest.fn(), confirmAlert: jest.fn(), optionsAlert: jest.fn() }));
 
 function setCall(patch: Partial<typeof mockSip>) {
