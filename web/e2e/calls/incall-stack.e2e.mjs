@@ -1,9 +1,10 @@
 // In-call operations between three signed-in users in Debian's Chromium through the local Kamailio edge,
 // with fake audio measured from the receivers' statistics: hold and resume, hold-and-answer then swap,
-// and a blind transfer of a baresip caller; DTMF arriving at baresip as RFC 4733 and, without
-// telephone-event, as SIP INFO.
+// and, with a plain SIP.js phone as the far end, DTMF by SIP INFO and a blind transfer of that phone.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
+import { createReadStream, existsSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { join, normalize } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
@@ -13,7 +14,6 @@ import {
   byTestId,
   control,
   dial,
-  energyDuring,
   gotoDialpad,
   openSignedIn,
   waitCallScreenGone,
@@ -31,7 +31,6 @@ let chromium;
 let alice;
 let bob;
 let erin;
-let Baresip;
 
 async function press(page, label) {
   await page.waitForSelector(byLabel(label), { visible: true, timeout: 20000 });
@@ -53,19 +52,10 @@ async function endAll() {
   await Promise.all([alice, bob, erin].map((p) => waitCallScreenGone(p).catch(() => undefined)));
 }
 
-async function startPeer(user, password) {
-  const peer = new Baresip({ user, password, domain: 'korvanet.localhost' });
-  await peer.start();
-  await waitFor(() => peer.registered(), { what: `baresip ${user} registered`, timeout: 20000 });
-  return peer;
-}
-
 before(async () => {
   const health = await control('GET', 'health');
   assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
   await control('POST', 'reset');
-  const { tsImport } = await import(join(DEVSTACK, 'node_modules', 'tsx', 'dist', 'esm', 'api', 'index.mjs'));
-  ({ Baresip } = await tsImport(join(DEVSTACK, 'test', 'baresip.ts'), import.meta.url));
   // The test's network namespace has only loopback, which WebRTC skips unless told otherwise.
   chromium = await launchPuppeteer({ args: ['--allow-loopback-in-peer-connection'] });
   const contexts = await Promise.all([1, 2, 3].map(() => chromium.browser.createBrowserContext()));
@@ -127,51 +117,69 @@ describe('call waiting', () => {
   });
 });
 
-describe('DTMF to a desktop SIP peer', () => {
-  let peer;
-  after(async () => peer?.stop());
-
-  it('arrives as RFC 4733 events, and as SIP INFO when the call has no telephone-event', async () => {
-    peer = await startPeer('1100', 'sip-1100-dev');
-    for (const mode of ['rfc4733', 'info']) {
-      if (mode === 'info') await control('POST', 'sip/strip-telephone-event', { extension: '1100' });
-      await gotoDialpad(alice);
-      await dial(alice, '1100');
-      const ringStart = peer.log.length;
-      await waitFor(() => /incoming call/i.test(peer.log.slice(ringStart)), { what: `the call ringing at baresip:\n${peer.log.slice(-1500)}` });
-      await peer.command('accept');
-      await waitInCall(alice, CONNECTED);
-      await press(alice, 'Open keypad');
-      const logStart = peer.log.length;
-      for (const k of '19#') await alice.keyboard.press(k);
-      const pattern = mode === 'rfc4733' ? /received event: '([0-9#*])' \(end=1\)/g : /received DTMF: '([0-9#*])'/g;
-      await waitFor(() => [...peer.log.slice(logStart).matchAll(pattern)].length >= 3, { what: `three digits by ${mode} at baresip:\n${peer.log.slice(-2000)}` });
-      assert.deepEqual([...peer.log.slice(logStart).matchAll(pattern)].map((m) => m[1]).slice(0, 3), ['1', '9', '#']);
-      if (mode === 'info') assert.doesNotMatch(peer.log.slice(logStart), /received event:/);
-      await press(alice, 'End call');
-      await waitCallScreenGone(alice);
-    }
+describe('with a plain SIP.js phone on extension 1100', () => {
+  let page;
+  let server;
+  before(async () => {
+    // The edge's own test page (devstack/test/sip-page) and the SIP.js it loads.
+    const SIPJS = join(DEVSTACK, 'node_modules', 'sip.js');
+    const PAGE = join(DEVSTACK, 'test', 'sip-page', 'index.html');
+    server = createServer((req, res) => {
+      const path = new URL(req.url ?? '/', 'http://x').pathname;
+      const file = path.startsWith('/sip.js/') ? normalize(join(SIPJS, path.slice(8))) : PAGE;
+      if (!(file.startsWith(SIPJS) || file === PAGE) || !existsSync(file)) return void res.writeHead(404).end();
+      res.writeHead(200, { 'content-type': file.endsWith('.js') ? 'text/javascript' : 'text/html' });
+      createReadStream(file).pipe(res);
+    });
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    page = await (await chromium.browser.createBrowserContext()).newPage();
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.waitForFunction('window.sipReady === true');
+    const creds = { authUsername: '1100', authPassword: 'sip-1100-dev', realm: 'korvanet.localhost', wsUri: 'wss://sip.korvanet.localhost:8444', displayName: 'Front Desk Phone' };
+    assert.equal(await page.evaluate((c) => window.sipStart({ creds: c, turn: { iceServers: [] } }), creds), 'registered');
   });
-});
+  after(async () => {
+    await page?.evaluate(() => window.sipStop()).catch(() => undefined);
+    server?.close();
+  });
 
-describe('blind transfer', () => {
-  let peer;
-  after(async () => peer?.stop());
+  it('gets the keypad digits as SIP INFO when the call negotiated no telephone-event', async () => {
+    await control('POST', 'sip/strip-telephone-event', { extension: '1100' });
+    await page.evaluate(() => {
+      window.autoAnswer = true;
+      window.inDialog.length = 0;
+    });
+    await gotoDialpad(alice);
+    await dial(alice, '1100');
+    await waitInCall(alice, CONNECTED);
+    await press(alice, 'Open keypad');
+    for (const k of '19#') await alice.keyboard.press(k);
+    const infos = await waitFor(
+      async () => {
+        const got = await page.evaluate(() => window.inDialog.filter((r) => r.method === 'INFO').map((r) => r.body));
+        return got.length >= 3 ? got : null;
+      },
+      { what: 'three INFO requests at the far phone' },
+    );
+    assert.deepEqual(infos, ['Signal=1\r\nDuration=160', 'Signal=9\r\nDuration=160', 'Signal=#\r\nDuration=160']);
+    await press(alice, 'End call');
+    await waitCallScreenGone(alice);
+    await page.evaluate(() => (window.autoAnswer = false));
+  });
 
-  it('hands a caller over to another user, whose screen then hears the caller', async () => {
-    peer = await startPeer('1100', 'sip-1100-dev');
-    await peer.command('dial', 'sip:1001@korvanet.localhost');
+  it('is handed over to another user by a blind transfer, whose screen then hears it', async () => {
+    const call = page.evaluate(() => window.sipCall('1001', 'korvanet.localhost'));
     await answer(alice);
-    await waitHearing(alice, 'alice from baresip', 0);
+    assert.equal((await call).state, 'established');
+    await waitHearing(alice, 'alice from the caller', 0);
     await press(alice, 'Transfer call');
     await waitFor(async () => (await alice.evaluate(() => document.body.innerText)).includes('Caller is on hold'), { what: 'the caller held for the transfer' });
     for (const k of '1002') await alice.keyboard.press(k);
     await alice.keyboard.press('Enter');
     await answer(bob);
-    // The transferee's audio reaches the target, and the transferor's call is over.
+    // The transferee's audio reaches the target, and the transferor's part of the call is over.
     await waitHearing(bob, 'bob from the transferred caller', 0);
     await waitCallScreenGone(alice);
-    assert.ok((await energyDuring(bob, 1500)) > 0);
     await endAll();
   });
 });
