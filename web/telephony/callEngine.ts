@@ -73,6 +73,7 @@ import type { IncomingResponse } from 'sip.js/lib/core';
 import { watchFirstInboundPacket, watchOutboundRtp, watchPeerConnection } from './callDiagnostics';
 import { CallWaiting } from './callWaiting';
 import { codecPreferenceModifier, peerConnectionOf } from './holdSdp';
+import { isReplacedBy, replacesOf } from './replaces';
 import { maskSipUserPart } from './sipMask';
 import { breadcrumb, report } from './telemetry';
 import type { CallContext, CallDirection, CallSessionIds, CallState, PendingCall, SipIdentityState, SipLog } from './types';
@@ -488,6 +489,11 @@ export class CallEngine {
 
   handleInvite(invitation: Invitation): void {
     this.clearMarkers();
+    const cur0 = this.current;
+    if (cur0 && cur0.state === SessionState.Established && isReplacedBy(cur0, replacesOf(invitation))) {
+      this.takeOverReplaced(cur0, invitation);
+      return;
+    }
     if (this.slots.prefsRef.current.doNotDisturb) {
       this.log('onInvite.dnd.reject');
       invitation.reject({ statusCode: 486, reasonPhrase: 'Busy Here' }).catch(() => undefined);
@@ -569,6 +575,39 @@ export class CallEngine {
       // ignored
     }
     if (this.deps.isDesktopShell()) this.deps.focusMainWindow().catch(() => undefined);
+  }
+
+  /**
+   * The far end of an attended transfer replaces the call the user is on: the new leg is answered in its
+   * place (the user already took this call) and the old one ended once the new one is up.
+   */
+  private takeOverReplaced(old: Session, invitation: Invitation): void {
+    this.log('onInvite.replaces');
+    const oldParty = formatRemoteParty(old as never);
+    const oldNumber = remoteNumberFromInvitation(old as never);
+    this.set.setRemoteParty(formatRemoteParty(invitation));
+    this.set.setRemoteNumber(remoteNumberFromInvitation(invitation));
+    this.set.setCallContext?.(callContextFromSession(invitation));
+    this.set.setDirection('inbound');
+    this.slots.sessionRef.current = invitation;
+    this.lastKnownNumber.set(invitation, remoteNumberFromInvitation(invitation));
+    this.wireSessionEvents(invitation);
+    this.inviteArrivedAt = Date.now();
+    this.localAccept = invitation;
+    this.accepted.add(invitation);
+    invitation.accept({ sessionDescriptionHandlerModifiers: [codecPreferenceModifier] }).then(
+      () => old.bye().catch((e) => report(e, { tags: { sipPhase: 'replaces-bye' } })),
+      (e) => {
+        if (this.localAccept === invitation) this.localAccept = null;
+        report(e, { tags: { sipPhase: 'replaces-accept' } });
+        if (this.current !== invitation || old.state !== SessionState.Established) return;
+        // The replacement failed: the user stays on the call they had.
+        this.slots.sessionRef.current = old;
+        this.set.setRemoteParty(oldParty);
+        this.set.setRemoteNumber(oldNumber);
+        this.set.setCallState('established');
+      },
+    );
   }
 
   // --- call waiting (callWaiting.ts) ---

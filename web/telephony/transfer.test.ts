@@ -230,3 +230,32 @@ describe('a REFER from the far end', () => {
     expect(t.state.callState).toBe('established');
   });
 });
+
+describe('an INVITE with Replaces', () => {
+  it('naming the current call takes its place: answered at once, the old leg ended', async () => {
+    const t = await callHarness();
+    const { session, callId } = await t.placeCall();
+    const d = session.dialog!;
+    const next = t.server.invite({ fromUser: '2025550143', headers: [`Replaces: ${callId};to-tag=${d.localTag};from-tag=${d.remoteTag}`] });
+    await t.settle();
+    expect(t.finalsFor(next.callId)).toEqual([200]);
+    expect(t.sent('BYE', callId)).toHaveLength(1);
+    expect(t.state.pending).toBeNull();
+    expect(t.state).toMatchObject({ callState: 'established', party: '2025550143', direction: 'inbound' });
+  });
+
+  it.each([
+    ['another Call-ID', (c: string, l: string, r: string) => `other-${c};to-tag=${l};from-tag=${r}`],
+    ['swapped tags', (c: string, l: string, r: string) => `${c};to-tag=${r};from-tag=${l}`],
+    ['no tags', (c: string) => c],
+  ])('with %s is an ordinary waiting call', async (_name, header) => {
+    const t = await callHarness();
+    const { session, callId } = await t.placeCall();
+    const d = session.dialog!;
+    const next = t.server.invite({ fromUser: '2025550143', headers: [`Replaces: ${header(callId, d.localTag, d.remoteTag)}`] });
+    await t.settle();
+    expect(t.finalsFor(next.callId)).toEqual([]);
+    expect(t.state.pending?.from).toBe('2025550143');
+    expect(t.sent('BYE')).toHaveLength(0);
+  });
+});

@@ -1,6 +1,6 @@
 // In-call operations between three signed-in users in Debian's Chromium through the local Kamailio edge,
 // with fake audio measured from the receivers' statistics: hold and resume, hold-and-answer then swap,
-// and, with a plain SIP.js phone as the far end, DTMF by SIP INFO and a blind transfer of that phone.
+// and, with a plain SIP.js phone as the far end, DTMF by SIP INFO and blind and attended transfers of it.
 import assert from 'node:assert/strict';
 import { createReadStream, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -180,6 +180,27 @@ describe('with a plain SIP.js phone on extension 1100', () => {
     // The transferee's audio reaches the target, and the transferor's part of the call is over.
     await waitHearing(bob, 'bob from the transferred caller', 0);
     await waitCallScreenGone(alice);
+    await endAll();
+  });
+
+  it('is handed over by an attended transfer: consult, complete, and the target hears it', async () => {
+    const call = page.evaluate(() => window.sipCall('1001', 'korvanet.localhost'));
+    await answer(alice);
+    assert.equal((await call).state, 'established');
+    await press(alice, 'Transfer call');
+    await press(alice, 'Attended (warm) transfer');
+    for (const k of '1002') await alice.keyboard.press(k);
+    await alice.keyboard.press('Enter');
+    await answer(bob);
+    await waitFor(async () => (await alice.evaluate(() => document.body.innerText)).includes('Connected'), { what: 'the consult connected' });
+    const bobHeardAlice = await waitHearing(bob, 'bob from alice, consulting', 0);
+    await press(alice, 'Complete transfer');
+    // The caller's new leg replaces the consult call on the target's screen: still connected, now hearing the caller.
+    await waitFor(async () => (await bob.$eval(byTestId('in-call-number'), (el) => el.textContent).catch(() => '')) === '1100', {
+      what: 'the transferred caller on the target screen',
+    });
+    await waitInCall(bob, CONNECTED);
+    await waitHearing(bob, 'bob from the transferred caller', bobHeardAlice / 5);
     await endAll();
   });
 });
