@@ -1,24 +1,14 @@
 // Hold, resume, mute, DTMF and swap on real SIP.js sessions over the scripted peer, with fake timers.
-import { __setPlayerFactory, stopAudio } from './callAudio';
 import { HOLD_WATCHDOG_MS } from './callOperations';
 import { dtmfInfoBody } from './dtmf';
 import { holdModifier, unholdModifier } from './holdSdp';
+import { sdpDirection as direction, setUpCallTests } from './testing/callTestSetup';
 import { callHarness } from './testing/callHarness';
 
 jest.mock('./telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
 jest.mock('./frame', () => jest.requireActual('./testing/frameStandIn').callFrameStandIn());
 
-__setPlayerFactory(() => ({ loop: false, volume: 1, currentTime: 0, play: () => Promise.resolve(), pause: () => undefined }));
-HTMLMediaElement.prototype.pause = () => undefined;
-HTMLMediaElement.prototype.play = () => Promise.resolve();
-
-beforeEach(() => {
-  jest.useFakeTimers({ doNotFake: ['queueMicrotask', 'nextTick'] });
-  stopAudio();
-});
-afterEach(() => jest.useRealTimers());
-
-const direction = (sdp: string) => /a=(sendrecv|sendonly|recvonly|inactive)/.exec(sdp)?.[1];
+setUpCallTests();
 
 describe('SDP rewrites', () => {
   it.each([

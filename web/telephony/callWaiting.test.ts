@@ -1,22 +1,12 @@
 // Call waiting and the held call on real SIP.js sessions over the scripted peer, with fake timers.
-import { __setPlayerFactory, stopAudio } from './callAudio';
 import { WAITING_CALL_TIMEOUT_MS } from './callWaiting';
+import { sdpDirection as direction, setUpCallTests } from './testing/callTestSetup';
 import { callHarness, type CallHarness } from './testing/callHarness';
 
 jest.mock('./telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
 jest.mock('./frame', () => jest.requireActual('./testing/frameStandIn').callFrameStandIn());
 
-__setPlayerFactory(() => ({ loop: false, volume: 1, currentTime: 0, play: () => Promise.resolve(), pause: () => undefined }));
-HTMLMediaElement.prototype.pause = () => undefined;
-HTMLMediaElement.prototype.play = () => Promise.resolve();
-
-beforeEach(() => {
-  jest.useFakeTimers({ doNotFake: ['queueMicrotask', 'nextTick'] });
-  stopAudio();
-});
-afterEach(() => jest.useRealTimers());
-
-const direction = (sdp: string) => /a=(sendrecv|sendonly|recvonly|inactive)/.exec(sdp)?.[1];
+setUpCallTests();
 
 /** The far caller's side of an incoming call this user agent answered. */
 function callerDialog(t: CallHarness, invite: { callId: string; raw: string }) {

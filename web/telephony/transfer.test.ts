@@ -1,6 +1,6 @@
 // Blind and attended transfers, the transfer screen's hold and the far end's REFER, on real SIP.js
 // sessions over the scripted peer, with fake timers.
-import { __setPlayerFactory, stopAudio } from './callAudio';
+import { sdpDirection as direction, setUpCallTests } from './testing/callTestSetup';
 import { callHarness, type CallHarness } from './testing/callHarness';
 import type { ParsedSip } from './testing/scriptedSip';
 import { ATTENDED_TRANSFER_FAILED_MESSAGE, BLIND_TRANSFER_BYE_MAX_WAIT_MS, sipfragStatus } from './transfer';
@@ -8,17 +8,7 @@ import { ATTENDED_TRANSFER_FAILED_MESSAGE, BLIND_TRANSFER_BYE_MAX_WAIT_MS, sipfr
 jest.mock('./telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
 jest.mock('./frame', () => jest.requireActual('./testing/frameStandIn').callFrameStandIn());
 
-__setPlayerFactory(() => ({ loop: false, volume: 1, currentTime: 0, play: () => Promise.resolve(), pause: () => undefined }));
-HTMLMediaElement.prototype.pause = () => undefined;
-HTMLMediaElement.prototype.play = () => Promise.resolve();
-
-beforeEach(() => {
-  jest.useFakeTimers({ doNotFake: ['queueMicrotask', 'nextTick'] });
-  stopAudio();
-});
-afterEach(() => jest.useRealTimers());
-
-const direction = (sdp: string) => /a=(sendrecv|sendonly|recvonly|inactive)/.exec(sdp)?.[1];
+setUpCallTests();
 
 describe('sipfrag status', () => {
   it.each([

@@ -16,6 +16,7 @@ import {
   dial,
   gotoDialpad,
   openSignedIn,
+  press,
   waitCallScreenGone,
   waitFor,
   waitHearing,
@@ -31,11 +32,6 @@ let chromium;
 let alice;
 let bob;
 let erin;
-
-async function press(page, label) {
-  await page.waitForSelector(byLabel(label), { visible: true, timeout: 20000 });
-  await page.$eval(byLabel(label), (b) => b.click());
-}
 
 async function answer(page) {
   await press(page, 'Answer call');

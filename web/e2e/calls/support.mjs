@@ -63,6 +63,12 @@ export async function waitRegistered(extension, timeout = 30000) {
 export const byTestId = (id) => `[data-testid="${id}"]`;
 export const byLabel = (label) => `[aria-label="${label.replace(/"/g, '\\"')}"]`;
 
+/** Presses the control with that accessibility label once it shows. */
+export async function press(page, label) {
+  await page.waitForSelector(byLabel(label), { visible: true, timeout: 20000 });
+  await page.$eval(byLabel(label), (b) => b.click());
+}
+
 export async function gotoDialpad(page) {
   await page.click(byTestId('tab-calls'));
   await page.waitForSelector(byTestId('dialpad-display'), { visible: true, timeout: 20000 });

@@ -258,28 +258,9 @@ export class ScriptedTransport implements Transport {
   }
 }
 
-/** A media handler without WebRTC: answers fixed SDP and exposes an empty peer connection. */
+/** A media handler without WebRTC: answers fixed SDP (see mediaSdhFactory). */
 export function fakeSdhFactory() {
-  return () => {
-    const pc = {
-      getReceivers: () => [] as RTCRtpReceiver[],
-      getSenders: () => [] as RTCRtpSender[],
-      addEventListener: () => undefined,
-    };
-    let closed = false;
-    return {
-      get peerConnection() {
-        return closed ? undefined : pc;
-      },
-      close: () => {
-        closed = true;
-      },
-      getDescription: () => Promise.resolve({ body: FAKE_SDP, contentType: 'application/sdp' }),
-      hasDescription: (ct: string) => ct === 'application/sdp',
-      setDescription: () => Promise.resolve(),
-      sendDtmf: () => true,
-    };
-  };
+  return mediaSdhFactory({ dtmf: 'none' }).factory;
 }
 
 export interface FakeDtmfSender {
