@@ -25,6 +25,18 @@ describe('SDP rewrites', () => {
     expect(out.type).toBe('offer');
   });
 
+  it('keeps the type of a description whose fields are getters (as older engines give)', async () => {
+    class Described {
+      get type() {
+        return 'offer';
+      }
+      get sdp() {
+        return 'v=0\r\na=sendrecv\r\n';
+      }
+    }
+    expect(await holdModifier(new Described() as never)).toEqual({ type: 'offer', sdp: 'v=0\r\na=sendonly\r\n' });
+  });
+
   it('a description without SDP comes back with empty SDP', async () => {
     expect((await holdModifier({ type: 'offer' } as never)).sdp).toBe('');
   });
@@ -186,18 +198,9 @@ describe('DTMF', () => {
 });
 
 describe('swap', () => {
-  async function twoCalls(t: Awaited<ReturnType<typeof callHarness>>) {
-    const first = await t.placeCall('3125550100');
-    const second = t.server.invite({ fromUser: '2025550143', fromName: 'Dana' });
-    await t.settle();
-    await t.engine.acceptPendingHoldActive();
-    await t.settle();
-    return { first, second };
-  }
-
   it('holds the active call, resumes the held one and exchanges the parties', async () => {
     const t = await callHarness();
-    const { first, second } = await twoCalls(t);
+    const { first, second } = await t.holdAndAnswer();
     expect(t.state.heldParty).toBe('3125550100');
     expect(t.state.party).toBe('Dana (2025550143)');
     const reinvitesBefore = t.reinvites().length;
@@ -220,7 +223,7 @@ describe('swap', () => {
 
   it('when the second resume fails the first call is put back and "Swap failed" is shown', async () => {
     const t = await callHarness();
-    const { second } = await twoCalls(t);
+    const { second } = await t.holdAndAnswer();
     t.script.reinviteAnswers.push(200, 488, 200);
     await t.controls.swapCalls();
     await t.settle();

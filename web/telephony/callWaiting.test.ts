@@ -15,15 +15,6 @@ function callerDialog(t: CallHarness, invite: { callId: string; raw: string }) {
   return { callId: invite.callId, fromHeader: from, toHeader: ok.header('to')! };
 }
 
-async function holdAndAnswer(t: CallHarness) {
-  const first = await t.placeCall('3125550100');
-  const second = t.server.invite({ fromUser: '2025550143', fromName: 'Dana' });
-  await t.settle();
-  await t.engine.acceptPendingHoldActive();
-  await t.settle();
-  return { first, second };
-}
-
 describe('the waiting call', () => {
   it('is answered 480 after 30 s when left alone', async () => {
     const t = await callHarness();
@@ -92,7 +83,7 @@ describe('the waiting call', () => {
 describe('hold and answer', () => {
   it('holds the first call with a sendonly re-INVITE and no microphone, then answers the waiting one', async () => {
     const t = await callHarness();
-    const { first, second } = await holdAndAnswer(t);
+    const { first, second } = await t.holdAndAnswer();
     expect(direction(t.reinvites(first.callId)[0].body)).toBe('sendonly');
     expect(t.media.legs[0].pc.senders[0].track.enabled).toBe(false);
     expect(t.finalsFor(second.callId)).toEqual([200]);
@@ -117,7 +108,7 @@ describe('hold and answer', () => {
 
   it('with a call already held it says so and changes nothing', async () => {
     const t = await callHarness();
-    await holdAndAnswer(t);
+    await t.holdAndAnswer();
     const third = t.server.invite({ fromUser: '4155550123' });
     await t.settle();
     await t.engine.acceptPendingHoldActive();
@@ -161,7 +152,7 @@ describe('hold and answer', () => {
 describe('the held call when the active one ends', () => {
   it('is promoted and resumed, keeping its own direction', async () => {
     const t = await callHarness();
-    const { first, second } = await holdAndAnswer(t);
+    const { first, second } = await t.holdAndAnswer();
     t.server.inDialog('BYE', { ...callerDialog(t, second), cseq: 2 });
     await t.settle();
     expect(t.slots.sessionRef.current).toBe(first.session);
@@ -172,7 +163,7 @@ describe('the held call when the active one ends', () => {
 
   it('stays on hold when it was marked to be kept held', async () => {
     const t = await callHarness();
-    const { first, second } = await holdAndAnswer(t);
+    const { first, second } = await t.holdAndAnswer();
     t.engine.keepHeldCallOnActiveEnd();
     t.server.inDialog('BYE', { ...callerDialog(t, second), cseq: 2 });
     await t.settle();
@@ -183,7 +174,7 @@ describe('the held call when the active one ends', () => {
 
   it('a held call that ends by itself only clears the pill', async () => {
     const t = await callHarness();
-    const { first } = await holdAndAnswer(t);
+    const { first } = await t.holdAndAnswer();
     t.server.inDialog('BYE', { ...t.farDialog(first.invite), cseq: 3 });
     await t.settle();
     expect(t.state).toMatchObject({ hasHeld: false, heldParty: '', callState: 'established', party: 'Dana (2025550143)' });

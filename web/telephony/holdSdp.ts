@@ -13,7 +13,8 @@ type Description = { type: RTCSdpType; sdp?: string };
 function rewrite(description: Description, pairs: Array<[RegExp, string]>): Promise<RTCSessionDescriptionInit> {
   let sdp = description.sdp ?? '';
   for (const [from, to] of pairs) sdp = sdp.replace(from, to);
-  return Promise.resolve({ ...description, sdp });
+  // Older engines hand over an RTCSessionDescription, whose fields are prototype getters a spread would drop.
+  return Promise.resolve({ type: description.type, sdp });
 }
 
 /** Hold: sendrecv → sendonly, then recvonly → inactive (the far end stops sending to us). */

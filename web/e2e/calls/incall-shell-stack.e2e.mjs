@@ -10,6 +10,7 @@ import {
   control,
   dial,
   gotoDialpad,
+  holdSilencesThenResumes,
   openSignedIn,
   press,
   signInShell,
@@ -54,14 +55,7 @@ describe('hold in the shell', { skip: skip ?? false }, () => {
     await dial(alice, '1002');
     await press(bob, 'Answer call');
     await waitInCall(bob, CONNECTED);
-    const heard = await waitHearing(alice, 'alice', 0);
-
-    await press(bob, 'Hold call');
-    await waitInCall(bob, '^On hold$');
-    await waitSilent(alice, 'alice, held by the shell', heard / 20);
-    await press(bob, 'Hold call');
-    await waitInCall(bob, CONNECTED);
-    await waitHearing(alice, 'alice, resumed', heard / 5);
+    const heard = await holdSilencesThenResumes(bob, alice, 'alice');
 
     // The transfer screen holds the caller while it is open and lets go when it closes.
     await press(bob, 'Transfer call');

@@ -15,6 +15,7 @@ import {
   control,
   dial,
   gotoDialpad,
+  holdSilencesThenResumes,
   openSignedIn,
   press,
   waitCallScreenGone,
@@ -78,14 +79,8 @@ describe('hold', () => {
     await dial(alice, '1002');
     await answer(bob);
     await waitInCall(alice, CONNECTED);
-    const heard = await waitHearing(bob, 'the callee', 0);
-    await press(alice, 'Hold call');
-    await waitInCall(alice, '^On hold$');
-    // The held party hears nothing: no RTP from a sendonly hold whose microphone is switched off.
-    await waitSilent(bob, 'the held callee', heard / 20);
-    await press(alice, 'Hold call');
-    await waitInCall(alice, CONNECTED);
-    await waitHearing(bob, 'the resumed callee', heard / 5);
+    // The held party hears nothing: a sendonly hold still sends RTP, but with the microphone switched off.
+    await holdSilencesThenResumes(alice, bob, 'the callee');
     await endAll();
   });
 });

@@ -207,3 +207,18 @@ export async function waitSilent(page, what, ceiling, timeout = 20000) {
     { timeout, what: `silence on ${what}` },
   );
 }
+
+/**
+ * Holds the call on `holder` and resumes it: `held` must fall silent (under a twentieth of what it heard
+ * before) and hear again (over a fifth) — the energy received, not any flag.
+ */
+export async function holdSilencesThenResumes(holder, held, what) {
+  const heard = await waitHearing(held, what, 0);
+  await press(holder, 'Hold call');
+  await waitInCall(holder, '^On hold$');
+  await waitSilent(held, `${what}, held`, heard / 20);
+  await press(holder, 'Hold call');
+  await waitInCall(holder, '^\\d\\d:\\d\\d$');
+  await waitHearing(held, `${what}, resumed`, heard / 5);
+  return heard;
+}

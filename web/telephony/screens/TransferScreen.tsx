@@ -320,7 +320,8 @@ export function TransferScreen() {
 
 
 const styles = StyleSheet.create({
-  root: { flex: 1 },
+  // The call banner floats over this screen (only the in-call route hides it): start below it.
+  root: { flex: 1, paddingTop: 40 },
   header: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: spacing.lg, paddingVertical: spacing.md, minHeight: 56, justifyContent: 'center' },
   close: { width: 44, height: 44, alignItems: 'center', justifyContent: 'center' },
   modeRow: { flexDirection: 'row', gap: spacing.sm, paddingHorizontal: spacing.lg },

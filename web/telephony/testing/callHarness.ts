@@ -151,7 +151,17 @@ export async function callHarness(o: { dtmf?: 'rfc4733' | 'no-telephone-event' |
     toHeader: invite.header('from')!,
   });
 
-  return { server, ua, engine, controls, transfers, state, alerts, events, slots, media, script, settle, sent, reinvites, finalsFor, placeCall, farDialog };
+  /** An outgoing call to 3125550100, then Dana (2025550143) calling in and answered by hold-and-answer. */
+  const holdAndAnswer = async () => {
+    const first = await placeCall('3125550100');
+    const second = server.invite({ fromUser: '2025550143', fromName: 'Dana' });
+    await settle();
+    await engine!.acceptPendingHoldActive();
+    await settle();
+    return { first, second };
+  };
+
+  return { server, ua, engine, controls, transfers, state, alerts, events, slots, media, script, settle, sent, reinvites, finalsFor, placeCall, farDialog, holdAndAnswer };
 }
 
 export type CallHarness = Awaited<ReturnType<typeof callHarness>>;
