@@ -207,9 +207,15 @@ describe('attended transfer', () => {
 });
 
 describe('a REFER from the far end', () => {
-  it('is refused and dials nothing', async () => {
+  it.each(['the call', 'the consult leg'])('on %s is refused and dials nothing', async (leg) => {
     const t = await callHarness();
-    const { invite } = await t.placeCall();
+    const first = await t.placeCall();
+    let invite = first.invite;
+    if (leg === 'the consult leg') {
+      await t.transfers.startConsult('1003');
+      await t.settle();
+      invite = t.sent('INVITE').filter((m) => m.startLine.startsWith('INVITE sip:1003@')).at(-1)!;
+    }
     const invitesBefore = t.sent('INVITE').length;
     t.server.inDialog('REFER', { ...t.farDialog(invite), cseq: 5, headers: ['Refer-To: <sip:19005550100@korvanet.localhost>'] });
     await t.settle();

@@ -197,6 +197,14 @@ export class TransferControls {
   }
 
   private wireConsult(leg: Session): void {
+    // Like every leg, the consult call never dials what its far end names in a REFER.
+    leg.delegate = {
+      ...leg.delegate,
+      onRefer: (referral) => {
+        this.c.log('onRefer.rejected');
+        referral.reject().catch(() => undefined);
+      },
+    };
     leg.stateChange.addListener((state) => {
       if (this.c.slots.consultSessionRef.current !== leg && state !== SessionState.Terminated) return;
       switch (state) {
