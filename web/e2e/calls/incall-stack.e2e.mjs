@@ -85,6 +85,21 @@ describe('hold', () => {
   });
 });
 
+describe('recording on demand', () => {
+  it('records for an extension allowed to, and tells one that is not', async () => {
+    await dial(alice, '1002');
+    await answer(bob);
+    await waitInCall(alice, CONNECTED);
+    await press(bob, 'Record call \u2014 not enabled for your extension');
+    await waitFor(async () => (await bob.evaluate(() => document.body.innerText)).includes("On-demand recording isn't enabled for your extension. Ask your administrator."), { what: 'the hint' });
+    await press(alice, 'Record this call');
+    await waitFor(async () => (await alice.$eval(byTestId('tile-record'), (el) => el.textContent)) === 'Recording', { what: 'the recording state' });
+    await press(alice, 'Record this call');
+    await waitFor(async () => (await alice.$eval(byTestId('tile-record'), (el) => el.textContent)) === 'Record', { what: 'recording stopped' });
+    await endAll();
+  });
+});
+
 describe('call waiting', () => {
   it('holds the first call to answer the second, then swaps back', async () => {
     await dial(alice, '1002');
