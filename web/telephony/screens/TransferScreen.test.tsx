@@ -134,12 +134,12 @@ describe('transfer screen', () => {
   });
 
   it('a quick remount keeps the hold: the old screen releases nothing', async () => {
-    const first = await renderDom(<TransferScreen />);
-    await first.unmount();
-    const second = await renderDom(<TransferScreen />);
+    const r = await renderDom(<TransferScreen key="first" />);
+    // A new screen in the same commit (the route remounted) takes over the hold.
+    await r.rerender(<TransferScreen key="second" />);
     await zeroTimer();
     expect(mockSip.endTransferHold).toHaveBeenCalledTimes(0);
-    await second.unmount();
+    await r.unmount();
     await zeroTimer();
     expect(mockSip.endTransferHold).toHaveBeenCalledTimes(1);
   });
