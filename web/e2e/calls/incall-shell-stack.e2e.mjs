@@ -23,8 +23,6 @@ import {
 } from './support.mjs';
 
 const CONNECTED = '^\\d\\d:\\d\\d$';
-// The test's network namespace has only loopback, which WebRTC skips unless told otherwise.
-const LOOPBACK_ICE = '--allow-loopback-in-peer-connection';
 
 const skip = shellSkipReason();
 let chromium;
@@ -37,8 +35,7 @@ describe('hold in the shell', { skip: skip ?? false }, () => {
     const health = await control('GET', 'health');
     assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
     await control('POST', 'sip/reset');
-    process.env.QTWEBENGINE_CHROMIUM_FLAGS = [process.env.QTWEBENGINE_CHROMIUM_FLAGS, LOOPBACK_ICE].filter(Boolean).join(' ');
-    chromium = await launchPuppeteer({ args: [LOOPBACK_ICE] });
+    chromium = await launchPuppeteer();
     alice = await openSignedIn(await chromium.browser.createBrowserContext(), 'alice@acme.test');
     shell = await startShell();
     bob = await signInShell(shell, 'bob@acme.test');

@@ -53,8 +53,7 @@ before(async () => {
   const health = await control('GET', 'health');
   assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
   await control('POST', 'reset');
-  // The test's network namespace has only loopback, which WebRTC skips unless told otherwise.
-  chromium = await launchPuppeteer({ args: ['--allow-loopback-in-peer-connection'] });
+  chromium = await launchPuppeteer();
   const contexts = await Promise.all([1, 2, 3].map(() => chromium.browser.createBrowserContext()));
   [alice, bob, erin] = await Promise.all([
     openSignedIn(contexts[0], 'alice@acme.test'),
