@@ -62,7 +62,9 @@ describe('SIP edge with SIP.js in Chromium', () => {
       headless: true,
       args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-        '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
+        '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required',
+        // Tests run in a network namespace with only loopback, which WebRTC skips unless told otherwise.
+        '--allow-loopback-in-peer-connection'],
     });
   });
   after(async () => {
