@@ -1,6 +1,7 @@
 // In-call operations between three signed-in users in Debian's Chromium through the local Kamailio edge,
 // with fake audio measured from the receivers' statistics: hold and resume, hold-and-answer then swap,
-// and, with a plain SIP.js phone as the far end, DTMF by SIP INFO and blind and attended transfers of it.
+// DTMF at a baresip phone as RFC 4733 and, without telephone-event, as SIP INFO; and, with a plain SIP.js
+// phone as the far end, DTMF by SIP INFO and blind and attended transfers of it.
 import assert from 'node:assert/strict';
 import { createReadStream, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -119,6 +120,38 @@ describe('call waiting', () => {
     const pill = await alice.$eval(byTestId('held-call-pill'), (el) => el.getAttribute('aria-label'));
     assert.match(pill, /^On hold: .+\. Tap to swap calls\.$/);
     await endAll();
+  });
+});
+
+describe('DTMF to a baresip desktop phone', () => {
+  let peer;
+  after(async () => peer?.stop());
+
+  it('arrives as RFC 4733 events, and as SIP INFO once telephone-event is taken out of the call', async () => {
+    const { tsImport } = await import(join(DEVSTACK, 'node_modules', 'tsx', 'dist', 'esm', 'api', 'index.mjs'));
+    const { Baresip } = await tsImport(join(DEVSTACK, 'test', 'baresip.ts'), import.meta.url);
+    peer = new Baresip({ user: '1100', password: 'sip-1100-dev', domain: 'korvanet.localhost' });
+    await peer.start();
+    await waitFor(() => peer.registered(), { what: 'baresip registered', timeout: 20000 });
+    for (const [mode, pattern] of [
+      ['rfc4733', /received event: '([0-9#*])' \(end=1\)/g],
+      ['info', /received DTMF: '([0-9#*])' \(duration=160\)/g],
+    ]) {
+      if (mode === 'info') await control('POST', 'sip/strip-telephone-event', { extension: '1001' });
+      await peer.command('dial', 'sip:1001@korvanet.localhost');
+      await answer(alice);
+      // RFC 4733 needs the media path up; the digits follow once the caller's audio is heard.
+      await waitHearing(alice, `alice from baresip (${mode})`, 0);
+      await press(alice, 'Open keypad');
+      const from = peer.log.length;
+      for (const k of '19#') await alice.keyboard.press(k);
+      const digits = () => [...peer.log.slice(from).matchAll(pattern)].map((m) => m[1]);
+      await waitFor(() => digits().length >= 3, { what: `three digits by ${mode} at baresip:\n${peer.log.slice(-1500)}` });
+      assert.deepEqual(digits(), ['1', '9', '#']);
+      assert.doesNotMatch(peer.log.slice(from), mode === 'info' ? /received event:/ : /received DTMF:/);
+      await press(alice, 'End call');
+      await waitCallScreenGone(alice);
+    }
   });
 });
 
