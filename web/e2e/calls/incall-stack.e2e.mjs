@@ -108,11 +108,13 @@ describe('call waiting', () => {
     const bobHeard = await waitHearing(bob, 'bob', 0);
     await dial(erin, '1001');
     await alice.waitForSelector(byTestId('waiting-call-banner'), { visible: true, timeout: 20000 });
+    if (process.env.ORVIK_SCREENSHOT_DIR) await alice.screenshot({ path: `${process.env.ORVIK_SCREENSHOT_DIR}/waiting-banner.png` });
     await press(alice, 'Hold current call and answer incoming');
     await alice.waitForSelector(byTestId('held-call-pill'), { visible: true, timeout: 20000 });
     await waitInCall(erin, CONNECTED);
     const erinHeard = await waitHearing(erin, 'erin, answered', 0);
     await waitSilent(bob, 'bob, held', bobHeard / 20);
+    if (process.env.ORVIK_SCREENSHOT_DIR) await alice.screenshot({ path: `${process.env.ORVIK_SCREENSHOT_DIR}/held-pill.png` });
 
     await alice.$eval(byTestId('held-call-pill'), (b) => b.click());
     await waitHearing(bob, 'bob, swapped back', bobHeard / 5);
