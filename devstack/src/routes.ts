@@ -133,6 +133,7 @@ c.post('sip/reject-register', (ctx) => sipControl.rejectRegister(ctx.input));
 c.post('sip/drop-register-refreshes', (ctx) => sipControl.dropRefreshes(ctx.input));
 c.post('sip/answer-call', (ctx) => sipControl.answerCall(ctx.input));
 c.post('sip/call-context', (ctx) => sipControl.callContext(ctx.input));
+c.post('sip/strip-telephone-event', (ctx) => sipControl.stripTelephoneEvent(ctx.input));
 c.get('sip/registrations', () => sipControl.registrations());
 c.post('sip/reset', () => sipControl.reset());
 

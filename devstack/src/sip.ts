@@ -57,6 +57,13 @@ export const sipControl = {
     return { ok: true, extension: ext, code };
   },
 
+  async stripTelephoneEvent(input: Record<string, unknown>) {
+    const ext = target(input);
+    if (input.enabled === false) await del(`notelev::${ext}`);
+    else await seti(`notelev::${ext}`, 1);
+    return { ok: true, extension: ext, enabled: input.enabled !== false };
+  },
+
   async callContext(input: Record<string, unknown>) {
     const ext = target(input);
     const lines: string[] = [];

@@ -62,7 +62,9 @@ describe('SIP edge with SIP.js in Chromium', () => {
       headless: true,
       args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-        '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
+        '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required',
+        // Tests run in a network namespace with only loopback, which WebRTC skips unless told otherwise.
+        '--allow-loopback-in-peer-connection'],
     });
   });
   after(async () => {
@@ -199,6 +201,26 @@ describe('SIP edge with SIP.js in Chromium', () => {
     } finally {
       for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
     }
+  });
+
+  it('strips telephone-event from INVITEs to an extension while that switch is on, and routes a request sent to a registered contact', async () => {
+    const alice = await phone('alice@acme.test');
+    const bob = await phone('bob@acme.test');
+    await bob.page.evaluate(() => { (window as any).autoAnswer = true; });
+    await ctl('POST', 'sip/strip-telephone-event', { extension: '1002' });
+    assert.equal((await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'))).state, 'established');
+    const stripped: string = await bob.page.evaluate(() => (window as any).lastInvite.data);
+    assert.match(stripped, /\r\nm=audio /);
+    assert.doesNotMatch(stripped, /telephone-event/);
+    await alice.page.evaluate(() => (window as any).hangup());
+    await ctl('POST', 'sip/strip-telephone-event', { extension: '1002', enabled: false });
+    // A WebSocket client's Contact names a host nobody can resolve: the edge maps it back to its owner.
+    const contact = (await ctl('GET', 'sip/registrations')).body.registrations.find((r: any) => /^1002(@|$)/.test(r.aor)).contact as string;
+    const user = /^<?sips?:([^@]+)@/.exec(contact)![1];
+    assert.equal((await alice.page.evaluate((u: string) => (window as any).sipCall(u, 'abcdef.invalid'), user)).state, 'established');
+    assert.match(await bob.page.evaluate(() => (window as any).lastInvite.data), /telephone-event/);
+    await alice.page.evaluate(() => (window as any).hangup());
+    for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
   });
 
   it('drops REGISTER refreshes of an existing binding while the switch is on, but not a first REGISTER', async () => {

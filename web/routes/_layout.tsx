@@ -64,6 +64,7 @@ function RootStack() {
       <Stack.Screen name="(auth)" />
       <Stack.Screen name="in-call" options={fullModalNoSwipe} />
       <Stack.Screen name="incoming-call" options={fullModalNoSwipe} />
+      <Stack.Screen name="transfer" options={fullModalNoSwipe} />
       <Stack.Screen name="sms/[conversationId]" options={card} />
       <Stack.Screen name="new-message" options={fullModal} />
       <Stack.Screen name="fax/[id]" options={card} />

@@ -103,7 +103,7 @@ it('publishes every key, registers the signed-in user and un-REGISTERs on sign-o
     </SipProvider>,
   );
   await waitFor(() => expect(value?.sipStatus).toBe('registered'));
-  expect(Object.keys(value as unknown as object)).toEqual(KEYS);
+  expect(Object.keys(value as unknown as object).sort()).toEqual([...KEYS].sort());
   expect(value!.isOtherTabActive).toBe(false);
   expect(callActiveChecks.at(-1)?.()).toBe(false);
 

@@ -3,8 +3,10 @@
 import React, { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 import type { Registerer, Session, UserAgent } from 'sip.js';
 
-import { setMuted, switchInputDevice } from './callAudio';
-import { CallEngine, peerConnectionOf } from './callEngine';
+import { switchInputDevice } from './callAudio';
+import { CallEngine } from './callEngine';
+import { peerConnectionOf } from './holdSdp';
+import { useCallControls } from './useCallControls';
 import {
   closeNotification,
   focusMainWindow,
@@ -55,7 +57,6 @@ function useRefOf<T>(initial: T): Ref<T> {
   return useRef(initial) as Ref<T>;
 }
 
-const resolveLater = () => Promise.resolve();
 
 export function SipProvider({ children, lineDeps }: SipProviderProps) {
   const auth = useAuth() as unknown as {
@@ -77,7 +78,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
   const [sipStatus, setSipStatus] = useState<SipStatus>('idle');
   const [sipErrorDetail, setSipErrorDetail] = useState<string | null>(null);
   const [callState, setCallState] = useState<CallState>('idle');
-  const [remoteParty, setRemoteParty] = useState<string | null>(null);
+  const [remoteParty, setRemotePartyState] = useState<string | null>(null);
   const [remoteNumber, setRemoteNumber] = useState<string | null>(null);
   const [callContext, setCallContext] = useState<CallContext | null>(null);
   const [isMuted, setIsMuted] = useState(false);
@@ -85,10 +86,10 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
   const [isOnHold, setIsOnHold] = useState(false);
   const [isHoldChanging, setIsHoldChanging] = useState(false);
   const [direction, setDirection] = useState<CallDirection>(null);
-  const [consultState] = useState<ConsultState>('idle');
-  const [consultRemoteParty] = useState('');
+  const [consultState, setConsultState] = useState<ConsultState>('idle');
+  const [consultRemoteParty, setConsultRemoteParty] = useState('');
   const [pendingCall, setPendingCall] = useState<PendingCall | null>(null);
-  const [heldRemoteParty, setHeldRemoteParty] = useState('');
+  const [heldRemoteParty, setHeldRemotePartyState] = useState('');
   const [hasHeldCall, setHasHeldCall] = useState(false);
   const [awaitingLine, setAwaitingLine] = useState(false);
 
@@ -108,6 +109,19 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
   isOnHoldRef.current = isOnHold;
   const isMutedRef = useRefOf(false);
   isMutedRef.current = isMuted;
+  const isSpeakerRef = useRefOf(false);
+  isSpeakerRef.current = isSpeaker;
+  // Party mirrors are written with the state, so a swap right after a change reads the new text.
+  const remotePartyRef = useRefOf<string | null>(null);
+  const heldRemotePartyRef = useRefOf('');
+  const setRemoteParty = useCallback((v: string | null) => {
+    remotePartyRef.current = v;
+    setRemotePartyState(v);
+  }, [remotePartyRef]);
+  const setHeldRemoteParty = useCallback((v: string) => {
+    heldRemotePartyRef.current = v;
+    setHeldRemotePartyState(v);
+  }, [heldRemotePartyRef]);
   const eventsRef = useRefOf<SipLogEntry[]>([]);
   const logRef = useRef<ReturnType<typeof createSipLog> | null>(null);
   if (!logRef.current) logRef.current = createSipLog(eventsRef);
@@ -128,6 +142,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
         prefsRef,
         isOnHoldRef,
         isMutedRef,
+        heldRemotePartyRef,
       },
       {
         setCallState,
@@ -198,13 +213,34 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
   const hangup = useCallback(() => engine.hangup(), [engine]);
   const declineInbound = useCallback((reason?: 'unanswered') => engine.declineInbound(reason), [engine]);
   const answer = useCallback(() => engine.answer(), [engine]);
-  const toggleMute = useCallback(() => {
-    const next = !isMutedRef.current;
-    setMuted(peerConnectionOf(sessionRef.current), next);
-    isMutedRef.current = next;
-    setIsMuted(next);
-  }, [isMutedRef, sessionRef]);
-  const toggleSpeaker = useCallback(() => setIsSpeaker((v) => !v), []);
+  const controls = useCallControls(
+    {
+      uaRef,
+      sessionRef,
+      heldSessionRef,
+      consultSessionRef,
+      realmRef,
+      isOnHoldRef,
+      isMutedRef,
+      isSpeakerRef,
+      remotePartyRef,
+      heldRemotePartyRef,
+    },
+    {
+      setIsMuted,
+      setIsSpeaker,
+      setIsOnHold,
+      setIsHoldChanging,
+      setConsultState,
+      setConsultRemoteParty,
+      setRemoteParty,
+      setRemoteNumber,
+      setCallContext,
+      setHeldRemoteParty,
+    },
+    sipLog,
+    { infoAlert },
+  );
   const switchInputDeviceLive = useCallback(
     async (deviceId: string) => {
       const pc = peerConnectionOf(sessionRef.current);
@@ -212,19 +248,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
     },
     [sessionRef],
   );
-  const sendDtmf = useCallback(
-    (digit: string) => {
-      const sdh = sessionRef.current?.sessionDescriptionHandler as unknown as { sendDtmf?: (t: string) => boolean } | undefined;
-      try {
-        sdh?.sendDtmf?.(digit);
-      } catch {
-        // ignored
-      }
-    },
-    [sessionRef],
-  );
   const declinePending = useCallback((reason?: 'unanswered') => engine.declinePending(reason), [engine]);
-  const noop = useCallback(() => undefined, []);
   const sipEvents = eventsRef.current;
   const displayedStatus: SipStatus = awaitingLine && (sipStatus === 'idle' || sipStatus === 'error') ? 'connecting' : sipStatus;
 
@@ -246,13 +270,8 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       hangup,
       declineInbound,
       answer,
-      toggleMute,
-      toggleSpeaker,
+      ...controls,
       switchInputDeviceLive,
-      // Hold, transfers, consult and swap arrive with the in-call controls.
-      toggleHold: resolveLater,
-      blindTransfer: resolveLater,
-      sendDtmf,
       retryConnection: registration.retryConnection,
       wakeConnect: registration.wakeConnect,
       clearPendingPreInviteLatches: () => engine.clearPendingPreInviteLatches(),
@@ -261,22 +280,16 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       endRingingInboundLocally: (o?: { cancelSentAt?: number }) => engine.endRingingInboundLocally(o),
       hasOutboundSession: () => engine.hasOutboundSession(),
       getCallSessionIds: () => engine.getCallSessionIds(),
-      endHeldCall: noop,
-      keepHeldCallOnActiveEnd: noop,
+      endHeldCall: () => engine.endHeldCall(),
+      keepHeldCallOnActiveEnd: () => engine.keepHeldCallOnActiveEnd(),
       consultState,
       consultRemoteParty,
-      startConsult: resolveLater,
-      cancelConsult: resolveLater,
-      completeAttendedTransfer: () => Promise.resolve(false),
-      beginTransferHold: resolveLater,
-      endTransferHold: resolveLater,
       pendingCall,
-      acceptPendingEndActive: resolveLater,
+      acceptPendingEndActive: () => engine.acceptPendingEndActive(),
       declinePending,
       heldRemoteParty,
       hasHeldCall,
-      acceptPendingHoldActive: resolveLater,
-      swapCalls: resolveLater,
+      acceptPendingHoldActive: (o?: { keepHeldOnActiveEnd?: boolean }) => engine.acceptPendingHoldActive(o),
       isOtherTabActive,
       takeOverRegistration: leader.takeover,
     }),
@@ -297,13 +310,10 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       hangup,
       declineInbound,
       answer,
-      toggleMute,
-      toggleSpeaker,
+      controls,
       switchInputDeviceLive,
-      sendDtmf,
       registration,
       engine,
-      noop,
       consultState,
       consultRemoteParty,
       pendingCall,

@@ -1,14 +1,14 @@
 // The call engine: places outgoing calls, decides every incoming INVITE, answers, declines and ends calls,
 // hands a second inbound call to call waiting and returns the telephony state to idle.
 // Index: CallEngine, EngineSlots, EngineSetters, EngineDeps, CallFailureShownError, session-termination bus
-// (onCallSessionTerminated, emitCallSessionTerminated, sessionIdOf), codecPreferenceModifier, constants.
+// (onCallSessionTerminated, emitCallSessionTerminated, sessionIdOf), constants. Call waiting and the held
+// call live in callWaiting.ts, the SDP rewrites and the re-INVITE primitive in holdSdp.ts.
 import {
   Invitation,
   Inviter,
   SessionState,
   UserAgent,
   type Session,
-  type SessionDescriptionHandlerModifier,
 } from 'sip.js';
 
 import {
@@ -72,7 +72,10 @@ import { OFFER_REFUSALS, sdpOfferVerdict } from './sdpOffer';
 import type { IncomingResponse } from 'sip.js/lib/core';
 
 import { watchFirstInboundPacket, watchOutboundRtp, watchPeerConnection } from './callDiagnostics';
-import { maskRemotePartyLabel, maskSipUserPart } from './sipMask';
+import { CallWaiting } from './callWaiting';
+import { codecPreferenceModifier, peerConnectionOf } from './holdSdp';
+import { isReplacedBy, replacesOf } from './replaces';
+import { maskSipUserPart } from './sipMask';
 import { breadcrumb, report } from './telemetry';
 import type { CallContext, CallDirection, CallSessionIds, CallState, PendingCall, SipIdentityState, SipLog } from './types';
 
@@ -81,11 +84,9 @@ export const EARLY_MEDIA_POLL_MS = 250;
 export const EARLY_MEDIA_MAX_MS = 180000;
 export const OUTBOUND_RTP_POLL_MS = 200;
 export const OUTBOUND_RTP_MAX_POLLS = 50;
-export const WAITING_CALL_TIMEOUT_MS = 30000;
 export const ALREADY_ACTIVE_MESSAGE = 'A call is already active';
-
-/** SDP passes unchanged; kept as the one place codec preferences would go. */
-export const codecPreferenceModifier: SessionDescriptionHandlerModifier = (d) => Promise.resolve(d);
+export { WAITING_CALL_TIMEOUT_MS } from './callWaiting';
+export { codecPreferenceModifier, peerConnectionOf } from './holdSdp';
 
 /**
  * A dial whose failure the user has already been shown. It carries the cancelled-dial mark so that callers
@@ -143,6 +144,7 @@ export interface EngineSlots {
   prefsRef: Ref<{ doNotDisturb?: boolean; vibrateOnCall?: boolean; hideCallerId?: boolean; defaultSpeakerMode?: boolean }>;
   isOnHoldRef: Ref<boolean>;
   isMutedRef: Ref<boolean>;
+  heldRemotePartyRef: Ref<string>;
 }
 
 export interface EngineSetters {
@@ -197,7 +199,7 @@ export class CallEngine {
   private wired = new WeakSet<Session>();
   private rejectShown = new WeakSet<Session>();
   private lastKnownNumber = new WeakMap<Session, string | null>();
-  private pending: { call: PendingCall; timer: ReturnType<typeof setTimeout> } | null = null;
+  readonly waiting: CallWaiting;
   private inviteArrivedAt = 0;
   private outgoingSentAt = 0;
   private unsubscribers: Array<() => void> = [];
@@ -208,6 +210,24 @@ export class CallEngine {
     private readonly log: SipLog,
     private readonly deps: EngineDeps,
   ) {
+    this.waiting = new CallWaiting({
+      sessionRef: slots.sessionRef,
+      heldSessionRef: slots.heldSessionRef,
+      consultSessionRef: slots.consultSessionRef,
+      isMutedRef: slots.isMutedRef,
+      isOnHoldRef: slots.isOnHoldRef,
+      heldRemotePartyRef: slots.heldRemotePartyRef,
+      set,
+      log,
+      alert: (t, m) => this.alert(t, m),
+      rejectOptions: (reason) => deps.getInboundEndRejectOptions(reason),
+      wire: (session) => this.wireSessionEvents(session),
+      clearCallTimers: () => {
+        if (this.hangupFallback) clearTimeout(this.hangupFallback);
+        this.hangupFallback = null;
+      },
+      emitTerminated: (session) => emitCallSessionTerminated(sessionIdOf(session)),
+    });
     this.unsubscribers.push(
       onSipTransportLost((e) => {
         // Recovery of a call whose signalling path died belongs to the watchdogs; the call is ended here.
@@ -231,6 +251,7 @@ export class CallEngine {
     if (this.hangupFallback) clearTimeout(this.hangupFallback);
     for (const u of this.unsubscribers) u();
     this.unsubscribers = [];
+    this.waiting.dispose();
   }
 
   // --- shared helpers ---
@@ -476,6 +497,11 @@ export class CallEngine {
       return;
     }
     this.clearMarkers();
+    const cur0 = this.current;
+    if (cur0 && cur0.state === SessionState.Established && isReplacedBy(cur0, replacesOf(invitation))) {
+      this.takeOverReplaced(cur0, invitation);
+      return;
+    }
     if (this.slots.prefsRef.current.doNotDisturb) {
       this.log('onInvite.dnd.reject');
       invitation.reject({ statusCode: 486, reasonPhrase: 'Busy Here' }).catch(() => undefined);
@@ -496,7 +522,7 @@ export class CallEngine {
       cur.state !== SessionState.Terminated &&
       (cur.state !== SessionState.Terminating || !!this.slots.heldSessionRef.current)
     ) {
-      this.toWaitingCall(invitation);
+      this.waiting.receive(invitation);
       return;
     }
     if (this.slots.prefsRef.current.vibrateOnCall) {
@@ -559,36 +585,55 @@ export class CallEngine {
     if (this.deps.isDesktopShell()) this.deps.focusMainWindow().catch(() => undefined);
   }
 
-  private toWaitingCall(invitation: Invitation): void {
-    const from = formatRemoteParty(invitation);
-    const call: PendingCall = { invitation, from };
-    const timer = setTimeout(() => {
-      if (invitation.state === SessionState.Initial) {
-        invitation.reject({ statusCode: 480, reasonPhrase: 'Temporarily Unavailable' }).catch(() => undefined);
-      }
-      if (this.pending?.call.invitation === invitation) this.clearPending();
-    }, WAITING_CALL_TIMEOUT_MS);
-    invitation.stateChange.addListener((s) => {
-      if (s === SessionState.Terminated && this.pending?.call.invitation === invitation) this.clearPending();
-    });
-    this.pending = { call, timer };
-    this.set.setPendingCall(call);
-    this.log('onInvite.callWaiting', { from: maskRemotePartyLabel(from) });
+  /**
+   * The far end of an attended transfer replaces the call the user is on: the new leg is answered in its
+   * place (the user already took this call) and the old one ended once the new one is up.
+   */
+  private takeOverReplaced(old: Session, invitation: Invitation): void {
+    this.log('onInvite.replaces');
+    const oldParty = formatRemoteParty(old as never);
+    const oldNumber = remoteNumberFromInvitation(old as never);
+    this.set.setRemoteParty(formatRemoteParty(invitation));
+    this.set.setRemoteNumber(remoteNumberFromInvitation(invitation));
+    this.set.setCallContext?.(callContextFromSession(invitation));
+    this.set.setDirection('inbound');
+    this.slots.sessionRef.current = invitation;
+    this.lastKnownNumber.set(invitation, remoteNumberFromInvitation(invitation));
+    this.wireSessionEvents(invitation);
+    this.inviteArrivedAt = Date.now();
+    this.localAccept = invitation;
+    this.accepted.add(invitation);
+    invitation.accept({ sessionDescriptionHandlerModifiers: [codecPreferenceModifier] }).then(
+      () => old.bye().catch((e) => report(e, { tags: { sipPhase: 'replaces-bye' } })),
+      (e) => {
+        if (this.localAccept === invitation) this.localAccept = null;
+        report(e, { tags: { sipPhase: 'replaces-accept' } });
+        if (this.current !== invitation || old.state !== SessionState.Established) return;
+        // The replacement failed: the user stays on the call they had.
+        this.slots.sessionRef.current = old;
+        this.set.setRemoteParty(oldParty);
+        this.set.setRemoteNumber(oldNumber);
+        this.set.setCallState('established');
+      },
+    );
   }
 
-  private clearPending(): void {
-    if (this.pending) clearTimeout(this.pending.timer);
-    this.pending = null;
-    this.set.setPendingCall(null);
-  }
+  // --- call waiting (callWaiting.ts) ---
 
   declinePending(reason?: 'unanswered'): void {
-    const p = this.pending;
-    if (!p) return;
-    this.clearPending();
-    if (p.call.invitation.state === SessionState.Initial) {
-      p.call.invitation.reject(this.deps.getInboundEndRejectOptions(reason === 'unanswered' ? 'unanswered' : '')).catch(() => undefined);
-    }
+    this.waiting.declinePending(reason);
+  }
+  acceptPendingEndActive(): Promise<void> {
+    return this.waiting.acceptPendingEndActive();
+  }
+  acceptPendingHoldActive(options?: { keepHeldOnActiveEnd?: boolean }): Promise<void> {
+    return this.waiting.acceptPendingHoldActive(options);
+  }
+  endHeldCall(): void {
+    this.waiting.endHeldCall();
+  }
+  keepHeldCallOnActiveEnd(): void {
+    this.waiting.keepHeldCallOnActiveEnd();
   }
 
   // --- session states ---
@@ -608,6 +653,11 @@ export class CallEngine {
         this.set.setRemoteParty(line.party);
         this.set.setRemoteNumber(line.number);
         this.lastKnownNumber.set(session, line.number);
+      },
+      // The phone never dials what a peer names: transfers are ours to start, not the far end's.
+      onRefer: (referral) => {
+        this.log('onRefer.rejected');
+        referral.reject().catch(() => undefined);
       },
     };
     session.stateChange.addListener((state) => {
@@ -688,9 +738,11 @@ export class CallEngine {
       return;
     }
     if (session === this.slots.heldSessionRef.current && session !== this.current) {
-      this.slots.heldSessionRef.current = null;
-      this.set.setHasHeldCall(false);
-      this.set.setHeldRemoteParty('');
+      this.waiting.onHeldTerminated(session);
+      return;
+    }
+    if (this.current === session && this.slots.heldSessionRef.current && this.waiting.onActiveTerminatedWithHeld()) {
+      if (this.localAccept === session) this.localAccept = null;
       return;
     }
     if (this.current !== session) {
@@ -863,7 +915,7 @@ export class CallEngine {
     const s = this.current;
     if (!s || !isInvitation(s) || s.state !== SessionState.Initial || this.accepted.has(s)) return false;
     if (this.answerInFlight || this.localAccept || this.answerLatch || isPreInviteAnswered()) return false;
-    if (this.slots.heldSessionRef.current || this.pending) return false;
+    if (this.slots.heldSessionRef.current || this.waiting.pendingInvitation) return false;
     const c = options.cancelSentAt;
     if (typeof c === 'number' && Number.isFinite(c) && c > 0 && this.inviteArrivedAt > c) return false;
     this.droppedInbound.add(s);
@@ -898,7 +950,7 @@ export class CallEngine {
     return {
       active: sessionIdOf(this.current),
       held: sessionIdOf(this.slots.heldSessionRef.current),
-      pending: sessionIdOf(this.pending?.call.invitation ?? null),
+      pending: sessionIdOf(this.waiting.pendingInvitation),
     };
   }
 
@@ -912,11 +964,6 @@ export class CallEngine {
   get latches() {
     return { answer: !!this.answerLatch, decline: !!this.declineLatch, teardownInFlight: this.teardownInFlight };
   }
-}
-
-export function peerConnectionOf(session: Session | null): RTCPeerConnection | undefined {
-  const sdh = session?.sessionDescriptionHandler as unknown as { peerConnection?: RTCPeerConnection } | undefined;
-  return sdh?.peerConnection;
 }
 
 function connectRemoteAudio(pc: RTCPeerConnection | undefined): void {

@@ -1,5 +1,6 @@
-// A call between Chromium (alice) and the real shell (bob) through Kamailio with fake audio, and a
-// tel: link handed to the shell's second start: it opens the dialpad prefilled and dials nothing.
+// A call between Chromium (alice) and the real shell (bob) through Kamailio with fake audio, hold from the
+// shell's in-call and transfer screens measured by alice's received audio energy, and a tel: link handed
+// to the shell's second start: it opens the dialpad prefilled and dials nothing.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
@@ -12,14 +13,20 @@ import {
   dial,
   displayText,
   gotoDialpad,
+  holdSilencesThenResumes,
   openSignedIn,
+  press,
   signInShell,
   waitAudioBothWays,
   waitCallScreenGone,
   waitFor,
+  waitHearing,
   waitInCall,
   waitRegistered,
+  waitSilent,
 } from './support.mjs';
+
+const CONNECTED = '^\\d\\d:\\d\\d$';
 
 const skip = shellSkipReason();
 let chromium;
@@ -59,6 +66,26 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
     await waitAudioBothWays(alice, 'Chromium');
     await waitAudioBothWays(bob, 'the shell');
     await alice.click(byLabel('End call'));
+    await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob)]);
+  });
+
+  it('silences the held caller and brings the audio back, from the in-call and the transfer screens', async () => {
+    await gotoDialpad(alice);
+    await dial(alice, '1002');
+    await press(bob, 'Answer call');
+    await waitInCall(bob, CONNECTED);
+    const heard = await holdSilencesThenResumes(bob, alice, 'alice');
+
+    // The transfer screen holds the caller while it is open and lets go when it closes.
+    await press(bob, 'Transfer call');
+    await waitFor(async () => (await bob.evaluate(() => document.body.innerText)).includes('Caller is on hold'), { what: 'the transfer hold' });
+    await waitSilent(alice, 'alice, held for a transfer', heard / 20);
+    if (process.env.ORVIK_SCREENSHOT_DIR) await bob.screenshot({ path: `${process.env.ORVIK_SCREENSHOT_DIR}/transfer-shell.png` });
+    await press(bob, 'Cancel transfer');
+    await waitInCall(bob, CONNECTED);
+    await waitHearing(alice, 'alice, after the transfer screen closed', heard / 5);
+
+    await press(alice, 'End call');
     await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob)]);
   });
 

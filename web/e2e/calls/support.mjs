@@ -29,12 +29,17 @@ export async function openSignedIn(context, email, { path = '/calls/dialpad' } =
       // These tests are about calls and sign in through the API, past the sign-in screens:
       // onboarding (tested in e2e/settings) is marked seen so it does not cover the call screens.
       localStorage.setItem('@orvik_onboarding_seen', '1');
-      const res = await fetch(`${api}/v2/portal/auth/mobile/login`, {
-        method: 'POST',
-        credentials: 'include',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify(body),
-      });
+      const post = (path, data) =>
+        fetch(`${api}/v2/portal/auth/mobile/${path}`, {
+          method: 'POST',
+          credentials: 'include',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify(data),
+        });
+      const res = await post('login', body);
+      const answer = await res.json().catch(() => null);
+      // Users with a second factor finish with the fixture's code.
+      if (res.status === 200 && answer?.data?.requiresMfa) return (await post('2fa/verify', { tempToken: answer.data.tempToken, code: '246810' })).status;
       return res.status;
     },
     'https://api.korvanet.localhost:8443',
@@ -59,6 +64,12 @@ export async function waitRegistered(extension, timeout = 30000) {
 
 export const byTestId = (id) => `[data-testid="${id}"]`;
 export const byLabel = (label) => `[aria-label="${label.replace(/"/g, '\\"')}"]`;
+
+/** Presses the control with that accessibility label once it shows. */
+export async function press(page, label) {
+  await page.waitForSelector(byLabel(label), { visible: true, timeout: 20000 });
+  await page.$eval(byLabel(label), (b) => b.click());
+}
 
 export async function gotoDialpad(page) {
   await page.click(byTestId('tab-calls'));
@@ -154,4 +165,63 @@ export async function signInShell(shell, email) {
   await page.reload();
   await waitSignedIn(page, 30000);
   return page;
+}
+
+/** The audio energy received so far over every open peer connection of the page (getStats totalAudioEnergy). */
+export async function receivedEnergy(page) {
+  return page.evaluate(async () => {
+    let energy = 0;
+    for (const pc of window.__orvikPcs ?? []) {
+      if (pc.connectionState === 'closed') continue;
+      const stats = await pc.getStats();
+      stats.forEach((s) => {
+        if (s.type === 'inbound-rtp' && s.kind === 'audio') energy += s.totalAudioEnergy ?? 0;
+      });
+    }
+    return energy;
+  });
+}
+
+/** Energy received during a window of ms milliseconds. */
+export async function energyDuring(page, ms = 2500) {
+  const before = await receivedEnergy(page);
+  await new Promise((r) => setTimeout(r, ms));
+  return (await receivedEnergy(page)) - before;
+}
+
+/** Waits until the page hears audio (energy in a window above `floor`), answers that window's energy. */
+export async function waitHearing(page, what, floor, timeout = 20000) {
+  return waitFor(
+    async () => {
+      const e = await energyDuring(page, 1500);
+      return e > floor ? e : null;
+    },
+    { timeout, what: `audio heard on ${what}` },
+  );
+}
+
+/** Waits until a page hears (almost) nothing for a whole window. */
+export async function waitSilent(page, what, ceiling, timeout = 20000) {
+  return waitFor(
+    async () => {
+      const e = await energyDuring(page, 1500);
+      return e < ceiling ? { energy: e } : null;
+    },
+    { timeout, what: `silence on ${what}` },
+  );
+}
+
+/**
+ * Holds the call on `holder` and resumes it: `held` must fall silent (under a twentieth of what it heard
+ * before) and hear again (over a fifth) — the energy received, not any flag.
+ */
+export async function holdSilencesThenResumes(holder, held, what) {
+  const heard = await waitHearing(held, what, 0);
+  await press(holder, 'Hold call');
+  await waitInCall(holder, '^On hold$');
+  await waitSilent(held, `${what}, held`, heard / 20);
+  await press(holder, 'Hold call');
+  await waitInCall(holder, '^\\d\\d:\\d\\d$');
+  await waitHearing(held, `${what}, resumed`, heard / 5);
+  return heard;
 }

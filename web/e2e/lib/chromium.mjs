@@ -16,6 +16,8 @@ export const CHROMIUM_ARGS = [
   '--disable-sync',
   '--use-fake-device-for-media-stream',
   '--use-fake-ui-for-media-stream',
+  // Tests run in a network namespace with only loopback, which WebRTC skips unless told otherwise.
+  '--allow-loopback-in-peer-connection',
 ];
 
 function freshProfile() {

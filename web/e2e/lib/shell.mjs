@@ -65,11 +65,12 @@ export function makeShellHome() {
 
 // The test session has no sound card: without a fake capture device every getUserMedia (so every
 // call) fails with NotFoundError. The permission prompt stays real: the shell itself grants it.
-const FAKE_MEDIA_FLAG = '--use-fake-device-for-media-stream';
+// Tests run in a network namespace with only loopback, which WebRTC skips unless told otherwise.
+const MEDIA_FLAGS = '--use-fake-device-for-media-stream --allow-loopback-in-peer-connection';
 
 function shellEnv(home, port, extra) {
   const { root, ...vars } = home;
-  const flags = [process.env.QTWEBENGINE_CHROMIUM_FLAGS, FAKE_MEDIA_FLAG].filter(Boolean).join(' ');
+  const flags = [process.env.QTWEBENGINE_CHROMIUM_FLAGS, MEDIA_FLAGS].filter(Boolean).join(' ');
   return {
     ...process.env,
     ...vars,

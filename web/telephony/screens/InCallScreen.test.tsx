@@ -49,6 +49,7 @@ const mockSip = {
   acceptPendingEndActive: jest.fn(async () => undefined),
   acceptPendingHoldActive: jest.fn(async () => undefined),
   swapCalls: jest.fn(async () => undefined),
+  getCallSessionIds: () => ({ active: 'call-1', held: null, pending: null }),
 };
 jest.mock('../SipProvider', () => ({ useSip: () => mockSip }), { virtual: true });
 jest.mock('../callAudio', () => ({ useInboundRingBlocked: () => false, INBOUND_RING_BLOCKED_COPY: 'blocked' }));
@@ -59,6 +60,7 @@ jest.mock('../../session/SocketProvider', () => ({ useSocket: () => ({ socket: n
 jest.mock('../../session/request', () => ({
   request: jest.fn(async () => ({ data: [{ id: '1', extension: '1002', displayName: 'Bob Stone' }] })),
 }));
+jest.mock('../../session/AuthProvider', () => ({ useAuth: () => ({ user: { organizationId: 'org_acme' }, isAuthenticated: true }) }));
 jest.mock('../../ui/alerts', () => ({ ...jest.requireActual('../../ui/alerts'), infoAlert: jest.fn(), confirmAlert: jest.fn(), optionsAlert: jest.fn() }));
 
 function setCall(patch: Partial<typeof mockSip>) {
@@ -227,3 +229,54 @@ it.each([
   [{ name: 'Error', message: 'ICE failed' }, false],
   [null, false],
 ])('isMicrophoneAnswerFailure(%p) → %p', (e, out) => expect(isMicrophoneAnswerFailure(e)).toBe(out));
+
+describe('in-call controls', () => {
+  const { request } = jest.requireMock('../../session/request') as { request: jest.Mock };
+
+  it('two quick presses on Record send one request; Transfer opens one screen', async () => {
+    let answerRecording: (v: unknown) => void = () => undefined;
+    request.mockImplementation(async (path: string) => {
+      if (path === '/v2/portal/vorn/my/extension') return { data: { canRecordOnDemand: true } };
+      if (path === '/v2/portal/vorn/my/calls/recording') return new Promise((r) => (answerRecording = r));
+      return { data: [] };
+    });
+    setCall({ callState: 'established', direction: 'outbound', remoteParty: '1002', remoteNumber: '1002' });
+    const r = await renderDom(<InCallScreen />);
+    await act(async () => undefined);
+    await click(r.byLabel('Record this call'));
+    await click(r.byLabel('Record this call'));
+    expect(request.mock.calls.filter(([p]) => p === '/v2/portal/vorn/my/calls/recording')).toHaveLength(1);
+    expect(r.byTestId('tile-record')?.getAttribute('aria-busy')).toBe('true');
+    await act(async () => answerRecording({ data: { recording: true } }));
+    expect(r.byTestId('tile-record')?.textContent).toBe('Recording');
+    await click(r.byLabel('Transfer call'));
+    await click(r.byLabel('Transfer call'));
+    expect(mockRouter.push.mock.calls).toEqual([['/transfer']]);
+    await r.unmount();
+  });
+
+  it('shows the hint and sends nothing without the extension\'s permission', async () => {
+    request.mockImplementation(async (path: string) =>
+      path === '/v2/portal/vorn/my/extension' ? { data: { canRecordOnDemand: false, userFeatures: { recordEnabled: true, recordOnDemand: true } } } : { data: [] },
+    );
+    setCall({ callState: 'established', direction: 'outbound', remoteParty: '1002', remoteNumber: '1002' });
+    const r = await renderDom(<InCallScreen />);
+    await act(async () => undefined);
+    await click(r.byLabel('Record call \u2014 not enabled for your extension'));
+    expect(r.text()).toContain("On-demand recording isn't enabled for your extension. Ask your administrator.");
+    expect(request.mock.calls.filter(([p]) => p === '/v2/portal/vorn/my/calls/recording')).toHaveLength(0);
+    await r.unmount();
+  });
+
+  it('wires the waiting banner and the held pill to the call operations', async () => {
+    setCall({ callState: 'established', remoteNumber: '1002', pendingCall: { from: '2125550100' }, hasHeldCall: true, heldRemoteParty: '3125550100' });
+    const r = await renderDom(<InCallScreen />);
+    await click(r.byLabel('Decline incoming call'));
+    await click(r.byLabel('End current call and answer incoming'));
+    await click(r.byLabel('Hold current call and answer incoming'));
+    await click(r.byLabel('On hold: (312) 555-0100. Tap to swap calls.'));
+    expect([mockSip.declinePending, mockSip.acceptPendingEndActive, mockSip.acceptPendingHoldActive, mockSip.swapCalls].map((f) => f.mock.calls.length)).toEqual([1, 1, 1, 1]);
+    setCall({ pendingCall: null, hasHeldCall: false, heldRemoteParty: '' });
+    await r.unmount();
+  });
+});

@@ -3,7 +3,7 @@
 import { router, useNavigationContainerRef } from 'expo-router';
 import { Grid3x3, Headphones, Mic, MicOff, Pause, Phone, PhoneForwarded, Volume2, Bluetooth, Circle, Smartphone } from 'lucide-react-native';
 import React, { useCallback, useEffect, useRef, useState } from 'react';
-import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
+import { ActivityIndicator, Linking, Pressable, StyleSheet, View } from 'react-native';
 
 import { BottomSheet, Avatar } from '../../ui/kit';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
@@ -22,6 +22,9 @@ import { callPhaseAnnouncement } from '../sipErrors';
 import { useSip } from '../SipProvider';
 import { report } from '../telemetry';
 import { formatCallerLocation } from './areaCodes';
+import { CrmActivityPanel } from './CrmActivityPanel';
+import { safeCrmAccountUrl } from './crm';
+import { useCanRecordOnDemand, useRecordingToggle } from './recording';
 import { callerInitial } from './callerInfo';
 import { useCallContextLine, useCallerEnrichment, useCallerInfo } from './callerHooks';
 import { inCallActivitySeen, inCallStateLine, pendingCallerLabel, shouldDismissInCall } from './callRules';
@@ -134,7 +137,12 @@ export function InCallScreen() {
   const [route, setRoute] = useState<AudioRoute>('earpiece');
   const [routes, setRoutes] = useState<AudioRoute[]>(DEFAULT_ROUTES);
   const [recordHint, setRecordHint] = useState<string | null>(null);
+  const { canRecord } = useCanRecordOnDemand();
+  const recording = useRecordingToggle();
+  const crmUrl = caller.source === 'crm' ? safeCrmAccountUrl(enrichment?.accountUrl) : undefined;
   const activitySeen = useRef(false);
+  // router.push has no guard of its own: a double press would stack two transfer screens.
+  const transferOpening = useRef(false);
   const left = useRef(false);
 
   const hasPending = !!pendingCall;
@@ -323,6 +331,27 @@ export function InCallScreen() {
             )
           ) : null}
           {location ? <Text testID="in-call-location" variant="helper">{location}</Text> : null}
+          {caller.source === 'crm' ? (
+            <>
+              {enrichment?.dealSummary ? <Text numberOfLines={2} variant="helper" style={{ textAlign: 'center' }}>{enrichment.dealSummary}</Text> : null}
+              {crmUrl ? (
+                <Pressable
+                  accessibilityRole="link"
+                  accessibilityLabel="Open CRM record"
+                  onPress={() => {
+                    haptic.callControl('light');
+                    Linking.openURL(crmUrl).catch((e) => report(e, { tags: { feature: 'in-call-crm-link' } }));
+                  }}
+                  style={[styles.contextPill, { borderColor: c.border.input }]}
+                >
+                  <Text size={typography.size.sm} color={product.vorn}>Open in CRM</Text>
+                </Pressable>
+              ) : null}
+              <Text size={typography.size.xs} color={c.text.helper}>{enrichment?.recordType ? `CRM \u00b7 ${enrichment.recordType}` : 'CRM'}</Text>
+            </>
+          ) : caller.source === 'device' ? (
+            <Text size={typography.size.xs} color={c.text.helper}>Contacts</Text>
+          ) : null}
           <Text testID="in-call-state" color={c.text.helper} style={{ marginTop: spacing.sm }}>
             {stateLine}
           </Text>
@@ -349,6 +378,7 @@ export function InCallScreen() {
           />
         ) : (
           <View style={styles.lower}>
+            {established && caller.source === 'crm' ? <CrmActivityPanel payload={enrichment} /> : null}
             {established ? (
               <View style={[styles.card, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}>
                 <View style={styles.tileRow}>
@@ -412,25 +442,32 @@ export function InCallScreen() {
                     activeColor={product.vorn}
                     accessibilityLabel="Transfer call"
                     onPress={() => {
+                      if (transferOpening.current) return;
+                      transferOpening.current = true;
+                      setTimeout(() => (transferOpening.current = false), 1000);
                       haptic.callControl('light');
                       router.push('/transfer');
                     }}
                   />
                   <ControlTile
                     testID="tile-record"
-                    label="Record"
-                    icon={<Circle size={22} color={c.text.primary} />}
+                    label={recording.isRecording ? 'Recording' : 'Record'}
+                    icon={<Circle size={22} color={recording.isRecording ? brand.coral : c.text.primary} fill={recording.isRecording ? brand.coral : 'transparent'} />}
+                    active={recording.isRecording}
                     activeColor={brand.coral}
-                    accessibilityLabel={"Record call \u2014 not enabled for your extension"}
+                    disabled={recording.isBusy}
+                    busy={recording.isBusy}
+                    accessibilityLabel={canRecord ? 'Record this call' : 'Record call \u2014 not enabled for your extension'}
                     onPress={() => {
                       haptic.callControl('light');
-                      setRecordHint(RECORD_NOT_ENABLED_HINT);
+                      if (canRecord) void recording.toggle();
+                      else setRecordHint(RECORD_NOT_ENABLED_HINT);
                     }}
                   />
                 </View>
-                {recordHint ? (
+                {recordHint || recording.error ? (
                   <Text accessibilityRole="alert" aria-live="polite" numberOfLines={2} variant="helper" style={{ textAlign: 'center', marginTop: spacing.sm }}>
-                    {recordHint}
+                    {recording.error ?? recordHint}
                   </Text>
                 ) : null}
               </View>

@@ -38,7 +38,7 @@ export function parseSip(raw: string): ParsedSip {
 }
 
 const REASONS: Record<number, string> = {
-  100: 'Trying', 180: 'Ringing', 183: 'Session Progress', 200: 'OK', 401: 'Unauthorized', 403: 'Forbidden',
+  100: 'Trying', 180: 'Ringing', 202: 'Accepted', 405: 'Method Not Allowed', 488: 'Not Acceptable Here', 491: 'Request Pending', 183: 'Session Progress', 200: 'OK', 401: 'Unauthorized', 403: 'Forbidden',
   404: 'Not Found', 423: 'Interval Too Brief', 429: 'Too Many Requests', 480: 'Temporarily Unavailable',
   486: 'Busy Here', 487: 'Request Terminated', 500: 'Server Internal Error', 503: 'Service Unavailable', 603: 'Decline',
 };
@@ -145,7 +145,10 @@ export class ScriptedSipServer {
   }
 
   /** A request inside an established dialog of a far-end caller (BYE, re-INVITE). */
-  inDialog(method: string, dialog: { callId: string; fromHeader: string; toHeader: string; cseq: number; headers?: string[]; body?: string }): void {
+  inDialog(
+    method: string,
+    dialog: { callId: string; fromHeader: string; toHeader: string; cseq: number; headers?: string[]; body?: string; contentType?: string },
+  ): void {
     const body = dialog.body ?? '';
     const lines = [
       `${method} sip:1001@127.0.0.1 SIP/2.0`,
@@ -157,10 +160,20 @@ export class ScriptedSipServer {
       `CSeq: ${dialog.cseq} ${method}`,
       'Contact: <sip:far@127.0.0.1:8444;transport=wss>',
       ...(dialog.headers ?? []),
-      ...(body ? ['Content-Type: application/sdp'] : []),
+      ...(body ? [`Content-Type: ${dialog.contentType ?? 'application/sdp'}`] : []),
       `Content-Length: ${body.length}`,
     ];
     this.deliver(`${lines.join('\r\n')}\r\n\r\n${body}`);
+  }
+
+  /** The caller gives up on an INVITE built by `invite`. */
+  cancel(inviteRaw: string): void {
+    const head = inviteRaw
+      .split('\r\n\r\n')[0]
+      .split('\r\n')
+      .filter((l) => !/^(Content-Type|Content-Length):/i.test(l))
+      .map((l) => (l.startsWith('INVITE ') ? l.replace(/^INVITE/, 'CANCEL') : /^CSeq:/i.test(l) ? 'CSeq: 1 CANCEL' : l));
+    this.deliver(`${head.join('\r\n')}\r\nContent-Length: 0\r\n\r\n`);
   }
 
   /** The edge drops the WebSocket. */
@@ -246,12 +259,65 @@ export class ScriptedTransport implements Transport {
   }
 }
 
-/** A media handler without WebRTC: answers fixed SDP and exposes an empty peer connection. */
+/** A media handler without WebRTC: answers fixed SDP (see mediaSdhFactory). */
 export function fakeSdhFactory() {
-  return () => {
+  return mediaSdhFactory({ dtmf: 'none' }).factory;
+}
+
+export interface FakeDtmfSender {
+  canInsertDTMF: boolean;
+  toneBuffer: string;
+  inserted: Array<{ tones: string; duration?: number; gap?: number }>;
+  insertDTMF(tones: string, duration?: number, gap?: number): void;
+}
+
+export interface FakeMediaLeg {
+  pc: {
+    signalingState: RTCSignalingState;
+    rollbacks: number;
+    senders: Array<{ track: { kind: string; enabled: boolean }; dtmf: FakeDtmfSender | null }>;
+  };
+  /** Every local description this leg produced, after the modifiers ran. */
+  offers: string[];
+}
+
+/**
+ * A media handler without WebRTC that still runs the SDP modifiers SIP.js passes and exposes an audio
+ * sender with a DTMF sender, so hold rewrites, the held microphone and DTMF can be observed.
+ */
+export function mediaSdhFactory(o: { dtmf?: 'rfc4733' | 'no-telephone-event' | 'none' } = {}) {
+  const legs: FakeMediaLeg[] = [];
+  const factory = () => {
+    const dtmf: FakeDtmfSender | null =
+      o.dtmf === 'none'
+        ? null
+        : {
+            canInsertDTMF: o.dtmf !== 'no-telephone-event',
+            toneBuffer: '',
+            inserted: [],
+            insertDTMF(tones, duration, gap) {
+              this.inserted.push({ tones, duration, gap });
+              this.toneBuffer = tones;
+            },
+          };
+    const leg: FakeMediaLeg = {
+      pc: { signalingState: 'stable', rollbacks: 0, senders: [{ track: { kind: 'audio', enabled: true }, dtmf }] },
+      offers: [],
+    };
+    legs.push(leg);
     const pc = {
+      get signalingState() {
+        return leg.pc.signalingState;
+      },
+      setLocalDescription: (d: { type: string }) => {
+        if (d.type === 'rollback') {
+          leg.pc.rollbacks++;
+          leg.pc.signalingState = 'stable';
+        }
+        return Promise.resolve();
+      },
       getReceivers: () => [] as RTCRtpReceiver[],
-      getSenders: () => [] as RTCRtpSender[],
+      getSenders: () => leg.pc.senders,
       addEventListener: () => undefined,
     };
     let closed = false;
@@ -262,10 +328,16 @@ export function fakeSdhFactory() {
       close: () => {
         closed = true;
       },
-      getDescription: () => Promise.resolve({ body: FAKE_SDP, contentType: 'application/sdp' }),
+      getDescription: async (_options: unknown, modifiers?: Array<(d: { type: string; sdp: string }) => Promise<{ type: string; sdp: string }>>) => {
+        let d = { type: 'offer', sdp: FAKE_SDP };
+        for (const m of modifiers ?? []) d = await m(d);
+        leg.offers.push(d.sdp);
+        return { body: d.sdp, contentType: 'application/sdp' };
+      },
       hasDescription: (ct: string) => ct === 'application/sdp',
       setDescription: () => Promise.resolve(),
       sendDtmf: () => true,
     };
   };
+  return { factory, legs };
 }

@@ -1,0 +1,3 @@
+import { TransferScreen } from '../telephony/screens/TransferScreen';
+
+export default TransferScreen;
