@@ -24,4 +24,5 @@ export { FaxListScreen } from './screens/FaxListScreen';
 export { SendFaxScreen } from './screens/SendFaxScreen';
 export { FaxDetailScreen } from './screens/FaxDetailScreen';
 export { useVoicemailUnreadCount } from './queries/voicemail';
+export { VOICEMAIL_PIN_COPY } from './voicemail/rules';
 export { useFaxUnreadCount } from './queries/fax';

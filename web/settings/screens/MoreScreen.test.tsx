@@ -167,7 +167,7 @@ describe('the settings list', () => {
     await flush();
     const text = v.container.textContent ?? '';
     const order = ['More', 'Alice Adams', 'PROFILE', 'Edit Profile', 'Emergency Location (E911)2 locations', 'ACCOUNT', 'CALLING',
-      'Do Not Disturb', 'Wi-Fi Only Calling', 'Start on Speaker', 'Hide Caller ID', 'Blocked Numbers', 'NOTIFICATIONS',
+      'Do Not Disturb', 'Wi-Fi Only Calling', 'Start on Speaker', 'Hide Caller ID', 'Blocked Numbers', 'Voicemail PIN', 'NOTIFICATIONS',
       'Push Notifications', 'SOUND', 'DTMF Tones', 'Call Control Sounds', 'APPEARANCE', 'ABOUT', 'Help & Support',
       'SIP Status', 'Check for Updates', 'About Orvik (v', 'Sign Out', 'KORVANET'];
     const at = order.map((t) => text.indexOf(t));
@@ -175,6 +175,13 @@ describe('the settings list', () => {
     expect([...at].sort((a, b) => a - b)).toEqual(at);
     expect(v.byLabel('Edit profile, Alice Adams')).not.toBeNull();
     expect(['System theme', 'Dark theme', 'OLED theme', 'Light theme'].every((l) => v.byLabel(l))).toBe(true);
+  });
+
+  it('offers the voicemail PIN only to a user with an extension', async () => {
+    signedIn([ACME], { firstName: 'Carol', email: 'carol@acme.test', extensionId: null, extensionNumber: null });
+    const v = await render();
+    await flush();
+    expect(v.container.textContent).not.toContain('Voicemail PIN');
   });
 
   it.each([

@@ -11,6 +11,7 @@ import {
   ChevronRight,
   EyeOff,
   Headphones,
+  KeyRound,
   LogOut,
   MapPin,
   PhoneCall,
@@ -34,6 +35,7 @@ import { useColors, useTheme } from '../../ui/ThemeProvider';
 import { brand, semantic, spacing } from '../../ui/tokens';
 import { versionLine } from '../../session/screens/LoginScreen';
 import Constants from 'expo-constants';
+import { VOICEMAIL_PIN_COPY } from '../../history';
 import { showBlockedNumbersEntry } from '../blockedNumbers';
 import { useServerDnd } from '../queries/dnd';
 import { e911CountLabel, useMyE911 } from '../queries/myE911';
@@ -235,6 +237,13 @@ function CallingRows() {
       />
       {showBlockedNumbersEntry(user) ? (
         <ListItem label="Blocked Numbers" icon={<Ban size={20} color={c.text.helper} />} onPress={() => router.push('/blocked-numbers')} />
+      ) : null}
+      {user?.extensionId || user?.extensionNumber ? (
+        <ListItem
+          label={VOICEMAIL_PIN_COPY.rowLabel}
+          icon={<KeyRound size={20} color={c.text.helper} />}
+          onPress={() => router.push('/voicemail-pin')}
+        />
       ) : null}
       {isDesktopClass() ? (
         <ListItem
