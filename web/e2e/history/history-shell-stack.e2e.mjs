@@ -64,7 +64,7 @@ describe('call history in the shell', { skip: skip ?? false }, () => {
     await openRecents(bob);
     const [newest] = await recentRows(bob);
     assert.match(newest.label, /^Missed call Alice Archer, .*just now/);
-    await waitCallsTabLabel(bob, /^Calls(, phone \w+)*$/, 'the missed badge cleared');
+    await waitCallsTabLabel(bob, /^(?!.*missed call)Calls/, 'the missed badge cleared');
   });
 
   it('plays a recording of the shell user\'s call, from a local copy', async () => {

@@ -83,15 +83,18 @@ describe('calls through the edge in Recents', () => {
     await bob.reload();
     await waitSignedIn(bob, 30000);
     await waitCallsTabLabel(bob, /, 1 missed call(,|$)/, 'one missed call on the Calls tab');
-    assert.equal(await bob.$eval(byTestId('tab-calls'), (el) => el.querySelector('[data-testid="tab-badge"]')?.textContent), '1');
+    // The Calls badge counts unread voicemail too.
+    const voicemails = Number(/(\d+) new voicemail/.exec(await callsTabLabel(bob))?.[1] ?? 0);
+    const badge = () => bob.$eval(byTestId('tab-calls'), (el) => el.querySelector('[data-testid="tab-badge"]')?.textContent ?? null);
+    assert.equal(await badge(), String(1 + voicemails));
 
     await openRecents(bob);
     const bobRows = await recentRows(bob);
     assert.match(bobRows[0].label, /^Missed call Alice Archer, .*just now/);
     assert.doesNotMatch(bobRows[0].label, /\d+s(,|$)/, 'a missed call has no duration');
     assert.match(bobRows[1].label, /^Inbound call Alice Archer, .*just now, [2-9]s/);
-    await waitCallsTabLabel(bob, /^Calls(, phone \w+)*$/, 'the missed badge cleared');
-    assert.equal(await bob.$(`${byTestId('tab-calls')} [data-testid="tab-badge"]`), null);
+    await waitCallsTabLabel(bob, /^(?!.*missed call)Calls/, 'the missed badge cleared');
+    assert.equal(await badge(), voicemails ? String(voicemails) : null);
 
     // The watermark is kept: after a reload the badge stays clear.
     await bob.reload();

@@ -21,7 +21,7 @@ const mockSip = {
   isOnHold: false,
   hangup: jest.fn(),
 };
-jest.mock('../SipProvider', () => ({ useSip: () => mockSip }), { virtual: true });
+jest.mock('../SipProvider', () => ({ useSip: () => mockSip }));
 
 const hex = (rgb: string) =>
   '#' + (rgb.match(/\d+/g) ?? []).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, '0')).join('');

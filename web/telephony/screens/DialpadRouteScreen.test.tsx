@@ -29,7 +29,7 @@ const mockSip = {
   takeOverRegistration: jest.fn(),
   retryConnection: jest.fn(async () => undefined),
 };
-jest.mock('../SipProvider', () => ({ useSip: () => mockSip }), { virtual: true });
+jest.mock('../SipProvider', () => ({ useSip: () => mockSip }));
 jest.mock('../callAudio', () => ({
   requestMicPermission: jest.fn(async () => true),
   showMicBlockedAlert: jest.fn(),

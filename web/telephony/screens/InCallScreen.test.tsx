@@ -51,7 +51,7 @@ const mockSip = {
   swapCalls: jest.fn(async () => undefined),
   getCallSessionIds: () => ({ active: 'call-1', held: null, pending: null }),
 };
-jest.mock('../SipProvider', () => ({ useSip: () => mockSip }), { virtual: true });
+jest.mock('../SipProvider', () => ({ useSip: () => mockSip }));
 jest.mock('../callAudio', () => ({ useInboundRingBlocked: () => false, INBOUND_RING_BLOCKED_COPY: 'blocked' }));
 jest.mock('../preInvite', () => ({ usePreInviteEnded: () => undefined }));
 jest.mock('../telemetry', () => ({ report: jest.fn() }));

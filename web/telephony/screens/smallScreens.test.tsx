@@ -19,7 +19,7 @@ jest.mock('expo-router', () => ({
 }));
 let mockHasVorn = false;
 jest.mock('../../session/AuthProvider', () => ({ useAuth: () => ({ hasProduct: (p: string) => p === 'vorn' && mockHasVorn }) }));
-jest.mock('../SipProvider', () => ({ useSip: () => ({ switchInputDeviceLive: jest.fn(async () => undefined) }) }), { virtual: true });
+jest.mock('../SipProvider', () => ({ useSip: () => ({ switchInputDeviceLive: jest.fn(async () => undefined) }) }));
 let mockShell = true;
 jest.mock('../../desktop/platform', () => ({ isDesktopClass: () => true, isDesktopShell: () => mockShell }));
 
