@@ -19,3 +19,6 @@ export {
 export { maskSipUserPart, maskRemotePartyLabel, maskSipIdentities } from './sipMask';
 export { usePreInviteEnded, onAnswerFailureEvent } from './preInvite';
 export type * from './types';
+export { buildSmsSenderDisplay, cleanDisplayText } from './screens/callerDisplay';
+export type { CallerGeo, SmsSenderDisplay } from './screens/callerDisplay';
+export { useContactName } from './screens/directory';
