@@ -4,11 +4,15 @@ import AsyncStorage from '@react-native-async-storage/async-storage';
 import { Redirect, Tabs, useRouter } from 'expo-router';
 import React, { useEffect, useRef } from 'react';
 
+import { registerMessagingBadge } from '../../messaging';
 import { useAuth } from '../../session/AuthProvider';
 import { registerProductAccessCheck } from '../../src/services/notificationRouter';
 import { TabBar } from '../../ui/frame/TabBar';
 
 const ONBOARDING_SEEN_KEY = '@orvik_onboarding_seen';
+
+// before the tab bar first renders, so its hook order never changes
+registerMessagingBadge();
 
 export default function TabLayout() {
   const { isAuthenticated, isLoading, user, sessionOffline, hasProduct } = useAuth();
