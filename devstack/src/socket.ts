@@ -125,3 +125,21 @@ export function dropUser(userId: string): number {
 }
 
 export function resetPresence() { presence.clear(); }
+
+/**
+ * A viewer added or changed by the test control (a teammate without a socket of its own):
+ * `viewing: false` removes it. Everyone in the conversation gets the new `presence:update`.
+ */
+export function setControlViewer(conversationId: string, viewer: { userId: string; name: string; typing: boolean }, viewing: boolean): number {
+  const socketId = `control:${viewer.userId}`;
+  const list = (presence.get(conversationId) ?? []).filter((v) => v.socketId !== socketId);
+  if (viewing) list.push({ ...viewer, socketId });
+  if (list.length) presence.set(conversationId, list);
+  else presence.delete(conversationId);
+  broadcastPresence(conversationId);
+  return io.sockets.adapter.rooms.get(`conversation:${conversationId}`)?.size ?? 0;
+}
+
+export function presenceOf(conversationId: string) {
+  return (presence.get(conversationId) ?? []).map(({ userId, name, typing }) => ({ userId, name, typing }));
+}
