@@ -30,7 +30,7 @@ function Chip({ label, a11y, selected, onPress }: { label: string; a11y: string;
 export function PhoneChipBar({ phones, selected, onSelect }: { phones: MessagingPhone[]; selected: string | null; onSelect: (n: string | null) => void }) {
   if (phones.length <= 1) return null;
   return (
-    <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={styles.bar}>
+    <ScrollView horizontal showsHorizontalScrollIndicator={false} style={styles.scroller} contentContainerStyle={styles.bar}>
       <Chip label="All" a11y="Show all lines" selected={selected === null} onPress={() => onSelect(null)} />
       {phones.map((p) => {
         const label = p.friendlyName || formatPhone(p.number);
@@ -42,7 +42,7 @@ export function PhoneChipBar({ phones, selected, onSelect }: { phones: Messaging
 
 export function FilterChips({ value, onChange }: { value: InboxFilter; onChange: (f: InboxFilter) => void }) {
   return (
-    <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={styles.bar}>
+    <ScrollView horizontal showsHorizontalScrollIndicator={false} style={styles.scroller} contentContainerStyle={styles.bar}>
       {INBOX_FILTERS.map((f) => (
         <Chip key={f.value} label={f.label} a11y={`Show ${f.label.toLowerCase()} conversations`} selected={value === f.value} onPress={() => onChange(f.value)} />
       ))}
@@ -51,6 +51,7 @@ export function FilterChips({ value, onChange }: { value: InboxFilter; onChange:
 }
 
 const styles = StyleSheet.create({
+  scroller: { flexGrow: 0, flexShrink: 0 },
   bar: { gap: spacing.sm, paddingHorizontal: spacing.lg, paddingVertical: spacing.xs },
   chip: { paddingHorizontal: 12, paddingVertical: 6, borderRadius: radius.full },
 });
