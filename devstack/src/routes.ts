@@ -4,7 +4,7 @@ import { cfg } from './config.js';
 import { control } from './control.js';
 import { badRequest, bool, int, notFound, Router, str } from './http.js';
 import { receiveSms, registerDomain, setSmsStatus } from './domain.js';
-import { dropUser, emitTo, io, presenceOf, resetPresence, setControlViewer } from './socket.js';
+import { dropUser, emitTo, io, presenceOf, refusedUsers, resetPresence, setControlViewer } from './socket.js';
 import { sipControl } from './sip.js';
 import { state } from './state.js';
 import { ensureArchive, updater } from './hosts.js';
@@ -72,6 +72,14 @@ c.post('socket/drop', (ctx) => {
   const userId = userIdOf(ctx.input);
   if (!userId) throw badRequest('VALIDATION_ERROR', 'userId or email is required');
   return { ok: true, dropped: dropUser(userId) };
+});
+
+c.post('socket/refuse', (ctx) => {
+  const userId = userIdOf(ctx.input);
+  if (!userId) throw badRequest('VALIDATION_ERROR', 'userId or email is required');
+  if (bool(ctx.input, 'refuse') ?? true) refusedUsers.add(userId);
+  else refusedUsers.delete(userId);
+  return { ok: true, refused: [...refusedUsers] };
 });
 
 c.get('socket/clients', () => ({

@@ -8,6 +8,9 @@ import { state } from './state.js';
 
 export let io: Server;
 
+/** Users whose new connections the test control refuses (an outage of the realtime service for them). */
+export const refusedUsers = new Set<string>();
+
 interface Viewer { userId: string; name: string; typing: boolean; socketId: string }
 const presence = new Map<string, Viewer[]>();
 
@@ -52,6 +55,11 @@ export function attachSocket(server: HttpsServer) {
     const token = (socket.handshake.auth as { token?: unknown } | undefined)?.token;
     try {
       const id = verifyAccessToken(typeof token === 'string' ? token : undefined);
+      if (refusedUsers.has(id.userId)) {
+        const err = new Error('realtime service unavailable') as Error & { data?: unknown };
+        err.data = { code: 'SOCKET_REFUSED' };
+        return next(err);
+      }
       socket.data.identity = id;
       next();
     } catch (e) {
@@ -124,7 +132,7 @@ export function dropUser(userId: string): number {
   return n;
 }
 
-export function resetPresence() { presence.clear(); }
+export function resetPresence() { presence.clear(); refusedUsers.clear(); }
 
 /**
  * A viewer added or changed by the test control (a teammate without a socket of its own):

@@ -56,6 +56,16 @@ describe('messaging test control', () => {
     assert.equal(cleared.conversationId, MARIA);
   });
 
+  it('refuses a user\'s new socket connections until set back', async () => {
+    assert.equal((await ctl('POST', 'socket/refuse', { email: 'alice@acme.test' })).status, 200);
+    const refused = openSocket(token);
+    const err = await new Promise<any>((res) => refused.once('connect_error', res));
+    assert.equal(err.data?.code, 'SOCKET_REFUSED');
+    assert.equal((await ctl('POST', 'socket/refuse', { email: 'alice@acme.test', refuse: false })).status, 200);
+    const again = openSocket(token);
+    assert.equal((await again.ready).organizationId, 'org_acme');
+  });
+
   it('opted-out and blocked contacts refuse a text with 403 and a code', async () => {
     const opted = await api('POST', `messages/conversations/${enc('+15125550167:+15125550199')}/send`, { token, body: { message: 'hi' } });
     assert.deepEqual([opted.status, opted.body.code], [403, 'CONTACT_OPTED_OUT']);
