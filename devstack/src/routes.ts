@@ -4,7 +4,7 @@ import { cfg } from './config.js';
 import { control } from './control.js';
 import { badRequest, bool, int, notFound, Router, str } from './http.js';
 import { receiveSms, registerDomain, setSmsStatus } from './domain.js';
-import { dropUser, emitTo, io, presenceOf, refusedUsers, resetPresence, setControlViewer } from './socket.js';
+import { dropUser, emitTo, io, presenceOf, refusedUsers, resetPresence, setControlViewer, socketOutage } from './socket.js';
 import { sipControl } from './sip.js';
 import { state } from './state.js';
 import { ensureArchive, updater } from './hosts.js';
@@ -75,11 +75,12 @@ c.post('socket/drop', (ctx) => {
 });
 
 c.post('socket/refuse', (ctx) => {
+  const refuse = bool(ctx.input, 'refuse') ?? true;
   const userId = userIdOf(ctx.input);
-  if (!userId) throw badRequest('VALIDATION_ERROR', 'userId or email is required');
-  if (bool(ctx.input, 'refuse') ?? true) refusedUsers.add(userId);
+  if (!userId) socketOutage.on = refuse;
+  else if (refuse) refusedUsers.add(userId);
   else refusedUsers.delete(userId);
-  return { ok: true, refused: [...refusedUsers] };
+  return { ok: true, refused: [...refusedUsers], outage: socketOutage.on };
 });
 
 c.get('socket/clients', () => ({

@@ -10,6 +10,8 @@ export let io: Server;
 
 /** Users whose new connections the test control refuses (an outage of the realtime service for them). */
 export const refusedUsers = new Set<string>();
+/** While set, every new transport is turned away before the handshake, so clients retry by themselves. */
+export const socketOutage = { on: false };
 
 interface Viewer { userId: string; name: string; typing: boolean; socketId: string }
 const presence = new Map<string, Viewer[]>();
@@ -48,7 +50,7 @@ export function attachSocket(server: HttpsServer) {
   io = new Server(server, {
     transports: ['websocket'],
     cors: { origin: (origin, cb) => cb(null, isAllowedOrigin(origin)), credentials: true },
-    allowRequest: (req, cb) => cb(null, (req.headers.host ?? '').split(':')[0] === cfg.apiHost),
+    allowRequest: (req, cb) => cb(null, !socketOutage.on && (req.headers.host ?? '').split(':')[0] === cfg.apiHost),
   });
 
   io.use((socket, next) => {
@@ -132,7 +134,7 @@ export function dropUser(userId: string): number {
   return n;
 }
 
-export function resetPresence() { presence.clear(); refusedUsers.clear(); }
+export function resetPresence() { presence.clear(); refusedUsers.clear(); socketOutage.on = false; }
 
 /**
  * A viewer added or changed by the test control (a teammate without a socket of its own):

@@ -64,6 +64,12 @@ describe('messaging test control', () => {
     assert.equal((await ctl('POST', 'socket/refuse', { email: 'alice@acme.test', refuse: false })).status, 200);
     const again = openSocket(token);
     assert.equal((await again.ready).organizationId, 'org_acme');
+    assert.equal((await ctl('POST', 'socket/refuse', {})).status, 200);
+    const turnedAway = openSocket(token);
+    const failed = await new Promise<any>((res) => turnedAway.once('connect_error', res));
+    assert.equal(failed.data?.code, undefined);
+    assert.equal((await ctl('POST', 'socket/refuse', { refuse: false })).status, 200);
+    assert.equal((await openSocket(token).ready).organizationId, 'org_acme');
   });
 
   it('opted-out and blocked contacts refuse a text with 403 and a code', async () => {
