@@ -8,9 +8,10 @@ import { StyleSheet, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { EmptyState } from '../../ui/kit';
+import { topTabScreenOptions } from '../../ui/frame/topTabs';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
-import { brand, product, spacing, typography } from '../../ui/tokens';
+import { product, spacing } from '../../ui/tokens';
 import { useAuth } from '../frame';
 
 const { Navigator } = createMaterialTopTabNavigator();
@@ -37,16 +38,7 @@ export default function MessagesTabsLayout() {
       </View>
       {messaging ? (
         <TopTabs
-          screenOptions={{
-            lazy: true,
-            swipeEnabled: true,
-            tabBarStyle: { backgroundColor: c.bg.page, elevation: 0, shadowOpacity: 0, borderBottomWidth: 0 },
-            tabBarIndicatorStyle: { backgroundColor: brand.coral, height: 2 },
-            tabBarActiveTintColor: brand.coral,
-            tabBarInactiveTintColor: c.text.helper,
-            tabBarLabelStyle: { fontSize: typography.size.sm, fontFamily: typography.family.medium, textTransform: 'none' },
-            tabBarPressColor: c.bg.elevated,
-          }}
+          screenOptions={topTabScreenOptions(c)}
         >
           {MESSAGES_TABS.map((t) => (
             <TopTabs.Screen key={t.name} name={t.name} options={{ title: t.title }} redirect={!t.shown(hasProduct)} />
