@@ -1,6 +1,7 @@
 // Messaging, blocked numbers, emergency location and the notification read mark.
 import { ApiError, badRequest, bool, envelope, int, notFound, Router, str, type Ctx } from './http.js';
 import { emitTo } from './socket.js';
+import { storage } from './storage.js';
 import { state, type Rec } from './state.js';
 import { requireProduct } from './telephony.js';
 
@@ -156,14 +157,19 @@ async function send(ctx: Ctx) {
   const mediaUrls = Array.isArray(ctx.input.mediaUrls) ? ctx.input.mediaUrls.filter((u): u is string => typeof u === 'string') : [];
   if (!body.trim() && !files.length && !mediaUrls.length) throw badRequest('MESSAGE_EMPTY', 'Message body or media is required');
   const c = contactOf(t);
-  if (!note && c.isOptedOut) throw badRequest('CONTACT_OPTED_OUT', 'This contact has opted out of text messages.');
-  if (!note && c.isBlocked) throw badRequest('CONTACT_BLOCKED', 'This contact is blocked.');
+  if (!note && c.isOptedOut) throw new ApiError(403, 'CONTACT_OPTED_OUT', 'This contact has opted out of text messages.');
+  if (!note && c.isBlocked) throw new ApiError(403, 'CONTACT_BLOCKED', 'This contact is blocked.');
   if (keyText) d.idempotency[keyText] = { state: 'pending' };
   const m = message(t.id, c.phoneNumber, t.businessPhoneNumber, false, body, Date.now(), state.nextId('msg'), user);
   m.status = note ? 'delivered' : 'sent';
   m.isInternalNote = note;
   if (note) m.mentions = mentions;
-  m.media_urls = [...mediaUrls, ...files.map((f, i) => `https://media.storage.localhost:8443/${m.id}/${i}-${encodeURIComponent(f.name)}`)];
+  // uploaded files are kept in the media bucket and answered as signed addresses, as a hosted store does
+  m.media_urls = [...mediaUrls, ...files.map((f, i) => {
+    const key = `${m.id}/${i}-${f.name.replace(/[^\w.-]/g, '_')}`;
+    storage.put('media', key, f.data, f.type || 'application/octet-stream');
+    return storage.signedUrl('media', key, 7 * 86400);
+  })];
   if (keyText) m.idempotencyKey = key;
   d.messages[t.id].push(m);
   t.isArchived = false;
@@ -217,6 +223,40 @@ function dispatchable(ctx: Ctx): Rec {
     // Earlier field names, still answered.
     locations: locs, currentLocationId: chosen, confirmedAt: at,
   };
+}
+
+/** An inbound text from a contact (test control): stored, unread raised, `message:inbound` to the organisation. */
+export function receiveSms(input: Rec): Rec {
+  const d = seed();
+  const id = typeof input.conversationId === 'string' ? input.conversationId : undefined;
+  const t = d.threads.find((x: Rec) => x.id === id && !x.deleted) ?? (id ? undefined : d.threads.find((x: Rec) => !x.deleted));
+  if (!t) throw notFound(`No conversation ${id}`, 'CONVERSATION_NOT_FOUND');
+  const c = contactOf(t);
+  const body = typeof input.body === 'string' ? input.body : 'Inbound message';
+  const m = message(t.id, c.phoneNumber, t.businessPhoneNumber, true, body, Date.now(), state.nextId('msg'));
+  if (Array.isArray(input.mediaUrls)) m.media_urls = input.mediaUrls.filter((u: unknown) => typeof u === 'string');
+  d.messages[t.id].push(m);
+  t.unreadCount += 1;
+  t.isArchived = false;
+  const delivered = emitTo({ organizationId: t.orgId }, 'message:inbound', { conversationId: t.id, contactPhone: c.phoneNumber, to: t.businessPhoneNumber, messageId: m.id });
+  return { message: m, delivered };
+}
+
+/** A delivery-status change of a stored message (test control), with `message:status` to the organisation. */
+export function setSmsStatus(input: Rec): Rec {
+  const d = seed();
+  const id = typeof input.messageId === 'string' ? input.messageId : '';
+  for (const t of d.threads) {
+    const m = (d.messages[t.id] as Rec[]).find((x) => x.id === id);
+    if (!m) continue;
+    const status = typeof input.status === 'string' ? input.status : 'delivered';
+    m.status = status;
+    if (typeof input.errorCode === 'string') m.error_code = input.errorCode;
+    const payload: Rec = { conversationId: t.id, messageId: m.id, status };
+    if (typeof input.errorCode === 'string') payload.errorCode = input.errorCode;
+    return { message: m, delivered: emitTo({ organizationId: t.orgId }, 'message:status', payload) };
+  }
+  throw notFound(`No message ${id}`, 'MESSAGE_NOT_FOUND');
 }
 
 export function registerDomain(r: Router) {

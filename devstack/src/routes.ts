@@ -4,8 +4,8 @@ import { registerAuth } from './auth.js';
 import { cfg } from './config.js';
 import { control } from './control.js';
 import { badRequest, bool, int, notFound, Router, str } from './http.js';
-import { registerDomain } from './domain.js';
-import { dropUser, emitTo, io, resetPresence } from './socket.js';
+import { receiveSms, registerDomain, setSmsStatus } from './domain.js';
+import { dropUser, emitTo, io, presenceOf, refusedUsers, resetPresence, setControlViewer, socketOutage } from './socket.js';
 import { edgeDnd, sipControl } from './sip.js';
 import { state } from './state.js';
 import { ensureArchive, resetUpdater, updater, type UpdateSigner } from './hosts.js';
@@ -74,6 +74,15 @@ c.post('socket/drop', (ctx) => {
   const userId = userIdOf(ctx.input);
   if (!userId) throw badRequest('VALIDATION_ERROR', 'userId or email is required');
   return { ok: true, dropped: dropUser(userId) };
+});
+
+c.post('socket/refuse', (ctx) => {
+  const refuse = bool(ctx.input, 'refuse') ?? true;
+  const userId = userIdOf(ctx.input);
+  if (!userId) socketOutage.on = refuse;
+  else if (refuse) refusedUsers.add(userId);
+  else refusedUsers.delete(userId);
+  return { ok: true, refused: [...refusedUsers], outage: socketOutage.on };
 });
 
 c.get('socket/clients', () => ({
@@ -167,6 +176,18 @@ c.post('cdrs', (ctx) => {
   historySwitch.degraded = degraded;
   return { ok: true, degraded };
 });
+// Messaging: an inbound text, a status change, and a teammate's presence in a conversation.
+c.post('sms/inbound', (ctx) => ({ ok: true, ...receiveSms(ctx.input) }));
+c.post('sms/status', (ctx) => ({ ok: true, ...setSmsStatus(ctx.input) }));
+c.post('sms/presence', (ctx) => {
+  const conversationId = str(ctx.input, 'conversationId', { required: true })!;
+  const userId = userIdOf(ctx.input) ?? 'u_control';
+  const u = state.userById(userId);
+  const name = str(ctx.input, 'name') ?? ([u?.firstName, u?.lastName].filter(Boolean).join(' ') || userId);
+  const delivered = setControlViewer(conversationId, { userId, name, typing: bool(ctx.input, 'typing') ?? false }, bool(ctx.input, 'viewing') ?? true);
+  return { ok: true, delivered, viewers: presenceOf(conversationId) };
+});
+c.get('sms/presence', (ctx) => ({ viewers: presenceOf(ctx.query.get('conversationId') ?? '') }));
 c.post('fax/inbound', (ctx) => ({ ok: true, fax: receiveFax(ctx.input) }));
 c.post('fax/outcome', (ctx) => planFaxSends(ctx.input));
 c.post('calls/push', (ctx) => announcePushCall(ctx.input));

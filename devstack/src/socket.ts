@@ -8,6 +8,11 @@ import { state } from './state.js';
 
 export let io: Server;
 
+/** Users whose new connections the test control refuses (an outage of the realtime service for them). */
+export const refusedUsers = new Set<string>();
+/** While set, every new transport is turned away before the handshake, so clients retry by themselves. */
+export const socketOutage = { on: false };
+
 interface Viewer { userId: string; name: string; typing: boolean; socketId: string }
 const presence = new Map<string, Viewer[]>();
 
@@ -45,13 +50,18 @@ export function attachSocket(server: HttpsServer) {
   io = new Server(server, {
     transports: ['websocket'],
     cors: { origin: (origin, cb) => cb(null, isAllowedOrigin(origin)), credentials: true },
-    allowRequest: (req, cb) => cb(null, (req.headers.host ?? '').split(':')[0] === cfg.apiHost),
+    allowRequest: (req, cb) => cb(null, !socketOutage.on && (req.headers.host ?? '').split(':')[0] === cfg.apiHost),
   });
 
   io.use((socket, next) => {
     const token = (socket.handshake.auth as { token?: unknown } | undefined)?.token;
     try {
       const id = verifyAccessToken(typeof token === 'string' ? token : undefined);
+      if (refusedUsers.has(id.userId)) {
+        const err = new Error('realtime service unavailable') as Error & { data?: unknown };
+        err.data = { code: 'SOCKET_REFUSED' };
+        return next(err);
+      }
       socket.data.identity = id;
       next();
     } catch (e) {
@@ -124,4 +134,22 @@ export function dropUser(userId: string): number {
   return n;
 }
 
-export function resetPresence() { presence.clear(); }
+export function resetPresence() { presence.clear(); refusedUsers.clear(); socketOutage.on = false; }
+
+/**
+ * A viewer added or changed by the test control (a teammate without a socket of its own):
+ * `viewing: false` removes it. Everyone in the conversation gets the new `presence:update`.
+ */
+export function setControlViewer(conversationId: string, viewer: { userId: string; name: string; typing: boolean }, viewing: boolean): number {
+  const socketId = `control:${viewer.userId}`;
+  const list = (presence.get(conversationId) ?? []).filter((v) => v.socketId !== socketId);
+  if (viewing) list.push({ ...viewer, socketId });
+  if (list.length) presence.set(conversationId, list);
+  else presence.delete(conversationId);
+  broadcastPresence(conversationId);
+  return io.sockets.adapter.rooms.get(`conversation:${conversationId}`)?.size ?? 0;
+}
+
+export function presenceOf(conversationId: string) {
+  return (presence.get(conversationId) ?? []).map(({ userId, name, typing }) => ({ userId, name, typing }));
+}

@@ -35,7 +35,7 @@ describe('messaging and settings endpoints', () => {
     const list = (await api('GET', 'messages/conversations', { token })).body.data;
     assert.equal(list[0].lastMessage, 'See you at 3');
     const opted = await api('POST', `messages/conversations/${encodeURIComponent('+15125550167:+15125550199')}/send`, { token, body: { body: 'hi' } });
-    assert.deepEqual([opted.status, opted.body.code], [400, 'CONTACT_OPTED_OUT']);
+    assert.deepEqual([opted.status, opted.body.code], [403, 'CONTACT_OPTED_OUT']);
     assert.equal((await api('GET', 'messages/conversations/nope', { token })).status, 404);
     const carol = (await login('dave@acme.test')).token;
     assert.equal((await api('GET', 'messages/conversations', { token: carol })).body.code, 'PRODUCT_NOT_ENABLED');

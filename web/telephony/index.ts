@@ -22,3 +22,5 @@ export {
 export { maskSipUserPart, maskRemotePartyLabel, maskSipIdentities } from './sipMask';
 export { usePreInviteEnded, onAnswerFailureEvent, isPreInviteAnswered } from './preInvite';
 export type * from './types';
+export { buildSmsSenderDisplay } from './screens/callerDisplay';
+export type { CallerGeo, SmsSenderDisplay } from './screens/callerDisplay';

@@ -692,10 +692,12 @@ export function SearchBar({
   value,
   onChangeText,
   placeholder = 'Search…',
+  accessibilityLabel,
 }: {
   value: string;
   onChangeText: (text: string) => void;
   placeholder?: string;
+  accessibilityLabel?: string;
 }) {
   const c = useColors();
   return (
@@ -713,6 +715,7 @@ export function SearchBar({
         placeholderTextColor={c.text.disabled}
         selectionColor={brand.coral}
         returnKeyType="search"
+        accessibilityLabel={accessibilityLabel}
         autoCorrect={false}
         autoCapitalize="none"
         style={{ flex: 1, padding: 0, fontSize: typography.size.base, fontFamily: typography.family.regular, color: c.text.primary }}

@@ -4,10 +4,14 @@
 import { Redirect, Tabs, useRouter } from 'expo-router';
 import React, { useEffect, useRef } from 'react';
 
+import { registerMessagingBadge } from '../../messaging';
 import { useAuth } from '../../session/AuthProvider';
 import { ConfirmLocationPrompt, onboardingPending, useServerDndSync } from '../../settings';
 import { registerProductAccessCheck } from '../../src/services/notificationRouter';
 import { TabBar } from '../../ui/frame/TabBar';
+
+// before the tab bar first renders, so its hook order never changes
+registerMessagingBadge();
 
 export default function TabLayout() {
   const { isAuthenticated, isLoading, user, sessionOffline, hasProduct } = useAuth();

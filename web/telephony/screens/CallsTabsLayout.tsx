@@ -8,9 +8,10 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { useAuth } from '../../session/AuthProvider';
 import { EmptyState } from '../../ui/kit';
+import { topTabScreenOptions } from '../../ui/frame/topTabs';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
-import { brand, product, spacing, typography } from '../../ui/tokens';
+import { product, spacing } from '../../ui/tokens';
 
 const { Navigator } = createMaterialTopTabNavigator();
 const TopTabs = withLayoutContext(Navigator);
@@ -36,16 +37,7 @@ export function CallsTabsLayout() {
       </View>
       {telephony ? (
         <TopTabs
-          screenOptions={{
-            lazy: true,
-            swipeEnabled: true,
-            tabBarStyle: { backgroundColor: c.bg.page, elevation: 0, shadowOpacity: 0, borderBottomWidth: 0 },
-            tabBarIndicatorStyle: { backgroundColor: brand.coral, height: 2 },
-            tabBarActiveTintColor: brand.coral,
-            tabBarInactiveTintColor: c.text.helper,
-            tabBarLabelStyle: { fontSize: typography.size.sm, fontFamily: typography.family.medium, textTransform: 'none' },
-            tabBarPressColor: c.bg.elevated,
-          }}
+          screenOptions={topTabScreenOptions(c)}
         >
           {CALLS_TABS.map((t) => (
             <TopTabs.Screen key={t.name} name={t.name} options={{ title: t.title }} />

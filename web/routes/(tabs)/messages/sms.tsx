@@ -1,4 +1,1 @@
-// SMS inbox. This route has no screen yet and renders nothing of its own.
-export default function Placeholder() {
-  return null;
-}
+export { default } from '../../../messaging/screens/SmsInboxScreen';

@@ -1,0 +1,136 @@
+// The shared inbox in the real shell (bob) beside Chromium (alice), both of Acme, against the
+// local stack: a live arrival with the Messages badge, alice's reply and typing seen in the shell,
+// two images sent as multipart shown in the shell, and block/archive surviving a reload.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { after, before, describe, it } from 'node:test';
+
+import { launchPuppeteer } from '../lib/chromium.mjs';
+import { APP_ORIGIN, shellSkipReason, startShell } from '../lib/shell.mjs';
+import {
+  MARIA,
+  TOM,
+  attachFiles,
+  byLabel,
+  byTestId,
+  clearMessage,
+  clickDialogButton,
+  control,
+  dialogText,
+  inbound,
+  lastSeq,
+  messagesBadge,
+  openConversation,
+  openInbox,
+  openSignedIn,
+  pressSend,
+  received,
+  rowAction,
+  rowShown,
+  signInShell,
+  threadApiPath,
+  typeMessage,
+  waitFor,
+  waitForText,
+  waitSignedIn,
+  writeFixtureFiles,
+} from './support.mjs';
+
+const skip = shellSkipReason();
+let chromium;
+let shell;
+let alice;
+let bob;
+let fixtures;
+const presence = (page, text) =>
+  page.waitForFunction((t) => (document.querySelector('[data-testid="presence-line"]')?.textContent ?? '') === t, { polling: 150, timeout: 15000 }, text);
+
+describe('the shared inbox in the shell', { skip: skip ?? false }, () => {
+  before(async () => {
+    const health = await control('GET', 'health');
+    assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
+    await control('POST', 'reset');
+    fixtures = writeFixtureFiles();
+    chromium = await launchPuppeteer();
+    alice = await openSignedIn(await chromium.browser.createBrowserContext(), 'alice@acme.test', { path: '/messages/sms' });
+    shell = await startShell();
+    bob = await signInShell(shell, 'bob@acme.test');
+  });
+
+  after(async () => {
+    await shell?.stop();
+    await chromium?.close();
+    if (fixtures) fs.rmSync(fixtures.dir, { recursive: true, force: true });
+  });
+
+  it('shows an inbound text live in the list and the thread and raises the badge', async () => {
+    await openInbox(bob);
+    await waitForText(bob, 'Maria Lopez');
+    await waitFor(async () => (await messagesBadge(bob)) === '3', { what: 'the badge to count 3' });
+    await inbound(MARIA, 'Arriving in the shell');
+    await waitForText(bob, 'Arriving in the shell');
+    await waitFor(async () => (await messagesBadge(bob)) === '4', { what: 'the badge to rise to 4' });
+    await openConversation(bob, MARIA);
+    await waitForText(bob, 'Arriving in the shell');
+  });
+
+  it("shows alice viewing and typing, then her reply, in the shell's thread", async () => {
+    await openInbox(alice);
+    await openConversation(alice, MARIA);
+    await presence(bob, 'Alice Archer is viewing');
+    await typeMessage(alice, 'Typing from Chromium');
+    await presence(bob, 'Alice Archer is typing…');
+    await clearMessage(alice);
+    await presence(bob, 'Alice Archer is viewing');
+    await typeMessage(alice, 'Reply from alice');
+    await pressSend(alice);
+    await waitForText(bob, 'Reply from alice');
+    await alice.$eval(byLabel('Go back'), (b) => b.click());
+    await bob.waitForFunction(() => !document.querySelector('[data-testid="presence-line"]'), { polling: 150, timeout: 15000 });
+  });
+
+  // The shell's web view draws choice prompts and file choosers natively, out of the driver's
+  // reach, so alice picks the images in Chromium; the shell shows what the service stored.
+  it('shows in the shell two images sent as multipart', async () => {
+    await bob.$eval(byLabel('Go back'), (b) => b.click());
+    await openConversation(bob, TOM);
+    await openConversation(alice, TOM);
+    const since = await lastSeq();
+    await attachFiles(alice, [fixtures.files.red, fixtures.files.blue]);
+    await alice.waitForFunction(() => document.querySelectorAll('[data-testid="attachment-thumb"]').length === 2, { polling: 150, timeout: 10000 });
+    await pressSend(alice);
+    const sends = await waitFor(
+      async () => {
+        const r = (await received(`${threadApiPath(TOM)}/send`, since)).requests.filter((x) => x.auth?.sub === 'usr_alice');
+        return r.length ? r : null;
+      },
+      { what: 'the send to reach the service' },
+    );
+    assert.deepEqual(sends[0].files.map((f) => [f.field, f.name]), [['media', 'red.png'], ['media', 'blue.png']]);
+    await bob.waitForFunction(
+      () => [...document.querySelectorAll('img')].filter((i) => i.src.startsWith('https://media.storage.localhost') && i.complete && i.naturalWidth > 0).length === 2,
+      { polling: 200, timeout: 20000 },
+    );
+  });
+
+  it('keeps a block and an archive across a reload of the shell', async () => {
+    const ARCHIVED = '+15125551006:+15125550100';
+    await bob.$eval(byLabel('Go back'), (b) => b.click());
+    await rowAction(bob, MARIA, 'Block Sender');
+    await waitFor(async () => (await dialogText(bob)).includes('Block this sender?'), { what: 'the block confirmation' });
+    await clickDialogButton(bob, 'Block');
+    await waitFor(async () => !(await rowShown(bob, MARIA)), { what: 'the blocked row to leave' });
+    await rowAction(bob, ARCHIVED, 'Archive');
+    await clickDialogButton(bob, 'Archive');
+    await waitFor(async () => !(await rowShown(bob, ARCHIVED)), { what: 'the archived row to leave' });
+    // a restart of the page from the shell's start document, as a relaunch would
+    await bob.goto(`${APP_ORIGIN}/`);
+    await waitSignedIn(bob, 30000);
+    await openInbox(bob);
+    await waitForText(bob, 'Tom Nguyen', 30000);
+    assert.equal(await rowShown(bob, MARIA), false);
+    assert.equal(await rowShown(bob, ARCHIVED), false);
+    await bob.click(byLabel('Show blocked conversations'));
+    await bob.waitForSelector(byTestId(`conversation-row-${MARIA}`), { visible: true, timeout: 15000 });
+  });
+});

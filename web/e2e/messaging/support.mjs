@@ -1,0 +1,162 @@
+// Helpers for the messaging end-to-end tests: the inbox and conversation through the real screens,
+// the stack's messaging switches, and the images picked for a message.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+import { APP_URL, byLabel, byTestId, control, openSignedIn, signInShell, waitFor, waitForText, waitSignedIn } from '../calls/support.mjs';
+import { clickText, lastSeq, received, signInWithEmail, typeInto } from '../session/support.mjs';
+
+export { APP_URL, byLabel, byTestId, clickText, control, lastSeq, openSignedIn, received, signInShell, signInWithEmail, typeInto, waitFor, waitForText, waitSignedIn };
+
+export const MARIA = '+15125550123:+15125550100';
+export const TOM = '+15125550145:+15125550100';
+export const OPTED_OUT = '+15125550167:+15125550199';
+export const convPath = (id) => `/sms/${encodeURIComponent(id)}`;
+// the stack records paths percent-decoded
+export const threadApiPath = (id) => `/v2/portal/messages/conversations/${id}`;
+
+export const inbound = (conversationId, body) => control('POST', 'sms/inbound', { conversationId, body });
+
+/** The Messages tab badge's text, or '' without one. */
+export async function messagesBadge(page) {
+  return page.evaluate(() => document.querySelector('[data-testid="tab-messages"] [data-testid="tab-badge"]')?.textContent ?? '');
+}
+
+export async function openInbox(page) {
+  await page.waitForSelector(byTestId('tab-messages'), { visible: true, timeout: 15000 });
+  await page.click(byTestId('tab-messages'));
+  await page.waitForSelector(byLabel('Search conversations'), { visible: true, timeout: 20000 });
+}
+
+export async function openConversation(page, id) {
+  const row = byTestId(`conversation-row-${id}`);
+  await page.waitForSelector(row, { visible: true, timeout: 20000 });
+  await page.click(row);
+  await page.waitForSelector(byTestId('message-composer'), { visible: true, timeout: 20000 });
+}
+
+/** Text typed into the composer the way a person types. */
+export async function typeMessage(page, text) {
+  const field = 'textarea[aria-label="Message"], textarea[aria-label="Internal note"]';
+  await page.waitForSelector(field, { visible: true });
+  await page.click(field);
+  await page.type(field, text);
+}
+
+export async function clearMessage(page) {
+  const field = 'textarea[aria-label="Message"]';
+  await page.click(field, { clickCount: 3 });
+  await page.keyboard.press('Backspace');
+  // the composer may hold several lines: empty it fully
+  await page.evaluate((sel) => {
+    const el = document.querySelector(sel);
+    if (el && el.value) {
+      const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
+      set.call(el, '');
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+  }, field);
+}
+
+export async function pressSend(page) {
+  await page.waitForFunction(() => document.querySelector('[aria-label="Send message"]')?.getAttribute('aria-disabled') !== 'true', { polling: 100, timeout: 10000 });
+  await page.click(byLabel('Send message'));
+}
+
+/** The dialog our own alerts draw into the page. */
+export async function dialogText(page) {
+  return page.evaluate(() => document.getElementById('orvik-web-dialog-host')?.textContent ?? '');
+}
+
+export async function clickDialogButton(page, text) {
+  await page.waitForFunction(
+    (t) => [...(document.getElementById('orvik-web-dialog-host')?.querySelectorAll('button') ?? [])].some((b) => b.textContent === t),
+    { polling: 100, timeout: 10000 },
+    text,
+  );
+  await page.evaluate((t) => [...document.getElementById('orvik-web-dialog-host').querySelectorAll('button')].find((b) => b.textContent === t).click(), text);
+}
+
+/** Answers the next choice prompt with the option whose text is `choice`. */
+export function answerPrompt(page, choice) {
+  return new Promise((resolve) => {
+    page.once('dialog', async (d) => {
+      const line = d.message().split('\n').find((l) => l.replace(/^\d+\.\s*/, '') === choice);
+      const n = line ? line.split('.')[0] : '';
+      await d.accept(n);
+      resolve(d.message());
+    });
+  });
+}
+
+/** Opens a row's action sheet (the right-click form of its long press) and picks an action. */
+export async function rowAction(page, id, label) {
+  await page.waitForSelector(byTestId(`conversation-row-${id}`), { visible: true, timeout: 15000 });
+  await page.click(byTestId(`conversation-row-${id}`), { button: 'right' });
+  await page.waitForSelector(byTestId('conversation-actions'), { visible: true, timeout: 10000 });
+  await page.evaluate((l) => {
+    const sheet = document.querySelector('[data-testid="conversation-actions"]');
+    [...sheet.querySelectorAll('[role="button"]')].find((b) => b.textContent.trim() === l).click();
+  }, label);
+}
+
+export const rowShown = (page, id) => page.evaluate((sel) => !!document.querySelector(sel), byTestId(`conversation-row-${id}`));
+
+// ---------------------------------------------------------------------------
+// Images
+
+function crc32(buf) {
+  let c = ~0;
+  for (const b of buf) {
+    c ^= b;
+    for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+  }
+  return ~c >>> 0;
+}
+
+/** A small solid-colour PNG, so the page can check the image really decoded. */
+export function makePng(width, height, [r, g, b]) {
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4);
+    len.writeUInt32BE(data.length);
+    const td = Buffer.concat([Buffer.from(type), data]);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(td));
+    return Buffer.concat([len, td, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 8;
+  ihdr[9] = 2;
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3).map((_, i) => [r, g, b][i % 3])]);
+  const raw = Buffer.concat(Array.from({ length: height }, () => row));
+  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+export function writeFixtureFiles() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvik-mms-'));
+  const files = {
+    red: path.join(dir, 'red.png'),
+    blue: path.join(dir, 'blue.png'),
+    big: path.join(dir, 'big.png'),
+    pdf: path.join(dir, 'notes.pdf'),
+  };
+  fs.writeFileSync(files.red, makePng(40, 30, [220, 40, 40]));
+  fs.writeFileSync(files.blue, makePng(30, 40, [40, 40, 220]));
+  // a valid PNG head with padding past 5 MiB
+  fs.writeFileSync(files.big, Buffer.concat([makePng(2, 2, [0, 0, 0]), Buffer.alloc(5242881)]));
+  fs.writeFileSync(files.pdf, Buffer.from('%PDF-1.4\n%%EOF\n'));
+  return { dir, files };
+}
+
+/** Chooses files through the composer's attach button and the library picker. */
+export async function attachFiles(page, paths) {
+  const prompt = answerPrompt(page, 'Choose from Library');
+  const chooser = page.waitForFileChooser({ timeout: 10000 });
+  await page.click(byLabel('Attach a file'));
+  await prompt;
+  await (await chooser).accept(paths);
+}

@@ -1,0 +1,28 @@
+import { cleanName, cutChars, notificationText } from './displayText';
+
+describe('display text', () => {
+  it.each([
+    ['bidi override', 'Ann\u202Egnp.exe', 'Anngnp.exe'],
+    ['zero-width joiners and BOM', 'A\u200Bn\u200Dn\uFEFF', 'Ann'],
+    ['control characters and folded space', ' Ann\u0007  \n Lee ', 'Ann Lee'],
+    ['not a text', 42, ''],
+  ])('%s', (_n, input, expected) => {
+    expect(cleanName(input)).toBe(expected);
+  });
+
+  it('cuts by characters, never inside a surrogate pair', () => {
+    const tag = `${'x'.repeat(49)}😀tail`;
+    const cut = cutChars(tag, 50);
+    expect(cut).toBe(`${'x'.repeat(49)}😀`);
+    expect(cut.length).toBe(51);
+    expect(cutChars('short', 50)).toBe('short');
+  });
+
+  it('escapes markup and cuts notification text', () => {
+    expect(notificationText('<b>hi</b> & "you"')).toBe('&lt;b&gt;hi&lt;/b&gt; &amp; &quot;you&quot;');
+    const long = notificationText('😀'.repeat(200), 10);
+    expect(Array.from(long)).toHaveLength(10);
+    expect(long.endsWith('…')).toBe(true);
+    expect(notificationText('line1\nline2')).toBe('line1 line2');
+  });
+});

@@ -1,0 +1,182 @@
+// The shared inbox: every conversation of the user's business numbers, narrowed by search, line
+// and filter, pinned ones first, with row actions and the compose button.
+import { useRouter } from 'expo-router';
+import { AlertCircle, Ban, Lock, MessageSquare, PenSquare } from 'lucide-react-native';
+import React, { useMemo, useState } from 'react';
+import { ActivityIndicator, FlatList, Pressable, StyleSheet, View } from 'react-native';
+
+import { formatPhone } from '../../ui/format';
+import { BottomSheet, EmptyState, ListSkeleton, SearchBar } from '../../ui/kit';
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
+import { brand, product, spacing } from '../../ui/tokens';
+import { usePreferences } from '../frame';
+import { conversationRowActions, inboxFilters, isConversationBlocked, sortInboxRows, visibleConversations, type InboxFilter } from '../inboxRules';
+import { useConversations, usePhoneAccess } from '../queries/conversations';
+import { ReconnectingBanner } from '../ReconnectingBanner';
+import type { Conversation } from '../types';
+import { usePinnedConversations } from '../usePinnedConversations';
+import { useSmsSocket } from '../useSmsSocket';
+import { FilterChips, PhoneChipBar } from './inbox/Chips';
+import { ConversationRow } from './inbox/ConversationRow';
+import { useRowActions } from './inbox/useRowActions';
+
+function emptyCopy(o: { failed: boolean; filter: InboxFilter; search: string; line: string | null; noAccess: boolean }) {
+  if (o.failed) return { icon: 'error', title: "Couldn't load messages", text: 'Check your connection and try again.' } as const;
+  const searching = !!o.search.trim();
+  if (o.filter === 'blocked' && !searching && !o.line)
+    return { icon: 'ban', title: 'No blocked senders', text: 'Senders you block appear here, so you can unblock them.' } as const;
+  if (searching || o.line || o.filter !== 'all')
+    return { icon: 'message', title: 'No results', text: 'Try a different search, filter, or phone number.' } as const;
+  if (o.noAccess)
+    return {
+      icon: 'lock',
+      title: 'No messaging access',
+      text: "You don't have access to any SMS lines yet. Ask your administrator to grant you messaging access.",
+    } as const;
+  return { icon: 'product', title: 'No conversations yet', text: 'Tap the compose button to send your first message.' } as const;
+}
+
+export default function SmsInboxScreen() {
+  const c = useColors();
+  const router = useRouter();
+  const { isBlocked } = usePreferences();
+  const [line, setLine] = useState<string | null>(null);
+  const [search, setSearch] = useState('');
+  const [filter, setFilter] = useState<InboxFilter>('all');
+  const [sheetRow, setSheetRow] = useState<Conversation | null>(null);
+  const { pinnedIds, togglePin } = usePinnedConversations();
+  const actions = useRowActions(togglePin);
+  useSmsSocket(null);
+
+  const access = usePhoneAccess();
+  const phones = useMemo(() => (access.data?.phones ?? []).filter((p) => p.messagingEnabled === true), [access.data]);
+  const noAccess = access.isSuccess && phones.length === 0;
+
+  const filters = useMemo(() => inboxFilters(line, search, filter), [line, search, filter]);
+  const list = useConversations(filters);
+  const rows = useMemo(() => {
+    const flat = (list.data?.pages ?? []).flatMap((p) => (Array.isArray(p) ? p : []));
+    return sortInboxRows(visibleConversations(flat, filter, isBlocked), pinnedIds);
+  }, [list.data, filter, isBlocked, pinnedIds]);
+  const showLineBadge = !line && phones.length > 1;
+
+  const empty = emptyCopy({ failed: list.isError, filter, search, line, noAccess });
+  const emptyIcon = {
+    error: <AlertCircle size={36} color={c.semantic.error} />,
+    ban: <Ban size={36} color={c.text.helper} />,
+    message: <MessageSquare size={36} color={c.text.helper} />,
+    lock: <Lock size={36} color={c.text.helper} />,
+    product: <MessageSquare size={36} color={product.plorn} />,
+  }[empty.icon];
+
+  const sheetActions = sheetRow
+    ? conversationRowActions(sheetRow, { pinned: pinnedIds.has(sheetRow.id), blocked: isConversationBlocked(sheetRow, isBlocked) })
+    : [];
+
+  return (
+    <View style={{ flex: 1, backgroundColor: c.bg.page }}>
+      <ReconnectingBanner />
+      <View style={{ paddingHorizontal: spacing.lg, paddingTop: spacing.md }}>
+        <SearchBar value={search} onChangeText={setSearch} placeholder="Search conversations…" accessibilityLabel="Search conversations" />
+      </View>
+      <PhoneChipBar phones={phones} selected={line} onSelect={setLine} />
+      <FilterChips value={filter} onChange={setFilter} />
+      {list.isPending ? (
+        <ListSkeleton rows={3} />
+      ) : rows.length === 0 ? (
+        <View style={{ flex: 1, justifyContent: 'center' }}>
+          <EmptyState
+            icon={emptyIcon}
+            tintColor={empty.icon === 'product' ? product.plorn : undefined}
+            title={empty.title}
+            description={empty.text}
+            onRetry={list.isError ? () => void list.refetch() : undefined}
+            retrying={list.isRefetching}
+          />
+        </View>
+      ) : (
+        <FlatList
+          testID="conversation-list"
+          data={rows}
+          keyExtractor={(r) => r.id}
+          initialNumToRender={15}
+          maxToRenderPerBatch={10}
+          windowSize={9}
+          removeClippedSubviews
+          onEndReachedThreshold={0.5}
+          onEndReached={() => {
+            if (list.hasNextPage && !list.isFetchingNextPage) void list.fetchNextPage();
+          }}
+          renderItem={({ item, index }) => (
+            <ConversationRow
+              conversation={item}
+              onPress={actions.open}
+              onLongPress={setSheetRow}
+              onShowActions={setSheetRow}
+              onArchive={actions.archive}
+              onMute={actions.mute}
+              onDelete={actions.remove}
+              isMuted={item.isMuted === true}
+              isPinned={pinnedIds.has(item.id)}
+              borderTop={index > 0}
+              showLineBadge={showLineBadge}
+            />
+          )}
+          ListFooterComponent={
+            <View style={{ paddingBottom: 96 }}>
+              {list.isFetchingNextPage ? <ActivityIndicator size="small" color={brand.coral} style={{ marginTop: spacing.md }} /> : null}
+            </View>
+          }
+        />
+      )}
+      {!noAccess ? (
+        <Pressable
+          accessibilityRole="button"
+          accessibilityLabel="Compose message"
+          onPress={() => router.push('/new-message')}
+          style={[styles.compose, { backgroundColor: brand.coral }]}
+        >
+          <PenSquare size={22} color="#fff" />
+        </Pressable>
+      ) : null}
+      <BottomSheet
+        visible={!!sheetRow}
+        onClose={() => setSheetRow(null)}
+        title={sheetRow ? sheetRow.contactName || formatPhone(sheetRow.contactPhone) : ''}
+        closeLabel="Close conversation actions"
+        sheetStyle={{ maxWidth: 480, width: '100%', alignSelf: 'center' }}
+        testID="conversation-actions"
+      >
+        {sheetActions.map((a) => (
+          <Pressable
+            key={a.key}
+            accessibilityRole="button"
+            onPress={() => {
+              const row = sheetRow!;
+              setSheetRow(null);
+              actions.run(a.key, row);
+            }}
+            style={({ pressed }) => [styles.sheetRow, { backgroundColor: pressed ? c.bg.elevated : 'transparent' }]}
+          >
+            <Text style={{ color: a.destructive ? c.semantic.error : c.text.primary }}>{a.label}</Text>
+          </Pressable>
+        ))}
+      </BottomSheet>
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  compose: {
+    position: 'absolute',
+    right: spacing.lg,
+    bottom: spacing.lg,
+    width: 52,
+    height: 52,
+    borderRadius: 26,
+    alignItems: 'center',
+    justifyContent: 'center',
+  },
+  sheetRow: { paddingVertical: 14, paddingHorizontal: spacing.sm, borderRadius: 8 },
+});

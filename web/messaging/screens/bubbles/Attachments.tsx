@@ -1,0 +1,185 @@
+// Attachments inside a bubble: images (full-screen viewer), video, audio and other files, each with
+// save/share and copy-link options.
+import { File, Pause, Play, Share2 } from 'lucide-react-native';
+import React, { useEffect, useRef, useState } from 'react';
+import { Image, Platform, Pressable, StyleSheet, View } from 'react-native';
+
+import { infoAlert, optionsAlert } from '../../../ui/alerts';
+import { useHaptic } from '../../../ui/hooks';
+import { Text } from '../../../ui/Text';
+import { useColors } from '../../../ui/ThemeProvider';
+import { brand, radius } from '../../../ui/tokens';
+import { attachmentFileName, attachmentKind, KIND_LABEL, type AttachmentKind } from '../../attachments';
+import { copyMediaLink, isDisplayableMedia, shareMediaUrl } from '../../openLinks';
+import { ImageViewer } from './ImageViewer';
+
+function useAttachmentOptions(url: string, kind: AttachmentKind) {
+  const haptic = useHaptic();
+  const showOptions = () => {
+    haptic.ui();
+    optionsAlert({
+      title: `${KIND_LABEL[kind]} options`,
+      options: [
+        { text: 'Save / Share…', onPress: () => void shareMediaUrl(url) },
+        { text: 'Copy link', onPress: () => void copyMediaLink(url) },
+        { text: 'Cancel', style: 'cancel' },
+      ],
+    });
+  };
+  const a11y = {
+    accessibilityActions: [
+      { name: 'options', label: 'Attachment options' },
+      { name: 'share', label: 'Save or share' },
+      { name: 'copy', label: 'Copy link' },
+    ],
+    onAccessibilityAction: (e: { nativeEvent: { actionName: string } }) => {
+      const n = e.nativeEvent.actionName;
+      if (n === 'options') showOptions();
+      else if (n === 'share') void shareMediaUrl(url);
+      else if (n === 'copy') void copyMediaLink(url);
+    },
+    // the web form of the long press
+    ...(Platform.OS === 'web'
+      ? {
+          onContextMenu: (e: { preventDefault: () => void }) => {
+            e.preventDefault();
+            showOptions();
+          },
+        }
+      : {}),
+  };
+  return { showOptions, a11y };
+}
+
+function ImageAttachment({ url }: { url: string }) {
+  const [open, setOpen] = useState(false);
+  const { showOptions, a11y } = useAttachmentOptions(url, 'image');
+  return (
+    <>
+      <Pressable
+        accessibilityRole="imagebutton"
+        accessibilityLabel="Image attachment"
+        accessibilityHint="Opens the image full screen"
+        onPress={() => setOpen(true)}
+        onLongPress={showOptions}
+        delayLongPress={350}
+        {...a11y}
+      >
+        <Image testID="image-attachment" source={{ uri: url }} resizeMode="cover" style={styles.image} />
+      </Pressable>
+      <ImageViewer url={open ? url : null} onClose={() => setOpen(false)} />
+    </>
+  );
+}
+
+function MediaAttachment({ url, kind }: { url: string; kind: 'video' | 'audio' }) {
+  const c = useColors();
+  const ref = useRef<HTMLMediaElement | null>(null);
+  const [playing, setPlaying] = useState(false);
+  const [time, setTime] = useState<{ pos: number; dur: number } | null>(null);
+  const { showOptions, a11y } = useAttachmentOptions(url, kind);
+  useEffect(
+    () => () => {
+      ref.current?.pause();
+    },
+    [],
+  );
+  const toggle = async () => {
+    const el = ref.current;
+    try {
+      if (!el) throw new Error('no player');
+      if (el.paused) await el.play();
+      else el.pause();
+    } catch {
+      infoAlert('Playback failed', kind === 'video' ? 'Could not play this video.' : 'Could not play this audio clip.');
+    }
+  };
+  const mmss = (s: number) => `${Math.floor(s / 60)}:${String(Math.floor(s % 60)).padStart(2, '0')}`;
+  const events = {
+    ref: (el: HTMLMediaElement | null) => (ref.current = el),
+    src: url,
+    preload: 'metadata',
+    onPlay: () => setPlaying(true),
+    onPause: () => setPlaying(false),
+    onEnded: () => {
+      if (ref.current) ref.current.currentTime = 0;
+      setPlaying(false);
+    },
+    onLoadedMetadata: () => ref.current && setTime({ pos: 0, dur: ref.current.duration }),
+    onTimeUpdate: () => ref.current && Number.isFinite(ref.current.duration) && setTime({ pos: ref.current.currentTime, dur: ref.current.duration }),
+  };
+  const label = `${playing ? 'Pause' : 'Play'} ${kind}`;
+  if (kind === 'video') {
+    return (
+      <Pressable accessibilityRole="button" accessibilityLabel={label} onPress={toggle} onLongPress={showOptions} delayLongPress={350} {...a11y} style={styles.video}>
+        {React.createElement('video', { ...events, playsInline: true, controls: true, style: { width: 220, height: 160, objectFit: 'cover', background: '#000' } })}
+        {!playing ? (
+          <View pointerEvents="none" style={styles.playOverlay}>
+            <Play size={22} color="#fff" />
+          </View>
+        ) : null}
+      </Pressable>
+    );
+  }
+  return (
+    <Pressable accessibilityRole="button" accessibilityLabel={label} onPress={toggle} onLongPress={showOptions} {...a11y} style={[styles.audio, { backgroundColor: c.bg.elevated }]}>
+      {React.createElement('audio', { ...events, style: { display: 'none' } })}
+      <View style={styles.audioButton}>{playing ? <Pause size={16} color="#fff" /> : <Play size={16} color="#fff" />}</View>
+      <Text size="sm" style={{ color: c.text.body }}>
+        {time && Number.isFinite(time.dur) ? `${mmss(time.pos)} / ${mmss(time.dur)}` : 'Audio'}
+      </Text>
+    </Pressable>
+  );
+}
+
+function FileAttachment({ url }: { url: string }) {
+  const c = useColors();
+  const name = attachmentFileName(url);
+  const { showOptions, a11y } = useAttachmentOptions(url, 'file');
+  return (
+    <Pressable
+      accessibilityRole="button"
+      accessibilityLabel={`Attachment ${name}`.trim()}
+      accessibilityHint="Opens save and share options"
+      onPress={() => void shareMediaUrl(url)}
+      onLongPress={showOptions}
+      delayLongPress={350}
+      {...a11y}
+      style={[styles.file, { backgroundColor: c.bg.elevated }]}
+    >
+      <File size={18} color={c.text.body} />
+      <Text numberOfLines={1} size="sm" style={{ flex: 1, color: c.text.body }}>
+        {name}
+      </Text>
+      <Share2 size={16} color={c.text.helper} />
+    </Pressable>
+  );
+}
+
+export function Attachment({ url }: { url: string }) {
+  const kind = attachmentKind(url);
+  // anything that is not a web address (or the user's own picked file) is shown as a plain file row
+  if (!isDisplayableMedia(url)) return <FileAttachment url={url} />;
+  if (kind === 'image' || url.startsWith('blob:')) return <ImageAttachment url={url} />;
+  if (kind === 'video' || kind === 'audio') return <MediaAttachment url={url} kind={kind} />;
+  return <FileAttachment url={url} />;
+}
+
+const styles = StyleSheet.create({
+  image: { width: 220, height: 165, borderRadius: radius.md },
+  video: { width: 220, height: 160, backgroundColor: '#000', borderRadius: radius.md, overflow: 'hidden' },
+  playOverlay: {
+    position: 'absolute',
+    top: 56,
+    left: 86,
+    width: 48,
+    height: 48,
+    borderRadius: 24,
+    backgroundColor: 'rgba(0,0,0,0.55)',
+    alignItems: 'center',
+    justifyContent: 'center',
+  },
+  audio: { minWidth: 140, flexDirection: 'row', alignItems: 'center', gap: 8, padding: 6, borderRadius: radius.full },
+  audioButton: { width: 32, height: 32, borderRadius: 16, backgroundColor: brand.coral, alignItems: 'center', justifyContent: 'center' },
+  file: { maxWidth: 220, flexDirection: 'row', alignItems: 'center', gap: 8, padding: 10, borderRadius: radius.md },
+});

@@ -1,0 +1,109 @@
+// Sending from the conversation: the send, the send-error dialog with "Continue from", and the
+// retry of a failed message.
+import { useQueryClient } from '@tanstack/react-query';
+import { useRouter } from 'expo-router';
+import { useCallback } from 'react';
+
+import { confirmAlert, infoAlert, optionsAlert } from '../../../ui/alerts';
+import { removeFromThread, type ThreadData } from '../../cachePatches';
+import { newIdempotencyKey } from '../../idempotency';
+import { smsKeys } from '../../queries/keys';
+import { usePhoneAccess } from '../../queries/conversations';
+import { useSendMessage } from '../../queries/messages';
+import { conversationBusinessNumber, describeSendFromNumber, eligibleSendFromNumbers } from '../../sendFrom';
+import { gateRetry, getSmsErrorInfo, isSendNumberUnavailable, retryIdempotencyKey } from '../../sendErrors';
+import type { OutgoingMedia, SmsMessage } from '../../types';
+
+export function useSendFlow(o: { id: string; contactPhone: string | null; title: string }) {
+  const router = useRouter();
+  const qc = useQueryClient();
+  const send = useSendMessage();
+  const access = usePhoneAccess();
+
+  const showError = useCallback(
+    (error: unknown, endpoint: string, body: string, isNote: boolean) => {
+      const { title, message } = getSmsErrorInfo(error, { conversationId: o.id, endpoint });
+      const candidates =
+        !isNote && isSendNumberUnavailable(error) ? eligibleSendFromNumbers(access.data?.phones, conversationBusinessNumber(o.id)) : [];
+      const contact = o.contactPhone;
+      if (candidates.length === 0 || !contact) return infoAlert(title, message);
+      const go = (fromId: string) => router.push({ pathname: '/new-message', params: { to: contact, from: fromId, body } } as never);
+      const errorText = error instanceof Error ? error.message : message;
+      if (candidates.length === 1) {
+        const d = describeSendFromNumber(candidates[0]);
+        return confirmAlert({
+          title,
+          message: `${errorText}\n\nContinue from ${d}?`,
+          confirmText: `Continue from ${d}`,
+          cancelText: 'Not now',
+          onConfirm: () => go(candidates[0].id),
+        });
+      }
+      optionsAlert({
+        title,
+        message: `${errorText}\n\nChoose which of your numbers to continue from.`,
+        options: [
+          ...candidates.map((p) => ({ text: `Continue from ${describeSendFromNumber(p)}`, onPress: () => go(p.id) })),
+          { text: 'Not now', style: 'cancel' },
+        ],
+      });
+    },
+    [o.id, o.contactPhone, access.data, router],
+  );
+
+  /** Sends the composer's text and images; `restore` puts the text back unless the user typed since. */
+  const sendNew = useCallback(
+    (text: string, images: OutgoingMedia[], isNote: boolean, mentions: string[], restore: (text: string) => void) => {
+      send.mutate(
+        {
+          conversationId: o.id,
+          body: text || undefined,
+          media: images.length ? images : undefined,
+          isInternalNote: isNote || undefined,
+          mentions: isNote && mentions.length ? mentions : undefined,
+          idempotencyKey: newIdempotencyKey(),
+        },
+        {
+          onError: (error) => {
+            showError(error, 'conversation-send', text, isNote);
+            if (text) restore(text);
+          },
+        },
+      );
+    },
+    [send, o.id, showError],
+  );
+
+  const retry = useCallback(
+    (m: SmsMessage) => {
+      gateRetry(m, o.title === '…' ? null : o.title, {
+        confirm: (c) => confirmAlert({ ...c, onConfirm: c.onConfirm }),
+        performRetry: () => {
+          const images = m.localMedia && m.localMedia.length ? m.localMedia : undefined;
+          if (!images && m.media_urls?.length) {
+            infoAlert(
+              'Attachments not included',
+              'The original attachment could not be re-attached automatically. Please re-attach it and send again.',
+            );
+            if (!m.body) return;
+          }
+          qc.setQueryData<ThreadData>(smsKeys.thread(o.id), (d) => removeFromThread(d, m.id));
+          const note = m.isInternalNote === true;
+          send.mutate(
+            {
+              conversationId: o.id,
+              body: m.body || undefined,
+              media: images,
+              idempotencyKey: retryIdempotencyKey(m, newIdempotencyKey),
+              ...(note ? { isInternalNote: true, mentions: m.mentions?.length ? m.mentions : undefined } : {}),
+            },
+            { onError: (error) => showError(error, 'retry', m.body ?? '', note) },
+          );
+        },
+      });
+    },
+    [o.id, o.title, qc, send, showError],
+  );
+
+  return { sendNew, retry, isSending: send.isPending };
+}
