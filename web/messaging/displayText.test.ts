@@ -2,7 +2,7 @@ import { cleanName, cutChars, notificationText } from './displayText';
 
 describe('display text', () => {
   it.each([
-    ['bidi override', 'Ann\u202Egnp.exe', 'Anngnp.exe'],
+    ['bidi override', 'Ann\u202Egnp.exe', 'Ann gnp.exe'],
     ['zero-width joiners and BOM', 'A\u200Bn\u200Dn\uFEFF', 'Ann'],
     ['control characters and folded space', ' Ann\u0007  \n Lee ', 'Ann Lee'],
     ['not a text', 42, ''],

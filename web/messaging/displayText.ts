@@ -1,6 +1,6 @@
 // Text from the service made safe to show: names cleaned as the line cleans callers' names,
 // tags cut by characters (never inside a surrogate pair), and notification text escaped and cut.
-import { cleanDisplayText } from '../telephony';
+import { cleanDisplayText } from '../ui/displayText';
 
 /** A display name as every name from the network is shown: invisible and direction-changing characters gone. */
 export const cleanName = (value: unknown): string => cleanDisplayText(value) ?? '';

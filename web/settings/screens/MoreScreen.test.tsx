@@ -164,7 +164,8 @@ describe('the settings list', () => {
     signedIn([ACME], { firstName: 'Alice', lastName: 'Adams', email: 'alice@acme.test', extensionNumber: '1001' });
     mockGetMyE911.mockResolvedValue({ success: true, data: [E911_ENTRY, { ...E911_ENTRY, validatedAt: undefined }] });
     const v = await render();
-    await flush();
+    // the E911 count arrives with its query
+    for (let i = 0; i < 50 && !(v.container.textContent ?? '').includes('2 locations'); i++) await flush();
     const text = v.container.textContent ?? '';
     const order = ['More', 'Alice Adams', 'PROFILE', 'Edit Profile', 'Emergency Location (E911)2 locations', 'ACCOUNT', 'CALLING',
       'Do Not Disturb', 'Wi-Fi Only Calling', 'Start on Speaker', 'Hide Caller ID', 'Blocked Numbers', 'Voicemail PIN', 'NOTIFICATIONS',
