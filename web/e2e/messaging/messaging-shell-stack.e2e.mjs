@@ -20,6 +20,7 @@ import {
   inbound,
   lastSeq,
   messagesBadge,
+  unreadFaxes,
   openConversation,
   openInbox,
   openSignedIn,
@@ -66,10 +67,12 @@ describe('the shared inbox in the shell', { skip: skip ?? false }, () => {
   it('shows an inbound text live in the list and the thread and raises the badge', async () => {
     await openInbox(bob);
     await waitForText(bob, 'Maria Lopez');
-    await waitFor(async () => (await messagesBadge(bob)) === '3', { what: 'the badge to count 3' });
+    // three unread texts, beside the organisation's unread faxes
+    const faxes = await unreadFaxes();
+    await waitFor(async () => (await messagesBadge(bob)) === String(3 + faxes), { what: 'the badge to count 3 unread texts' });
     await inbound(MARIA, 'Arriving in the shell');
     await waitForText(bob, 'Arriving in the shell');
-    await waitFor(async () => (await messagesBadge(bob)) === '4', { what: 'the badge to rise to 4' });
+    await waitFor(async () => (await messagesBadge(bob)) === String(4 + faxes), { what: 'the badge to rise by one' });
     await openConversation(bob, MARIA);
     await waitForText(bob, 'Arriving in the shell');
   });

@@ -24,6 +24,7 @@ import {
   inbound,
   lastSeq,
   messagesBadge,
+  unreadFaxes,
   openConversation,
   openInbox,
   openSignedIn,
@@ -76,15 +77,17 @@ describe('the shared inbox in Chromium', () => {
   it('shows an inbound text live in the list and the thread and raises the Messages badge', async () => {
     await openInbox(alice);
     await waitForText(alice, 'Maria Lopez');
-    await waitFor(async () => (await messagesBadge(alice)) === '3', { what: 'the badge to count 3 unread' });
+    // three unread texts, beside the organisation's unread faxes
+    const faxes = await unreadFaxes();
+    await waitFor(async () => (await messagesBadge(alice)) === String(3 + faxes), { what: 'the badge to count 3 unread texts' });
     await inbound(MARIA, 'Is 3pm still ok?');
     await waitForText(alice, 'Is 3pm still ok?');
-    await waitFor(async () => (await messagesBadge(alice)) === '4', { what: 'the badge to rise to 4' });
+    await waitFor(async () => (await messagesBadge(alice)) === String(4 + faxes), { what: 'the badge to rise by one' });
 
     await openConversation(alice, MARIA);
     await waitForText(alice, 'Is 3pm still ok?');
     // the open conversation is marked read
-    await waitFor(async () => (await messagesBadge(alice)) === '1', { what: 'the badge to drop after reading' });
+    await waitFor(async () => (await messagesBadge(alice)) === String(1 + faxes), { what: 'the badge to drop after reading' });
     await inbound(MARIA, 'Also bringing the forms');
     await waitForText(alice, 'Also bringing the forms');
   });

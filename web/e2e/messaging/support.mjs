@@ -20,6 +20,12 @@ export const threadApiPath = (id) => `/v2/portal/messages/conversations/${id}`;
 export const inbound = (conversationId, body) => control('POST', 'sms/inbound', { conversationId, body });
 
 /** The Messages tab badge's text, or '' without one. */
+/** Unread inbound faxes of the organisation: the Messages badge counts them beside unread texts. */
+export async function unreadFaxes(orgId = 'org_acme') {
+  const r = await control('GET', 'state/faxes');
+  return (r.body?.faxes ?? []).filter((f) => f.orgId === orgId && f.direction === 'inbound' && !f.readAt).length;
+}
+
 export async function messagesBadge(page) {
   return page.evaluate(() => document.querySelector('[data-testid="tab-messages"] [data-testid="tab-badge"]')?.textContent ?? '');
 }
