@@ -54,6 +54,7 @@ import {
   type LatchKey,
 } from './preInvite';
 import {
+  CALL_END_REASON_LABEL,
   CALL_MEDIA_NEGOTIATION_FAILED_MESSAGE,
   callContextFromSession,
   connectedLineFromRequest,
@@ -72,6 +73,14 @@ import { OFFER_REFUSALS, sdpOfferVerdict } from './sdpOffer';
 import type { IncomingResponse } from 'sip.js/lib/core';
 
 import { watchFirstInboundPacket, watchOutboundRtp, watchPeerConnection } from './callDiagnostics';
+import { peerConnectionOf, startIceWatchdog, type HoldModifiers, type WatchdogHost } from './recovery/iceRestart';
+import { firstAudioReceiver, startMediaStallWatchdog } from './recovery/mediaStall';
+import {
+  CALL_ENDED_CONNECTION_LOST_MESSAGE,
+  forceTerminated,
+  handleTransportLoss,
+  type TransportLossHost,
+} from './recovery/transportLoss';
 import { maskRemotePartyLabel, maskSipUserPart } from './sipMask';
 import { breadcrumb, report } from './telemetry';
 import type { CallContext, CallDirection, CallSessionIds, CallState, PendingCall, SipIdentityState, SipLog } from './types';
@@ -169,6 +178,8 @@ export interface EngineDeps {
   isDesktopShell: () => boolean;
   getInboundEndRejectOptions: (reason: string) => { statusCode: number; reasonPhrase: string };
   haptic?: () => void;
+  /** The re-INVITE modifiers that keep a call's hold state (hold or resume rewrite); none keeps the session's own. */
+  holdModifiers?: HoldModifiers;
 }
 
 type Outcome = { statusCode: number; reasonPhrase: string };
@@ -201,6 +212,9 @@ export class CallEngine {
   private inviteArrivedAt = 0;
   private outgoingSentAt = 0;
   private unsubscribers: Array<() => void> = [];
+  /** Calls whose signalling path died while their media still flows; they end locally. */
+  private orphaned = new WeakSet<Session>();
+  private stopWatchdogs: (() => void) | null = null;
 
   constructor(
     private readonly slots: EngineSlots,
@@ -209,13 +223,7 @@ export class CallEngine {
     private readonly deps: EngineDeps,
   ) {
     this.unsubscribers.push(
-      onSipTransportLost((e) => {
-        // Recovery of a call whose signalling path died belongs to the watchdogs; the call is ended here.
-        if (e.session === this.slots.sessionRef.current) {
-          this.log('transportLost.endCall', { reason: e.reason });
-          this.idleReset(true);
-        }
-      }),
+      onSipTransportLost((e) => void handleTransportLoss(e, this.lossHost())),
       onPreInviteCallCancelled((callId) => {
         if (this.declineLatch && latchNamesCall(this.declineLatch.key, callId)) this.disarmDeclineLatch();
       }),
@@ -229,6 +237,7 @@ export class CallEngine {
     if (this.teardownTimer) clearTimeout(this.teardownTimer);
     if (this.ringingEndedTimer) clearTimeout(this.ringingEndedTimer);
     if (this.hangupFallback) clearTimeout(this.hangupFallback);
+    this.disarmWatchdogs();
     for (const u of this.unsubscribers) u();
     this.unsubscribers = [];
   }
@@ -274,6 +283,7 @@ export class CallEngine {
 
   /** Returns the telephony state to idle. */
   private idleReset(withTeardownMarker: boolean): void {
+    this.disarmWatchdogs();
     this.set.setCallState('idle');
     this.clearParty();
     this.set.setIsMuted(false);
@@ -286,6 +296,60 @@ export class CallEngine {
     this.slots.localStreamRef.current = null;
     this.slots.sessionRef.current = null;
     if (withTeardownMarker) this.setTeardownMarker();
+  }
+
+  // --- recovery ---
+
+  private watchdogHost(): WatchdogHost {
+    return {
+      isCurrent: (s) => this.current === s,
+      isOnHold: () => this.slots.isOnHoldRef.current,
+      isOrphaned: (s) => this.orphaned.has(s),
+      holdModifiers: this.deps.holdModifiers,
+      endAfterWatchdog: (s, orphanWhy) => {
+        this.idleReset(true);
+        if (this.orphaned.has(s)) this.endOrphanLocally(s, orphanWhy);
+        else s.bye().catch(() => undefined);
+      },
+      log: this.log,
+    };
+  }
+
+  private lossHost(): TransportLossHost {
+    return {
+      current: () => this.current,
+      held: () => this.slots.heldSessionRef.current,
+      consult: () => this.slots.consultSessionRef.current,
+      waiting: () => this.pending?.call.invitation ?? null,
+      clearWaiting: () => this.clearPending(),
+      isOnHold: () => this.slots.isOnHoldRef.current,
+      orphaned: this.orphaned,
+      endOrphanLocally: (s, why) => this.endOrphanLocally(s, why),
+      showConnectionLost: () => this.alert(CALL_END_REASON_LABEL.failed, CALL_ENDED_CONNECTION_LOST_MESSAGE),
+      log: this.log,
+    };
+  }
+
+  private armWatchdogs(session: Session, pc: RTCPeerConnection | undefined): void {
+    this.disarmWatchdogs();
+    if (!pc) return;
+    const host = this.watchdogHost();
+    const stops = [startIceWatchdog(session, pc, host)];
+    if (firstAudioReceiver(pc)) stops.push(startMediaStallWatchdog(session, pc, host));
+    this.stopWatchdogs = () => stops.forEach((s) => s());
+  }
+
+  private disarmWatchdogs(): void {
+    this.stopWatchdogs?.();
+    this.stopWatchdogs = null;
+  }
+
+  /** An orphaned dialog has no transport to carry a BYE: it ends here, with the connection-lost text. */
+  private endOrphanLocally(session: Session, why: string): void {
+    this.orphaned.delete(session);
+    this.log('orphanedDialog.endLocally', { why });
+    forceTerminated(session);
+    this.alert(CALL_END_REASON_LABEL.failed, CALL_ENDED_CONNECTION_LOST_MESSAGE);
   }
 
   private notificationTag(session: Session): string {
@@ -645,6 +709,7 @@ export class CallEngine {
     watchPeerConnection(pc);
     watchOutboundRtp(pc, () => this.current === session && session.state === SessionState.Established, Date.now());
     if (!isInviter(session)) watchFirstInboundPacket(pc, this.inviteArrivedAt);
+    this.armWatchdogs(session, pc);
     try {
       connectRemoteAudio(pc);
     } catch (e) {
@@ -669,6 +734,7 @@ export class CallEngine {
       return;
     }
     this.set.setCallState('terminating');
+    this.disarmWatchdogs();
     stopRingback();
     stopInboundRing();
     const dialog = session.dialog as unknown as { ackWait?: boolean } | undefined;
@@ -802,6 +868,10 @@ export class CallEngine {
       this.log('makeCall.awaitSip.cancelled', { reason: 'hangup' });
     }
     const session = this.current;
+    if (session && this.orphaned.has(session)) {
+      this.endOrphanLocally(session, 'hangup');
+      return;
+    }
     if (session) {
       if (this.hangupFallback) clearTimeout(this.hangupFallback);
       this.hangupFallback = setTimeout(() => {
@@ -914,10 +984,7 @@ export class CallEngine {
   }
 }
 
-export function peerConnectionOf(session: Session | null): RTCPeerConnection | undefined {
-  const sdh = session?.sessionDescriptionHandler as unknown as { peerConnection?: RTCPeerConnection } | undefined;
-  return sdh?.peerConnection;
-}
+export { peerConnectionOf };
 
 function connectRemoteAudio(pc: RTCPeerConnection | undefined): void {
   if (!pc || typeof MediaStream === 'undefined') return;

@@ -20,3 +20,6 @@ export {
 export { maskSipUserPart, maskRemotePartyLabel, maskSipIdentities } from './sipMask';
 export { usePreInviteEnded, onAnswerFailureEvent, isPreInviteAnswered } from './preInvite';
 export type * from './types';
+export { CALL_ENDED_CONNECTION_LOST_MESSAGE } from './recovery/transportLoss';
+export { attemptIceRestart, isIceTrouble, type IceRestartOutcome } from './recovery/iceRestart';
+export { isRemoteHoldSdp } from './recovery/remoteHold';
