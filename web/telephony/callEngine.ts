@@ -26,7 +26,7 @@ import {
   stopInboundRing,
   stopRingback,
 } from './callAudio';
-import { isEngineEmergencyTarget, toSipDialTarget } from './dialTarget';
+import { isEngineEmergencyTarget, maybeHandleEmergencyDial, toSipDialTarget } from './dialTarget';
 import {
   DialCancelledError,
   SIP_NOT_READY_MESSAGE,
@@ -73,7 +73,8 @@ import { OFFER_REFUSALS, sdpOfferVerdict } from './sdpOffer';
 import type { IncomingResponse } from 'sip.js/lib/core';
 
 import { watchFirstInboundPacket, watchOutboundRtp, watchPeerConnection } from './callDiagnostics';
-import { peerConnectionOf, startIceWatchdog, type HoldModifiers, type WatchdogHost } from './recovery/iceRestart';
+import { acceptForkedAnswers } from './recovery/forkedAnswer';
+import { attemptIceRestart, peerConnectionOf, startIceWatchdog, type HoldModifiers, type WatchdogHost } from './recovery/iceRestart';
 import { firstAudioReceiver, startMediaStallWatchdog } from './recovery/mediaStall';
 import {
   CALL_ENDED_CONNECTION_LOST_MESSAGE,
@@ -405,8 +406,14 @@ export class CallEngine {
     }
 
     const ua = this.slots.uaRef.current;
-    if (!ua) throw new Error('SIP not connected');
     const identity = this.slots.sipIdentityRef.current;
+    if (isEngineEmergencyTarget(target) && (!ua || identity.active === null || identity.active !== identity.desired)) {
+      // The line is being rebuilt: an emergency number goes to the phone dialler, never to a failure.
+      this.log('makeCall.emergency.lineNotReady');
+      await maybeHandleEmergencyDial(target, 'connecting');
+      throw new DialCancelledError();
+    }
+    if (!ua) throw new Error('SIP not connected');
     if (identity.active === null) {
       this.log('makeCall.blocked.identity', { reason: 'not-registered' });
       throw new Error('Not connected to your account yet. Please wait a moment and try again.');
@@ -435,6 +442,12 @@ export class CallEngine {
     });
     this.slots.sessionRef.current = inviter;
     this.wireSessionEvents(inviter);
+    acceptForkedAnswers(inviter, (s) => {
+      this.log('makeCall.forkedAnswer.reoffer');
+      void attemptIceRestart(s, { onHold: false, holdModifiers: this.deps.holdModifiers }).then((outcome) =>
+        this.log('makeCall.forkedAnswer.outcome', { outcome }),
+      );
+    });
     this.outgoingSentAt = Date.now();
     breadcrumb('sip.timing', 't1_out');
 
@@ -512,6 +525,8 @@ export class CallEngine {
       watchPeerConnection(pc);
       const receiver = pc?.getReceivers().find((r) => r.track?.kind === 'audio');
       if (!receiver) return;
+      // the far end's early audio (announcements, network ringback) is heard, not only counted
+      connectRemoteAudio(pc);
       receiver.getStats().then(
         (stats) => {
           let packets = 0;
@@ -986,10 +1001,19 @@ export class CallEngine {
 
 export { peerConnectionOf };
 
+const remoteStreams = new WeakMap<RTCPeerConnection, MediaStream>();
+
+/** Plays the connection's inbound audio; a second call for the same connection (early media, then answer) plays on. */
 function connectRemoteAudio(pc: RTCPeerConnection | undefined): void {
   if (!pc || typeof MediaStream === 'undefined') return;
   const el = getRemoteAudioElement();
+  const known = remoteStreams.get(pc);
+  if (known && el.srcObject === known) {
+    if (el.paused) void applyRemoteSinkId().then(() => el.play()).catch(() => undefined);
+    return;
+  }
   const stream = new MediaStream();
+  remoteStreams.set(pc, stream);
   for (const r of pc.getReceivers()) if (r.track && r.track.kind === 'audio') stream.addTrack(r.track);
   el.srcObject = stream;
   const play = () =>

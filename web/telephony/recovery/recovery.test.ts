@@ -3,7 +3,9 @@
 import { SessionState, type Session } from 'sip.js';
 
 import { __setPlayerFactory, stopAudio } from '../callAudio';
-import { type ParsedSip } from '../testing/scriptedSip';
+import { wasRecentSelfHandoff } from '../dialTarget';
+import { DialCancelledError } from '../lineReadiness';
+import { FAKE_SDP, type ParsedSip } from '../testing/scriptedSip';
 import { lineWithEngine } from '../testing/recoveryHarness';
 import { ICE_RESTART_GIVE_UP_MS } from './iceRestart';
 import { CALL_ENDED_CONNECTION_LOST_MESSAGE } from './transportLoss';
@@ -300,5 +302,40 @@ describe('the line under a call', () => {
     expect(t.state.callState).toBe('idle');
     expect(t.status()).toBe('registered');
     expect(t.slots.sipIdentityRef.current.active).toContain('1002');
+  });
+});
+
+describe('placing calls around recovery', () => {
+  it('a forked INVITE answered by another device than the early-media one is not failed', async () => {
+    const t = harness();
+    await registered(t);
+    let invites = 0;
+    t.server.onRequest = (req) => {
+      if (req.method !== 'INVITE') return void (req.method === 'BYE' && t.server.respond(req, 200));
+      invites++;
+      if (invites === 1) {
+        t.server.respond(req, 183, { toTag: 'desk', body: FAKE_SDP });
+        t.server.respond(req, 200, { toTag: 'mobile', body: FAKE_SDP });
+      } else t.server.respond(req, 200, { body: FAKE_SDP });
+    };
+    await t.engine.makeCall('2002');
+    await settle();
+    expect(t.state.callState).toBe('established');
+    expect(t.server.requests('BYE')).toHaveLength(0);
+    const reoffer = t.server.requests('INVITE')[1];
+    expect(reoffer?.header('to')).toContain('tag=mobile');
+    expect(t.media.last.offers.filter((o) => o.iceRestart)).toHaveLength(1);
+  });
+
+  it('an emergency number pressed while the line is rebuilt goes to the phone dialler', async () => {
+    const t = harness();
+    await registered(t);
+    t.server.connectFailures = ['WebSocket closed wss://sip.korvanet.localhost:8444 (code: 1006)'];
+    t.server.drop();
+    await settle();
+    expect(t.slots.uaRef.current).toBeNull();
+    await expect(t.engine.makeCall('911')).rejects.toBeInstanceOf(DialCancelledError);
+    expect(wasRecentSelfHandoff('911')).toBe(true);
+    expect(t.server.requests('INVITE')).toHaveLength(0);
   });
 });
