@@ -228,6 +228,14 @@ type TurnOutcome =
   | { kind: 'failed' }
   | { kind: 'late'; pending: Promise<TurnOutcome> };
 
+function disposeRegisterer(reg: Registerer | null): void {
+  try {
+    reg?.dispose().catch(() => undefined);
+  } catch {
+    // a registerer of a dead agent may fail to say goodbye
+  }
+}
+
 const sessionIsLive = (s: Session | null) => !!s && s.state !== SessionState.Terminated;
 
 // --- the line ---
@@ -391,13 +399,7 @@ export class SipLine {
     this.clearLine();
     this.generation++;
     this.cancelRegisterTimer();
-    if (reg) {
-      try {
-        reg.dispose().catch(() => undefined);
-      } catch {
-        // ignored
-      }
-    }
+    disposeRegisterer(reg);
     return ua ? ua.stop().catch(() => undefined) : Promise.resolve();
   }
 
@@ -413,13 +415,7 @@ export class SipLine {
     this.registerer = null;
     this.generation++;
     this.cancelRegisterTimer();
-    if (reg) {
-      try {
-        reg.dispose().catch(() => undefined);
-      } catch {
-        // ignored
-      }
-    }
+    disposeRegisterer(reg);
     if (!ua) return;
     const session = this.slots.sessionRef.current;
     if (sessionIsLive(session) && (session as Session).userAgent === ua) {
