@@ -224,7 +224,9 @@ export class CallEngine {
     private readonly deps: EngineDeps,
   ) {
     this.unsubscribers.push(
-      onSipTransportLost((e) => void handleTransportLoss(e, this.lossHost())),
+      onSipTransportLost((e) => {
+        handleTransportLoss(e, this.lossHost()).catch((error) => report(error, { tags: { sipPhase: 'transport-lost' } }));
+      }),
       onPreInviteCallCancelled((callId) => {
         if (this.declineLatch && latchNamesCall(this.declineLatch.key, callId)) this.disarmDeclineLatch();
       }),
