@@ -11,36 +11,22 @@
 # Run it inside a network namespace of its own (/work/tools/inns) like the stack.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-ca="$root/devstack/.state/certs/ca.pem"
 work=$(mktemp -d)
-started_stack=0
+. "$root/bench/stack.sh"
 baresip_pid=
 stamp_pid=
 cleanup() {
   [ -n "$baresip_pid" ] && kill "$baresip_pid" 2>/dev/null || true
   [ -n "$stamp_pid" ] && kill "$stamp_pid" 2>/dev/null || true
   rm -rf "$work"
-  if [ "$started_stack" = 1 ]; then "$root/devstack/stop" >/dev/null 2>&1 || true; fi
+  bench_cleanup_stack
 }
 trap cleanup EXIT
 
-healthy() { [ -f "$ca" ] && curl -fsS --max-time 3 --cacert "$ca" --resolve api.korvanet.localhost:8443:127.0.0.1 \
-  https://api.korvanet.localhost:8443/__devstack/health >/dev/null 2>&1; }
-if ! healthy; then
-  "$root/devstack/start" >/dev/null
-  started_stack=1
-fi
-[ -f "$root/web/dist/index.html" ] || (cd "$root/web" && npm run export >/dev/null)
+bench_ensure_stack
 
 # --- baresip over TLS, kept registered for the whole run; every line stamped with epoch ms ---
-mkdir -p "$work/baresip"
-cat >"$work/baresip/config" <<EOF
-module_path /usr/lib/baresip/modules
-sip_cafile $ca
-module_app account.so
-EOF
-echo '<sip:1100@korvanet.localhost;transport=tls>;auth_pass=sip-1100-dev;outbound="sip:127.0.0.1:5061;transport=tls";regint=600' \
-  >"$work/baresip/accounts"
+bench_baresip_profile "$work/baresip"
 stdbuf -oL baresip -f "$work/baresip" >"$work/baresip.raw" 2>&1 </dev/null &
 baresip_pid=$!
 tail -n +1 -F "$work/baresip.raw" 2>/dev/null | while IFS= read -r line; do echo "$(( $(date +%s%N) / 1000000 )) $line"; done \

@@ -4,7 +4,7 @@ import { type Registerer, type Session } from 'sip.js';
 
 import { CallEngine } from '../callEngine';
 import { SipLine, type LineDeps } from '../sipLine';
-import type { CallState, PendingCall, SipIdentityState, SipStatus } from '../types';
+import type { CallState, PendingCall, SipCredentials, SipIdentityState, SipStatus } from '../types';
 import { FAKE_SDP, ScriptedSipServer } from './scriptedSip';
 
 export interface MediaControl {
@@ -83,12 +83,17 @@ export function mediaStandIn() {
       sendDtmf: () => true,
     };
   };
-  return { factory, made, get last() {
-    return made[made.length - 1];
-  } };
+  return {
+    factory,
+    made,
+    get last() {
+      return made[made.length - 1];
+    },
+  };
 }
 
-export const RECOVERY_CREDS = {
+/** The SIP credentials the service hands the fixture user in these tests. */
+export const LINE_TEST_CREDS: SipCredentials = {
   wsUri: 'wss://sip.korvanet.localhost:8444',
   realm: 'korvanet.localhost',
   authUsername: '1001',
@@ -132,7 +137,7 @@ export function lineWithEngine(over: Partial<LineDeps> = {}) {
       onInvite: (inv) => engine?.handleInvite(inv),
     },
     {
-      getSipCredentials: async () => RECOVERY_CREDS,
+      getSipCredentials: async () => LINE_TEST_CREDS,
       getTurnCredentials: async () => ({ iceServers: [{ urls: 'turn:turn.korvanet.localhost:3478' }], ttl: 3600 }),
       refreshToken: async () => ({ token: 't' }),
       fetchNet: async () => ({ isConnected: true, type: 'wifi', details: { ipAddress: '10.0.0.2' } }),
