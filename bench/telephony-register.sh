@@ -6,32 +6,18 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
-ca="$root/devstack/.state/certs/ca.pem"
 work=$(mktemp -d)
-started_stack=0
+. "$root/bench/stack.sh"
 cleanup() {
   rm -rf "$work"
-  if [ "$started_stack" = 1 ]; then "$root/devstack/stop" >/dev/null 2>&1 || true; fi
+  bench_cleanup_stack
 }
 trap cleanup EXIT
 
-healthy() { [ -f "$ca" ] && curl -fsS --max-time 3 --cacert "$ca" --resolve api.korvanet.localhost:8443:127.0.0.1 \
-  https://api.korvanet.localhost:8443/__devstack/health >/dev/null 2>&1; }
-if ! healthy; then
-  "$root/devstack/start" >/dev/null
-  started_stack=1
-fi
-[ -f "$root/web/dist/index.html" ] || (cd "$root/web" && npm run export >/dev/null)
+bench_ensure_stack
 
 # --- baresip over TLS (extension 1100, a desktop peer of the fixture) ---
-mkdir -p "$work/baresip"
-cat >"$work/baresip/config" <<EOF
-module_path /usr/lib/baresip/modules
-sip_cafile $ca
-module_app account.so
-EOF
-echo '<sip:1100@korvanet.localhost;transport=tls>;auth_pass=sip-1100-dev;outbound="sip:127.0.0.1:5061;transport=tls";regint=600' \
-  >"$work/baresip/accounts"
+bench_baresip_profile "$work/baresip"
 baresip_ms=()
 for _ in $(seq 1 "$runs"); do
   t0=$(date +%s%N)

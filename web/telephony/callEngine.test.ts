@@ -403,12 +403,13 @@ describe('outgoing calls', () => {
     await expect(dial).rejects.toThrow(SIP_NOT_READY_MESSAGE);
   });
 
-  it('an emergency code never waits for the line', async () => {
+  it('an emergency code never waits for the line: it goes to the phone dialler', async () => {
     const t = await setup({ registered: false });
     const wait = Object.assign(jest.fn(async () => true), { canBecomeReady: () => true });
     t.slots.waitForSipReadyRef.current = wait as never;
     t.slots.uaRef.current = null;
-    await expect(t.engine.makeCall('911')).rejects.toThrow('SIP not connected');
+    await expect(t.engine.makeCall('911')).rejects.toBeInstanceOf(DialCancelledError);
     expect(wait).not.toHaveBeenCalled();
+    expect(t.server.requests('INVITE')).toHaveLength(0);
   });
 });

@@ -26,7 +26,7 @@ import {
   stopInboundRing,
   stopRingback,
 } from './callAudio';
-import { isEngineEmergencyTarget, toSipDialTarget } from './dialTarget';
+import { isEngineEmergencyTarget, maybeHandleEmergencyDial, toSipDialTarget } from './dialTarget';
 import {
   DialCancelledError,
   SIP_NOT_READY_MESSAGE,
@@ -54,6 +54,7 @@ import {
   type LatchKey,
 } from './preInvite';
 import {
+  CALL_END_REASON_LABEL,
   CALL_MEDIA_NEGOTIATION_FAILED_MESSAGE,
   callContextFromSession,
   connectedLineFromRequest,
@@ -74,8 +75,17 @@ import type { IncomingResponse } from 'sip.js/lib/core';
 import { watchFirstInboundPacket, watchOutboundRtp, watchPeerConnection } from './callDiagnostics';
 import { CallWaiting } from './callWaiting';
 import { codecPreferenceModifier, peerConnectionOf } from './holdSdp';
+import { acceptForkedAnswers } from './recovery/forkedAnswer';
+import { attemptIceRestart, startIceWatchdog, type HoldModifiers, type WatchdogHost } from './recovery/iceRestart';
+import { firstAudioReceiver, startMediaStallWatchdog } from './recovery/mediaStall';
+import {
+  CALL_ENDED_CONNECTION_LOST_MESSAGE,
+  forceTerminated,
+  handleTransportLoss,
+  type TransportLossHost,
+} from './recovery/transportLoss';
 import { isReplacedBy, replacesOf } from './replaces';
-import { maskSipUserPart } from './sipMask';
+import { maskRemotePartyLabel, maskSipUserPart } from './sipMask';
 import { breadcrumb, report } from './telemetry';
 import type { CallContext, CallDirection, CallSessionIds, CallState, PendingCall, SipIdentityState, SipLog } from './types';
 
@@ -171,6 +181,8 @@ export interface EngineDeps {
   isDesktopShell: () => boolean;
   getInboundEndRejectOptions: (reason: string) => { statusCode: number; reasonPhrase: string };
   haptic?: () => void;
+  /** The re-INVITE modifiers that keep a call's hold state (hold or resume rewrite); none keeps the session's own. */
+  holdModifiers?: HoldModifiers;
 }
 
 type Outcome = { statusCode: number; reasonPhrase: string };
@@ -203,6 +215,9 @@ export class CallEngine {
   private inviteArrivedAt = 0;
   private outgoingSentAt = 0;
   private unsubscribers: Array<() => void> = [];
+  /** Calls whose signalling path died while their media still flows; they end locally. */
+  private orphaned = new WeakSet<Session>();
+  private stopWatchdogs: (() => void) | null = null;
 
   constructor(
     private readonly slots: EngineSlots,
@@ -230,11 +245,7 @@ export class CallEngine {
     });
     this.unsubscribers.push(
       onSipTransportLost((e) => {
-        // Recovery of a call whose signalling path died belongs to the watchdogs; the call is ended here.
-        if (e.session === this.slots.sessionRef.current) {
-          this.log('transportLost.endCall', { reason: e.reason });
-          this.idleReset(true);
-        }
+        handleTransportLoss(e, this.lossHost()).catch((error) => report(error, { tags: { sipPhase: 'transport-lost' } }));
       }),
       onPreInviteCallCancelled((callId) => {
         if (this.declineLatch && latchNamesCall(this.declineLatch.key, callId)) this.disarmDeclineLatch();
@@ -249,6 +260,7 @@ export class CallEngine {
     if (this.teardownTimer) clearTimeout(this.teardownTimer);
     if (this.ringingEndedTimer) clearTimeout(this.ringingEndedTimer);
     if (this.hangupFallback) clearTimeout(this.hangupFallback);
+    this.disarmWatchdogs();
     for (const u of this.unsubscribers) u();
     this.unsubscribers = [];
     this.waiting.dispose();
@@ -295,6 +307,7 @@ export class CallEngine {
 
   /** Returns the telephony state to idle. */
   private idleReset(withTeardownMarker: boolean): void {
+    this.disarmWatchdogs();
     this.set.setCallState('idle');
     this.clearParty();
     this.set.setIsMuted(false);
@@ -307,6 +320,60 @@ export class CallEngine {
     this.slots.localStreamRef.current = null;
     this.slots.sessionRef.current = null;
     if (withTeardownMarker) this.setTeardownMarker();
+  }
+
+  // --- recovery ---
+
+  private watchdogHost(): WatchdogHost {
+    return {
+      isCurrent: (s) => this.current === s,
+      isOnHold: () => this.slots.isOnHoldRef.current,
+      isOrphaned: (s) => this.orphaned.has(s),
+      holdModifiers: this.deps.holdModifiers,
+      endAfterWatchdog: (s, orphanWhy) => {
+        this.idleReset(true);
+        if (this.orphaned.has(s)) this.endOrphanLocally(s, orphanWhy);
+        else s.bye().catch(() => undefined);
+      },
+      log: this.log,
+    };
+  }
+
+  private lossHost(): TransportLossHost {
+    return {
+      current: () => this.current,
+      held: () => this.slots.heldSessionRef.current,
+      consult: () => this.slots.consultSessionRef.current,
+      waiting: () => this.waiting.pendingInvitation,
+      clearWaiting: () => this.waiting.forgetPending(),
+      isOnHold: () => this.slots.isOnHoldRef.current,
+      orphaned: this.orphaned,
+      endOrphanLocally: (s, why) => this.endOrphanLocally(s, why),
+      showConnectionLost: () => this.alert(CALL_END_REASON_LABEL.failed, CALL_ENDED_CONNECTION_LOST_MESSAGE),
+      log: this.log,
+    };
+  }
+
+  private armWatchdogs(session: Session, pc: RTCPeerConnection | undefined): void {
+    this.disarmWatchdogs();
+    if (!pc) return;
+    const host = this.watchdogHost();
+    const stops = [startIceWatchdog(session, pc, host)];
+    if (firstAudioReceiver(pc)) stops.push(startMediaStallWatchdog(session, pc, host));
+    this.stopWatchdogs = () => stops.forEach((s) => s());
+  }
+
+  private disarmWatchdogs(): void {
+    this.stopWatchdogs?.();
+    this.stopWatchdogs = null;
+  }
+
+  /** An orphaned dialog has no transport to carry a BYE: it ends here, with the connection-lost text. */
+  private endOrphanLocally(session: Session, why: string): void {
+    this.orphaned.delete(session);
+    this.log('orphanedDialog.endLocally', { why });
+    forceTerminated(session);
+    this.alert(CALL_END_REASON_LABEL.failed, CALL_ENDED_CONNECTION_LOST_MESSAGE);
   }
 
   private notificationTag(session: Session): string {
@@ -362,8 +429,14 @@ export class CallEngine {
     }
 
     const ua = this.slots.uaRef.current;
-    if (!ua) throw new Error('SIP not connected');
     const identity = this.slots.sipIdentityRef.current;
+    if (isEngineEmergencyTarget(target) && (!ua || identity.active === null || identity.active !== identity.desired)) {
+      // The line is being rebuilt: an emergency number goes to the phone dialler, never to a failure.
+      this.log('makeCall.emergency.lineNotReady');
+      await maybeHandleEmergencyDial(target, 'connecting');
+      throw new DialCancelledError();
+    }
+    if (!ua) throw new Error('SIP not connected');
     if (identity.active === null) {
       this.log('makeCall.blocked.identity', { reason: 'not-registered' });
       throw new Error('Not connected to your account yet. Please wait a moment and try again.');
@@ -392,6 +465,12 @@ export class CallEngine {
     });
     this.slots.sessionRef.current = inviter;
     this.wireSessionEvents(inviter);
+    acceptForkedAnswers(inviter, (s) => {
+      this.log('makeCall.forkedAnswer.reoffer');
+      void attemptIceRestart(s, { onHold: false, holdModifiers: this.deps.holdModifiers }).then((outcome) =>
+        this.log('makeCall.forkedAnswer.outcome', { outcome }),
+      );
+    });
     this.outgoingSentAt = Date.now();
     breadcrumb('sip.timing', 't1_out');
 
@@ -469,6 +548,8 @@ export class CallEngine {
       watchPeerConnection(pc);
       const receiver = pc?.getReceivers().find((r) => r.track?.kind === 'audio');
       if (!receiver) return;
+      // the far end's early audio (announcements, network ringback) is heard, not only counted
+      connectRemoteAudio(pc);
       receiver.getStats().then(
         (stats) => {
           let packets = 0;
@@ -695,6 +776,7 @@ export class CallEngine {
     watchPeerConnection(pc);
     watchOutboundRtp(pc, () => this.current === session && session.state === SessionState.Established, Date.now());
     if (!isInviter(session)) watchFirstInboundPacket(pc, this.inviteArrivedAt);
+    this.armWatchdogs(session, pc);
     try {
       connectRemoteAudio(pc);
     } catch (e) {
@@ -719,6 +801,7 @@ export class CallEngine {
       return;
     }
     this.set.setCallState('terminating');
+    this.disarmWatchdogs();
     stopRingback();
     stopInboundRing();
     const dialog = session.dialog as unknown as { ackWait?: boolean } | undefined;
@@ -854,6 +937,10 @@ export class CallEngine {
       this.log('makeCall.awaitSip.cancelled', { reason: 'hangup' });
     }
     const session = this.current;
+    if (session && this.orphaned.has(session)) {
+      this.endOrphanLocally(session, 'hangup');
+      return;
+    }
     if (session) {
       if (this.hangupFallback) clearTimeout(this.hangupFallback);
       this.hangupFallback = setTimeout(() => {
@@ -966,10 +1053,19 @@ export class CallEngine {
   }
 }
 
+const remoteStreams = new WeakMap<RTCPeerConnection, MediaStream>();
+
+/** Plays the connection's inbound audio; a second call for the same connection (early media, then answer) plays on. */
 function connectRemoteAudio(pc: RTCPeerConnection | undefined): void {
   if (!pc || typeof MediaStream === 'undefined') return;
   const el = getRemoteAudioElement();
+  const known = remoteStreams.get(pc);
+  if (known && el.srcObject === known) {
+    if (el.paused) void applyRemoteSinkId().then(() => el.play()).catch(() => undefined);
+    return;
+  }
   const stream = new MediaStream();
+  remoteStreams.set(pc, stream);
   for (const r of pc.getReceivers()) if (r.track && r.track.kind === 'audio') stream.addTrack(r.track);
   el.srcObject = stream;
   const play = () =>

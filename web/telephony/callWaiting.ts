@@ -358,6 +358,11 @@ export class CallWaiting {
     return true;
   }
 
+  /** The waiting call's leg ended with the transport: forget it and its banner. */
+  forgetPending(): void {
+    this.clear();
+  }
+
   dispose(): void {
     if (this.pending) clearTimeout(this.pending.timer);
   }

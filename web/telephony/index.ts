@@ -24,3 +24,6 @@ export { usePreInviteEnded, onAnswerFailureEvent, isPreInviteAnswered } from './
 export type * from './types';
 export { buildSmsSenderDisplay } from './screens/callerDisplay';
 export type { CallerGeo, SmsSenderDisplay } from './screens/callerDisplay';
+export { CALL_ENDED_CONNECTION_LOST_MESSAGE } from './recovery/transportLoss';
+export { attemptIceRestart, isIceTrouble, type IceRestartOutcome } from './recovery/iceRestart';
+export { isRemoteHoldSdp } from './recovery/remoteHold';

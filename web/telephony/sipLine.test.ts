@@ -13,20 +13,14 @@ import {
   type LineInputs,
   type LineSlots,
 } from './sipLine';
+import { LINE_TEST_CREDS } from './testing/recoveryHarness';
 import { ScriptedSipServer, fakeSdhFactory } from './testing/scriptedSip';
 import type { SipCredentials, SipStatus, TurnCredentials } from './types';
 
 jest.mock('./telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
 jest.mock('./frame', () => ({}));
 
-const CREDS: SipCredentials = {
-  wsUri: 'wss://sip.korvanet.localhost:8444',
-  realm: 'korvanet.localhost',
-  authUsername: '1001',
-  authPassword: 'secret-pass',
-  displayName: 'Alice',
-  capabilities: { decline603: true },
-};
+const CREDS: SipCredentials = LINE_TEST_CREDS;
 const TURN: TurnCredentials = { iceServers: [{ urls: 'turn:turn.korvanet.localhost:3478', username: 'u', credential: 'c' }], ttl: 600 };
 
 const INPUTS: LineInputs = {

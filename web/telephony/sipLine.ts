@@ -14,6 +14,7 @@ import {
 } from 'sip.js';
 
 import { emitSipTransportLost, noteSipLineRegistered, waitForSipReady, type Ref } from './lineReadiness';
+import { startKeepAlivePing } from './recovery/keepAlive';
 import { report, setTag } from './telemetry';
 import type { SipCredentials, SipIdentityState, SipLog, SipStatus, TurnCredentials } from './types';
 
@@ -227,6 +228,14 @@ type TurnOutcome =
   | { kind: 'failed' }
   | { kind: 'late'; pending: Promise<TurnOutcome> };
 
+function disposeRegisterer(reg: Registerer | null): void {
+  try {
+    reg?.dispose().catch(() => undefined);
+  } catch {
+    // a registerer of a dead agent may fail to say goodbye
+  }
+}
+
 const sessionIsLive = (s: Session | null) => !!s && s.state !== SessionState.Terminated;
 
 // --- the line ---
@@ -241,6 +250,8 @@ export class SipLine {
   private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
   private netCheckInFlight = false;
   private registerTimer: ReturnType<typeof setTimeout> | null = null;
+  private reRegisterTimer: ReturnType<typeof setTimeout> | null = null;
+  private stopPing: (() => void) | null = null;
   private turnTimer: ReturnType<typeof setTimeout> | null = null;
   private authRejections = 0;
   private startFailureStreak = 0;
@@ -367,6 +378,10 @@ export class SipLine {
   private cancelRegisterTimer(): void {
     if (this.registerTimer) clearTimeout(this.registerTimer);
     this.registerTimer = null;
+    if (this.reRegisterTimer) clearTimeout(this.reRegisterTimer);
+    this.reRegisterTimer = null;
+    this.stopPing?.();
+    this.stopPing = null;
   }
 
   private cancelTurn(): void {
@@ -384,14 +399,46 @@ export class SipLine {
     this.clearLine();
     this.generation++;
     this.cancelRegisterTimer();
-    if (reg) {
-      try {
-        reg.dispose().catch(() => undefined);
-      } catch {
-        // ignored
-      }
-    }
+    disposeRegisterer(reg);
     return ua ? ua.stop().catch(() => undefined) : Promise.resolve();
+  }
+
+  /**
+   * Takes a dead or lapsed agent out of the slots and raises the generation, so none of its timers touch the
+   * line again; its registerer is disposed, and the agent stopped now or, when a call still runs on it (an
+   * orphaned dialog), once that call ends.
+   */
+  private retireAgent(ua: UserAgent | null): void {
+    const reg = this.registerer;
+    if (!ua || this.slots.uaRef.current === ua) this.slots.uaRef.current = null;
+    if (this.slots.registererRef) this.slots.registererRef.current = null;
+    this.registerer = null;
+    this.generation++;
+    this.cancelRegisterTimer();
+    disposeRegisterer(reg);
+    if (!ua) return;
+    const session = this.slots.sessionRef.current;
+    if (sessionIsLive(session) && (session as Session).userAgent === ua) {
+      (session as Session).stateChange.addListener((st) => {
+        if (st === SessionState.Terminated) ua.stop().catch(() => undefined);
+      });
+    } else {
+      ua.stop().catch(() => undefined);
+    }
+  }
+
+  /** The signalling path died (closed socket, or a ping nobody answered): calls learn of it, the ladder climbs. */
+  private onTransportDead(gen: number, reason: 'transport-disconnect' | 'keepalive-timeout', error: string | null): void {
+    if (gen !== this.generation) return;
+    const session = this.slots.sessionRef.current;
+    if (sessionIsLive(session)) {
+      this.log('transport.lostUnderCall', { reason });
+      emitSipTransportLost({ reason, session: session as Session, uaGen: gen, at: Date.now(), error });
+    }
+    this.setStatus('error');
+    this.retireAgent(this.slots.uaRef.current);
+    this.clearLine();
+    this.scheduleReconnect();
   }
 
   // --- start ---
@@ -639,18 +686,7 @@ export class SipLine {
   private onTransportDisconnect(gen: number, error?: Error): void {
     if (gen !== this.generation) return;
     this.log('transport.disconnect', { error: error ? error.message : null });
-    const session = this.slots.sessionRef.current;
-    if (sessionIsLive(session)) {
-      this.log('transport.lostUnderCall');
-      emitSipTransportLost({ reason: 'transport-disconnect', session: session as Session, uaGen: gen, at: Date.now(), error: error?.message ?? null });
-    }
-    this.setStatus('error');
-    this.slots.uaRef.current = null;
-    if (this.slots.registererRef) this.slots.registererRef.current = null;
-    this.registerer = null;
-    this.cancelRegisterTimer();
-    this.clearLine();
-    this.scheduleReconnect();
+    this.onTransportDead(gen, 'transport-disconnect', error?.message ?? null);
   }
 
   // --- REGISTER ---
@@ -675,6 +711,11 @@ export class SipLine {
         this.exhaustionReported = false;
         this.cancelRegisterTimer();
         setTag('sipLadderExhausted', 'false');
+        this.stopPing = startKeepAlivePing(ua, this.slots.realmRef.current, () => {
+          if (gen !== this.generation) return;
+          this.log('transport.keepaliveTimeout');
+          this.onTransportDead(gen, 'keepalive-timeout', null);
+        });
       } else if (state === RegistererState.Unregistered) {
         // SIP.js reports Unregistered just before it hands over a rejection of our REGISTER; the rejection
         // handler then decides. Only an Unregistered that no rejection follows is a lapse.
@@ -728,28 +769,44 @@ export class SipLine {
 
   private onUnregistered(gen: number, ua: UserAgent): void {
     this.log('registerer.unregistered');
-    this.setStatus('idle');
-    this.clearLine();
-    if (!this.shouldConnect) return;
     const session = this.slots.sessionRef.current;
     const live = sessionIsLive(session);
+    if (live && (session as Session).userAgent === ua && ua.transport.isConnected() && this.registerer) {
+      // A refresh refused or unanswered on a working socket does not end the call: the line retries the
+      // registration on this agent while the call goes on.
+      this.log('register.refreshFailed.liveCall');
+      this.setStatus('error');
+      this.slots.sipIdentityRef.current.active = null;
+      noteSipLineRegistered(false);
+      this.retryRegistration(gen);
+      return;
+    }
+    this.setStatus('idle');
+    this.clearLine();
     if (live) {
       emitSipTransportLost({ reason: 'registration-lapsed', session: session as Session, uaGen: gen, at: Date.now(), error: null });
     }
-    this.slots.uaRef.current = null;
-    if (this.slots.registererRef) this.slots.registererRef.current = null;
-    this.registerer = null;
-    this.generation++;
-    this.cancelRegisterTimer();
-    const callOnThisAgent = live && (session as unknown as { userAgent?: UserAgent }).userAgent === ua;
-    if (callOnThisAgent) {
-      (session as Session).stateChange.addListener((s) => {
-        if (s === SessionState.Terminated) ua.stop().catch(() => undefined);
-      });
-    } else {
-      ua.stop().catch(() => undefined);
-    }
-    this.scheduleReconnect();
+    // Retired even while a deferred identity switch holds the line, so the switch can start afresh after the call.
+    this.retireAgent(ua);
+    if (this.shouldConnect) this.scheduleReconnect();
+  }
+
+  private retryRegistration(gen: number): void {
+    const n = this.attempt;
+    const delay = Math.round(RECONNECT_LADDER_S[Math.min(n, 5)] * 1000 * (1 + 0.25 * (this.deps.random ?? Math.random)()));
+    if (n < MAX_RECONNECT_ATTEMPTS) this.attempt = n + 1;
+    if (this.reRegisterTimer) clearTimeout(this.reRegisterTimer);
+    this.log('register.retry.schedule', { attempt: n + 1, delay });
+    this.reRegisterTimer = setTimeout(() => {
+      this.reRegisterTimer = null;
+      const reg = this.registerer;
+      if (gen !== this.generation || !reg) return;
+      try {
+        reg.register().catch(() => undefined);
+      } catch {
+        // the registerer's state listener decides
+      }
+    }, delay);
   }
 
   private onRegisterRejected(code: number): void {

@@ -53,7 +53,13 @@ describe('offers the page cannot answer', () => {
     ['SDP that does not parse', 'this is not a session description\r\n', 400],
   ]) {
     it(`${name}: refused ${code}, nothing to answer`, async () => {
-      const answer = await rawInvite({ ...caller, sdp: body });
+      // The page's line may move to a new connection just after sign-in; the edge answers 480 for the
+      // moment no binding exists, so wait for one and send once more.
+      let answer = await rawInvite({ ...caller, sdp: body });
+      if (answer.code === 480) {
+        await waitBinding(1001, true);
+        answer = await rawInvite({ ...caller, sdp: body });
+      }
       assert.equal(answer.code, code, answer.seen.join(' | '));
       assert.deepEqual(await seen(), { answer: 0, namelessHangup: 0 });
     });

@@ -120,6 +120,8 @@ describe('fax list and sending', () => {
     assert.equal((await received('/v2/portal/vorn/fax/send')).requests.length, sendsBefore, 'nothing was sent');
 
     await pickFile(page, threePages);
+    // the picked document shows before Send is pressed (a loaded machine is slow to read the file)
+    await waitFor(() => page.$(byLabel('Document referral.pdf. Choose a different PDF')), { what: 'the picked document' });
     await control('POST', 'faults', { path: 'vorn/fax/send', method: 'POST', status: 503, message: 'Fax service is down for maintenance.' });
     await clickShown(page, byLabel('Send Fax'));
     await waitDialog(page, 'Fax service is down for maintenance.');

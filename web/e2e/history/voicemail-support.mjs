@@ -36,7 +36,9 @@ export async function dialogButton(page, text) {
 }
 
 export async function waitDialog(page, text, timeout = 15000) {
-  await waitFor(async () => (await dialogText(page)).includes(text), { timeout, what: `a dialog saying "${text}"` });
+  await waitFor(async () => (await dialogText(page)).includes(text), { timeout, what: `a dialog saying "${text}"` }).catch(async (e) => {
+    throw new Error(`${e.message}; the page shows: ${JSON.stringify((await dialogText(page)) || 'no dialog')}`);
+  });
 }
 
 export async function rowLabel(page, testId) {

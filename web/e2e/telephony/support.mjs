@@ -9,7 +9,7 @@ import { control, waitFor } from '../session/support.mjs';
 
 export { control, waitFor };
 
-/** Installed before the app loads: SIP WebSockets (port 8444) can be cut and refused on demand. */
+/** Installed before the app loads: SIP WebSockets (port 8444) can be cut, refused or frozen on demand. */
 export function installSipSocketSwitch() {
   if (window.__orvikSipSwitch) return;
   const Native = window.WebSocket;
@@ -26,8 +26,18 @@ export function installSipSocketSwitch() {
         sw.opened += 1;
         live.add(this);
         this.addEventListener('close', () => live.delete(this));
+        // a frozen socket stays open but nothing passes either way (a half-open connection)
+        this.addEventListener('message', (e) => {
+          if (this.frozen) e.stopImmediatePropagation();
+        });
       }
     }
+    send(data) {
+      if (!this.frozen) super.send(data);
+    }
+  };
+  sw.freeze = () => {
+    for (const s of live) s.frozen = true;
   };
   sw.cut = () => {
     sw.down = true;

@@ -58,6 +58,8 @@ export class ScriptedSipServer {
   hangingConnects = 0;
   /** Swallow REGISTERs without any answer. */
   silent = false;
+  /** A half-open socket: everything the user agent sends vanishes, nothing comes back, no close is seen. */
+  frozen = false;
   received: ParsedSip[] = [];
   transports: ScriptedTransport[] = [];
   onRequest: ((req: ParsedSip, t: ScriptedTransport) => void) | null = null;
@@ -75,8 +77,13 @@ export class ScriptedSipServer {
   }
 
   receive(raw: string, t: ScriptedTransport): void {
+    if (this.frozen || /^(\r\n)+$/.test(raw)) return;
     const msg = parseSip(raw);
     this.received.push(msg);
+    if (msg.method === 'OPTIONS') {
+      this.respond(msg, 200);
+      return;
+    }
     if (msg.method === 'REGISTER') {
       if (this.silent) return;
       if (this.challenge && !msg.header('authorization')) {
