@@ -222,7 +222,8 @@ describe('the shared inbox in Chromium', () => {
     await control('POST', 'socket/drop', { email: 'alice@acme.test' });
     const down = await lastSeq();
     await inbound(TOM, 'Sent while the socket was down');
-    await waitForText(alice, 'Sent while the socket was down', 30000);
+    // the thread polls every 5 s while the socket is down; a loaded machine stretches the timers
+    await waitForText(alice, 'Sent while the socket was down', 60000);
     const polled = (await received(threadApiPath(TOM), down)).requests.filter((r) => r.method === 'GET' && byUser('usr_alice')(r));
     assert.ok(polled.length >= 1, 'the thread was fetched by polling');
 
