@@ -1,6 +1,6 @@
 // The conversation's messages with day separators, opening at the newest, following new ones while
 // the reader is near the bottom and holding the view still while older pages load above.
-import React, { useEffect, useMemo, useRef, useState } from 'react';
+import React, { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { ActivityIndicator, Animated, FlatList, Pressable, StyleSheet, View, type NativeScrollEvent, type NativeSyntheticEvent } from 'react-native';
 
 import { Text } from '../../../ui/Text';
@@ -73,6 +73,27 @@ export function MessageList(p: MessageListProps) {
     };
   }, []);
 
+  // Moves the view by however far the anchored message moved, from where the view is now: the
+  // older page lands in the same commit as its items, before any size change is reported.
+  const holdAnchor = () => {
+    const a = anchor.current;
+    if (!a) return false;
+    const now = topOf(a.id);
+    if (now === null) return true;
+    const delta = now - a.top;
+    if (Math.abs(delta) > 1) {
+      const node = list.current?.getScrollableNode?.() as { scrollTop?: number } | undefined;
+      const current = typeof node?.scrollTop === 'number' ? node.scrollTop : a.offset;
+      list.current?.scrollToOffset({ offset: Math.max(0, current + delta), animated: false });
+    }
+    return true;
+  };
+
+  useLayoutEffect(() => {
+    if (p.managed) holdAnchor();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [p.items]);
+
   const onContentSizeChange = (_w: number, h: number) => {
     content.current = h;
     if (!p.managed) return;
@@ -88,15 +109,7 @@ export function MessageList(p: MessageListProps) {
       }, 150);
       return;
     }
-    const a = anchor.current;
-    if (a) {
-      const now = topOf(a.id);
-      if (now !== null) {
-        const delta = now - a.top;
-        if (Math.abs(delta) > 1) list.current?.scrollToOffset({ offset: Math.max(0, a.offset + delta), animated: false });
-      }
-      return;
-    }
+    if (holdAnchor()) return;
     if (stick.current) {
       list.current?.scrollToEnd({ animated: true });
       clearTimeout(timers.current.follow);
