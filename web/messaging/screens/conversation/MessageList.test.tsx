@@ -1,0 +1,93 @@
+jest.mock('../../frame', () => require('../../testing/frameStandIn').frameStandIn());
+jest.mock('@react-native-community/netinfo', () => ({ addEventListener: jest.fn(() => () => undefined) }));
+
+import React, { act } from 'react';
+
+import { renderDom } from '../../../ui/testing/testDom';
+import { buildMessageListWithSeparators } from '../../dates';
+import { resetStandIn } from '../../testing/frameStandIn';
+import type { SmsMessage } from '../../types';
+import { MessageList } from './MessageList';
+
+// jsdom lays nothing out: the list's sizes, the anchored bubble's place and scrolling are given here.
+const observed = new Set<Element>();
+let report: ResizeObserverCallback = () => undefined;
+class FakeResizeObserver {
+  constructor(cb: ResizeObserverCallback) {
+    report = cb;
+  }
+  observe(el: Element) {
+    observed.add(el);
+  }
+  unobserve(el: Element) {
+    observed.delete(el);
+  }
+  disconnect() {}
+}
+const tops = new Map<string, number>();
+
+beforeAll(() => {
+  (window as unknown as { ResizeObserver: unknown }).ResizeObserver = FakeResizeObserver;
+  Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 1000 });
+  Object.defineProperty(HTMLElement.prototype, 'offsetWidth', { configurable: true, get: () => 400 });
+  Element.prototype.scroll = function (this: Element, o?: ScrollToOptions | number) {
+    if (typeof o === 'object' && typeof o.top === 'number') this.scrollTop = o.top;
+  } as Element['scroll'];
+  jest.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
+    const top = tops.get(this.id) ?? 0;
+    return { top, bottom: top + 40, left: 0, right: 400, width: 400, height: 40, x: 0, y: top, toJSON: () => ({}) } as DOMRect;
+  });
+});
+beforeEach(resetStandIn);
+
+const message = (n: number): SmsMessage =>
+  ({
+    id: `m${n}`,
+    conversationId: 'c',
+    direction: n % 2 ? 'inbound' : 'outbound',
+    from: '+15125550123',
+    to: '+15125550100',
+    fromPhoneNumber: '+15125550123',
+    toPhoneNumber: '+15125550100',
+    readAt: null,
+    userName: null,
+    userAvatar: null,
+    body: `Message ${n}`,
+    status: 'delivered',
+    createdAt: new Date(Date.UTC(2026, 0, 5, 14, n)).toISOString(),
+    media_urls: [],
+    isInternalNote: false,
+    mentions: [],
+    sentBy: null,
+  }) as SmsMessage;
+const range = (from: number, to: number) => buildMessageListWithSeparators(Array.from({ length: to - from + 1 }, (_, i) => message(from + i)));
+
+describe('MessageList paging back', () => {
+  it('holds the first message in place when the older page lands, without waiting for a size report', async () => {
+    const loadOlder = jest.fn();
+    const props = { managed: true, loadingDone: true, hasOlder: true, loadingOlder: false, loadOlder, onInfo: () => undefined, currentUserId: null, orgUserNames: [], unreadCount: 0 };
+    const r = await renderDom(<MessageList {...props} items={range(11, 20)} />);
+    // the first layout opens the list at the newest message
+    await act(async () => {
+      report([...observed].map((target) => ({ target }) as ResizeObserverEntry), {} as ResizeObserver);
+      await new Promise((done) => setTimeout(done, 200));
+    });
+    const scroller = r.byTestId('message-list')!;
+
+    // the reader scrolls to the top: the first message sits 100 px down and the older page is asked for
+    tops.set('msg-m11', 100);
+    await act(async () => {
+      scroller.scrollTop = 0;
+      scroller.dispatchEvent(new Event('scroll'));
+    });
+    expect(loadOlder).toHaveBeenCalledTimes(1);
+    await r.rerender(<MessageList {...props} loadingOlder items={range(11, 20)} />);
+
+    // three older messages land above it and push it 600 px down; the view follows it there
+    tops.set('msg-m11', 700);
+    await r.rerender(<MessageList {...props} items={range(8, 20)} />);
+    expect(document.getElementById('msg-m8')).not.toBeNull();
+    expect(scroller.scrollTop).toBe(600);
+    r.unmount();
+  });
+});
