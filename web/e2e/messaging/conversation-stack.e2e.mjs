@@ -7,7 +7,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { waitRegistered } from '../calls/support.mjs';
-import { APP_URL, MARIA, byLabel, byTestId, clickDialogButton, control, convPath, dialogText, lastSeq, received, signInWithEmail, threadApiPath, waitFor, waitForText, waitSignedIn } from './support.mjs';
+import { APP_URL, MARIA, byLabel, byTestId, clickDialogButton, control, convPath, dialogText, lastSeq, received, signInFresh, threadApiPath, waitFor, waitForText } from './support.mjs';
 
 let chromium;
 let page;
@@ -59,13 +59,8 @@ before(async () => {
   assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
   await control('POST', 'reset');
   chromium = await launchPuppeteer();
-  page = await (await chromium.browser.createBrowserContext()).newPage();
-  await page.goto(`${APP_URL}/`);
-  await waitForText(page, 'Get started', 30000);
-  await signInWithEmail(page, 'alice@acme.test');
-  await waitSignedIn(page, 30000);
-  await page.waitForFunction(() => location.pathname.includes('onboarding'), { polling: 100, timeout: 10000 }).catch(() => undefined);
-  if ((await page.evaluate(() => location.pathname)).includes('onboarding')) await page.goBack();
+  // alice on a brand-new profile, signed in through the screens
+  page = await signInFresh(await chromium.browser.createBrowserContext(), 'alice@acme.test');
 });
 
 after(async () => {
@@ -177,7 +172,8 @@ describe('one conversation in Chromium', () => {
       });
     const w = await where();
     // the message that was first stays in view; the older page lands above it, out of sight
-    assert.ok(w.formerTop >= w.listTop - 1 && w.formerTop < w.listBottom, `the formerly first message stays in view (${JSON.stringify(w)})`);
+    // (it stays where it was when the older page was asked for, near the top; unheld it drops a page's height)
+    assert.ok(w.formerTop > w.listTop - 150 && w.formerTop < w.listTop + 250, `the formerly first message stays near the top (${JSON.stringify(w)})`);
     assert.ok(w.oldestBottom <= w.listTop + 1, `the older page loads above the view (${JSON.stringify(w)})`);
     assert.equal((await olderAsked()).length, 1, 'one older page was asked for');
     // scrolling on reaches the very first message, and nothing older is asked for

@@ -32,7 +32,7 @@ import {
   received,
   rowAction,
   rowShown,
-  signInWithEmail,
+  signInFresh,
   threadApiPath,
   typeMessage,
   waitFor,
@@ -57,15 +57,7 @@ before(async () => {
   alice = await openSignedIn(await chromium.browser.createBrowserContext(), 'alice@acme.test', { path: '/messages/sms' });
 
   // bob starts from a brand-new profile: nothing in storage, signed in through the screens
-  const context = await chromium.browser.createBrowserContext();
-  bob = await context.newPage();
-  await bob.goto(`${APP_URL}/`);
-  await waitForText(bob, 'Get started', 30000);
-  await signInWithEmail(bob, 'bob@acme.test');
-  await waitSignedIn(bob, 30000);
-  // a first sign-in opens the onboarding screen over the tabs once: leave it
-  await bob.waitForFunction(() => location.pathname.includes('onboarding'), { polling: 100, timeout: 10000 }).catch(() => undefined);
-  if ((await bob.evaluate(() => location.pathname)).includes('onboarding')) await bob.goBack();
+  bob = await signInFresh(await chromium.browser.createBrowserContext(), 'bob@acme.test');
 });
 
 after(async () => {

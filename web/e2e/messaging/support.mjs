@@ -30,6 +30,19 @@ export async function messagesBadge(page) {
   return page.evaluate(() => document.querySelector('[data-testid="tab-messages"] [data-testid="tab-badge"]')?.textContent ?? '');
 }
 
+/** Signs in through the screens on a brand-new profile, nothing in storage, and leaves onboarding. */
+export async function signInFresh(context, email) {
+  const page = await context.newPage();
+  await page.goto(`${APP_URL}/`);
+  await waitForText(page, 'Get started', 30000);
+  await signInWithEmail(page, email);
+  await waitSignedIn(page, 30000);
+  // a first sign-in opens the onboarding screen over the tabs once: leave it
+  await page.waitForFunction(() => location.pathname.includes('onboarding'), { polling: 100, timeout: 10000 }).catch(() => undefined);
+  if ((await page.evaluate(() => location.pathname)).includes('onboarding')) await page.goBack();
+  return page;
+}
+
 export async function openInbox(page) {
   await page.waitForSelector(byTestId('tab-messages'), { visible: true, timeout: 15000 });
   await page.click(byTestId('tab-messages'));
