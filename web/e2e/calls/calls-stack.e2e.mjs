@@ -4,7 +4,6 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { launchPuppeteer } from '../lib/chromium.mjs';
 import {
   audioPackets,
   byLabel,
@@ -20,7 +19,7 @@ import {
   waitFor,
   waitForText,
   waitInCall,
-  waitRegistered,
+  startRegisteredPair,
 } from './support.mjs';
 
 let chromium;
@@ -28,14 +27,7 @@ let alice;
 let bob;
 
 before(async () => {
-  const health = await control('GET', 'health');
-  assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
-  await control('POST', 'reset');
-  chromium = await launchPuppeteer();
-  const [ca, cb] = [await chromium.browser.createBrowserContext(), await chromium.browser.createBrowserContext()];
-  alice = await openSignedIn(ca, 'alice@acme.test');
-  bob = await openSignedIn(cb, 'bob@acme.test');
-  await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
+  ({ chromium, alice, bob } = await startRegisteredPair());
   await gotoDialpad(alice);
   await gotoDialpad(bob);
 });

@@ -5,7 +5,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { launchPuppeteer } from '../lib/chromium.mjs';
 import { startEdge, stopEdge } from '../lib/edge.mjs';
 import {
   byLabel,
@@ -13,12 +12,12 @@ import {
   dial,
   dialogText,
   gotoDialpad,
-  openSignedIn,
   waitAudioBothWays,
   waitCallScreenGone,
   waitFor,
   waitInCall,
   waitRegistered,
+  startRegisteredPair,
 } from './support.mjs';
 
 const LOST = 'The connection to Korvanet was lost, so this call ended. Check your connection and call back if needed.';
@@ -68,14 +67,7 @@ async function connectedCall() {
 }
 
 before(async () => {
-  const health = await control('GET', 'health');
-  assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
-  await control('POST', 'reset');
-  chromium = await launchPuppeteer();
-  const [ca, cb] = [await chromium.browser.createBrowserContext(), await chromium.browser.createBrowserContext()];
-  alice = await openSignedIn(ca, 'alice@acme.test');
-  bob = await openSignedIn(cb, 'bob@acme.test');
-  await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
+  ({ chromium, alice, bob } = await startRegisteredPair());
 });
 
 after(async () => {

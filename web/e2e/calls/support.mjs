@@ -1,5 +1,6 @@
 // Helpers for the calling end-to-end tests: signing a user in, reaching the dialpad, placing
 // and answering calls through the real screens, and reading the call's audio statistics.
+import { launchPuppeteer } from '../lib/chromium.mjs';
 import { APP_URL, PASSWORD, clickText, control, waitFor, waitForText, waitSignedIn } from '../session/support.mjs';
 
 export { APP_URL, clickText, control, waitFor, waitForText, waitSignedIn };
@@ -224,4 +225,18 @@ export async function holdSilencesThenResumes(holder, held, what) {
   await waitInCall(holder, '^\\d\\d:\\d\\d$');
   await waitHearing(held, `${what}, resumed`, heard / 5);
   return heard;
+}
+
+/** A reset stack and one Chromium with alice (1001) and bob (1002) signed in, each in a context of
+ * their own, both lines registered. */
+export async function startRegisteredPair() {
+  const health = await control('GET', 'health');
+  if (health.status !== 200) throw new Error('the local stack must be running (devstack/start)');
+  await control('POST', 'reset');
+  const chromium = await launchPuppeteer();
+  const [ca, cb] = [await chromium.browser.createBrowserContext(), await chromium.browser.createBrowserContext()];
+  const alice = await openSignedIn(ca, 'alice@acme.test');
+  const bob = await openSignedIn(cb, 'bob@acme.test');
+  await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
+  return { chromium, alice, bob };
 }
