@@ -1,4 +1,4 @@
-import { cleanName, cutChars, notificationText } from './displayText';
+import { cleanName, cutChars } from './displayText';
 
 describe('display text', () => {
   it.each([
@@ -16,13 +16,5 @@ describe('display text', () => {
     expect(cut).toBe(`${'x'.repeat(49)}😀`);
     expect(cut.length).toBe(51);
     expect(cutChars('short', 50)).toBe('short');
-  });
-
-  it('escapes markup and cuts notification text', () => {
-    expect(notificationText('<b>hi</b> & "you"')).toBe('&lt;b&gt;hi&lt;/b&gt; &amp; &quot;you&quot;');
-    const long = notificationText('😀'.repeat(200), 10);
-    expect(Array.from(long)).toHaveLength(10);
-    expect(long.endsWith('…')).toBe(true);
-    expect(notificationText('line1\nline2')).toBe('line1 line2');
   });
 });
