@@ -60,6 +60,13 @@ const message = (n: number): SmsMessage =>
     mentions: [],
     sentBy: null,
   }) as SmsMessage;
+const scrollTo = (scroller: HTMLElement, top: number) =>
+  act(async () => {
+    scroller.scrollTop = top;
+    scroller.dispatchEvent(new Event('scroll'));
+    // the list reports scrolls at most every 32 ms
+    await new Promise((done) => setTimeout(done, 40));
+  });
 const range = (from: number, to: number) => buildMessageListWithSeparators(Array.from({ length: to - from + 1 }, (_, i) => message(from + i)));
 
 describe('MessageList paging back', () => {
@@ -74,12 +81,17 @@ describe('MessageList paging back', () => {
     });
     const scroller = r.byTestId('message-list')!;
 
-    // the reader scrolls to the top: the first message sits 100 px down and the older page is asked for
+    // a scroll report at the top that nobody made (the view still fits its content) asks for nothing
+    await scrollTo(scroller, 0);
+    expect(loadOlder).not.toHaveBeenCalled();
+    // nor does the list following its content down to the newest message
+    await scrollTo(scroller, 120);
+    expect(loadOlder).not.toHaveBeenCalled();
+
+    // the reader scrolls up to the top: the first message sits 100 px down and the older page is asked for
+    await scrollTo(scroller, 600);
     tops.set('msg-m11', 100);
-    await act(async () => {
-      scroller.scrollTop = 0;
-      scroller.dispatchEvent(new Event('scroll'));
-    });
+    await scrollTo(scroller, 0);
     expect(loadOlder).toHaveBeenCalledTimes(1);
     await r.rerender(<MessageList {...props} loadingOlder items={range(11, 20)} />);
 

@@ -11,6 +11,7 @@ import type { MessageListItem } from '../../dates';
 import { unreadBadgeText } from '../../inboxRules';
 import type { SmsMessage } from '../../types';
 import { MessageBubble } from '../bubbles/MessageBubble';
+import { asksForOlderPage } from './olderPage';
 
 export interface MessageListProps {
   items: MessageListItem[];
@@ -120,14 +121,17 @@ export function MessageList(p: MessageListProps) {
   };
 
   const onScroll = (e: NativeSyntheticEvent<NativeScrollEvent>) => {
-    if (!p.managed || !initialRef.current) return;
+    if (!p.managed) return;
     const { contentOffset, contentSize, layoutMeasurement } = e.nativeEvent;
+    const previousY = offset.current;
     offset.current = contentOffset.y;
+    if (!initialRef.current) return;
     viewport.current = layoutMeasurement.height;
     const distance = contentSize.height - layoutMeasurement.height - contentOffset.y;
     stick.current = distance < 150;
     setShowNewest(distance > 200);
-    if (contentOffset.y <= 0.3 * layoutMeasurement.height && p.hasOlder && !p.loadingOlder && !anchor.current) {
+    const reading = { y: contentOffset.y, previousY, viewport: layoutMeasurement.height, hasOlder: p.hasOlder, loadingOlder: p.loadingOlder, held: !!anchor.current };
+    if (asksForOlderPage(reading)) {
       const first = messages[0];
       anchor.current = first ? { id: first.id, top: topOf(first.id) ?? 0, offset: contentOffset.y } : { id: '', top: 0, offset: contentOffset.y };
       p.loadOlder();
