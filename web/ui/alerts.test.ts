@@ -79,6 +79,21 @@ describe('the keyboard in a dialog', () => {
     expect(dialogs()).toHaveLength(0);
   });
 
+  it('the Escape that answered a dialog does not reach the page behind it on release; the next one does', () => {
+    const behind = jest.fn();
+    const onUp = (e: KeyboardEvent) => e.key === 'Escape' && behind();
+    document.addEventListener('keyup', onUp);
+    const up = () => document.body.dispatchEvent(new KeyboardEvent('keyup', { key: 'Escape', bubbles: true }));
+    infoAlert('Link copied', 'Copied');
+    key('Escape');
+    up();
+    expect(dialogs()).toHaveLength(0);
+    expect(behind).not.toHaveBeenCalled();
+    up();
+    expect(behind).toHaveBeenCalledTimes(1);
+    document.removeEventListener('keyup', onUp);
+  });
+
   it('Tab and Shift+Tab stay inside; focus that leaves comes back; Enter on the first focus never confirms', () => {
     const outside = document.body.appendChild(document.createElement('button'));
     confirmAlert({ title: 'Delete?', confirmText: 'Delete', destructive: true, onConfirm, onCancel });

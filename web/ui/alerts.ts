@@ -110,6 +110,16 @@ function button(label: string, primary: boolean, onClick: () => void): HTMLButto
   return b;
 }
 
+/** The key that answered a dialog is done: its release must not also close a sheet or viewer behind it. */
+function swallowKeyUp(key: string): void {
+  const onUp = (e: KeyboardEvent) => {
+    if (e.key !== key) return;
+    e.stopPropagation();
+    window.removeEventListener('keyup', onUp, true);
+  };
+  window.addEventListener('keyup', onUp, true);
+}
+
 /** `safe` is the button Escape presses and the first focus lands on. */
 function openDialog(title: string, message: string | undefined, buttons: HTMLButtonElement[], safe: HTMLButtonElement): void {
   const root = host();
@@ -164,6 +174,7 @@ function openDialog(title: string, message: string | undefined, buttons: HTMLBut
   overlay.addEventListener('keydown', (e) => {
     if (e.key === 'Escape') {
       e.preventDefault();
+      swallowKeyUp('Escape');
       safe.click();
     } else if (e.key === 'Tab') {
       // focus cycles through the dialog's own buttons

@@ -22,17 +22,12 @@ export function ImageViewer({ url, onClose }: { url: string | null; onClose: () 
     }),
   ).current;
 
+  // each image opens unmoved and unzoomed
   useEffect(() => {
     if (!url) return;
     offset.setValue({ x: 0, y: 0 });
     scale.setValue(1);
-    if (Platform.OS !== 'web' || typeof window === 'undefined') return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [url, onClose, offset, scale]);
+  }, [url, offset, scale]);
 
   // wheel zoom is the desktop form of the pinch: clamped to 1–4, back to centre at 1
   const onWheel = (e: { deltaY: number }) => {
@@ -43,6 +38,7 @@ export function ImageViewer({ url, onClose }: { url: string | null; onClose: () 
   };
 
   if (!url) return null;
+  // the web modal turns Escape into onRequestClose
   return (
     <Modal transparent visible animationType="fade" onRequestClose={onClose}>
       <View style={styles.backdrop} testID="image-viewer">
