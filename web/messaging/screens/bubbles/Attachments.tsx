@@ -72,33 +72,59 @@ function ImageAttachment({ url }: { url: string }) {
   );
 }
 
+// A play() cut short by a pause the user asked for is not a failure.
+const interrupted = (error: unknown) => error instanceof Error && error.name === 'AbortError';
+
 function MediaAttachment({ url, kind }: { url: string; kind: 'video' | 'audio' }) {
   const c = useColors();
   const ref = useRef<HTMLMediaElement | null>(null);
+  // a play() still loading: a further press lets it finish rather than stopping it
+  const loading = useRef(false);
   const [playing, setPlaying] = useState(false);
   const [time, setTime] = useState<{ pos: number; dur: number } | null>(null);
   const { showOptions, a11y } = useAttachmentOptions(url, kind);
   useEffect(
     () => () => {
-      ref.current?.pause();
+      // unload the clip with the bubble
+      const el = ref.current;
+      if (!el) return;
+      el.pause();
+      el.removeAttribute('src');
+      el.load();
     },
     [],
   );
+  const failed = () => infoAlert('Playback failed', kind === 'video' ? 'Could not play this video.' : 'Could not play this audio clip.');
   const toggle = async () => {
     const el = ref.current;
     try {
-      if (!el) throw new Error('no player');
-      if (el.paused) await el.play();
-      else el.pause();
-    } catch {
-      infoAlert('Playback failed', kind === 'video' ? 'Could not play this video.' : 'Could not play this audio clip.');
+      if (!el || el.error) throw new Error('no playable clip');
+      if (el.paused || loading.current) {
+        loading.current = true;
+        await el.play();
+      } else el.pause();
+    } catch (error) {
+      if (!interrupted(error)) failed();
+    } finally {
+      loading.current = false;
     }
+  };
+  // The video's own controls already play, pause, mute and seek on a click on the picture: such a
+  // press only reports a clip that cannot play. Keys and the bubble's own press use the toggle.
+  const onVideoPress = (e?: { target?: unknown }) => {
+    const el = ref.current;
+    if (el && e?.target === el) {
+      if (el.error) failed();
+      return;
+    }
+    void toggle();
   };
   const mmss = (s: number) => `${Math.floor(s / 60)}:${String(Math.floor(s % 60)).padStart(2, '0')}`;
   const events = {
     ref: (el: HTMLMediaElement | null) => (ref.current = el),
     src: url,
-    preload: 'metadata',
+    // audio loads on the first press; a video shows its first picture
+    preload: kind === 'video' ? 'metadata' : 'none',
     onPlay: () => setPlaying(true),
     onPause: () => setPlaying(false),
     onEnded: () => {
@@ -111,7 +137,16 @@ function MediaAttachment({ url, kind }: { url: string; kind: 'video' | 'audio' }
   const label = `${playing ? 'Pause' : 'Play'} ${kind}`;
   if (kind === 'video') {
     return (
-      <Pressable accessibilityRole="button" accessibilityLabel={label} onPress={toggle} onLongPress={showOptions} delayLongPress={350} {...a11y} style={styles.video}>
+      <Pressable
+        testID="video-attachment"
+        accessibilityRole="button"
+        accessibilityLabel={label}
+        onPress={onVideoPress}
+        onLongPress={showOptions}
+        delayLongPress={350}
+        {...a11y}
+        style={styles.video}
+      >
         {React.createElement('video', { ...events, playsInline: true, controls: true, style: { width: 220, height: 160, objectFit: 'cover', background: '#000' } })}
         {!playing ? (
           <View pointerEvents="none" style={styles.playOverlay}>
@@ -122,7 +157,15 @@ function MediaAttachment({ url, kind }: { url: string; kind: 'video' | 'audio' }
     );
   }
   return (
-    <Pressable accessibilityRole="button" accessibilityLabel={label} onPress={toggle} onLongPress={showOptions} {...a11y} style={[styles.audio, { backgroundColor: c.bg.elevated }]}>
+    <Pressable
+      testID="audio-attachment"
+      accessibilityRole="button"
+      accessibilityLabel={label}
+      onPress={() => void toggle()}
+      onLongPress={showOptions}
+      {...a11y}
+      style={[styles.audio, { backgroundColor: c.bg.elevated }]}
+    >
       {React.createElement('audio', { ...events, style: { display: 'none' } })}
       <View style={styles.audioButton}>{playing ? <Pause size={16} color="#fff" /> : <Play size={16} color="#fff" />}</View>
       <Text size="sm" style={{ color: c.text.body }}>
