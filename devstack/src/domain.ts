@@ -1,5 +1,9 @@
 // Messaging, blocked numbers, emergency location and the notification read mark.
+import { readFileSync } from 'node:fs';
+import { extname, join } from 'node:path';
+import { DEVSTACK_DIR } from './config.js';
 import { ApiError, badRequest, bool, envelope, int, notFound, Router, str, type Ctx } from './http.js';
+import { makeWav } from './media.js';
 import { emitTo } from './socket.js';
 import { storage } from './storage.js';
 import { state, type Rec } from './state.js';
@@ -29,12 +33,27 @@ function seed(): Rec {
       const inbound = i % 2 === 0;
       msgs.push(message(id, c.phoneNumber, s.businessPhoneNumber, inbound, `${inbound ? 'Message' : 'Reply'} ${i + 1}`, BASE - n * 3_600_000 - (s.messageCount - i) * 60_000, `m_${n}_${i}`));
     }
+    for (const m of s.media ?? []) {
+      const target = msgs[m.message];
+      if (m.body) target.body = m.body;
+      target.media_urls = m.files.map((name: string) => fixtureMediaUrl(target.id, name));
+    }
     d.messages[id] = msgs;
     d.threads.push({ id, orgId: c.orgId, contactId: c.id, businessPhoneNumber: s.businessPhoneNumber, unreadCount: s.unreadCount, isArchived: false, isSpam: false, isStarred: !!s.isStarred, isMuted: false, assignedUserId: null, tags: [...(c.tags ?? [])] });
   });
   d.idempotency = {} as Record<string, { state: 'pending' | 'done'; messageId?: string }>;
   d.__seeded = true;
   return d;
+}
+
+const MEDIA_TYPES: Record<string, string> = { '.png': 'image/png', '.webm': 'video/webm', '.wav': 'audio/wav' };
+
+/** An attachment of a fixture MMS in the media bucket: the voice note is made here, the rest read from fixtures/media. */
+function fixtureMediaUrl(messageId: string, name: string): string {
+  const key = `fixture/${messageId}/${name}`;
+  const data = name.endsWith('.wav') ? makeWav({ seconds: 2, hz: 440 }) : readFileSync(join(DEVSTACK_DIR, 'fixtures', 'media', name));
+  storage.put('media', key, data, MEDIA_TYPES[extname(name)] ?? 'application/octet-stream');
+  return storage.signedUrl('media', key, 7 * 86400);
 }
 
 function message(conversationId: string, contact: string, business: string, inbound: boolean, body: string, at: number, id: string, user?: Rec): Rec {

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { api, login, multipart, ok, reset } from './helpers.js';
+import { api, fetchStored, login, multipart, ok, reset } from './helpers.js';
 
 describe('messaging and settings endpoints', () => {
   let token: string;
@@ -39,6 +39,17 @@ describe('messaging and settings endpoints', () => {
     assert.equal((await api('GET', 'messages/conversations/nope', { token })).status, 404);
     const carol = (await login('dave@acme.test')).token;
     assert.equal((await api('GET', 'messages/conversations', { token: carol })).body.code, 'PRODUCT_NOT_ENABLED');
+  });
+
+  it("serves the fixture MMS attachments (image, audio, video) from storage with their types", async () => {
+    const id = encodeURIComponent('+15125550178:+15125550100');
+    const msgs = (await ok(api('GET', `messages/conversations/${id}`, { token }))).messages;
+    const urls = msgs.flatMap((m: any) => m.media_urls);
+    assert.equal(urls.length, 3);
+    const got = await Promise.all(urls.map((u: string) => fetchStored(u)));
+    assert.deepEqual(got.map((a) => [a.status, a.headers['content-type']]), [[200, 'audio/wav'], [200, 'video/webm'], [200, 'image/png']]);
+    assert.equal(got[0].raw.subarray(0, 4).toString('latin1'), 'RIFF');
+    assert.equal(got[1].raw.readUInt32BE(0), 0x1a45dfa3, 'a Matroska/WebM header');
   });
 
   it('lists, adds and removes blocked numbers', async () => {
