@@ -94,6 +94,20 @@ describe('the keyboard in a dialog', () => {
     document.removeEventListener('keyup', onUp);
   });
 
+  it('a release that never came does not eat the next Escape', async () => {
+    const behind = jest.fn();
+    const onUp = (e: KeyboardEvent) => e.key === 'Escape' && behind();
+    document.addEventListener('keyup', onUp);
+    infoAlert('Link copied', 'Copied');
+    key('Escape');
+    await new Promise((r) => setTimeout(r, 0));
+    // the next press and its release reach the page
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    document.body.dispatchEvent(new KeyboardEvent('keyup', { key: 'Escape', bubbles: true }));
+    expect(behind).toHaveBeenCalledTimes(1);
+    document.removeEventListener('keyup', onUp);
+  });
+
   it('Tab and Shift+Tab stay inside; focus that leaves comes back; Enter on the first focus never confirms', () => {
     const outside = document.body.appendChild(document.createElement('button'));
     confirmAlert({ title: 'Delete?', confirmText: 'Delete', destructive: true, onConfirm, onCancel });

@@ -110,14 +110,21 @@ function button(label: string, primary: boolean, onClick: () => void): HTMLButto
   return b;
 }
 
-/** The key that answered a dialog is done: its release must not also close a sheet or viewer behind it. */
+/** The key that answered a dialog is done: its release must not also close a sheet or viewer
+ * behind it. Only that release is held back; the next key press is the page's again. */
 function swallowKeyUp(key: string): void {
+  const disarm = () => {
+    window.removeEventListener('keyup', onUp, true);
+    window.removeEventListener('keydown', disarm, true);
+  };
   const onUp = (e: KeyboardEvent) => {
     if (e.key !== key) return;
     e.stopPropagation();
-    window.removeEventListener('keyup', onUp, true);
+    disarm();
   };
   window.addEventListener('keyup', onUp, true);
+  // this keydown has already passed the window: only a later press disarms it
+  window.addEventListener('keydown', disarm, true);
 }
 
 /** `safe` is the button Escape presses and the first focus lands on. */

@@ -22,12 +22,20 @@ export function ImageViewer({ url, onClose }: { url: string | null; onClose: () 
     }),
   ).current;
 
-  // each image opens unmoved and unzoomed
   useEffect(() => {
     if (!url) return;
+    // each image opens unmoved and unzoomed
     offset.setValue({ x: 0, y: 0 });
     scale.setValue(1);
-  }, [url, offset, scale]);
+    if (Platform.OS !== 'web' || typeof window === 'undefined') return;
+    // Escape closes at once, even before the fade-in ends (the web modal listens only after it);
+    // an Escape that answered a dialog over the viewer (the copy notice) leaves it open
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape' && !e.defaultPrevented) onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [url, onClose, offset, scale]);
 
   // wheel zoom is the desktop form of the pinch: clamped to 1–4, back to centre at 1
   const onWheel = (e: { deltaY: number }) => {
@@ -38,7 +46,6 @@ export function ImageViewer({ url, onClose }: { url: string | null; onClose: () 
   };
 
   if (!url) return null;
-  // the web modal turns Escape into onRequestClose
   return (
     <Modal transparent visible animationType="fade" onRequestClose={onClose}>
       <View style={styles.backdrop} testID="image-viewer">

@@ -102,4 +102,26 @@ describe('MessageList paging back', () => {
     expect(scroller.scrollTop).toBe(600);
     r.unmount();
   });
+
+  it('a scroll report that comes after the list has gone (a search took its place) asks for nothing', async () => {
+    const loadOlder = jest.fn();
+    const props = { managed: true, loadingDone: true, hasOlder: true, loadingOlder: false, loadOlder, onInfo: () => undefined, currentUserId: null, orgUserNames: [], unreadCount: 0 };
+    const r = await renderDom(<MessageList {...props} items={range(11, 20)} />);
+    await act(async () => {
+      report([...observed].map((target) => ({ target }) as ResizeObserverEntry), {} as ResizeObserver);
+      await new Promise((done) => setTimeout(done, 200));
+    });
+    const scroller = r.byTestId('message-list')!;
+    await scrollTo(scroller, 600);
+    // the scroll view reports the end of that scroll 100 ms later, reading the element as it is
+    // then: taken off the page, at 0
+    await act(async () => {
+      scroller.scrollTop = 620;
+      scroller.dispatchEvent(new Event('scroll'));
+    });
+    scroller.scrollTop = 0;
+    r.unmount();
+    await act(() => new Promise((done) => setTimeout(done, 150)));
+    expect(loadOlder).not.toHaveBeenCalled();
+  });
 });

@@ -65,9 +65,13 @@ export function MessageList(p: MessageListProps) {
     timers.current.anchor = setTimeout(() => (anchor.current = null), 500);
   }, [p.loadingOlder]);
 
+  // the scroll view may still report a scroll after the list has gone
+  const mounted = useRef(true);
   useEffect(() => {
     const t = timers.current;
+    mounted.current = true;
     return () => {
+      mounted.current = false;
       clearTimeout(t.initial);
       clearTimeout(t.follow);
       clearTimeout(t.anchor);
@@ -121,7 +125,7 @@ export function MessageList(p: MessageListProps) {
   };
 
   const onScroll = (e: NativeSyntheticEvent<NativeScrollEvent>) => {
-    if (!p.managed) return;
+    if (!p.managed || !mounted.current) return;
     const { contentOffset, contentSize, layoutMeasurement } = e.nativeEvent;
     const previousY = offset.current;
     offset.current = contentOffset.y;

@@ -11,6 +11,7 @@ describe('asking for the older page', () => {
     // the list's own doing: nobody asked
     ['a scroll report at the top without a move (content still fits the view)', at({ y: 0, previousY: 0 }), false],
     ['the list scrolling down to the newest message through the zone', at({ y: 40, previousY: 0 }), false],
+    ['a late report from a list taken off the screen (a search replaced it)', at({ y: 0, previousY: 2445, viewport: 0 }), false],
     ['no older page', at({ hasOlder: false }), false],
     ['one already loading', at({ loadingOlder: true }), false],
     ['the view still held for the last page', at({ held: true }), false],
