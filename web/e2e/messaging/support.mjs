@@ -6,13 +6,15 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 import { APP_URL, byLabel, byTestId, control, openSignedIn, signInShell, waitFor, waitForText, waitSignedIn } from '../calls/support.mjs';
-import { clickText, lastSeq, received, signInWithEmail, typeInto } from '../session/support.mjs';
+import { clickText, lastSeq, received, signInWithEmail, skipOnboarding, typeInto } from '../session/support.mjs';
 
 export { APP_URL, byLabel, byTestId, clickText, control, lastSeq, openSignedIn, received, signInShell, signInWithEmail, typeInto, waitFor, waitForText, waitSignedIn };
 
 export const MARIA = '+15125550123:+15125550100';
 export const TOM = '+15125550145:+15125550100';
 export const OPTED_OUT = '+15125550167:+15125550199';
+// an MMS thread: an image, then a WAV voice note and a WebM clip
+export const PRIYA = '+15125550178:+15125550100';
 export const convPath = (id) => `/sms/${encodeURIComponent(id)}`;
 // the stack records paths percent-decoded
 export const threadApiPath = (id) => `/v2/portal/messages/conversations/${id}`;
@@ -37,9 +39,9 @@ export async function signInFresh(context, email) {
   await waitForText(page, 'Get started', 30000);
   await signInWithEmail(page, email);
   await waitSignedIn(page, 30000);
-  // a first sign-in opens the onboarding screen over the tabs once: leave it
+  // a first sign-in opens onboarding over the tabs until it is skipped or finished: skip it
   await page.waitForFunction(() => location.pathname.includes('onboarding'), { polling: 100, timeout: 10000 }).catch(() => undefined);
-  if ((await page.evaluate(() => location.pathname)).includes('onboarding')) await page.goBack();
+  if ((await page.evaluate(() => location.pathname)).includes('onboarding')) await skipOnboarding(page);
   return page;
 }
 
