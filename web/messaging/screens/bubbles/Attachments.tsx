@@ -73,6 +73,10 @@ function ImageAttachment({ url }: { url: string }) {
 }
 
 // A play() cut short by a pause the user asked for is not a failure.
+// on the web a press is the click itself
+type VideoPress = { target?: unknown; nativeEvent?: object; preventDefault?: () => void };
+// the height of a web video's own control strip
+const CONTROL_STRIP = 48;
 const interrupted = (error: unknown) => error instanceof Error && error.name === 'AbortError';
 
 function MediaAttachment({ url, kind }: { url: string; kind: 'video' | 'audio' }) {
@@ -109,13 +113,15 @@ function MediaAttachment({ url, kind }: { url: string; kind: 'video' | 'audio' }
       loading.current = false;
     }
   };
-  // The video's own controls already play, pause, mute and seek on a click on the picture: such a
-  // press only reports a clip that cannot play. Keys and the bubble's own press use the toggle.
-  const onVideoPress = (e?: { target?: unknown }) => {
+  // A click on the picture plays or pauses here, and the engine's own click-to-play (Chromium
+  // has one, the shell's web view not) is held back so the two never both toggle. The strip of
+  // the video's own controls along its bottom (mute, seek, full screen) is the engine's.
+  const onVideoPress = (e?: VideoPress) => {
     const el = ref.current;
     if (el && e?.target === el) {
-      if (el.error) failed();
-      return;
+      const y = (e.nativeEvent as { offsetY?: number } | undefined)?.offsetY;
+      if (typeof y === 'number' && y > el.clientHeight - CONTROL_STRIP) return;
+      e.preventDefault?.();
     }
     void toggle();
   };
