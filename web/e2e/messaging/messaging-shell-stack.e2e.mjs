@@ -1,14 +1,17 @@
 // The shared inbox in the real shell (bob) beside Chromium (alice), both of Acme, against the
 // local stack: a live arrival with the Messages badge, alice's reply and typing seen in the shell,
-// two images sent as multipart shown in the shell, and block/archive surviving a reload.
+// two images sent as multipart shown in the shell, the image viewer handing its picture to the
+// default browser and its link to the system clipboard, the MMS clip playing in the shell's web
+// view, and block/archive surviving a reload.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
-import { APP_ORIGIN, shellSkipReason, startShell } from '../lib/shell.mjs';
+import { APP_ORIGIN, makeShellHome, shellSkipReason, startShell } from '../lib/shell.mjs';
 import {
   MARIA,
+  PRIYA,
   TOM,
   attachFiles,
   byLabel,
@@ -18,6 +21,7 @@ import {
   control,
   dialogText,
   inbound,
+  installRecordingBrowser,
   lastSeq,
   messagesBadge,
   unreadFaxes,
@@ -43,6 +47,7 @@ let shell;
 let alice;
 let bob;
 let fixtures;
+let browser;
 const presence = (page, text) =>
   page.waitForFunction((t) => (document.querySelector('[data-testid="presence-line"]')?.textContent ?? '') === t, { polling: 150, timeout: 15000 }, text);
 
@@ -54,7 +59,10 @@ describe('the shared inbox in the shell', { skip: skip ?? false }, () => {
     fixtures = writeFixtureFiles();
     chromium = await launchPuppeteer();
     alice = await openSignedIn(await chromium.browser.createBrowserContext(), 'alice@acme.test', { path: '/messages/sms' });
-    shell = await startShell();
+    const home = makeShellHome();
+    // the desktop's default browser: it records what the shell hands it
+    browser = installRecordingBrowser(home);
+    shell = await startShell({ home, env: browser.env });
     bob = await signInShell(shell, 'bob@acme.test');
   });
 
@@ -114,6 +122,39 @@ describe('the shared inbox in the shell', { skip: skip ?? false }, () => {
       () => [...document.querySelectorAll('img')].filter((i) => i.src.startsWith('https://media.storage.localhost') && i.complete && i.naturalWidth > 0).length === 2,
       { polling: 200, timeout: 20000 },
     );
+  });
+
+  it('opens an image full screen: Save goes to the default browser, Copy link to the system clipboard; the clip plays', async () => {
+    await bob.$eval(byLabel('Go back'), (b) => b.click());
+    await openConversation(bob, PRIYA);
+    await bob.waitForSelector(byLabel('Image attachment'), { visible: true, timeout: 20000 });
+    const url = await bob.$eval('img[src*="xray.png"]', (i) => i.src);
+    await bob.click(byLabel('Image attachment'));
+    await bob.waitForSelector(byTestId('image-viewer'), { visible: true, timeout: 10000 });
+    await bob.waitForFunction(
+      (u) => [...document.querySelectorAll('[data-testid="image-viewer"] img')].some((i) => i.src === u && i.complete && i.naturalWidth === 160),
+      { polling: 150, timeout: 10000 },
+      url,
+    );
+    await bob.click(byLabel('Save or share'));
+    await waitFor(() => browser.opened().includes(url), { what: 'the shell to hand the picture to the default browser' });
+
+    await bob.click(byLabel('Copy link'));
+    await waitFor(async () => (await dialogText(bob)).includes('The attachment link was copied to the clipboard.'), { what: 'the link-copied notice' });
+    await clickDialogButton(bob, 'OK');
+    await bob.click(byLabel('Close image'));
+    await bob.waitForFunction(() => !document.querySelector('[data-testid="image-viewer"]'), { polling: 150, timeout: 10000 });
+    // what a person does with a copied link: paste it
+    await bob.click('textarea[aria-label="Message"]');
+    await bob.keyboard.down('Control');
+    await bob.keyboard.press('KeyV');
+    await bob.keyboard.up('Control');
+    await waitFor(async () => (await bob.$eval('textarea[aria-label="Message"]', (t) => t.value)) === url, { what: 'the pasted link' });
+    await clearMessage(bob);
+
+    await bob.click(byTestId('video-attachment'));
+    await waitFor(async () => (await bob.$eval(`${byTestId('video-attachment')} video`, (v) => v.currentTime)) > 0.1, { what: 'the clip to play in the shell' });
+    await waitFor(async () => (await bob.$eval(byTestId('video-attachment'), (el) => el.getAttribute('aria-label'))) === 'Pause video', { what: 'the clip to show as playing' });
   });
 
   it('keeps a block and an archive across a reload of the shell', async () => {

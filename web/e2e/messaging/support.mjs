@@ -125,6 +125,21 @@ export async function rowAction(page, id, label) {
 
 export const rowShown = (page, id) => page.evaluate((sel) => !!document.querySelector(sel), byTestId(`conversation-row-${id}`));
 
+/**
+ * Makes a recording program the default browser of a shell home (XDG): the addresses the shell
+ * hands to the default browser are kept, one a line. Answers {opened()}.
+ */
+export function installRecordingBrowser(home) {
+  const log = path.join(home.root, 'opened.txt');
+  const program = path.join(home.root, 'record-browser');
+  fs.writeFileSync(program, `#!/bin/sh\nfor a in "$@"; do printf '%s\\n' "$a" >> '${log}'; done\n`, { mode: 0o755 });
+  const apps = path.join(home.XDG_DATA_HOME, 'applications');
+  fs.mkdirSync(apps, { recursive: true });
+  fs.writeFileSync(path.join(apps, 'record-browser.desktop'), `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${program} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`);
+  fs.writeFileSync(path.join(home.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/http=record-browser.desktop\nx-scheme-handler/https=record-browser.desktop\n');
+  return { env: { BROWSER: program }, opened: () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean) : []) };
+}
+
 // ---------------------------------------------------------------------------
 // Images
 
