@@ -69,17 +69,21 @@ const scrollTo = (scroller: HTMLElement, top: number) =>
   });
 const range = (from: number, to: number) => buildMessageListWithSeparators(Array.from({ length: to - from + 1 }, (_, i) => message(from + i)));
 
+/** Messages 11–20 with an older page to come, laid out once: the list opens at the newest. */
+async function openList() {
+  const loadOlder = jest.fn();
+  const props = { managed: true, loadingDone: true, hasOlder: true, loadingOlder: false, loadOlder, onInfo: () => undefined, currentUserId: null, orgUserNames: [], unreadCount: 0 };
+  const r = await renderDom(<MessageList {...props} items={range(11, 20)} />);
+  await act(async () => {
+    report([...observed].map((target) => ({ target }) as ResizeObserverEntry), {} as ResizeObserver);
+    await new Promise((done) => setTimeout(done, 200));
+  });
+  return { r, props, loadOlder, scroller: r.byTestId('message-list')! };
+}
+
 describe('MessageList paging back', () => {
   it('holds the first message in place when the older page lands, without waiting for a size report', async () => {
-    const loadOlder = jest.fn();
-    const props = { managed: true, loadingDone: true, hasOlder: true, loadingOlder: false, loadOlder, onInfo: () => undefined, currentUserId: null, orgUserNames: [], unreadCount: 0 };
-    const r = await renderDom(<MessageList {...props} items={range(11, 20)} />);
-    // the first layout opens the list at the newest message
-    await act(async () => {
-      report([...observed].map((target) => ({ target }) as ResizeObserverEntry), {} as ResizeObserver);
-      await new Promise((done) => setTimeout(done, 200));
-    });
-    const scroller = r.byTestId('message-list')!;
+    const { r, props, loadOlder, scroller } = await openList();
 
     // a scroll report at the top that nobody made (the view still fits its content) asks for nothing
     await scrollTo(scroller, 0);
@@ -104,14 +108,7 @@ describe('MessageList paging back', () => {
   });
 
   it('a scroll report that comes after the list has gone (a search took its place) asks for nothing', async () => {
-    const loadOlder = jest.fn();
-    const props = { managed: true, loadingDone: true, hasOlder: true, loadingOlder: false, loadOlder, onInfo: () => undefined, currentUserId: null, orgUserNames: [], unreadCount: 0 };
-    const r = await renderDom(<MessageList {...props} items={range(11, 20)} />);
-    await act(async () => {
-      report([...observed].map((target) => ({ target }) as ResizeObserverEntry), {} as ResizeObserver);
-      await new Promise((done) => setTimeout(done, 200));
-    });
-    const scroller = r.byTestId('message-list')!;
+    const { r, loadOlder, scroller } = await openList();
     await scrollTo(scroller, 600);
     // the scroll view reports the end of that scroll 100 ms later, reading the element as it is
     // then: taken off the page, at 0
