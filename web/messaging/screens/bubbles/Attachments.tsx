@@ -73,11 +73,11 @@ function ImageAttachment({ url }: { url: string }) {
 }
 
 // A play() cut short by a pause the user asked for is not a failure.
-// on the web a press is the click itself
+const interrupted = (error: unknown) => error instanceof Error && error.name === 'AbortError';
+// on the web a press is the click (or key) event itself
 type VideoPress = { target?: unknown; nativeEvent?: object; preventDefault?: () => void };
 // the height of a web video's own control strip
 const CONTROL_STRIP = 48;
-const interrupted = (error: unknown) => error instanceof Error && error.name === 'AbortError';
 
 function MediaAttachment({ url, kind }: { url: string; kind: 'video' | 'audio' }) {
   const c = useColors();
