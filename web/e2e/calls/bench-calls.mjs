@@ -90,28 +90,103 @@ const median = (xs) => {
   return s.length ? s[Math.floor(s.length / 2)] : NaN;
 };
 
+// Records, in the page, when each step of a call's set-up happens: the SIP messages on the
+// WebSocket (INVITE out; 100/180/200 in), the microphone, every local ICE candidate and the
+// gathering, ICE and DTLS (connection) states of each peer connection the page makes.
+function installSetupTrace() {
+  if (window.__benchTrace) return;
+  const trace = (window.__benchTrace = []);
+  const mark = (what) => trace.push({ what, t: performance.now() });
+  const send = WebSocket.prototype.send;
+  WebSocket.prototype.send = function (data) {
+    if (typeof data === 'string') {
+      const m = /^(INVITE|ACK|CANCEL|BYE) /.exec(data);
+      if (m) mark(`sip ${m[1]} sent`);
+    }
+    return send.call(this, data);
+  };
+  // The transport listens since sign-in; reading an answer's data is where it arrives.
+  const data = Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data');
+  Object.defineProperty(MessageEvent.prototype, 'data', {
+    ...data,
+    get() {
+      const d = data.get.call(this);
+      if (typeof d === 'string' && this.target instanceof WebSocket) {
+        const m = /^SIP\/2\.0 (\d{3}) [^\r]*\r\n[\s\S]*?^CSeq: *\d+ INVITE/im.exec(d);
+        if (m) mark(`sip ${m[1]} received`);
+      }
+      return d;
+    },
+  });
+  const gum = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+  navigator.mediaDevices.getUserMedia = async (c) => {
+    mark('microphone asked');
+    const s = await gum(c);
+    mark('microphone given');
+    return s;
+  };
+  const pcs = window.__orvikPcs;
+  const push = pcs.push.bind(pcs);
+  pcs.push = (pc) => {
+    mark('peer connection made');
+    const n = pcs.length;
+    pc.addEventListener('icecandidate', (e) => {
+      const c = e.candidate;
+      mark(c ? `pc${n} candidate ${c.type} ${c.protocol} ${c.address}${c.relayProtocol ? ` via ${c.relayProtocol}` : ''}` : `pc${n} candidate end`);
+    });
+    pc.addEventListener('icecandidateerror', (e) => mark(`pc${n} candidate error ${e.errorCode} ${e.url}`));
+    const srd = pc.setRemoteDescription.bind(pc);
+    pc.setRemoteDescription = async (d) => {
+      mark(`pc${n} remote description`);
+      for (const line of (d?.sdp ?? '').split(/\r?\n/)) if (line.startsWith('a=candidate')) mark(`pc${n} remote ${line.split(' ').slice(4, 8).join(' ')}`);
+      const r = await srd(d);
+      mark(`pc${n} remote description set`);
+      return r;
+    };
+    pc.addEventListener('icegatheringstatechange', () => mark(`pc${n} gathering ${pc.iceGatheringState}`));
+    pc.addEventListener('iceconnectionstatechange', () => mark(`pc${n} ice ${pc.iceConnectionState}`));
+    pc.addEventListener('connectionstatechange', () => mark(`pc${n} dtls ${pc.connectionState}`));
+    return push(pc);
+  };
+}
+
 // In the page: press call, then report when the call is established (the 200 OK) and when the
-// first audio packet arrives, both relative to the press.
+// first audio packet arrives, both relative to the press, with the set-up steps between.
 async function pageCallSetup(page) {
+  await page.evaluate(installSetupTrace);
   return page.evaluate(async (actionSel, stateSel) => {
+    window.__benchTrace.length = 0;
     const t0 = performance.now();
     document.querySelector(actionSel).click();
     let ok200 = null;
     let rtp = null;
     while (performance.now() - t0 < 20000 && (ok200 === null || rtp === null)) {
       if (ok200 === null && /^\d\d:\d\d$/.test(document.querySelector(stateSel)?.textContent ?? '')) ok200 = performance.now() - t0;
+      // A receiver lists a source from its first packet on; getStats answers from a 50 ms cache.
       if (rtp === null) {
         for (const pc of window.__orvikPcs ?? []) {
           if (pc.connectionState === 'closed') continue;
-          const stats = await pc.getStats();
-          stats.forEach((s) => {
-            if (rtp === null && s.type === 'inbound-rtp' && s.kind === 'audio' && (s.packetsReceived ?? 0) > 0) rtp = performance.now() - t0;
-          });
+          for (const r of pc.getReceivers()) {
+            if (rtp === null && r.track?.kind === 'audio' && r.getSynchronizationSources().length > 0) rtp = performance.now() - t0;
+          }
         }
       }
-      await new Promise((r) => setTimeout(r, 5));
+      await new Promise((r) => setTimeout(r, 2));
     }
-    return { ok200, rtp };
+    for (const pc of window.__orvikPcs ?? []) {
+      if (pc.connectionState !== 'connected') continue;
+      const stats = await pc.getStats();
+      stats.forEach((p) => {
+        if (p.type !== 'candidate-pair' || !p.nominated || p.state !== 'succeeded') return;
+        const l = stats.get(p.localCandidateId);
+        const r = stats.get(p.remoteCandidateId);
+        window.__benchTrace.push({ what: `pair in use: ${l?.candidateType} ${l?.protocol} → ${r?.candidateType} ${r?.protocol}`, t: t0 + (rtp ?? 0) });
+      });
+    }
+    // First time of each step, relative to the press.
+    const steps = {};
+    for (const { what, t } of window.__benchTrace) if (!(what in steps)) steps[what] = t - t0;
+    return { ok200, rtp, steps };
   }, byTestId('dialpad-action'), byTestId('in-call-state'));
 }
 
@@ -133,6 +208,7 @@ async function autoAnswer(page) {
 async function benchPage(label, page, target, results) {
   const ok = [];
   const rtp = [];
+  const steps = {};
   for (let i = 0; i < RUNS; i++) {
     // The in-call screen sits over the dialpad and leaves by itself after each call.
     await page.waitForSelector(byTestId('dialpad-display'), { visible: true, timeout: 20000 });
@@ -142,12 +218,13 @@ async function benchPage(label, page, target, results) {
     const r = await pageCallSetup(page);
     if (r.ok200 !== null) ok.push(r.ok200);
     if (r.rtp !== null) rtp.push(r.rtp);
+    for (const [what, t] of Object.entries(r.steps)) (steps[what] ??= []).push(t);
     // A run whose call did not come up (counted as missing above) has nothing to end.
     await page.click('[aria-label="End call"]').catch(() => undefined);
     await waitCallScreenGone(page).catch(() => undefined);
     await sleep(1800);
   }
-  results.push({ label, ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}` });
+  results.push({ label, ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}`, steps });
 }
 
 async function benchBaresip(results) {
@@ -170,17 +247,76 @@ async function benchBaresip(results) {
   results.push({ label: 'baresip → baresip', ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}` });
 }
 
+// Marks, in the page (on the clock both sides share: timeOrigin + now), when the front end asks the
+// shell for the pending link, when it has it, when the dialpad shows the number, and the next frame.
+function installDialLinkTrace() {
+  if (window.__benchLinkTrace) return;
+  const trace = (window.__benchLinkTrace = {});
+  // Shown: what a person sees at the element's centre is the element (not a tab kept behind).
+  window.__benchOnTop = (el) => {
+    const r = el.getBoundingClientRect();
+    if (!r.width || !r.height) return false;
+    const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+    return !!hit && (el.contains(hit) || hit.contains(el));
+  };
+  const at = () => performance.timeOrigin + performance.now();
+  const bridge = window.__ORVIK__;
+  const invoke = bridge.invoke.bind(bridge);
+  bridge.invoke = async (cmd, ...rest) => {
+    if (cmd !== 'take_pending_dial_link') return invoke(cmd, ...rest);
+    trace.asked ??= at();
+    const link = await invoke(cmd, ...rest);
+    if (typeof link === 'string' && link) trace.taken ??= at();
+    return link;
+  };
+  new MutationObserver(() => {
+    const want = trace.want;
+    if (!want || trace.shown) return;
+    const el = document.querySelector('[data-testid="dialpad-display"]');
+    if (el?.textContent === want && window.__benchOnTop(el)) {
+      trace.shown = at();
+      requestAnimationFrame(() => requestAnimationFrame(() => (trace.painted = at())));
+    }
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+}
+
 async function benchDialLink(label, page, trigger, results) {
   const times = [];
+  const steps = {};
+  const now = () => performance.timeOrigin + performance.now();
+  await page.evaluate(installDialLinkTrace);
   for (let i = 0; i < RUNS; i++) {
     const number = `+1212555${String(1000 + i)}`;
-    const t0 = performance.now();
-    await trigger(`tel:${number}`, i + 1);
-    await page.waitForFunction((sel, want) => document.querySelector(sel)?.textContent === want, { polling: 5, timeout: 20000 }, byTestId('dialpad-display'), number);
-    times.push(performance.now() - t0);
+    // Each link starts from another tab, so the dialpad has to be reached and shown.
+    await page.click(byTestId('tab-more'));
+    await page.waitForFunction((sel) => {
+      const el = document.querySelector(sel);
+      return !el || !window.__benchOnTop(el);
+    }, { timeout: 20000 }, byTestId('dialpad-display'));
+    await page.evaluate((want) => {
+      for (const k of Object.keys(window.__benchLinkTrace)) delete window.__benchLinkTrace[k];
+      window.__benchLinkTrace.want = want;
+    }, number);
+    const t0 = now();
+    const child = await trigger(`tel:${number}`, i + 1);
+    const handedOver = now();
+    if (child.code !== 0) throw new Error(`the second start ended with ${child.code ?? child.signal}: ${child.output}`);
+    await page.waitForFunction((sel, want) => {
+      const el = document.querySelector(sel);
+      return el?.textContent === want && window.__benchOnTop(el);
+    }, { polling: 5, timeout: 20000 }, byTestId('dialpad-display'), number);
+    times.push(now() - t0);
+    await page.waitForFunction(() => window.__benchLinkTrace.painted, { timeout: 5000 }).catch(() => undefined);
+    const trace = await page.evaluate(() => ({ ...window.__benchLinkTrace }));
+    const add = (what, t) => Number.isFinite(t) && (steps[what] ??= []).push(t - t0);
+    add('second start ended (hand-over confirmed)', handedOver);
+    add('front end asks for the link', trace.asked);
+    add('front end has the link', trace.taken);
+    add('dialpad shows the number', trace.shown);
+    add('next frame painted', trace.painted);
     await sleep(300);
   }
-  results.push({ label, link: median(times), runs: `${times.length}/${RUNS}` });
+  results.push({ label, link: median(times), runs: `${times.length}/${RUNS}`, steps });
 }
 
 const results = [];
@@ -223,9 +359,24 @@ try {
 }
 
 const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(0)} ms` : '—');
-console.log(`\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once)`);
-console.log('caller                         press → 200 OK   press → first audio packet   runs');
-for (const r of results) console.log(`${r.label.padEnd(30)} ${ms(r.ok200).padStart(14)}   ${ms(r.rtp).padStart(26)}   ${r.runs ?? ''}`);
-console.log(`\nDial link → dialpad shown (median of ${RUNS})`);
-for (const r of links) console.log(`${r.label.padEnd(44)} ${ms(r.link).padStart(10)}   ${r.runs}`);
+const ratio = (v, peer) => (Number.isFinite(v) && Number.isFinite(peer) && peer > 0 ? `${(v / peer).toFixed(1)}×` : '—');
+const printSteps = (r) => {
+  if (!r.steps) return;
+  console.log(`  ${r.label}, step by step (median ms after the start, runs that saw it):`);
+  const rows = Object.entries(r.steps).map(([what, ts]) => [what, median(ts), ts.length]).sort((x, y) => x[1] - y[1]);
+  for (const [what, t, n] of rows) console.log(`    ${ms(t).padStart(8)}  ${what}  (${n}/${RUNS})`);
+};
+const peer = results.find((r) => r.label === 'baresip → baresip');
+console.log(`\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once; ratio to baresip → baresip)`);
+console.log('caller                         press → 200 OK   ratio   press → first audio packet   ratio   runs');
+for (const r of results)
+  console.log(
+    `${r.label.padEnd(30)} ${ms(r.ok200).padStart(14)}   ${ratio(r.ok200, peer?.ok200).padStart(5)}   ${ms(r.rtp).padStart(26)}   ${ratio(r.rtp, peer?.rtp).padStart(5)}   ${r.runs ?? ''}`,
+  );
+for (const r of results) printSteps(r);
+// No other program on this machine takes a dial link, so the figure stands beside its target.
+const LINK_TARGET_MS = 150;
+console.log(`\nDial link → dialpad shown, from another tab (median of ${RUNS}; ratio to the ${LINK_TARGET_MS} ms target)`);
+for (const r of links) console.log(`${r.label.padEnd(44)} ${ms(r.link).padStart(10)}   ${ratio(r.link, LINK_TARGET_MS).padStart(5)}   ${r.runs}`);
+for (const r of links) printSteps(r);
 process.exit(0);
