@@ -101,7 +101,7 @@ function installSetupTrace() {
   WebSocket.prototype.send = function (data) {
     if (typeof data === 'string') {
       const m = /^(INVITE|ACK|CANCEL|BYE) /.exec(data);
-      if (m) mark(`sip ${m[1]} sent`);
+      if (m) mark(`sip ${m[1]} sent${/ typ relay /.test(data) ? ' (with a relay candidate)' : ''}`);
     }
     return send.call(this, data);
   };
@@ -113,7 +113,7 @@ function installSetupTrace() {
       const d = data.get.call(this);
       if (typeof d === 'string' && this.target instanceof WebSocket) {
         const m = /^SIP\/2\.0 (\d{3}) [^\r]*\r\n[\s\S]*?^CSeq: *\d+ INVITE/im.exec(d);
-        if (m) mark(`sip ${m[1]} received`);
+        if (m) mark(`sip ${m[1]} received${/ typ relay /.test(d) ? ' (with a relay candidate)' : ''}`);
       }
       return d;
     },
@@ -129,23 +129,22 @@ function installSetupTrace() {
   const push = pcs.push.bind(pcs);
   pcs.push = (pc) => {
     mark('peer connection made');
-    const n = pcs.length;
     pc.addEventListener('icecandidate', (e) => {
       const c = e.candidate;
-      mark(c ? `pc${n} candidate ${c.type} ${c.protocol} ${c.address}${c.relayProtocol ? ` via ${c.relayProtocol}` : ''}` : `pc${n} candidate end`);
+      mark(c ? `local candidate ${c.type} ${c.protocol}${c.relayProtocol ? ` via ${c.relayProtocol}` : ''}` : 'local candidates end');
     });
-    pc.addEventListener('icecandidateerror', (e) => mark(`pc${n} candidate error ${e.errorCode} ${e.url}`));
+    pc.addEventListener('icecandidateerror', (e) => mark(`candidate error ${e.errorCode} ${e.url}`));
     const srd = pc.setRemoteDescription.bind(pc);
     pc.setRemoteDescription = async (d) => {
-      mark(`pc${n} remote description`);
-      for (const line of (d?.sdp ?? '').split(/\r?\n/)) if (line.startsWith('a=candidate')) mark(`pc${n} remote ${line.split(' ').slice(4, 8).join(' ')}`);
+      mark('remote description');
+      for (const line of (d?.sdp ?? '').split(/\r?\n/)) if (line.startsWith('a=candidate')) mark(`remote candidate ${line.split(' ').slice(6, 8).join(' ')} ${line.split(' ')[2].toLowerCase()}`);
       const r = await srd(d);
-      mark(`pc${n} remote description set`);
+      mark('remote description set');
       return r;
     };
-    pc.addEventListener('icegatheringstatechange', () => mark(`pc${n} gathering ${pc.iceGatheringState}`));
-    pc.addEventListener('iceconnectionstatechange', () => mark(`pc${n} ice ${pc.iceConnectionState}`));
-    pc.addEventListener('connectionstatechange', () => mark(`pc${n} dtls ${pc.connectionState}`));
+    pc.addEventListener('icegatheringstatechange', () => mark(`gathering ${pc.iceGatheringState}`));
+    pc.addEventListener('iceconnectionstatechange', () => mark(`ice ${pc.iceConnectionState}`));
+    pc.addEventListener('connectionstatechange', () => mark(`dtls ${pc.connectionState}`));
     return push(pc);
   };
 }
