@@ -96,7 +96,12 @@ const median = (xs) => {
 function installSetupTrace() {
   if (window.__benchTrace) return;
   const trace = (window.__benchTrace = []);
-  const mark = (what) => trace.push({ what, t: performance.now() });
+  // On the clock pages share (timeOrigin + now), so the callee's steps line up with the caller's.
+  const mark = (what) => trace.push({ what, t: performance.timeOrigin + performance.now() });
+  // Main-thread work of 50 ms or more holds every SIP message and state change behind it.
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) trace.push({ what: `main thread busy ${Math.round(e.duration)} ms from here`, t: performance.timeOrigin + e.startTime });
+  }).observe({ entryTypes: ['longtask'] });
   const send = WebSocket.prototype.send;
   WebSocket.prototype.send = function (data) {
     if (typeof data === 'string') {
@@ -156,6 +161,7 @@ async function pageCallSetup(page) {
   return page.evaluate(async (actionSel, stateSel) => {
     window.__benchTrace.length = 0;
     const t0 = performance.now();
+    const at0 = performance.timeOrigin + t0;
     document.querySelector(actionSel).click();
     let ok200 = null;
     let rtp = null;
@@ -179,13 +185,13 @@ async function pageCallSetup(page) {
         if (p.type !== 'candidate-pair' || !p.nominated || p.state !== 'succeeded') return;
         const l = stats.get(p.localCandidateId);
         const r = stats.get(p.remoteCandidateId);
-        window.__benchTrace.push({ what: `pair in use: ${l?.candidateType} ${l?.protocol} → ${r?.candidateType} ${r?.protocol}`, t: t0 + (rtp ?? 0) });
+        window.__benchTrace.push({ what: `pair in use: ${l?.candidateType} ${l?.protocol} → ${r?.candidateType} ${r?.protocol}`, t: at0 + (rtp ?? 0) });
       });
     }
     // First time of each step, relative to the press.
     const steps = {};
-    for (const { what, t } of window.__benchTrace) if (!(what in steps)) steps[what] = t - t0;
-    return { ok200, rtp, steps };
+    for (const { what, t } of window.__benchTrace) if (!(what in steps)) steps[what] = t - at0;
+    return { ok200, rtp, steps, at0 };
   }, byTestId('dialpad-action'), byTestId('in-call-state'));
 }
 
@@ -204,7 +210,16 @@ async function autoAnswer(page) {
   });
 }
 
-async function benchPage(label, page, target, results) {
+// The callee's own steps of the call just set up, relative to the caller's press.
+async function calleeSteps(callee, at0) {
+  const trace = await callee.evaluate(() => window.__benchTrace ?? []);
+  const steps = {};
+  for (const { what, t } of trace) if (!(`callee: ${what}` in steps)) steps[`callee: ${what}`] = t - at0;
+  return steps;
+}
+
+async function benchPage(label, page, target, results, callee) {
+  await callee.evaluate(installSetupTrace);
   const ok = [];
   const rtp = [];
   const steps = {};
@@ -214,7 +229,9 @@ async function benchPage(label, page, target, results) {
     await page.keyboard.press('Escape');
     for (const k of target) await page.keyboard.press(k);
     await page.waitForFunction((sel) => document.querySelector(sel)?.getAttribute('aria-disabled') !== 'true', {}, byTestId('dialpad-action'));
+    await callee.evaluate(() => (window.__benchTrace.length = 0));
     const r = await pageCallSetup(page);
+    Object.assign(r.steps, await calleeSteps(callee, r.at0));
     if (r.ok200 !== null) ok.push(r.ok200);
     if (r.rtp !== null) rtp.push(r.rtp);
     for (const [what, t] of Object.entries(r.steps)) (steps[what] ??= []).push(t);
@@ -333,7 +350,7 @@ try {
   const bobWeb = await openSignedIn(await chromium.browser.createBrowserContext(), 'bob@acme.test');
   await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
   await autoAnswer(bobWeb);
-  await benchPage('Chromium → Chromium', alice, '1002', results).catch((e) => results.push({ label: `Chromium failed: ${e.message}` }));
+  await benchPage('Chromium → Chromium', alice, '1002', results, bobWeb).catch((e) => results.push({ label: `Chromium failed: ${e.message}` }));
   await bobWeb.browserContext().close();
   // Dial links reach the program only through the shell; the hosted web app gets none.
 
@@ -346,7 +363,7 @@ try {
     await waitRegistered(1002);
     await autoAnswer(alice);
     await gotoDialpad(bob);
-    await benchPage('shell → Chromium', bob, '1001', results).catch((e) => results.push({ label: `shell → Chromium failed: ${e.message}` }));
+    await benchPage('shell → Chromium', bob, '1001', results, alice).catch((e) => results.push({ label: `shell → Chromium failed: ${e.message}` }));
     await benchDialLink('shell (second start with the link)', bob, (link) => runSecondInstance(shell, [link]), links).catch((e) =>
       links.push({ label: `shell failed: ${e.message}`, runs: '' }),
     );
