@@ -8,6 +8,7 @@ import path from 'node:path';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
+import { installDialLinkTrace, installSetupTrace } from './bench-trace.mjs';
 import { byTestId, control, gotoDialpad, openSignedIn, signInShell, waitCallScreenGone, waitRegistered } from './support.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 5);
@@ -89,70 +90,6 @@ const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length ? s[Math.floor(s.length / 2)] : NaN;
 };
-
-// Records, in the page, when each step of a call's set-up happens: the SIP messages on the
-// WebSocket (INVITE out; 100/180/200 in), the microphone, every local ICE candidate and the
-// gathering, ICE and DTLS (connection) states of each peer connection the page makes.
-function installSetupTrace() {
-  if (window.__benchTrace) return;
-  const trace = (window.__benchTrace = []);
-  // On the clock pages share (timeOrigin + now), so the callee's steps line up with the caller's.
-  const mark = (what) => trace.push({ what, t: performance.timeOrigin + performance.now() });
-  // Main-thread work of 50 ms or more holds every SIP message and state change behind it.
-  new PerformanceObserver((list) => {
-    for (const e of list.getEntries()) trace.push({ what: `main thread busy ${Math.round(e.duration)} ms from here`, t: performance.timeOrigin + e.startTime });
-  }).observe({ entryTypes: ['longtask'] });
-  const send = WebSocket.prototype.send;
-  WebSocket.prototype.send = function (data) {
-    if (typeof data === 'string') {
-      const m = /^(INVITE|ACK|CANCEL|BYE) /.exec(data);
-      if (m) mark(`sip ${m[1]} sent${/ typ relay /.test(data) ? ' (with a relay candidate)' : ''}`);
-    }
-    return send.call(this, data);
-  };
-  // The transport listens since sign-in; reading an answer's data is where it arrives.
-  const data = Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data');
-  Object.defineProperty(MessageEvent.prototype, 'data', {
-    ...data,
-    get() {
-      const d = data.get.call(this);
-      if (typeof d === 'string' && this.target instanceof WebSocket) {
-        const m = /^SIP\/2\.0 (\d{3}) [^\r]*\r\n[\s\S]*?^CSeq: *\d+ INVITE/im.exec(d);
-        if (m) mark(`sip ${m[1]} received${/ typ relay /.test(d) ? ' (with a relay candidate)' : ''}`);
-      }
-      return d;
-    },
-  });
-  const gum = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
-  navigator.mediaDevices.getUserMedia = async (c) => {
-    mark('microphone asked');
-    const s = await gum(c);
-    mark('microphone given');
-    return s;
-  };
-  const pcs = window.__orvikPcs;
-  const push = pcs.push.bind(pcs);
-  pcs.push = (pc) => {
-    mark('peer connection made');
-    pc.addEventListener('icecandidate', (e) => {
-      const c = e.candidate;
-      mark(c ? `local candidate ${c.type} ${c.protocol}${c.relayProtocol ? ` via ${c.relayProtocol}` : ''}` : 'local candidates end');
-    });
-    pc.addEventListener('icecandidateerror', (e) => mark(`candidate error ${e.errorCode} ${e.url}`));
-    const srd = pc.setRemoteDescription.bind(pc);
-    pc.setRemoteDescription = async (d) => {
-      mark('remote description');
-      for (const line of (d?.sdp ?? '').split(/\r?\n/)) if (line.startsWith('a=candidate')) mark(`remote candidate ${line.split(' ').slice(6, 8).join(' ')} ${line.split(' ')[2].toLowerCase()}`);
-      const r = await srd(d);
-      mark('remote description set');
-      return r;
-    };
-    pc.addEventListener('icegatheringstatechange', () => mark(`gathering ${pc.iceGatheringState}`));
-    pc.addEventListener('iceconnectionstatechange', () => mark(`ice ${pc.iceConnectionState}`));
-    pc.addEventListener('connectionstatechange', () => mark(`dtls ${pc.connectionState}`));
-    return push(pc);
-  };
-}
 
 // In the page: press call, then report when the call is established (the 200 OK) and when the
 // first audio packet arrives, both relative to the press, with the set-up steps between.
@@ -263,39 +200,6 @@ async function benchBaresip(results) {
   results.push({ label: 'baresip → baresip', ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}` });
 }
 
-// Marks, in the page (on the clock both sides share: timeOrigin + now), when the front end asks the
-// shell for the pending link, when it has it, when the dialpad shows the number, and the next frame.
-function installDialLinkTrace() {
-  if (window.__benchLinkTrace) return;
-  const trace = (window.__benchLinkTrace = {});
-  // Shown: what a person sees at the element's centre is the element (not a tab kept behind).
-  window.__benchOnTop = (el) => {
-    const r = el.getBoundingClientRect();
-    if (!r.width || !r.height) return false;
-    const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
-    return !!hit && (el.contains(hit) || hit.contains(el));
-  };
-  const at = () => performance.timeOrigin + performance.now();
-  const bridge = window.__ORVIK__;
-  const invoke = bridge.invoke.bind(bridge);
-  bridge.invoke = async (cmd, ...rest) => {
-    if (cmd !== 'take_pending_dial_link') return invoke(cmd, ...rest);
-    trace.asked ??= at();
-    const link = await invoke(cmd, ...rest);
-    if (typeof link === 'string' && link) trace.taken ??= at();
-    return link;
-  };
-  new MutationObserver(() => {
-    const want = trace.want;
-    if (!want || trace.shown) return;
-    const el = document.querySelector('[data-testid="dialpad-display"]');
-    if (el?.textContent === want && window.__benchOnTop(el)) {
-      trace.shown = at();
-      requestAnimationFrame(() => requestAnimationFrame(() => (trace.painted = at())));
-    }
-  }).observe(document, { subtree: true, childList: true, characterData: true });
-}
-
 async function benchDialLink(label, page, trigger, results) {
   const times = [];
   const steps = {};
@@ -321,12 +225,16 @@ async function benchDialLink(label, page, trigger, results) {
       const el = document.querySelector(sel);
       return el?.textContent === want && window.__benchOnTop(el);
     }, { polling: 5, timeout: 20000 }, byTestId('dialpad-display'), number);
-    times.push(now() - t0);
+    const polled = now() - t0;
     await page.waitForFunction(() => window.__benchLinkTrace.painted, { timeout: 5000 }).catch(() => undefined);
     const trace = await page.evaluate(() => ({ ...window.__benchLinkTrace }));
+    // The page's own mark of the frame that shows the number; the driver's polling comes later.
+    times.push(Number.isFinite(trace.painted) ? trace.painted - t0 : polled);
     const add = (what, t) => Number.isFinite(t) && (steps[what] ??= []).push(t - t0);
     add('second start ended (hand-over confirmed)', handedOver);
     add('front end asks for the link', trace.asked);
+    add('the route is the dialpad', trace.routed);
+    if (trace.busy) add(`main thread busy ${Math.round(trace.busy[1])} ms from here`, trace.busy[0]);
     add('front end has the link', trace.taken);
     add('dialpad shows the number', trace.shown);
     add('next frame painted', trace.painted);
@@ -392,7 +300,7 @@ for (const r of results)
 for (const r of results) printSteps(r);
 // No other program on this machine takes a dial link, so the figure stands beside its target.
 const LINK_TARGET_MS = 150;
-console.log(`\nDial link → dialpad shown, from another tab (median of ${RUNS}; ratio to the ${LINK_TARGET_MS} ms target)`);
+console.log(`\nDial link → dialpad painted with the number, from another tab (median of ${RUNS}; ratio to the ${LINK_TARGET_MS} ms target)`);
 for (const r of links) console.log(`${r.label.padEnd(44)} ${ms(r.link).padStart(10)}   ${ratio(r.link, LINK_TARGET_MS).padStart(5)}   ${r.runs}`);
 for (const r of links) printSteps(r);
 process.exit(0);
