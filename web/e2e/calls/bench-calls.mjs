@@ -200,19 +200,25 @@ async function benchBaresip(results) {
   results.push({ label: 'baresip → baresip', ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}` });
 }
 
-async function benchDialLink(label, page, trigger, results) {
+// fromTray: the window is closed to the tray before each link, as it sits most of a working day.
+async function benchDialLink(label, page, trigger, results, { fromTray = false } = {}) {
   const times = [];
   const steps = {};
   const now = () => performance.timeOrigin + performance.now();
   await page.evaluate(installDialLinkTrace);
   for (let i = 0; i < RUNS; i++) {
-    const number = `+1212555${String(1000 + i)}`;
+    const number = `+1212${fromTray ? 556 : 555}${String(1000 + i)}`;
     // Each link starts from another tab, so the dialpad has to be reached and shown.
     await page.click(byTestId('tab-more'));
     await page.waitForFunction((sel) => {
       const el = document.querySelector(sel);
       return !el || !window.__benchOnTop(el);
     }, { timeout: 20000 }, byTestId('dialpad-display'));
+    if (fromTray) {
+      await page.evaluate(() => window.__ORVIK__.invoke('plugin:window|close', { label: 'main' }));
+      await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 10000 });
+      await sleep(500);
+    }
     await page.evaluate((want) => {
       for (const k of Object.keys(window.__benchLinkTrace)) delete window.__benchLinkTrace[k];
       window.__benchLinkTrace.want = want;
@@ -234,6 +240,7 @@ async function benchDialLink(label, page, trigger, results) {
     add('second start ended (hand-over confirmed)', handedOver);
     add('front end asks for the link', trace.asked);
     add('the route is the dialpad', trace.routed);
+    add('the page is visible again', trace.visible);
     if (trace.busy) add(`main thread busy ${Math.round(trace.busy[1])} ms from here`, trace.busy[0]);
     add('front end has the link', trace.taken);
     add('dialpad shows the number', trace.shown);
@@ -275,6 +282,9 @@ try {
     await benchDialLink('shell (second start with the link)', bob, (link) => runSecondInstance(shell, [link]), links).catch((e) =>
       links.push({ label: `shell failed: ${e.message}`, runs: '' }),
     );
+    await benchDialLink('shell in the tray (second start with the link)', bob, (link) => runSecondInstance(shell, [link]), links, { fromTray: true }).catch((e) =>
+      links.push({ label: `shell in the tray failed: ${e.message}`, runs: '' }),
+    );
   }
 } finally {
   callee.stop();
@@ -301,6 +311,6 @@ for (const r of results) printSteps(r);
 // No other program on this machine takes a dial link, so the figure stands beside its target.
 const LINK_TARGET_MS = 150;
 console.log(`\nDial link → dialpad painted with the number, from another tab (median of ${RUNS}; ratio to the ${LINK_TARGET_MS} ms target)`);
-for (const r of links) console.log(`${r.label.padEnd(44)} ${ms(r.link).padStart(10)}   ${ratio(r.link, LINK_TARGET_MS).padStart(5)}   ${r.runs}`);
+for (const r of links) console.log(`${r.label.padEnd(48)} ${ms(r.link).padStart(10)}   ${ratio(r.link, LINK_TARGET_MS).padStart(5)}   ${r.runs}`);
 for (const r of links) printSteps(r);
 process.exit(0);

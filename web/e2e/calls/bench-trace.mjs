@@ -89,6 +89,9 @@ export function installDialLinkTrace() {
   new PerformanceObserver((list) => {
     for (const e of list.getEntries()) if (trace.want && !trace.busy) trace.busy = [performance.timeOrigin + e.startTime, e.duration];
   }).observe({ entryTypes: ['longtask'] });
+  document.addEventListener('visibilitychange', () => {
+    if (trace.want && document.visibilityState === 'visible') trace.visible ??= at();
+  });
   new MutationObserver(() => {
     const want = trace.want;
     if (!want || trace.shown) return;
