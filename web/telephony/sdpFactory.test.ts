@@ -62,11 +62,16 @@ function handler(iceServers: RTCIceServer[]) {
   return { pc, wait };
 }
 
-it('with TURN, the description leaves at the first relay candidate, not at the end of gathering', async () => {
-  const { pc, wait } = handler(TURN);
+// A first offer set and gathering under way, with SIP.js waiting on it.
+function gatheringFirstOffer(iceServers: RTCIceServer[]) {
+  const { pc, wait } = handler(iceServers);
   pc.describe('g1');
   pc.gathering('gathering');
-  const w = wait();
+  return { pc, w: wait() };
+}
+
+it('with TURN, the description leaves at the first relay candidate, not at the end of gathering', async () => {
+  const { pc, w } = gatheringFirstOffer(TURN);
   pc.candidate('host', 'g1');
   pc.candidate('srflx', 'g1');
   expect(await w.done()).toBe(false);
@@ -83,10 +88,7 @@ it('a relay candidate gathered before the wait begins ends it at once (a pre-gat
 });
 
 it('without TURN the browser decides: a relay is no reason to stop, gathering complete is', async () => {
-  const { pc, wait } = handler(STUN_ONLY);
-  pc.describe('g1');
-  pc.gathering('gathering');
-  const w = wait();
+  const { pc, w } = gatheringFirstOffer(STUN_ONLY);
   pc.candidate('host', 'g1');
   pc.candidate('relay', 'g1');
   expect(await w.done()).toBe(false);
@@ -109,10 +111,7 @@ it('after an ICE restart only a relay of the new generation counts', async () =>
 });
 
 it('when TURN never answers, the host candidates still leave once gathering ends', async () => {
-  const { pc, wait } = handler(TURN);
-  pc.describe('g1');
-  pc.gathering('gathering');
-  const w = wait();
+  const { pc, w } = gatheringFirstOffer(TURN);
   pc.candidate('host', 'g1');
   pc.gathering('complete');
   expect(await w.done()).toBe(true);
