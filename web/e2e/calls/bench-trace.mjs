@@ -16,7 +16,9 @@ export function installSetupTrace() {
   WebSocket.prototype.send = function (data) {
     if (typeof data === 'string') {
       const m = /^(INVITE|ACK|CANCEL|BYE) /.exec(data);
-      if (m) mark(`sip ${m[1]} sent${/ typ relay /.test(data) ? ' (with a relay candidate)' : ''}`);
+      // The INVITE that answers the 407 is its own step: the challenge round trip ends there.
+      const again = m?.[1] === 'INVITE' && /^Proxy-Authorization:/im.test(data) ? ' again with credentials' : '';
+      if (m) mark(`sip ${m[1]} sent${again}${/ typ relay /.test(data) ? ' (with a relay candidate)' : ''}`);
     }
     return send.call(this, data);
   };
@@ -43,7 +45,10 @@ export function installSetupTrace() {
   const pcs = window.__orvikPcs;
   const push = pcs.push.bind(pcs);
   pcs.push = (pc) => {
-    mark('peer connection made');
+    // Whether this side may wait for a relay candidate at all, and whether it gathers from a pool.
+    const cfg = pc.getConfiguration();
+    const turn = (cfg.iceServers ?? []).some((sv) => [sv.urls].flat().some((u) => /^turns?:/i.test(u)));
+    mark(`peer connection made (${turn ? 'TURN' : 'no TURN'}, pool of ${cfg.iceCandidatePoolSize ?? 0})`);
     pc.addEventListener('icecandidate', (e) => {
       const c = e.candidate;
       mark(c ? `local candidate ${c.type} ${c.protocol}${c.relayProtocol ? ` via ${c.relayProtocol}` : ''}` : 'local candidates end');
@@ -59,6 +64,10 @@ export function installSetupTrace() {
     };
     pc.addEventListener('icegatheringstatechange', () => mark(`gathering ${pc.iceGatheringState}`));
     pc.addEventListener('iceconnectionstatechange', () => mark(`ice ${pc.iceConnectionState}`));
+    // The browser stops gathering once a pair works: an answer can leave without its relay candidate.
+    pc.addEventListener('icegatheringstatechange', () => {
+      if (pc.iceGatheringState === 'complete' && pc.iceConnectionState !== 'new' && pc.iceConnectionState !== 'checking') mark('gathering complete after a working pair');
+    });
     pc.addEventListener('connectionstatechange', () => mark(`dtls ${pc.connectionState}`));
     return push(pc);
   };
