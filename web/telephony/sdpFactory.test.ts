@@ -11,6 +11,16 @@ class StandInConnection extends EventTarget {
   static last: StandInConnection;
   iceGatheringState: RTCIceGatheringState = 'new';
   localDescription: { type: string; sdp: string } | null = null;
+  currentLocalDescription: { type: string; sdp: string } | null = null;
+  remoteDescription: { type: string; sdp: string } | null = null;
+  signalingState: RTCSignalingState = 'stable';
+  answerSetup = 'active';
+  async createAnswer() {
+    return { type: 'answer', sdp: `v=0\r\na=setup:${this.answerSetup}\r\n` };
+  }
+  async createOffer() {
+    return { type: 'offer', sdp: 'v=0\r\na=setup:actpass\r\n' };
+  }
   constructor() {
     super();
     StandInConnection.last = this;
@@ -115,4 +125,27 @@ it('when TURN never answers, the host candidates still leave once gathering ends
   pc.candidate('host', 'g1');
   pc.gathering('complete');
   expect(await w.done()).toBe(true);
+});
+
+describe('the DTLS end of a description the handler makes', () => {
+  const make = (h: unknown) => (h as { createLocalOfferOrAnswer(): Promise<RTCSessionDescriptionInit> }).createLocalOfferOrAnswer();
+  const fresh = (remoteSetup: string | null, negotiated = false) => {
+    const h = new EarlyGatheringHandler(logger as never, async () => new MediaStream(), { iceGatheringTimeout: 0, peerConnectionConfiguration: { iceServers: TURN } });
+    const pc = StandInConnection.last;
+    if (remoteSetup !== null) {
+      pc.signalingState = 'have-remote-offer';
+      pc.remoteDescription = { type: 'offer', sdp: `v=0\r\na=setup:${remoteSetup}\r\n` };
+    }
+    if (negotiated) pc.currentLocalDescription = { type: 'answer', sdp: 'v=0\r\na=setup:active\r\n' };
+    return h;
+  };
+
+  it.each<[string, string | null, boolean, string]>([
+    ['a first answer to an actpass offer takes the server end', 'actpass', false, 'a=setup:passive'],
+    ['a first answer to an offerer that wants the server end stays the client', 'passive', false, 'a=setup:active'],
+    ['an answer to a re-offer keeps the role the call has', 'actpass', true, 'a=setup:active'],
+    ['an offer leaves the choice to the far end', null, false, 'a=setup:actpass'],
+  ])('%s', async (_n, remoteSetup, negotiated, want) => {
+    expect((await make(fresh(remoteSetup, negotiated))).sdp).toContain(want);
+  });
 });

@@ -1,8 +1,10 @@
 // The session-description factory every call uses: SIP.js's web handler with our own microphone
-// rule, and an offer or answer that leaves as soon as the candidates it needs are gathered.
+// rule, an offer or answer that leaves as soon as the candidates it needs are gathered, and the
+// DTLS end a first answer takes.
 import type { Logger } from 'sip.js/lib/core';
 import { Web } from 'sip.js';
 
+import { answerAsDtlsServer } from './dtlsRole';
 import { getPreferredInputDeviceId } from './frame';
 import { gatheredEnough, type GatheredCandidate, ufragOf, wantsRelay } from './iceGathering';
 import { SESSION_GONE_BEFORE_MEDIA } from './sipErrors';
@@ -58,6 +60,14 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
 
   private gatheredEnough(): boolean {
     return gatheredEnough(this.gathered, ufragOf(this.peerConnection?.localDescription?.sdp), this.relayWanted);
+  }
+
+  // A first answer takes the DTLS server end where the offer leaves it to us (dtlsRole.ts).
+  protected async createLocalOfferOrAnswer(options?: Web.SessionDescriptionHandlerOptions): Promise<RTCSessionDescriptionInit> {
+    const first = !this.peerConnection?.currentLocalDescription;
+    const d = await super.createLocalOfferOrAnswer(options);
+    if (!first || d.type !== 'answer') return d;
+    return { type: d.type, sdp: answerAsDtlsServer(this.peerConnection?.remoteDescription?.sdp ?? '', d.sdp ?? '') };
   }
 
   protected waitForIceGatheringComplete(restart = false, timeout = 0): Promise<void> {

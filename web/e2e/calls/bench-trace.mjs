@@ -12,6 +12,17 @@ export function installSetupTrace() {
   new PerformanceObserver((list) => {
     for (const e of list.getEntries()) trace.push({ what: `main thread busy ${Math.round(e.duration)} ms from here`, t: performance.timeOrigin + e.startTime });
   }).observe({ entryTypes: ['longtask'] });
+  // Shorter holds too: a 4 ms timer that fires late shows the task that held it (each call's holds numbered).
+  let last = performance.now();
+  setInterval(() => {
+    const now = performance.now();
+    if (now - last >= 12 && document.visibilityState === 'visible') {
+      const k = trace.filter((e) => e.what.endsWith(' from here') && e.what.startsWith('main thread held #')).length + 1;
+      trace.push({ what: `main thread held #${k} from here`, t: performance.timeOrigin + last });
+      trace.push({ what: `main thread held #${k} until here`, t: performance.timeOrigin + now });
+    }
+    last = now;
+  }, 4);
   const send = WebSocket.prototype.send;
   WebSocket.prototype.send = function (data) {
     if (typeof data === 'string') {
