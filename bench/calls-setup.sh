@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Dial link → dialpad shown, and call set-up time (press call → 200 OK; → first audio packet)
-# on loopback: Chromium and the real shell against baresip through the local Kamailio edge,
-# beside baresip calling baresip through the same edge, in one run.
+# on loopback through the local Kamailio edge: Chromium and the real shell calling a Chromium
+# callee, beside baresip calling baresip through the same edge, in one run; each figure as a
+# ratio to its peer, with the set-up step by step (web/e2e/calls/bench-calls.mjs).
 #   BENCH_RUNS=<n> (default 5)   ORVIK_SHELL_BIN=<path> (default build/shell/orvik-phone)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

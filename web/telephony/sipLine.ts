@@ -150,8 +150,12 @@ export function stunOnlyIceServers(wsUri: string): RTCIceServer[] {
   return m ? [{ urls: `stun:${m[1]}:${STUN_PORT}` }] : [];
 }
 
+// A pool of one: the connection starts gathering when it is made, while the microphone opens,
+// instead of after the offer is set.
+export const ICE_CANDIDATE_POOL_SIZE = 1;
+
 export function buildPeerConnectionConfig(iceServers: RTCIceServer[]): RTCConfiguration {
-  return { iceServers };
+  return { iceServers, iceCandidatePoolSize: ICE_CANDIDATE_POOL_SIZE };
 }
 
 export function applyIceServersToUa(ua: UserAgent | null, iceServers: RTCIceServer[]): boolean {

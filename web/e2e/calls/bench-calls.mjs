@@ -8,6 +8,7 @@ import path from 'node:path';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
+import { installDialLinkTrace, installSetupTrace } from './bench-trace.mjs';
 import { byTestId, control, gotoDialpad, openSignedIn, signInShell, waitCallScreenGone, waitRegistered } from './support.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 5);
@@ -91,27 +92,43 @@ const median = (xs) => {
 };
 
 // In the page: press call, then report when the call is established (the 200 OK) and when the
-// first audio packet arrives, both relative to the press.
+// first audio packet arrives, both relative to the press, with the set-up steps between.
 async function pageCallSetup(page) {
+  await page.evaluate(installSetupTrace);
   return page.evaluate(async (actionSel, stateSel) => {
+    window.__benchTrace.length = 0;
     const t0 = performance.now();
+    const at0 = performance.timeOrigin + t0;
     document.querySelector(actionSel).click();
     let ok200 = null;
     let rtp = null;
     while (performance.now() - t0 < 20000 && (ok200 === null || rtp === null)) {
       if (ok200 === null && /^\d\d:\d\d$/.test(document.querySelector(stateSel)?.textContent ?? '')) ok200 = performance.now() - t0;
+      // A receiver lists a source from its first packet on; getStats answers from a 50 ms cache.
       if (rtp === null) {
         for (const pc of window.__orvikPcs ?? []) {
           if (pc.connectionState === 'closed') continue;
-          const stats = await pc.getStats();
-          stats.forEach((s) => {
-            if (rtp === null && s.type === 'inbound-rtp' && s.kind === 'audio' && (s.packetsReceived ?? 0) > 0) rtp = performance.now() - t0;
-          });
+          for (const r of pc.getReceivers()) {
+            if (rtp === null && r.track?.kind === 'audio' && r.getSynchronizationSources().length > 0) rtp = performance.now() - t0;
+          }
         }
       }
-      await new Promise((r) => setTimeout(r, 5));
+      await new Promise((r) => setTimeout(r, 2));
     }
-    return { ok200, rtp };
+    for (const pc of window.__orvikPcs ?? []) {
+      if (pc.connectionState !== 'connected') continue;
+      const stats = await pc.getStats();
+      stats.forEach((p) => {
+        if (p.type !== 'candidate-pair' || !p.nominated || p.state !== 'succeeded') return;
+        const l = stats.get(p.localCandidateId);
+        const r = stats.get(p.remoteCandidateId);
+        window.__benchTrace.push({ what: `pair in use: ${l?.candidateType} ${l?.protocol} → ${r?.candidateType} ${r?.protocol}`, t: at0 + (rtp ?? 0) });
+      });
+    }
+    // First time of each step, relative to the press.
+    const steps = {};
+    for (const { what, t } of window.__benchTrace) if (!(what in steps)) steps[what] = t - at0;
+    return { ok200, rtp, steps, at0 };
   }, byTestId('dialpad-action'), byTestId('in-call-state'));
 }
 
@@ -130,24 +147,37 @@ async function autoAnswer(page) {
   });
 }
 
-async function benchPage(label, page, target, results) {
+// The callee's own steps of the call just set up, relative to the caller's press.
+async function calleeSteps(callee, at0) {
+  const trace = await callee.evaluate(() => window.__benchTrace ?? []);
+  const steps = {};
+  for (const { what, t } of trace) if (!(`callee: ${what}` in steps)) steps[`callee: ${what}`] = t - at0;
+  return steps;
+}
+
+async function benchPage(label, page, target, results, callee) {
+  await callee.evaluate(installSetupTrace);
   const ok = [];
   const rtp = [];
+  const steps = {};
   for (let i = 0; i < RUNS; i++) {
     // The in-call screen sits over the dialpad and leaves by itself after each call.
     await page.waitForSelector(byTestId('dialpad-display'), { visible: true, timeout: 20000 });
     await page.keyboard.press('Escape');
     for (const k of target) await page.keyboard.press(k);
     await page.waitForFunction((sel) => document.querySelector(sel)?.getAttribute('aria-disabled') !== 'true', {}, byTestId('dialpad-action'));
+    await callee.evaluate(() => (window.__benchTrace.length = 0));
     const r = await pageCallSetup(page);
+    Object.assign(r.steps, await calleeSteps(callee, r.at0));
     if (r.ok200 !== null) ok.push(r.ok200);
     if (r.rtp !== null) rtp.push(r.rtp);
+    for (const [what, t] of Object.entries(r.steps)) (steps[what] ??= []).push(t);
     // A run whose call did not come up (counted as missing above) has nothing to end.
     await page.click('[aria-label="End call"]').catch(() => undefined);
     await waitCallScreenGone(page).catch(() => undefined);
     await sleep(1800);
   }
-  results.push({ label, ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}` });
+  results.push({ label, ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}`, steps });
 }
 
 async function benchBaresip(results) {
@@ -170,17 +200,54 @@ async function benchBaresip(results) {
   results.push({ label: 'baresip → baresip', ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}` });
 }
 
-async function benchDialLink(label, page, trigger, results) {
+// fromTray: the window is closed to the tray before each link, as it sits most of a working day.
+async function benchDialLink(label, page, trigger, results, { fromTray = false } = {}) {
   const times = [];
+  const steps = {};
+  const now = () => performance.timeOrigin + performance.now();
+  await page.evaluate(installDialLinkTrace);
   for (let i = 0; i < RUNS; i++) {
-    const number = `+1212555${String(1000 + i)}`;
-    const t0 = performance.now();
-    await trigger(`tel:${number}`, i + 1);
-    await page.waitForFunction((sel, want) => document.querySelector(sel)?.textContent === want, { polling: 5, timeout: 20000 }, byTestId('dialpad-display'), number);
-    times.push(performance.now() - t0);
+    const number = `+1212${fromTray ? 556 : 555}${String(1000 + i)}`;
+    // Each link starts from another tab, so the dialpad has to be reached and shown.
+    await page.click(byTestId('tab-more'));
+    await page.waitForFunction((sel) => {
+      const el = document.querySelector(sel);
+      return !el || !window.__benchOnTop(el);
+    }, { timeout: 20000 }, byTestId('dialpad-display'));
+    if (fromTray) {
+      await page.evaluate(() => window.__ORVIK__.invoke('plugin:window|close', { label: 'main' }));
+      await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 10000 });
+      await sleep(500);
+    }
+    await page.evaluate((want) => {
+      for (const k of Object.keys(window.__benchLinkTrace)) delete window.__benchLinkTrace[k];
+      window.__benchLinkTrace.want = want;
+    }, number);
+    const t0 = now();
+    const child = await trigger(`tel:${number}`, i + 1);
+    const handedOver = now();
+    if (child.code !== 0) throw new Error(`the second start ended with ${child.code ?? child.signal}: ${child.output}`);
+    await page.waitForFunction((sel, want) => {
+      const el = document.querySelector(sel);
+      return el?.textContent === want && window.__benchOnTop(el);
+    }, { polling: 5, timeout: 20000 }, byTestId('dialpad-display'), number);
+    const polled = now() - t0;
+    await page.waitForFunction(() => window.__benchLinkTrace.painted, { timeout: 5000 }).catch(() => undefined);
+    const trace = await page.evaluate(() => ({ ...window.__benchLinkTrace }));
+    // The page's own mark of the frame that shows the number; the driver's polling comes later.
+    times.push(Number.isFinite(trace.painted) ? trace.painted - t0 : polled);
+    const add = (what, t) => Number.isFinite(t) && (steps[what] ??= []).push(t - t0);
+    add('second start ended (hand-over confirmed)', handedOver);
+    add('front end asks for the link', trace.asked);
+    add('the route is the dialpad', trace.routed);
+    add('the page is visible again', trace.visible);
+    if (trace.busy) add(`main thread busy ${Math.round(trace.busy[1])} ms from here`, trace.busy[0]);
+    add('front end has the link', trace.taken);
+    add('dialpad shows the number', trace.shown);
+    add('next frame painted', trace.painted);
     await sleep(300);
   }
-  results.push({ label, link: median(times), runs: `${times.length}/${RUNS}` });
+  results.push({ label, link: median(times), runs: `${times.length}/${RUNS}`, steps });
 }
 
 const results = [];
@@ -198,7 +265,7 @@ try {
   const bobWeb = await openSignedIn(await chromium.browser.createBrowserContext(), 'bob@acme.test');
   await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
   await autoAnswer(bobWeb);
-  await benchPage('Chromium → Chromium', alice, '1002', results).catch((e) => results.push({ label: `Chromium failed: ${e.message}` }));
+  await benchPage('Chromium → Chromium', alice, '1002', results, bobWeb).catch((e) => results.push({ label: `Chromium failed: ${e.message}` }));
   await bobWeb.browserContext().close();
   // Dial links reach the program only through the shell; the hosted web app gets none.
 
@@ -211,9 +278,12 @@ try {
     await waitRegistered(1002);
     await autoAnswer(alice);
     await gotoDialpad(bob);
-    await benchPage('shell → Chromium', bob, '1001', results).catch((e) => results.push({ label: `shell → Chromium failed: ${e.message}` }));
+    await benchPage('shell → Chromium', bob, '1001', results, alice).catch((e) => results.push({ label: `shell → Chromium failed: ${e.message}` }));
     await benchDialLink('shell (second start with the link)', bob, (link) => runSecondInstance(shell, [link]), links).catch((e) =>
       links.push({ label: `shell failed: ${e.message}`, runs: '' }),
+    );
+    await benchDialLink('shell in the tray (second start with the link)', bob, (link) => runSecondInstance(shell, [link]), links, { fromTray: true }).catch((e) =>
+      links.push({ label: `shell in the tray failed: ${e.message}`, runs: '' }),
     );
   }
 } finally {
@@ -223,9 +293,24 @@ try {
 }
 
 const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(0)} ms` : '—');
-console.log(`\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once)`);
-console.log('caller                         press → 200 OK   press → first audio packet   runs');
-for (const r of results) console.log(`${r.label.padEnd(30)} ${ms(r.ok200).padStart(14)}   ${ms(r.rtp).padStart(26)}   ${r.runs ?? ''}`);
-console.log(`\nDial link → dialpad shown (median of ${RUNS})`);
-for (const r of links) console.log(`${r.label.padEnd(44)} ${ms(r.link).padStart(10)}   ${r.runs}`);
+const ratio = (v, peer) => (Number.isFinite(v) && Number.isFinite(peer) && peer > 0 ? `${(v / peer).toFixed(1)}×` : '—');
+const printSteps = (r) => {
+  if (!r.steps) return;
+  console.log(`  ${r.label}, step by step (median ms after the start, runs that saw it):`);
+  const rows = Object.entries(r.steps).map(([what, ts]) => [what, median(ts), ts.length]).sort((x, y) => x[1] - y[1]);
+  for (const [what, t, n] of rows) console.log(`    ${ms(t).padStart(8)}  ${what}  (${n}/${RUNS})`);
+};
+const peer = results.find((r) => r.label === 'baresip → baresip');
+console.log(`\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once; ratio to baresip → baresip)`);
+console.log('caller                         press → 200 OK   ratio   press → first audio packet   ratio   runs');
+for (const r of results)
+  console.log(
+    `${r.label.padEnd(30)} ${ms(r.ok200).padStart(14)}   ${ratio(r.ok200, peer?.ok200).padStart(5)}   ${ms(r.rtp).padStart(26)}   ${ratio(r.rtp, peer?.rtp).padStart(5)}   ${r.runs ?? ''}`,
+  );
+for (const r of results) printSteps(r);
+// No other program on this machine takes a dial link, so the figure stands beside its target.
+const LINK_TARGET_MS = 150;
+console.log(`\nDial link → dialpad painted with the number, from another tab (median of ${RUNS}; ratio to the ${LINK_TARGET_MS} ms target)`);
+for (const r of links) console.log(`${r.label.padEnd(48)} ${ms(r.link).padStart(10)}   ${ratio(r.link, LINK_TARGET_MS).padStart(5)}   ${r.runs}`);
+for (const r of links) printSteps(r);
 process.exit(0);
