@@ -69,8 +69,9 @@ function printModules() {
         const parts = source.slice(at + 'node_modules/'.length).split('/');
         return parts[0].startsWith('@') ? `${parts[0]}/${parts[1]}` : parts[0];
       }
-      const rel = path.relative(WEB_DIR, path.resolve(WEB_DIR, source));
-      return `app ${rel.split(path.sep)[0]}/`;
+      // the app's own sources are named from the project root ("/telephony/..."), or absolute
+      const rel = source.startsWith(WEB_DIR) ? path.relative(WEB_DIR, source) : source.replace(/^\/+/, '');
+      return `app ${rel.split('/')[0]}/`;
     };
     const jsDir = path.join(dir, '_expo', 'static', 'js', 'web');
     for (const name of fs.readdirSync(jsDir).filter((n) => n.endsWith('.js'))) {
