@@ -24,6 +24,9 @@ const transformInputs = crypto.createHash('sha256');
 for (const f of TRANSFORM_INPUTS) transformInputs.update(fs.readFileSync(path.join(__dirname, f)));
 config.cacheVersion = `${config.cacheVersion ?? ''}:${transformInputs.digest('hex').slice(0, 16)}`;
 
+// The type scale's faces are WOFF2 subsets (ui/fonts.ts); Metro's default asset list has TTF/OTF only.
+if (!config.resolver.assetExts.includes('woff2')) config.resolver.assetExts.push('woff2');
+
 const upstreamResolve = config.resolver.resolveRequest;
 config.resolver.resolveRequest = (context, moduleName, platform) => {
   if (moduleName === BUILD_CONFIG_MODULE) {
