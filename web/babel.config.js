@@ -1,8 +1,11 @@
 // babel-preset-expo ships inside the expo package (not hoisted in this tree), so it is
 // resolved from there; Metro and Jest share this file. Under Jest, dynamic import() becomes a
 // deferred require(): Jest's CommonJS runtime cannot load native dynamic imports, while Metro
-// keeps them so the shell's plug-in interfaces stay in their own split files.
+// keeps them so the shell's plug-in interfaces stay in their own split files. Outside Jest each
+// icon is imported from its own module (tools/iconImports.js).
 const path = require('path');
+
+const iconImports = require('./tools/iconImports');
 
 const expoDir = path.dirname(require.resolve('expo/package.json'));
 
@@ -25,6 +28,6 @@ module.exports = function (api) {
     // import.meta is rewritten because Metro's chunks run as classic scripts (the document
     // library names it only on its Node branches).
     presets: [[require.resolve('babel-preset-expo', { paths: [expoDir] }), { unstable_transformImportMeta: true }]],
-    plugins: isTest ? [dynamicImportToRequire] : [],
+    plugins: isTest ? [dynamicImportToRequire] : [iconImports],
   };
 };

@@ -1,5 +1,7 @@
 // Metro: the deployment values are bundled from config/build.json (or ORVIK_BUILD_CONFIG)
 // through the virtual module "orvik-build-config"; the program reads nothing at run time.
+const crypto = require('crypto');
+const fs = require('fs');
 const path = require('path');
 const { getDefaultConfig } = require('expo/metro-config');
 const { buildConfigPath, writePublicFiles, BUILD_CONFIG_MODULE } = require('./build-config-path');
@@ -10,10 +12,28 @@ writePublicFiles();
 
 config.watchFolders = [...(config.watchFolders || []), path.dirname(configFile)];
 
+// The gesture handler probes for the animation library inside a try/catch (reanimatedWrapper.js)
+// and works without it. No screen uses that library, so the probe finds nothing instead of
+// bundling all of it; a screen that imports it later gets the real module.
+const OPTIONAL_PROBES = [{ module: 'react-native-reanimated', from: /react-native-gesture-handler[\\/].*reanimatedWrapper\.js$/ }];
+
+// Metro's transform cache (shared by every checkout on the machine) does not hash the files the
+// Babel config requires, so a change to the project's own plugin would reuse stale transforms.
+const TRANSFORM_INPUTS = ['babel.config.js', path.join('tools', 'iconImports.js')];
+const transformInputs = crypto.createHash('sha256');
+for (const f of TRANSFORM_INPUTS) transformInputs.update(fs.readFileSync(path.join(__dirname, f)));
+config.cacheVersion = `${config.cacheVersion ?? ''}:${transformInputs.digest('hex').slice(0, 16)}`;
+
+// The type scale's faces are WOFF2 subsets (ui/fonts.ts); Metro's default asset list has TTF/OTF only.
+if (!config.resolver.assetExts.includes('woff2')) config.resolver.assetExts.push('woff2');
+
 const upstreamResolve = config.resolver.resolveRequest;
 config.resolver.resolveRequest = (context, moduleName, platform) => {
   if (moduleName === BUILD_CONFIG_MODULE) {
     return { type: 'sourceFile', filePath: configFile };
+  }
+  if (OPTIONAL_PROBES.some((p) => p.module === moduleName && p.from.test(context.originModulePath))) {
+    return { type: 'empty' };
   }
   return (upstreamResolve || context.resolveRequest)(context, moduleName, platform);
 };

@@ -4,15 +4,8 @@ import '../ui/frame/entry';
 // Lends the missed-call count to the tab bar's badge before the tab bar first renders.
 import '../history/badges';
 
-import {
-  InterTight_300Light,
-  InterTight_400Regular,
-  InterTight_500Medium,
-  InterTight_600SemiBold,
-  InterTight_700Bold,
-  useFonts,
-} from '@expo-google-fonts/inter-tight';
 import { QueryClientProvider } from '@tanstack/react-query';
+import { useFonts } from 'expo-font';
 import { Stack, useNavigationContainerRef } from 'expo-router';
 import * as SplashScreen from 'expo-splash-screen';
 import { StatusBar } from 'expo-status-bar';
@@ -37,6 +30,7 @@ import { OtherTabActiveBanner } from '../telephony/OtherTabActiveBanner';
 import { ActiveCallBanner } from '../telephony/screens/ActiveCallBanner';
 import { SipProvider } from '../telephony/SipProvider';
 import { DialLinkOpener, ErrorFallback, InCallNavigator } from '../ui/frame/RootFrame';
+import { fontFaces } from '../ui/fonts';
 import { SessionGate } from '../ui/frame/SessionGate';
 import { markReactMounted, useStartGate } from '../ui/frame/startGate';
 import { OfflineBanner } from '../ui/OfflineBanner';
@@ -83,13 +77,7 @@ function RootStack() {
 }
 
 export default function RootLayout() {
-  const [fontsLoaded, fontError] = useFonts({
-    InterTight_300Light,
-    InterTight_400Regular,
-    InterTight_500Medium,
-    InterTight_600SemiBold,
-    InterTight_700Bold,
-  });
+  const [fontsLoaded, fontError] = useFonts(fontFaces);
   const ready = useStartGate(fontsLoaded || !!fontError, initSslPinning);
   const navRef = useNavigationContainerRef();
 
