@@ -1,6 +1,6 @@
-# Sourced by the memory benchmarks: the proportional set size of a process tree, per kind of process,
-# and a note of the other web engines running on the machine (they can share library pages with ours,
-# which lowers our PSS: the figures are sound only when nothing else maps those files).
+# Sourced by the memory benchmarks: the proportional set size (PSS) of a process tree, per kind of
+# process, read while no other web engine runs on the machine (another engine maps the same library
+# pages, PSS splits them between the two, and ours would come out too low).
 
 # Every pid of the tree under $1 (itself first).
 bench_tree_pids() {
@@ -46,11 +46,31 @@ bench_tree_pss() {
   echo "$line"
 }
 
-# Prints which other web engines run on the whole machine (every namespace: pids are shared), leaving
-# out the tree under $2 when given.
-bench_engines_note() {
-  local own=" $( [ -n "${2:-}" ] && bench_tree_pids "$2" | tr '\n' ' ') " qt=0 cr=0 p
+# How many web engine processes outside the tree under $1 run on the whole machine (every network
+# namespace shares the pid space): "<QtWebEngineProcess> <chromium>".
+bench_foreign_engines() {
+  local own qt=0 cr=0 p
+  own=" $(bench_tree_pids "$1" | tr '\n' ' ') "
   for p in $(pgrep -f QtWebEngineProcess || true); do [[ "$own" == *" $p "* ]] || qt=$((qt + 1)); done
   for p in $(pgrep -f chromium || true); do [[ "$own" == *" $p "* ]] || cr=$((cr + 1)); done
-  printf 'other web engines on the machine %s: %s QtWebEngineProcess, %s chromium processes\n' "$1" "$qt" "$cr" >&2
+  echo "$qt $cr"
+}
+
+# bench_tree_pss, read once no other Qt WebEngine runs anywhere on the machine (it maps the same library
+# pages, so our share would come out too low); waits up to $2 s (default 120), then reads anyway.
+# Adds "foreign-qtwebengine=<n> foreign-chromium=<n>" as counted around the reading.
+bench_quiet_tree_pss() {
+  local deadline=$((SECONDS + ${2:-120})) qt cr line qt2 cr2
+  while :; do
+    read -r qt cr < <(bench_foreign_engines "$1")
+    if [ "$qt" = 0 ] || [ "$SECONDS" -ge "$deadline" ]; then
+      line=$(bench_tree_pss "$1")
+      read -r qt2 cr2 < <(bench_foreign_engines "$1")
+      if [ "$qt2" = 0 ] || [ "$SECONDS" -ge "$deadline" ]; then
+        echo "$line foreign-qtwebengine=$((qt > qt2 ? qt : qt2)) foreign-chromium=$((cr > cr2 ? cr : cr2))"
+        return
+      fi
+    fi
+    sleep 1
+  done
 }

@@ -79,6 +79,7 @@ wait_window() {
   return 1
 }
 
+most() { printf '%s\n' "$@" | sort -n | tail -1; }
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR ? a[int((NR+1)/2)] : "-")}'; }
 
 # run_one <name> <port-or-empty> <command...>: prints "window nav response scripts fcp lcp" and
@@ -97,8 +98,7 @@ run_one() {
   if [ -n "$port" ]; then paint=$(node "$work/paint.mjs" "$root/web/node_modules" "$port" "$t0" || echo "- - - - -"); fi
   sleep "$idle"
   echo "$window $paint"
-  bench_tree_pss "$pid"
-  bench_engines_note "while $name run's memory was read" "$pid"
+  bench_quiet_tree_pss "$pid"
   kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
 }
 
@@ -118,7 +118,11 @@ for prog in orvik linphone; do
   done
   for key in "${!col[@]}"; do
     # shellcheck disable=SC2086
-    fig[$prog:$key]=$(median ${col[$key]})
+    if [[ "$key" == pss:foreign-* ]]; then
+      fig[$prog:$key]=$(most ${col[$key]})
+    else
+      fig[$prog:$key]=$(median ${col[$key]})
+    fi
   done
   unset col
 done
@@ -143,9 +147,12 @@ row "  scripts fetched, compiled and run (DCL)" "${fig[orvik:scripts]}" "" ""
 row "  first contentful paint" "${fig[orvik:fcp]}" "" ""
 row "  largest contentful paint (first screen)" "${fig[orvik:lcp]}" "" ""
 printf '\nwhere the idle memory sits (PSS MiB per kind of process, medians; count in brackets)\n'
-for kind in $(printf '%s\n' "${!fig[@]}" | sed -n 's/^orvik:pss:\([a-z-]*\)$/\1/p' | grep -v '^total$' | sort); do
+for kind in $(printf '%s\n' "${!fig[@]}" | sed -n 's/^orvik:pss:\([a-z-]*\)$/\1/p' | grep -v '^total$\|^foreign-' | sort); do
   row "  Orvik $kind (${fig[orvik:pss:$kind#]:-?})" "$(mib "${fig[orvik:pss:$kind]}")" "" ""
 done
-for kind in $(printf '%s\n' "${!fig[@]}" | sed -n 's/^linphone:pss:\([a-z-]*\)$/\1/p' | grep -v '^total$' | sort); do
+for kind in $(printf '%s\n' "${!fig[@]}" | sed -n 's/^linphone:pss:\([a-z-]*\)$/\1/p' | grep -v '^total$\|^foreign-' | sort); do
   row "  linphone $kind (${fig[linphone:pss:$kind#]:-?})" "" "$(mib "${fig[linphone:pss:$kind]}")" ""
 done
+printf '\nother web engines on the machine while the memory was read (most in any run): %s QtWebEngineProcess, %s chromium\n' \
+  "$(most "${fig[orvik:pss:foreign-qtwebengine]}" "${fig[linphone:pss:foreign-qtwebengine]}")" \
+  "$(most "${fig[orvik:pss:foreign-chromium]}" "${fig[linphone:pss:foreign-chromium]}")"
