@@ -112,10 +112,13 @@ std::vector<std::string> without(std::vector<std::string> items,
 
 std::vector<std::string> engine_switches() {
     return {
-        // Only renderers are ever started (the GPU and network services run inside the
+        // Only renderers are ever started (the GPU, network and audio services run inside the
         // program), and they come from the sandboxed zygote: the second, unsandboxed zygote
         // would be a process that serves nothing.
         "--no-unsandboxed-zygote",
+        // The audio service runs inside the program like the GPU and network services: a call
+        // otherwise starts a process of its own for it that stays until the program ends.
+        "--disable-features=AudioServiceOutOfProcess",
     };
 }
 
