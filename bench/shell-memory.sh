@@ -13,11 +13,7 @@ if [ -z "${ORVIK_TEST_SESSION:-}" ]; then exec "$root/scripts/lib/test-session" 
 runs=${1:-1}
 work=$(mktemp -d)
 . "$root/bench/stack.sh"
-cleanup() {
-  rm -rf "$work"
-  bench_cleanup_stack
-}
-trap cleanup EXIT
+trap bench_cleanup EXIT
 export ORVIK_SHELL_BIN=${ORVIK_SHELL_BIN:-$root/build/shell/orvik-phone}
 [ -x "$ORVIK_SHELL_BIN" ] || { echo "build the shell first (scripts/lib/build)" >&2; exit 1; }
 bench_ensure_stack

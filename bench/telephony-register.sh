@@ -10,11 +10,7 @@ if [ -z "${ORVIK_TEST_SESSION:-}" ]; then exec "$root/scripts/lib/test-session" 
 runs=${1:-5}
 work=$(mktemp -d)
 . "$root/bench/stack.sh"
-cleanup() {
-  rm -rf "$work"
-  bench_cleanup_stack
-}
-trap cleanup EXIT
+trap bench_cleanup EXIT
 
 bench_ensure_stack
 
