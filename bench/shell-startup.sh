@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Cold start and idle memory of the desktop shell, side by side with Debian's
 # linphone-desktop started and measured the same way in the same run.
-#   bench/shell-startup.sh [runs]     (default 3 runs per program; needs build/shell/orvik-phone)
+#   bench/shell-startup.sh [runs]     (default 5 runs per program; needs build/shell/orvik-phone)
+#   BENCH_IDLE=<s> (default 10): how long after the window the memory is read
 # Each run starts with a fresh per-user tree (empty profile, no saved state).
 #   window: process start -> its top-level window is mapped (both programs)
 #   paint:  process start -> the page's first contentful paint (the shell only;
-#           read from the page over Qt's remote-debugging port)
+#           read from the page over Qt's remote-debugging port), with where the time went
 #   memory: proportional set size (PSS) of the process and all its descendants,
-#           10 s after the window appeared
+#           BENCH_IDLE seconds after the window appeared, per kind of process
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${ORVIK_TEST_SESSION:-}" ]; then exec "$root/scripts/lib/test-session" "$0" "$@"; fi
-runs=${1:-3}
-shell_bin="$root/build/shell/orvik-phone"
+runs=${1:-5}
+idle=${BENCH_IDLE:-10}
+shell_bin=${ORVIK_SHELL_BIN:-$root/build/shell/orvik-phone}
 [ -x "$shell_bin" ] || { echo "build the shell first (scripts/lib/build)" >&2; exit 1; }
 command -v linphone >/dev/null || { echo "linphone-desktop is not installed (scripts/lib/install-deps)" >&2; exit 1; }
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
@@ -23,23 +25,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# PSS in KiB of a process tree.
-tree_pss() {
-  local all=("$1") queue=("$1") p kids total=0 v
-  while [ ${#queue[@]} -gt 0 ]; do
-    p=${queue[0]}; queue=("${queue[@]:1}")
-    kids=$(cat /proc/"$p"/task/*/children 2>/dev/null || true)
-    for k in $kids; do all+=("$k"); queue+=("$k"); done
-  done
-  for p in "${all[@]}"; do
-    v=$(awk '/^Pss:/ {print $2}' /proc/"$p"/smaps_rollup 2>/dev/null || echo 0)
-    total=$((total + ${v:-0}))
-  done
-  echo "$total"
-}
+. "$root/bench/memory.sh"
 
 cat >"$work/paint.mjs" <<'JS'
+// Prints "navigation response scripts fcp lcp": ms from the process start to the navigation's
+// start, its response end, DOMContentLoaded's end (the deferred scripts fetched, compiled and run),
+// the first contentful paint and the largest contentful paint so far.
 import { createRequire } from 'node:module';
 const require = createRequire(process.argv[2] + '/noop.js');
 const puppeteer = require('puppeteer-core');
@@ -53,12 +44,18 @@ while (Date.now() < end) {
       const at = await page.evaluate(() => new Promise((resolve) => {
         const pick = () => {
           const fcp = performance.getEntriesByName('first-contentful-paint')[0];
-          if (fcp) resolve(performance.timeOrigin + fcp.startTime);
-          else setTimeout(pick, 20);
+          const nav = performance.getEntriesByType('navigation')[0];
+          if (!fcp || !nav || !nav.domContentLoadedEventEnd) return setTimeout(pick, 20);
+          new PerformanceObserver((list) => {
+            const lcp = list.getEntries().at(-1);
+            const t0 = performance.timeOrigin;
+            resolve([0, nav.responseEnd, nav.domContentLoadedEventEnd, fcp.startTime, lcp ? lcp.startTime : fcp.startTime]
+              .map((v) => t0 + v));
+          }).observe({ type: 'largest-contentful-paint', buffered: true });
         };
         pick();
       }));
-      console.log(Math.round(at - spawnedMs));
+      console.log(at.map((v) => Math.round(v - spawnedMs)).join(' '));
       browser.disconnect();
       process.exit(0);
     }
@@ -69,44 +66,93 @@ while (Date.now() < end) {
 process.exit(1);
 JS
 
+# Waits until the process maps a visible top-level window. A window that goes away while
+# xdotool looks at it (BadWindow) only means "not yet": look again until the deadline.
+wait_window() {
+  local pid=$1 deadline=$(($(date +%s%3N) + 60000))
+  while [ "$(date +%s%3N)" -lt "$deadline" ]; do
+    if xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -q .; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || { echo "the program ended before it showed a window" >&2; return 1; }
+    sleep 0.01
+  done
+  echo "no window within 60 s" >&2
+  return 1
+}
+
+most() { printf '%s\n' "$@" | sort -n | tail -1; }
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR ? a[int((NR+1)/2)] : "-")}'; }
 
-# run_one <name> <port-or-empty> <command...>: prints "window paint pss"
+# run_one <name> <port-or-empty> <command...>: prints "window nav response scripts fcp lcp" and
+# then the memory line of bench_tree_pss
 run_one() {
   local name=$1 port=$2; shift 2
   local home="$work/$name-$RANDOM"
-  mkdir -p "$home"/{data,config,run}; chmod 700 "$home/run"
-  local t0 pid window paint=- pss
+  mkdir -p "$home"/{data,config,cache,run}; chmod 700 "$home/run"
+  local t0 pid window paint="- - - - -"
   t0=$(date +%s%3N)
-  HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run \
-    QTWEBENGINE_REMOTE_DEBUGGING=${port:+127.0.0.1:$port} "$@" >/dev/null 2>&1 &
+  HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
+    XDG_RUNTIME_DIR=$home/run QTWEBENGINE_REMOTE_DEBUGGING=${port:+127.0.0.1:$port} "$@" >"$home.log" 2>&1 &
   pid=$!; pids+=("$pid")
-  timeout 60 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null
-  window=$(( $(date +%s%3N) - t0 ))
-  if [ -n "$port" ]; then paint=$(node "$work/paint.mjs" "$root/web/node_modules" "$port" "$t0" || echo -); fi
-  sleep 10
-  pss=$(tree_pss "$pid")
+  wait_window "$pid" || { tail -5 "$home.log" >&2; return 1; }
+  window=$(($(date +%s%3N) - t0))
+  if [ -n "$port" ]; then paint=$(node "$work/paint.mjs" "$root/web/node_modules" "$port" "$t0" || echo "- - - - -"); fi
+  sleep "$idle"
+  echo "$window $paint"
+  bench_quiet_tree_pss "$pid"
   kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
-  echo "$window $paint $pss"
 }
 
-declare -A window paint pss
+declare -A fig
 for prog in orvik linphone; do
-  w=(); p=(); m=()
+  declare -A col=()
   for i in $(seq 1 "$runs"); do
     if [ "$prog" = orvik ]; then
-      read -r a b c < <(run_one orvik $((9400 + i)) "$shell_bin")
+      run_one orvik $((9400 + i)) "$shell_bin" >"$work/run"
     else
-      read -r a b c < <(run_one linphone "" linphone)
+      run_one linphone "" linphone >"$work/run"
     fi
-    w+=("$a"); p+=("$b"); m+=("$c")
+    read -r w nav resp scripts fcp lcp <"$work/run"
+    col[window]+=" $w"; col[nav]+=" $nav"; col[resp]+=" $resp"; col[scripts]+=" $scripts"
+    col[fcp]+=" $fcp"; col[lcp]+=" $lcp"
+    while read -r kind kib; do col[pss:$kind]+=" $kib"; done < <(tail -n +2 "$work/run" | tr ' ' '\n' | sed 's/=/ /')
   done
-  window[$prog]=$(median "${w[@]}")
-  paint[$prog]=$([ "$prog" = orvik ] && median "${p[@]}" || echo -)
-  pss[$prog]=$(( $(median "${m[@]}") / 1024 ))
+  for key in "${!col[@]}"; do
+    # shellcheck disable=SC2086
+    if [[ "$key" == pss:foreign-* ]]; then
+      fig[$prog:$key]=$(most ${col[$key]})
+    else
+      fig[$prog:$key]=$(median ${col[$key]})
+    fi
+  done
+  unset col
 done
 
-printf '\nCold start and idle memory, median of %s runs (fresh profile each run)\n' "$runs"
-printf '%-22s %14s %14s %18s\n' program "window (ms)" "paint (ms)" "idle PSS (MiB)"
-printf '%-22s %14s %14s %18s\n' "Orvik Phone shell" "${window[orvik]}" "${paint[orvik]}" "${pss[orvik]}"
-printf '%-22s %14s %14s %18s\n' "linphone-desktop" "${window[linphone]}" "${paint[linphone]}" "${pss[linphone]}"
+mib() { [ "${1:--}" = - ] && echo - || awk -v k="$1" 'BEGIN {printf "%.0f", k / 1024}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else print "-"}'; }
+row() { printf '%-46s %12s %12s %8s\n' "$@"; }
+
+printf '\nCold start and idle memory, median of %s runs each (fresh profile each run)\n' "$runs"
+row figure "Orvik" "linphone" "ratio"
+row "process start -> window mapped (ms)" "${fig[orvik:window]}" "${fig[linphone:window]}" \
+  "$(ratio "${fig[orvik:window]}" "${fig[linphone:window]}")"
+row "process start -> first contentful paint (ms)" "${fig[orvik:fcp]}" "${fig[linphone:window]}" \
+  "$(ratio "${fig[orvik:fcp]}" "${fig[linphone:window]}")"
+row "  (peer column: linphone's window)" "" "" ""
+row "idle PSS, all processes, ${idle} s after the window (MiB)" "$(mib "${fig[orvik:pss:total]}")" \
+  "$(mib "${fig[linphone:pss:total]}")" "$(ratio "${fig[orvik:pss:total]}" "${fig[linphone:pss:total]}")"
+printf '\nwhere the shell'"'"'s start-up time goes (ms from the process start, medians)\n'
+row "  navigation starts (engine, profile, window)" "${fig[orvik:nav]}" "" ""
+row "  page response ends" "${fig[orvik:resp]}" "" ""
+row "  scripts fetched, compiled and run (DCL)" "${fig[orvik:scripts]}" "" ""
+row "  first contentful paint" "${fig[orvik:fcp]}" "" ""
+row "  largest contentful paint (first screen)" "${fig[orvik:lcp]}" "" ""
+printf '\nwhere the idle memory sits (PSS MiB per kind of process, medians; count in brackets)\n'
+for kind in $(printf '%s\n' "${!fig[@]}" | sed -n 's/^orvik:pss:\([a-z-]*\)$/\1/p' | grep -v '^total$\|^foreign-' | sort); do
+  row "  Orvik $kind (${fig[orvik:pss:$kind#]:-?})" "$(mib "${fig[orvik:pss:$kind]}")" "" ""
+done
+for kind in $(printf '%s\n' "${!fig[@]}" | sed -n 's/^linphone:pss:\([a-z-]*\)$/\1/p' | grep -v '^total$\|^foreign-' | sort); do
+  row "  linphone $kind (${fig[linphone:pss:$kind#]:-?})" "" "$(mib "${fig[linphone:pss:$kind]}")" ""
+done
+printf '\nother web engines on the machine while the memory was read (most in any run): %s QtWebEngineProcess, %s chromium\n' \
+  "$(most "${fig[orvik:pss:foreign-qtwebengine]}" "${fig[linphone:pss:foreign-qtwebengine]}")" \
+  "$(most "${fig[orvik:pss:foreign-chromium]}" "${fig[linphone:pss:foreign-chromium]}")"

@@ -1,6 +1,7 @@
 # Sourced by the telephony benchmarks: the local stack (started when not running and stopped again on
 # exit), the exported web build, and a baresip profile for extension 1100 over TLS.
-# Expects $root and $work; sets $ca and $started_stack; call bench_cleanup_stack from the EXIT trap.
+# Expects $root and $work; sets $ca and $started_stack; call bench_cleanup_stack from the EXIT trap
+# (or make bench_cleanup the trap).
 ca="$root/devstack/.state/certs/ca.pem"
 started_stack=0
 
@@ -19,6 +20,12 @@ bench_ensure_stack() {
 
 bench_cleanup_stack() {
   if [ "$started_stack" = 1 ]; then "$root/devstack/stop" >/dev/null 2>&1 || true; fi
+}
+
+# The usual EXIT trap: the run's scratch directory and the stack it started.
+bench_cleanup() {
+  rm -rf "$work"
+  bench_cleanup_stack
 }
 
 # Writes a baresip configuration directory ($1) registering 1100 over TLS with a 600 s interval.

@@ -5,14 +5,12 @@
 # Needs the local stack (started here when it is not running, and stopped again afterwards) and web/dist.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The shell column needs a display and a keychain: run inside the test session like the other benchmarks.
+if [ -z "${ORVIK_TEST_SESSION:-}" ]; then exec "$root/scripts/lib/test-session" "$0" "$@"; fi
 runs=${1:-5}
 work=$(mktemp -d)
 . "$root/bench/stack.sh"
-cleanup() {
-  rm -rf "$work"
-  bench_cleanup_stack
-}
-trap cleanup EXIT
+trap bench_cleanup EXIT
 
 bench_ensure_stack
 

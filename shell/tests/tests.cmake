@@ -34,6 +34,7 @@ add_executable(orvik-shell-tests
   tests/unit/dial_link_test.cpp
   tests/unit/dispatcher_test.cpp
   tests/unit/embedded_assets_test.cpp
+  tests/unit/engine_switches_test.cpp
   tests/unit/json_text_test.cpp
   tests/unit/navigation_test.cpp
   tests/unit/notification_test.cpp

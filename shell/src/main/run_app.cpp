@@ -9,6 +9,7 @@
 
 #include "platform/asset_scheme.hpp"
 #include "platform/deep_link.hpp"
+#include "platform/engine_switches.hpp"
 #include "platform/notification.hpp"
 #include "platform/opener.hpp"
 #include "platform/process.hpp"
@@ -110,8 +111,10 @@ int run_app(int argc, char** argv) {
         return 101;
     }
 
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    EngineStart engine;
+    if (!engine.software_rendering()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     const std::unique_ptr<QApplication> qt = open_display(argc, argv);
+    engine.display_opened();
     QApplication::setQuitOnLastWindowClosed(false);
 
     AppBuilder builder;

@@ -12,6 +12,7 @@
 #include "acl.hpp"
 #include "asset_scheme.hpp"
 #include "bridge.hpp"
+#include "engine_switches.hpp"
 #include "json_text.hpp"
 #include "store.hpp"
 #include "termination_signals.hpp"
@@ -169,6 +170,7 @@ WebviewWindow& App::create_window(const WindowConfig& config, NavigationPolicy p
     if (!profile_) {
         const QString data = QString::fromStdString(app_data_dir());
         profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("orvik"));
+        engine_switches_read();
         profile_->setPersistentStoragePath(data + "/webengine");
         profile_->setCachePath(data + "/webengine-cache");
         scheme_handler_ = std::make_unique<AssetSchemeHandler>(

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvik {
+
+// The web engine's start: the Chromium switches it gets and, on a machine without a GPU, the
+// software rendering path. Everything here is decided before the QApplication exists, because the
+// display connection and the engine (at the first profile) read it once, when they start.
+
+// Our Chromium switches.
+std::vector<std::string> engine_switches();
+
+// Our switches followed by the user's own (QTWEBENGINE_CHROMIUM_FLAGS), as one value of that
+// variable. A switch both give keeps the user's value; the feature lists are joined (a feature the
+// user turns on leaves our list of those turned off, and the other way round) and so are the V8
+// flags, the user's last so that they win.
+std::string merge_chromium_flags(const std::vector<std::string>& ours, std::string_view user);
+
+// Whether the machine has a graphics device to render with: on Linux a DRM node in `dri`.
+bool gpu_device_present(const std::filesystem::path& dri = "/dev/dri");
+
+// Applies the above to this process for the engine and the display connection to read, and hands
+// the user's own environment back once they have read it, so that programs started from the shell
+// (the default browser, a relaunch after an update) see only what the user set.
+class EngineStart {
+  public:
+    EngineStart();
+    ~EngineStart();
+    EngineStart(const EngineStart&) = delete;
+    EngineStart& operator=(const EngineStart&) = delete;
+
+    // Rendering in software (no GPU and the user chose no Qt Quick or GL path of their own): no
+    // OpenGL context is made at all, so no GL driver is loaded.
+    bool software_rendering() const { return software_; }
+
+    // The QApplication is built (its display connection has read the GL integration).
+    void display_opened();
+
+  private:
+    bool software_ = false;
+    bool gl_integration_set_ = false;
+};
+
+// The engine has read its switches (its first profile exists): the user's own
+// QTWEBENGINE_CHROMIUM_FLAGS is put back. Does nothing before an EngineStart or after the first
+// call.
+void engine_switches_read();
+
+}  // namespace orvik

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <filesystem>
+#include <fstream>
+
+#include "engine_switches.hpp"
+
+namespace orvik {
+namespace {
+
+TEST(EngineSwitches, TheUsersFlagsFollowOursAndWinWhereBothSpeak) {
+    struct Case {
+        std::vector<std::string> ours;
+        const char* user;
+        const char* merged;
+    };
+    const std::vector<Case> cases = {
+        {{"--no-unsandboxed-zygote"}, "", "--no-unsandboxed-zygote"},
+        // What the tests give: fake media devices, loopback candidates.
+        {{"--no-unsandboxed-zygote"},
+         "--use-fake-device-for-media-stream  --allow-loopback-in-peer-connection",
+         "--no-unsandboxed-zygote --use-fake-device-for-media-stream "
+         "--allow-loopback-in-peer-connection"},
+        {{"--renderer-process-limit=1", "--a"},
+         "--renderer-process-limit=3",
+         "--a --renderer-process-limit=3"},
+        {{"--a"}, "-a", "-a"},
+        {{"--disable-features=A,B"}, "--disable-features=C,A", "--disable-features=A,B,C"},
+        // A feature the user turns on leaves our list of those turned off, and the other way round.
+        {{"--disable-features=A,B"},
+         "--enable-features=B",
+         "--disable-features=A --enable-features=B"},
+        {{"--disable-features=B"}, "--enable-features=B", "--enable-features=B"},
+        {{"--enable-features=A", "--disable-features=B"},
+         "--disable-features=A",
+         "--disable-features=B,A"},
+        // V8 reads its flags in order: the user's come last, and each once.
+        {{"--js-flags=--lite-mode"},
+         "--js-flags=--max-lazy",
+         "--js-flags=\"--lite-mode --max-lazy\""},
+        {{"--js-flags=--lite-mode"},
+         "--js-flags=\"--lite-mode --stack-size=900\"",
+         "--js-flags=\"--lite-mode --stack-size=900\""},
+        {{},
+         "--js-flags=\"--a --b\" --x \"\" https://example.test/",
+         "--js-flags=\"--a --b\" --x https://example.test/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(merge_chromium_flags(c.ours, c.user), c.merged) << c.user;
+}
+
+TEST(EngineSwitches, AGpuIsARenderOrCardNode) {
+    const auto dri = std::filesystem::temp_directory_path() / "orvik-dri-test";
+    std::filesystem::remove_all(dri);
+    EXPECT_FALSE(gpu_device_present(dri)) << "no directory at all";
+    std::filesystem::create_directories(dri / "by-path");
+    EXPECT_FALSE(gpu_device_present(dri)) << "only the by-path links folder";
+    for (const char* node : {"card0", "renderD128"}) {
+        std::ofstream(dri / node).put('\n');
+        EXPECT_TRUE(gpu_device_present(dri)) << node;
+        std::filesystem::remove(dri / node);
+    }
+    std::filesystem::remove_all(dri);
+}
+
+TEST(EngineSwitches, TheUsersEnvironmentComesBackOnceTheEngineAndDisplayReadIt) {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--mine");
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    {
+        EngineStart start;
+        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
+                  merge_chromium_flags(engine_switches(), "--mine"));
+        EXPECT_EQ(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"), start.software_rendering());
+        start.display_opened();
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
+        engine_switches_read();
+        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), "--mine");
+    }
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    {
+        // Ended early (a start that fails before its first window): the destructor restores.
+        const EngineStart start;
+        EXPECT_TRUE(qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"));
+    }
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
+}
+
+}  // namespace
+}  // namespace orvik
