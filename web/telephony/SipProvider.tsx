@@ -1,6 +1,6 @@
 // The one owner of telephony state. The root layout mounts SipProvider once; screens read useSip.
 // Index: SipProvider, useSip, SipContext, SipProviderProps.
-import React, { createContext, startTransition, useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
+import React, { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 import type { Registerer, Session, UserAgent } from 'sip.js';
 
 import { switchInputDevice } from './callAudio';
@@ -57,16 +57,6 @@ function useRefOf<T>(initial: T): Ref<T> {
   return useRef(initial) as Ref<T>;
 }
 
-
-// The call's own progress (state, party, direction) renders as a transition: React yields every few
-// milliseconds to the SIP messages and media events of a call being set up, instead of holding them
-// behind one long render of every screen that reads the line (in the shell, the 407, the 200 and the
-// first audio waited behind such renders). What a person presses (mute, hold, speaker) stays urgent.
-function asTransitions<T extends Record<string, (value: never) => void>>(setters: T): T {
-  const out: Record<string, (value: never) => void> = {};
-  for (const [name, set] of Object.entries(setters)) out[name] = (value: never) => startTransition(() => set(value));
-  return out as T;
-}
 
 export function SipProvider({ children, lineDeps }: SipProviderProps) {
   const auth = useAuth() as unknown as {
@@ -155,7 +145,11 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
         heldRemotePartyRef,
       },
       {
-        ...asTransitions({ setCallState, setRemoteParty, setRemoteNumber, setCallContext, setDirection }),
+        setCallState,
+        setRemoteParty,
+        setRemoteNumber,
+        setCallContext,
+        setDirection,
         setIsMuted,
         setIsSpeaker,
         setIsOnHold,
