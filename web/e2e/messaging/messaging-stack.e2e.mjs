@@ -210,8 +210,15 @@ describe('the shared inbox in Chromium', () => {
   it('polls while the socket is down and stops once it is back', async () => {
     await alice.goto(`${APP_URL}${convPath(TOM)}`);
     await alice.waitForSelector(byTestId('message-composer'), { visible: true, timeout: 20000 });
+    // the reloaded page connects its socket anew: drop it only once it is there, or a handshake begun
+    // before the refusal connects afterwards and misses the inbound message
+    // (one socket: the page's, the one of the page before the reload gone)
+    const aliceConnected = async () =>
+      ((await control('GET', 'socket/clients')).body.clients ?? []).filter((c) => c.userId === 'usr_alice').length === 1;
+    await waitFor(aliceConnected, { timeout: 45000, what: "alice's socket to connect" });
     await control('POST', 'socket/refuse', {});
-    await control('POST', 'socket/drop', { email: 'alice@acme.test' });
+    const { dropped } = (await control('POST', 'socket/drop', { email: 'alice@acme.test' })).body;
+    assert.ok(dropped >= 1, "alice's socket was dropped");
     const down = await lastSeq();
     await inbound(TOM, 'Sent while the socket was down');
     // the thread polls every 5 s while the socket is down; a loaded machine stretches the timers
@@ -220,10 +227,7 @@ describe('the shared inbox in Chromium', () => {
     assert.ok(polled.length >= 1, 'the thread was fetched by polling');
 
     await control('POST', 'socket/refuse', { refuse: false });
-    await waitFor(
-      async () => ((await control('GET', 'socket/clients')).body.clients ?? []).some((c) => c.userId === 'usr_alice'),
-      { timeout: 45000, what: "alice's socket to reconnect" },
-    );
+    await waitFor(aliceConnected, { timeout: 45000, what: "alice's socket to reconnect" });
     // the reconnection refreshes once; after that nothing polls
     await new Promise((r) => setTimeout(r, 2000));
     const back = await lastSeq();
