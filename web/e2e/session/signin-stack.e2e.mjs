@@ -52,6 +52,30 @@ async function closePage() {
   await page.browserContext().close();
 }
 
+describe('sign-in screen', () => {
+  // Running animations on the element that holds the product name.
+  const breathing = () =>
+    page.evaluate(() =>
+      document.getAnimations()
+        .filter((a) => a.effect?.target?.textContent === 'Orvik' && a.playState === 'running')
+        .map((a) => {
+          const { iterations, direction, duration } = a.effect.getTiming();
+          return { iterations: String(iterations), direction, duration, scale: a.effect.getKeyframes().map((k) => k.transform) };
+        }),
+    );
+
+  it('lets the product name breathe as a CSS animation, and stands still with reduced motion', async () => {
+    await page.waitForFunction(() => document.getAnimations().some((a) => a.effect?.target?.textContent === 'Orvik'), { timeout: 10000 });
+    assert.deepEqual(await breathing(), [{ iterations: 'Infinity', direction: 'alternate', duration: 1000, scale: ['scale(1)', 'scale(1.05)'] }]);
+    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+    await page.reload();
+    await waitForText(page, 'Get started');
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.deepEqual(await breathing(), [], 'nothing moves with reduced motion');
+    await closePage();
+  });
+});
+
 describe('sign-in methods', () => {
   it('e-mail and password, with the address typed loosely', async () => {
     const since = await lastSeq();

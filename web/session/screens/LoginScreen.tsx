@@ -1,6 +1,6 @@
 import Constants from 'expo-constants';
 import React, { useEffect, useRef, useState } from 'react';
-import { Animated, Easing, Image, Pressable, StyleSheet, useWindowDimensions, View } from 'react-native';
+import { Animated, Easing, Image, Platform, Pressable, StyleSheet, useWindowDimensions, View } from 'react-native';
 
 import { Button, Card, Input, KorvanetIcon, Text, useColors, useReducedMotion } from '../../ui';
 import { brand, semantic, spacing } from '../../ui/tokens';
@@ -173,13 +173,17 @@ export default function LoginScreen() {
         Animated.timing(cardShift, { toValue: 0, duration: 400, useNativeDriver: false }),
       ]),
     ]);
+    // On the web the breathing is a CSS animation (breatheOnWeb): the compositor scales the word and no
+    // script runs per frame, which a screen left open all day would otherwise pay for.
     const loop = Animated.loop(
       Animated.sequence([
         Animated.timing(breathe, { toValue: 1.05, duration: 1000, easing: ease, useNativeDriver: false }),
         Animated.timing(breathe, { toValue: 1, duration: 1000, easing: ease, useNativeDriver: false }),
       ]),
     );
-    intro.start(() => loop.start());
+    intro.start(() => {
+      if (Platform.OS !== 'web') loop.start();
+    });
     return () => {
       intro.stop();
       loop.stop();
@@ -211,7 +215,7 @@ export default function LoginScreen() {
           <Text variant="section" style={styles.wordmark}>
             KORVANET
           </Text>
-          <Animated.View style={{ transform: [{ scale: breathe }] }}>
+          <Animated.View style={Platform.OS === 'web' ? !reducedMotion && styles.breatheOnWeb : { transform: [{ scale: breathe }] }}>
             <Text variant="heading">Orvik</Text>
           </Animated.View>
         </Animated.View>
@@ -363,6 +367,15 @@ export default function LoginScreen() {
 }
 
 const styles = StyleSheet.create({
+  // 1 → 1.05 → 1, 1 s each way, after the 900 ms entrance.
+  breatheOnWeb: {
+    animationKeyframes: [{ '0%': { transform: 'scale(1)' }, '100%': { transform: 'scale(1.05)' } }],
+    animationDuration: '1000ms',
+    animationDelay: '900ms',
+    animationDirection: 'alternate',
+    animationIterationCount: 'infinite',
+    animationTimingFunction: 'ease-in-out',
+  } as object,
   page: { flex: 1, alignItems: 'center', justifyContent: 'center', padding: spacing.lg },
   column: { width: '100%', maxWidth: 420, gap: spacing.lg },
   branding: { alignItems: 'center', gap: spacing.xs },
