@@ -175,18 +175,19 @@ export default function LoginScreen() {
     ]);
     // On the web the breathing is a CSS animation (breatheOnWeb): the compositor scales the word and no
     // script runs per frame, which a screen left open all day would otherwise pay for.
-    const loop = Animated.loop(
-      Animated.sequence([
-        Animated.timing(breathe, { toValue: 1.05, duration: 1000, easing: ease, useNativeDriver: false }),
-        Animated.timing(breathe, { toValue: 1, duration: 1000, easing: ease, useNativeDriver: false }),
-      ]),
-    );
-    intro.start(() => {
-      if (Platform.OS !== 'web') loop.start();
-    });
+    const loop =
+      Platform.OS === 'web'
+        ? null
+        : Animated.loop(
+            Animated.sequence([
+              Animated.timing(breathe, { toValue: 1.05, duration: 1000, easing: ease, useNativeDriver: false }),
+              Animated.timing(breathe, { toValue: 1, duration: 1000, easing: ease, useNativeDriver: false }),
+            ]),
+          );
+    intro.start(() => loop?.start());
     return () => {
       intro.stop();
-      loop.stop();
+      loop?.stop();
     };
   }, [reducedMotion, brandOpacity, cardOpacity, cardShift, breathe]);
 
