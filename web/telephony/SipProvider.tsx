@@ -6,6 +6,7 @@ import type { Registerer, Session, UserAgent } from 'sip.js';
 import { switchInputDevice } from './callAudio';
 import { CallEngine } from './callEngine';
 import { peerConnectionOf } from './holdSdp';
+import { prepareCallMedia } from './sdpFactory';
 import { useCallControls } from './useCallControls';
 import {
   closeNotification,
@@ -210,6 +211,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
   }, [sessionRef, heldSessionRef, consultSessionRef]);
 
   const makeCall = useCallback((target: string) => engine.makeCall(target), [engine]);
+  const prepareCall = useCallback(() => prepareCallMedia(uaRef.current), [uaRef]);
   const hangup = useCallback(() => engine.hangup(), [engine]);
   const declineInbound = useCallback((reason?: 'unanswered') => engine.declineInbound(reason), [engine]);
   const answer = useCallback(() => engine.answer(), [engine]);
@@ -267,6 +269,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       sipErrorDetail,
       sipEvents,
       makeCall,
+      prepareCall,
       hangup,
       declineInbound,
       answer,
@@ -307,6 +310,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       sipErrorDetail,
       sipEvents,
       makeCall,
+      prepareCall,
       hangup,
       declineInbound,
       answer,

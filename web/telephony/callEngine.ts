@@ -70,6 +70,7 @@ import {
   sipRejectUserAlert,
 } from './sipErrors';
 import { OFFER_REFUSALS, sdpOfferVerdict } from './sdpOffer';
+import { prepareCallMedia } from './sdpFactory';
 import type { IncomingResponse } from 'sip.js/lib/core';
 
 import { watchFirstInboundPacket, watchOutboundRtp, watchPeerConnection } from './callDiagnostics';
@@ -606,6 +607,8 @@ export class CallEngine {
       this.waiting.receive(invitation);
       return;
     }
+    // The answer's connection gathers while the call rings.
+    prepareCallMedia(invitation.userAgent);
     if (this.slots.prefsRef.current.vibrateOnCall) {
       try {
         this.deps.haptic?.();

@@ -1,6 +1,6 @@
 // The early end of gathering inside SIP.js's real web handler; only the browser's peer connection
 // is stood in for (Jest has no WebRTC), driven through the events the browser fires.
-import { EarlyGatheringHandler } from './sdpFactory';
+import { buildSdpFactory, discardPreparedCallMedia, EarlyGatheringHandler, prepareCallMedia, PREPARED_LIFETIME_MS } from './sdpFactory';
 
 jest.mock('./frame', () => jest.requireActual('./testing/frameStandIn').callFrameStandIn());
 
@@ -21,9 +21,22 @@ class StandInConnection extends EventTarget {
   async createOffer() {
     return { type: 'offer', sdp: 'v=0\r\na=setup:actpass\r\n' };
   }
-  constructor() {
+  readonly configuration: RTCConfiguration;
+  constructor(configuration: RTCConfiguration) {
     super();
+    this.configuration = configuration;
     StandInConnection.last = this;
+    StandInConnection.made++;
+  }
+  static made = 0;
+  getReceivers() {
+    return [];
+  }
+  getSenders() {
+    return [];
+  }
+  close() {
+    this.signalingState = 'closed';
   }
   describe(ufrag: string) {
     this.localDescription = { type: 'offer', sdp: `v=0\r\na=ice-ufrag:${ufrag}\r\n` };
@@ -147,5 +160,59 @@ describe('the DTLS end of a description the handler makes', () => {
     ['an offer leaves the choice to the far end', null, false, 'a=setup:actpass'],
   ])('%s', async (_n, remoteSetup, negotiated, want) => {
     expect((await make(fresh(remoteSetup, negotiated))).sdp).toContain(want);
+  });
+});
+
+describe('a handler made ahead of the call', () => {
+  const agent = (iceServers: RTCIceServer[]) => ({
+    configuration: { sessionDescriptionHandlerFactoryOptions: { peerConnectionConfiguration: { iceServers } } },
+    getLogger: () => logger,
+  });
+  const factory = buildSdpFactory();
+  const call = (ua: ReturnType<typeof agent>) =>
+    factory({ userAgent: ua } as never, ua.configuration.sessionDescriptionHandlerFactoryOptions as never) as EarlyGatheringHandler;
+  const pcOf = (h: EarlyGatheringHandler) => h.peerConnection as unknown as StandInConnection;
+  beforeEach(() => jest.useFakeTimers());
+  afterEach(() => {
+    discardPreparedCallMedia();
+    jest.useRealTimers();
+  });
+
+  it('is taken by the next call of its line, once, and dialling on makes no second one', () => {
+    const ua = agent(TURN);
+    prepareCallMedia(ua as never);
+    const ahead = StandInConnection.last;
+    const before = StandInConnection.made;
+    prepareCallMedia(ua as never);
+    expect(StandInConnection.made).toBe(before);
+    expect(pcOf(call(ua))).toBe(ahead);
+    expect(pcOf(call(ua))).not.toBe(ahead);
+    expect(ahead.signalingState).toBe('stable');
+  });
+
+  it.each<[string, (ua: ReturnType<typeof agent>) => ReturnType<typeof agent>]>([
+    ['after its lifetime', (ua) => (jest.advanceTimersByTime(PREPARED_LIFETIME_MS), ua)],
+    ['when the line got new TURN credentials', (ua) => ((ua.configuration.sessionDescriptionHandlerFactoryOptions.peerConnectionConfiguration.iceServers = STUN_ONLY), ua)],
+    ['for a call of another line', () => agent(TURN)],
+  ])('is closed and not used %s', (_n, change) => {
+    const ua = agent(TURN);
+    prepareCallMedia(ua as never);
+    const ahead = StandInConnection.last;
+    const next = change(ua);
+    const h = call(next);
+    expect(ahead.signalingState).toBe('closed');
+    expect(pcOf(h)).not.toBe(ahead);
+    expect(pcOf(h).configuration.iceServers).toEqual(next.configuration.sessionDescriptionHandlerFactoryOptions.peerConnectionConfiguration.iceServers);
+  });
+
+  it('a fresh one is made when the number is dialled after the last one expired', () => {
+    const ua = agent(TURN);
+    prepareCallMedia(ua as never);
+    const first = StandInConnection.last;
+    jest.advanceTimersByTime(PREPARED_LIFETIME_MS);
+    prepareCallMedia(ua as never);
+    expect(first.signalingState).toBe('closed');
+    expect(pcOf(call(ua))).toBe(StandInConnection.last);
+    expect(StandInConnection.last).not.toBe(first);
   });
 });

@@ -1,6 +1,7 @@
 // The session-description factory every call uses: SIP.js's web handler with our own microphone
-// rule, an offer or answer that leaves as soon as the candidates it needs are gathered, and the
-// DTLS end a first answer takes.
+// rule, an offer or answer that leaves as soon as the candidates it needs are gathered, the DTLS
+// end a first answer takes, and a handler made ready while a number is dialled or a call rings.
+import type { UserAgent } from 'sip.js';
 import type { Logger } from 'sip.js/lib/core';
 import { Web } from 'sip.js';
 
@@ -77,14 +78,82 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
   }
 }
 
+function handlerConfiguration(options?: Web.SessionDescriptionHandlerFactoryOptions): Web.SessionDescriptionHandlerConfiguration {
+  return {
+    iceGatheringTimeout: options?.iceGatheringTimeout ?? ICE_GATHERING_TIMEOUT_MS,
+    peerConnectionConfiguration: { ...Web.defaultPeerConnectionConfiguration(), ...options?.peerConnectionConfiguration },
+  };
+}
+
+function newHandler(ua: UserAgent, configuration: Web.SessionDescriptionHandlerConfiguration): EarlyGatheringHandler {
+  return new EarlyGatheringHandler(ua.getLogger('sip.SessionDescriptionHandler'), mediaStreamFactory, configuration);
+}
+
+// A handler made before the call that takes it: its connection gathers from its pool while the
+// number is dialled or the call rings, so the offer or answer need not wait for the relay candidate
+// after the press. It lives a short while only: candidates gathered long ago may belong to a network
+// the machine has since left, and an unused relay allocation should not stay open on the server.
+export const PREPARED_LIFETIME_MS = 20000;
+
+interface PreparedHandler {
+  ua: UserAgent;
+  // The configuration it was made with (ICE servers and their credentials); a call made after a
+  // credential refresh gets a handler of its own.
+  key: string;
+  handler: EarlyGatheringHandler;
+  timer: ReturnType<typeof setTimeout>;
+}
+
+let prepared: PreparedHandler | null = null;
+
+const usable = (h: EarlyGatheringHandler): boolean => !!h.peerConnection && h.peerConnection.signalingState !== 'closed';
+
+/** Makes a handler ready for the line's next call, unless one made for it still stands. */
+export function prepareCallMedia(ua: UserAgent | null | undefined): void {
+  if (!ua) return;
+  const options = ua.configuration?.sessionDescriptionHandlerFactoryOptions as Web.SessionDescriptionHandlerFactoryOptions | undefined;
+  const configuration = handlerConfiguration(options);
+  const key = JSON.stringify(configuration);
+  if (prepared && prepared.ua === ua && prepared.key === key && usable(prepared.handler)) return;
+  discardPreparedCallMedia();
+  let handler: EarlyGatheringHandler;
+  try {
+    handler = newHandler(ua, configuration);
+  } catch {
+    // Only a head start: the call makes its own handler, and reports what fails there.
+    return;
+  }
+  prepared = { ua, key, handler, timer: setTimeout(discardPreparedCallMedia, PREPARED_LIFETIME_MS) };
+}
+
+/** Closes the handler made ahead, if one stands (its line stopped, or it was not taken in time). */
+export function discardPreparedCallMedia(): void {
+  const p = prepared;
+  if (!p) return;
+  prepared = null;
+  clearTimeout(p.timer);
+  p.handler.close();
+}
+
+function takePrepared(ua: UserAgent, key: string): EarlyGatheringHandler | null {
+  const p = prepared;
+  if (!p) return null;
+  if (p.ua !== ua || p.key !== key || !usable(p.handler)) {
+    discardPreparedCallMedia();
+    return null;
+  }
+  prepared = null;
+  clearTimeout(p.timer);
+  return p.handler;
+}
+
 export function buildSdpFactory(): Web.SessionDescriptionHandlerFactory {
   if (!globalsInstalled) {
     globalsInstalled = true;
     registerGlobals();
   }
-  return (session, options?: Web.SessionDescriptionHandlerFactoryOptions) =>
-    new EarlyGatheringHandler(session.userAgent.getLogger('sip.SessionDescriptionHandler'), mediaStreamFactory, {
-      iceGatheringTimeout: options?.iceGatheringTimeout ?? ICE_GATHERING_TIMEOUT_MS,
-      peerConnectionConfiguration: { ...Web.defaultPeerConnectionConfiguration(), ...options?.peerConnectionConfiguration },
-    });
+  return (session, options?: Web.SessionDescriptionHandlerFactoryOptions) => {
+    const configuration = handlerConfiguration(options);
+    return takePrepared(session.userAgent, JSON.stringify(configuration)) ?? newHandler(session.userAgent, configuration);
+  };
 }

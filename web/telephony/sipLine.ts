@@ -14,6 +14,7 @@ import {
 } from 'sip.js';
 
 import { emitSipTransportLost, noteSipLineRegistered, waitForSipReady, type Ref } from './lineReadiness';
+import { discardPreparedCallMedia } from './sdpFactory';
 import { startKeepAlivePing } from './recovery/keepAlive';
 import { report, setTag } from './telemetry';
 import type { SipCredentials, SipIdentityState, SipLog, SipStatus, TurnCredentials } from './types';
@@ -404,6 +405,7 @@ export class SipLine {
     this.generation++;
     this.cancelRegisterTimer();
     disposeRegisterer(reg);
+    discardPreparedCallMedia();
     return ua ? ua.stop().catch(() => undefined) : Promise.resolve();
   }
 

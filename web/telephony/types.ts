@@ -92,6 +92,8 @@ export interface SipContextValue {
   sipErrorDetail: string | null;
   sipEvents: SipLogEntry[];
   makeCall: (target: string) => Promise<void>;
+  /** Readies the next call's connection while a number is dialled; the call itself stays with makeCall. */
+  prepareCall: () => void;
   hangup: () => void;
   declineInbound: (reason?: 'unanswered') => void;
   answer: () => Promise<void>;

@@ -25,6 +25,7 @@ jest.mock('expo-router', () => {
 const mockSip = {
   sipStatus: 'registered' as SipStatus,
   makeCall: jest.fn(async (_n: string) => undefined),
+  prepareCall: jest.fn(),
   isOtherTabActive: false,
   takeOverRegistration: jest.fn(),
   retryConnection: jest.fn(async () => undefined),
@@ -70,6 +71,8 @@ describe('dialpad route', () => {
     await key('5');
     await key('+');
     expect(display(r)).toBe('55+');
+    // a registered line readies the call's connection once a number is typed
+    expect(mockSip.prepareCall).toHaveBeenCalled();
     await key('1', document.body, { metaKey: true });
     const input = document.createElement('input');
     document.body.appendChild(input);
@@ -105,6 +108,7 @@ describe('dialpad route', () => {
     await key('0');
     // Not registered and not an emergency code: the button stays disabled.
     expect(r.byTestId('dialpad-action')?.getAttribute('aria-disabled')).toBe('true');
+    expect(mockSip.prepareCall).not.toHaveBeenCalled();
     await key('Escape');
     for (const k of '911') await key(k);
     await key('Enter');

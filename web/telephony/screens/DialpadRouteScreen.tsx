@@ -1,7 +1,7 @@
 // The Calls tab's dialpad: typed digits, dial-link prefill, redial and the guarded call.
 import { router, useLocalSearchParams } from 'expo-router';
 import { Phone } from 'lucide-react-native';
-import React, { useCallback, useState } from 'react';
+import React, { useCallback, useEffect, useState } from 'react';
 import { Pressable } from 'react-native';
 
 import { isDesktopShell } from '../../desktop/platform';
@@ -71,13 +71,19 @@ export function DialpadRouteScreen() {
   const haptic = useHaptic();
   const params = useLocalSearchParams<{ to?: string | string[]; n?: string | string[] }>();
   const sip = useSip();
-  const { sipStatus, makeCall, isOtherTabActive, takeOverRegistration, retryConnection } = sip;
+  const { sipStatus, makeCall, prepareCall, isOtherTabActive, takeOverRegistration, retryConnection } = sip;
   const { preferences, setPreference, toggleFavorite } = usePreferences();
   const callFavorite = useSingleFlight(useMakeCallWithGuards());
   const [digits, setDigits] = useState('');
   const [busy, setBusy] = useState(false);
 
   useInboundDialParam(params.to, params.n, sipStatus, setDigits, () => router.setParams({ to: undefined, n: undefined }));
+
+  // While a number is typed, the call's connection gathers, so pressing call does not wait for it.
+  const dialling = digits.length > 0 && sipStatus === 'registered';
+  useEffect(() => {
+    if (dialling) prepareCall();
+  }, [dialling, digits, prepareCall]);
 
   const lastDialed = preferences.lastDialedNumber;
   const { canCall, canRedial } = dialButtonState({
