@@ -48,7 +48,7 @@ jest.mock('./frame', () => ({
 const KEYS = [
   'sipStatus', 'callState', 'remoteParty', 'remoteNumber', 'callContext', 'isMuted', 'isSpeaker', 'isOnHold', 'isHoldChanging',
   'direction', 'sipErrorDetail', 'sipEvents', 'makeCall',
-  'prepareCall', 'hangup', 'declineInbound', 'answer', 'toggleMute', 'toggleSpeaker',
+  'prepareCall', 'waitCallHeard', 'hangup', 'declineInbound', 'answer', 'toggleMute', 'toggleSpeaker',
   'switchInputDeviceLive', 'toggleHold', 'blindTransfer', 'sendDtmf', 'retryConnection', 'wakeConnect', 'clearPendingPreInviteLatches',
   'disarmTeardownInFlight', 'isLocalAcceptInFlight', 'endRingingInboundLocally', 'hasOutboundSession', 'getCallSessionIds',
   'endHeldCall', 'keepHeldCallOnActiveEnd', 'consultState', 'consultRemoteParty', 'startConsult', 'cancelConsult',

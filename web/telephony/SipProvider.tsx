@@ -39,6 +39,10 @@ import { useSipRegistration, type BoundWaitForSipReady, type SipRegistrationArgs
 
 installSipTelemetryMasking();
 
+// How long a call just placed waits for the edge's first answer before its screen is drawn: on a fast
+// link the challenge and the second INVITE go first; on a slow one the screen waits no longer than this.
+const CALL_HEARD_WAIT_MS = 60;
+
 export const SipContext = createContext<SipContextValue | null>(null);
 
 interface SessionUserLike {
@@ -212,6 +216,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
 
   const makeCall = useCallback((target: string) => engine.makeCall(target), [engine]);
   const prepareCall = useCallback(() => prepareCallMedia(uaRef.current), [uaRef]);
+  const waitCallHeard = useCallback(() => engine.whenOutboundHeard(CALL_HEARD_WAIT_MS), [engine]);
   const hangup = useCallback(() => engine.hangup(), [engine]);
   const declineInbound = useCallback((reason?: 'unanswered') => engine.declineInbound(reason), [engine]);
   const answer = useCallback(() => engine.answer(), [engine]);
@@ -270,6 +275,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       sipEvents,
       makeCall,
       prepareCall,
+      waitCallHeard,
       hangup,
       declineInbound,
       answer,
@@ -311,6 +317,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       sipEvents,
       makeCall,
       prepareCall,
+      waitCallHeard,
       hangup,
       declineInbound,
       answer,

@@ -297,6 +297,34 @@ describe('ending calls', () => {
 describe('outgoing calls', () => {
   const pai = (v: string) => [`P-Asserted-Identity: ${v}`];
 
+  it('a call placed rings, and is heard, from the first answer to its INVITE; unanswered, it is heard after the bound', async () => {
+    const t = await setup();
+    const invite = scriptInvite(t, []);
+    await t.engine.makeCall('2025550143');
+    await settle();
+    expect(t.state.callState).toBe('initiating');
+    let heard = false;
+    void t.engine.whenOutboundHeard(60).then(() => (heard = true));
+    await jest.advanceTimersByTimeAsync(30);
+    expect(heard).toBe(false);
+    t.server.respond(invite()!, 100);
+    await settle();
+    expect(heard).toBe(true);
+    expect(t.state.callState).toBe('ringing');
+
+    t.engine.hangup();
+    await settle();
+    await jest.advanceTimersByTimeAsync(2000);
+    scriptInvite(t, []);
+    await t.engine.makeCall('2025550144');
+    let bounded = false;
+    void t.engine.whenOutboundHeard(60).then(() => (bounded = true));
+    await jest.advanceTimersByTimeAsync(59);
+    expect(bounded).toBe(false);
+    await jest.advanceTimersByTimeAsync(1);
+    expect(bounded).toBe(true);
+  });
+
   it('takes the caller identity from 18x, then from the 200, then from a re-INVITE with another number', async () => {
     const t = await setup();
     const invite = scriptInvite(t, [

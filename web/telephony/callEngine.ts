@@ -215,6 +215,8 @@ export class CallEngine {
   readonly waiting: CallWaiting;
   private inviteArrivedAt = 0;
   private outgoingSentAt = 0;
+  // Settles once the call being placed is first answered (provisionally or finally) by the edge or far end.
+  private outboundHeard: { inviter: Session; heard: Promise<void> } | null = null;
   private unsubscribers: Array<() => void> = [];
   /** Calls whose signalling path died while their media still flows; they end locally. */
   private orphaned = new WeakSet<Session>();
@@ -474,6 +476,9 @@ export class CallEngine {
     });
     this.outgoingSentAt = Date.now();
     breadcrumb('sip.timing', 't1_out');
+    let settle = () => undefined as void;
+    const heard = new Promise<void>((resolve) => (settle = resolve));
+    this.outboundHeard = { inviter, heard };
 
     let ringbackStarted = false;
     const ringbackOnce = () => {
@@ -501,21 +506,26 @@ export class CallEngine {
         sessionDescriptionHandlerModifiers: [codecPreferenceModifier],
         requestDelegate: {
           onTrying: () => {
+            settle();
             if (this.current !== inviter) return;
             this.set.setCallState('ringing');
             ringbackOnce();
           },
           onProgress: (response) => {
+            settle();
+            if (this.current === inviter && inviter.state === SessionState.Establishing) this.set.setCallState('ringing');
             ringbackOnce();
             if (response.message.statusCode === 183 && response.message.body) this.watchEarlyMedia(inviter);
             applyIdentity(response, 'progress');
           },
           onAccept: (response) => {
+            settle();
             stopRingback();
             breadcrumb('sip.timing', 't4_out', { ms: Date.now() - this.outgoingSentAt });
             applyIdentity(response, 'final');
           },
           onReject: (response) => {
+            settle();
             const a = sipRejectUserAlert(response.message.statusCode, readReasonHeaders(response.message));
             if (a) {
               this.rejectShown.add(inviter);
@@ -525,6 +535,7 @@ export class CallEngine {
         },
       });
     } catch (error) {
+      settle();
       if (this.current === inviter) {
         this.slots.sessionRef.current = null;
         this.set.setCallState('idle');
@@ -534,6 +545,23 @@ export class CallEngine {
       if (this.rejectShown.has(inviter)) throw new CallFailureShownError(error);
       throw error;
     }
+  }
+
+  /**
+   * Resolves once the call just placed has been answered by the edge or the far end (past any
+   * challenge: a provisional or a final response), or after limitMs: on a fast link its first screen
+   * is drawn after that exchange rather than in its way.
+   */
+  whenOutboundHeard(limitMs: number): Promise<void> {
+    const o = this.outboundHeard;
+    if (!o || this.current !== o.inviter) return Promise.resolve();
+    return new Promise<void>((resolve) => {
+      const timer = setTimeout(resolve, limitMs);
+      void o.heard.then(() => {
+        clearTimeout(timer);
+        resolve();
+      });
+    });
   }
 
   private watchEarlyMedia(session: Session): void {
@@ -749,7 +777,9 @@ export class CallEngine {
       switch (state) {
         case SessionState.Establishing:
           if (this.current !== session) return;
-          this.set.setCallState('ringing');
+          // A call placed rings from the edge's first answer (onTrying, onProgress), not from its INVITE
+          // leaving: its screen is then drawn after the edge's challenge instead of holding it up.
+          if (!isInviter(session)) this.set.setCallState('ringing');
           stopInboundRing();
           return;
         case SessionState.Established:

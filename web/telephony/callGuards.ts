@@ -1,11 +1,11 @@
 // The guarded call path screens use to place a call.
-// Index: useMakeCallWithGuards, placeGuardedCall (the same steps without React), showCallFailure, GuardDeps.
+// Index: useMakeCallWithGuards, placeGuardedCall (the same steps without React), showCallFailure, openInCallScreen, GuardDeps.
 import { router } from 'expo-router';
 import { useCallback } from 'react';
 
 import { requestMicPermission, showMicBlockedAlert } from './callAudio';
 import { maybeHandleEmergencyDial } from './dialTarget';
-import { infoAlert, useHaptic, usePreferences } from './frame';
+import { infoAlert, openInCallScreenOnce, useHaptic, usePreferences } from './frame';
 import { isDialCancelledError } from './lineReadiness';
 import { isMicPermissionDeniedError } from './sipErrors';
 import { useSip } from './SipProvider';
@@ -15,6 +15,7 @@ import type { SipStatus } from './types';
 export interface GuardDeps {
   sipStatus: SipStatus;
   makeCall: (target: string) => Promise<void>;
+  waitCallHeard?: () => Promise<void>;
   isOtherTabActive: boolean;
   takeOverRegistration: () => void;
   setLastDialed: (number: string) => void;
@@ -41,6 +42,11 @@ export function showCallFailure(error: unknown): void {
   alertSafely('Call failed', message || 'Could not place call');
 }
 
+/** Opens the in-call screen of a call just placed (once, though its ringing may open it too). */
+export function openInCallScreen(): void {
+  openInCallScreenOnce(() => router.push('/in-call'));
+}
+
 export async function placeGuardedCall(number: string, deps: GuardDeps): Promise<void> {
   try {
     const emergency = await maybeHandleEmergencyDial(number, deps.sipStatus);
@@ -55,6 +61,7 @@ export async function placeGuardedCall(number: string, deps: GuardDeps): Promise
     if (!(await requestMicPermission('make'))) return;
     deps.haptic?.();
     await deps.makeCall(number);
+    await deps.waitCallHeard?.();
   } catch (error) {
     showCallFailure(error);
     return;
@@ -64,7 +71,7 @@ export async function placeGuardedCall(number: string, deps: GuardDeps): Promise
 }
 
 export function useMakeCallWithGuards(): (number: string) => Promise<void> {
-  const { sipStatus, makeCall, isOtherTabActive, takeOverRegistration } = useSip();
+  const { sipStatus, makeCall, waitCallHeard, isOtherTabActive, takeOverRegistration } = useSip();
   const { setPreference } = usePreferences();
   const haptic = useHaptic();
   return useCallback(
@@ -72,12 +79,13 @@ export function useMakeCallWithGuards(): (number: string) => Promise<void> {
       placeGuardedCall(number, {
         sipStatus,
         makeCall,
+        waitCallHeard,
         isOtherTabActive,
         takeOverRegistration,
         setLastDialed: (n) => setPreference('lastDialedNumber', n),
-        openInCall: () => router.push('/in-call'),
+        openInCall: openInCallScreen,
         haptic: () => haptic.dialpad('medium'),
       }),
-    [sipStatus, makeCall, isOtherTabActive, takeOverRegistration, setPreference, haptic],
+    [sipStatus, makeCall, waitCallHeard, isOtherTabActive, takeOverRegistration, setPreference, haptic],
   );
 }

@@ -3,6 +3,7 @@
 export { isDesktopShell, isDesktopClass, describeSipPlatform } from '../desktop/platform';
 export { notify, closeNotification, focusMainWindow } from '../desktop/shell';
 export { infoAlert, confirmAlert } from '../ui/alerts';
+export { openInCallScreenOnce } from '../ui/frame/inCallNavigator';
 export { openAppSettings, useHaptic } from '../ui/hooks';
 export { usePreferences } from '../src/preferences';
 export type { Preferences } from '../src/preferences';

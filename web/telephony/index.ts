@@ -1,6 +1,6 @@
 // Public names of the telephony layer for screens and neighbours.
 export { SipProvider, useSip } from './SipProvider';
-export { useMakeCallWithGuards, placeGuardedCall } from './callGuards';
+export { useMakeCallWithGuards, placeGuardedCall, openInCallScreen } from './callGuards';
 export * from './dialTarget';
 export * from './sipErrors';
 export { cleanDisplayText, cleanSipDisplayName, unquoteSipDisplayName, MAX_DISPLAY_TEXT_LENGTH } from './displayName';

@@ -94,6 +94,8 @@ export interface SipContextValue {
   makeCall: (target: string) => Promise<void>;
   /** Readies the next call's connection while a number is dialled; the call itself stays with makeCall. */
   prepareCall: () => void;
+  /** Resolves once the call just placed is first answered by the edge or far end, or after a short bound. */
+  waitCallHeard: () => Promise<void>;
   hangup: () => void;
   declineInbound: (reason?: 'unanswered') => void;
   answer: () => Promise<void>;

@@ -96,9 +96,11 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
     await waitFor(async () => (await displayText(bob).catch(() => null)) === '+12125550100', {
       what: 'the prefilled dialpad',
     });
-    // Give a wrongly wired link time to dial, then check nothing was set up.
+    // Give a wrongly wired link time to dial, then check nothing was offered: the number on the
+    // dialpad readies the call's connection, and that is all it does.
     await new Promise((r) => setTimeout(r, 1500));
-    assert.equal((await audioPackets(bob)).connections, before);
+    const made = await bob.evaluate((n) => window.__orvikPcs.slice(n).map((pc) => !!pc.localDescription), before);
+    assert.deepEqual(made, [false]);
     assert.equal(await bob.$(byLabel('End call')), null);
   });
 });

@@ -10,7 +10,7 @@ import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { useHaptic } from '../../ui/hooks';
 import { useSingleFlight } from '../../ui/useSingleFlight';
-import { useMakeCallWithGuards, placeGuardedCall } from '../callGuards';
+import { openInCallScreen, placeGuardedCall, useMakeCallWithGuards } from '../callGuards';
 import { isEmergencyDialCode } from '../dialTarget';
 import { useSip } from '../SipProvider';
 import type { SipStatus } from '../types';
@@ -71,7 +71,7 @@ export function DialpadRouteScreen() {
   const haptic = useHaptic();
   const params = useLocalSearchParams<{ to?: string | string[]; n?: string | string[] }>();
   const sip = useSip();
-  const { sipStatus, makeCall, prepareCall, isOtherTabActive, takeOverRegistration, retryConnection } = sip;
+  const { sipStatus, makeCall, prepareCall, waitCallHeard, isOtherTabActive, takeOverRegistration, retryConnection } = sip;
   const { preferences, setPreference, toggleFavorite } = usePreferences();
   const callFavorite = useSingleFlight(useMakeCallWithGuards());
   const [digits, setDigits] = useState('');
@@ -108,12 +108,13 @@ export function DialpadRouteScreen() {
       await placeGuardedCall(number, {
         sipStatus,
         makeCall,
+        waitCallHeard,
         isOtherTabActive,
         takeOverRegistration,
         setLastDialed: (n) => setPreference('lastDialedNumber', n),
         openInCall: () => {
           setDigits('');
-          router.push('/in-call');
+          openInCallScreen();
         },
         haptic: () => {
           setBusy(true);

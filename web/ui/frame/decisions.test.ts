@@ -1,6 +1,6 @@
 import { callEndedExit, isOnCallSurface, NavState, staleInCallPop } from './callSurface';
 import { createDialLinkOpener } from './dialLinkOpener';
-import { createInCallNavigator, IN_CALL_POP_DELAY_MS } from './inCallNavigator';
+import { createInCallNavigator, IN_CALL_POP_DELAY_MS, openInCallScreenOnce } from './inCallNavigator';
 import { columnMaxWidth, isTabletViewport } from './layout';
 import { sessionGateDecision } from './sessionGate';
 import { resolveSystemPath } from './systemPath';
@@ -66,7 +66,11 @@ describe('in-call navigator', () => {
   function setup() {
     const s = { segment: '(tabs)' as string | undefined, rootState: stack('root', '(tabs)') as NavState, callState: 'idle', hasPendingCall: false, nativeCallActive: false };
     const deps = { read: () => s, navigate: jest.fn(), pop: jest.fn(), replaceTabs: jest.fn(), breadcrumb: jest.fn() };
-    return { s, deps, nav: createInCallNavigator(deps) };
+    const nav = createInCallNavigator(deps);
+    // the opening on its way is the app's one flag: each case starts from an idle line, which clears it
+    nav.evaluate('state-change');
+    deps.breadcrumb.mockClear();
+    return { s, deps, nav };
   }
 
   it('navigates once per ringing episode; activation navigates again', () => {
@@ -79,6 +83,27 @@ describe('in-call navigator', () => {
     expect(deps.breadcrumb).toHaveBeenCalledWith('state-change: navigate already requested — suppressed (loop guard)');
     nav.evaluate('appstate-active');
     expect(deps.navigate).toHaveBeenCalledTimes(2);
+  });
+
+  it('a call placed opens its screen once, though its first ringing opens it too', () => {
+    const { s, deps, nav } = setup();
+    const push = jest.fn();
+    openInCallScreenOnce(push);
+    s.callState = 'ringing';
+    nav.evaluate('state-change');
+    openInCallScreenOnce(push);
+    expect(push).toHaveBeenCalledTimes(1);
+    expect(deps.navigate).not.toHaveBeenCalled();
+    // the ringing opened it first and it is shown: the call placed opens no second one
+    s.segment = 'in-call';
+    nav.evaluate('state-change');
+    openInCallScreenOnce(push);
+    expect(push).toHaveBeenCalledTimes(1);
+    s.callState = 'idle';
+    s.segment = '(tabs)';
+    nav.evaluate('state-change');
+    openInCallScreenOnce(push);
+    expect(push).toHaveBeenCalledTimes(2);
   });
 
   it('a pending (waiting) call counts as ringing; reaching the call surface re-arms', () => {

@@ -1,6 +1,6 @@
 // The in-call navigator: opens the in-call screen while a call rings (once per ringing episode,
 // again on app activation) and pops stale call screens 800 ms after a call ends.
-// Exports: createInCallNavigator, InCallNavigatorDeps, IN_CALL_POP_DELAY_MS.
+// Exports: createInCallNavigator, openInCallScreenOnce, InCallNavigatorDeps, IN_CALL_POP_DELAY_MS.
 import { isCallEpisodeOver, isOnCallSurface, NavState, staleInCallPop } from './callSurface';
 
 export const IN_CALL_POP_DELAY_MS = 800;
@@ -19,6 +19,19 @@ export interface InCallNavigatorDeps {
   breadcrumb: (message: string, level?: 'info' | 'warning') => void;
 }
 
+// The router applies a navigation only after its next render, and a call's first ringing opens its
+// screen too: a call placed opens it only when it is neither shown nor on its way, or a second one
+// would stack on top.
+let openRequested = false;
+let inCallShown = false;
+
+/** Opens the in-call screen unless it is shown or an opening is already on its way. */
+export function openInCallScreenOnce(open: () => void): void {
+  if (openRequested || inCallShown) return;
+  openRequested = true;
+  open();
+}
+
 export function createInCallNavigator(deps: InCallNavigatorDeps) {
   let navigateRequested = false;
   let armed = false;
@@ -32,16 +45,17 @@ export function createInCallNavigator(deps: InCallNavigatorDeps) {
   function evaluate(reason: string): void {
     const s = deps.read();
     const onCall = isOnCallSurface(s.segment, s.rootState);
+    inCallShown = onCall;
     const ringing = s.callState === 'ringing' || s.hasPendingCall;
     deps.breadcrumb(`${reason}: ringing=${ringing} onInCall=${onCall} seg0=${s.segment || 'root'} callKit=${s.nativeCallActive}`);
-    if (onCall || (s.callState === 'idle' && !s.hasPendingCall)) navigateRequested = false;
+    if (onCall || (s.callState === 'idle' && !s.hasPendingCall)) navigateRequested = openRequested = false;
     if (ringing && !onCall) {
-      if (navigateRequested && reason !== 'appstate-active') {
+      if ((navigateRequested || openRequested) && reason !== 'appstate-active') {
         deps.breadcrumb(`${reason}: navigate already requested — suppressed (loop guard)`);
         return;
       }
       deps.breadcrumb(`${reason}: navigate→/in-call`);
-      navigateRequested = true;
+      navigateRequested = openRequested = true;
       deps.navigate('/in-call');
     }
   }

@@ -1,6 +1,5 @@
 // The contact's card over the conversation: call, back to the conversation, copy, favourite, block.
 import * as Clipboard from 'expo-clipboard';
-import { useRouter } from 'expo-router';
 import { Ban, Copy, MessageSquare, Phone, Star } from 'lucide-react-native';
 import React from 'react';
 import { Pressable, StyleSheet, View } from 'react-native';
@@ -9,6 +8,7 @@ import {
   isDialCancelledError,
   isMicPermissionDeniedError,
   maybeHandleEmergencyDial,
+  openInCallScreen,
   promptUseHereIfOtherTab,
   showMicBlockedAlert,
   useSip,
@@ -40,7 +40,6 @@ export function contactName(contact: ConversationContact): string {
 
 export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false, onToggleBlock }: ContactInfoSheetProps) {
   const c = useColors();
-  const router = useRouter();
   const sip = useSip();
   const { isFavorite, toggleFavorite } = usePreferences();
   const number = contact.phoneNumber ?? '';
@@ -57,7 +56,8 @@ export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false,
       if (emergency.handled) return;
       if (promptUseHereIfOtherTab({ isOtherTabActive: sip.isOtherTabActive, takeOverRegistration: sip.takeOverRegistration })) return;
       await sip.makeCall(number);
-      router.push('/in-call');
+      await sip.waitCallHeard();
+      openInCallScreen();
     } catch (error) {
       if (isDialCancelledError(error)) return;
       if (isMicPermissionDeniedError(error)) return showMicBlockedAlert('make');
