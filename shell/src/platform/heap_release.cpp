@@ -1,9 +1,9 @@
 #include "heap_release.hpp"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <cstdlib>
 #include <memory>
 
 #if defined(__GLIBC__)
@@ -11,28 +11,24 @@
 #endif
 
 namespace orvik {
+
+#if defined(__GLIBC__)
 namespace {
 
 constexpr int kReleaseDelayMs = 3000;
 
-void release_freed_heap() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 }  // namespace
 
 void release_freed_heap_after_first_load(QWebEnginePage& page) {
-#if defined(__GLIBC__)
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = QObject::connect(&page, &QWebEnginePage::loadFinished, &page, [once](bool) {
         QObject::disconnect(*once);
-        QTimer::singleShot(kReleaseDelayMs, release_freed_heap);
+        QTimer::singleShot(kReleaseDelayMs, [] { malloc_trim(0); });
     });
-#else
-    (void)page;
-#endif
 }
+#else
+// Other C libraries hand freed pages back by themselves.
+void release_freed_heap_after_first_load(QWebEnginePage&) {}
+#endif
 
 }  // namespace orvik
