@@ -29,20 +29,26 @@ bench_process_kind() {
   echo "${type%-process}"
 }
 
-# One line "total=<KiB> total#=<n> <kind>=<KiB> <kind>#=<n> ...": PSS of the tree under $1.
+# One line "total=<KiB> total#=<n> <kind>=<KiB> <kind>#=<n> <kind>.anon=<KiB> <kind>.file=<KiB> ...":
+# PSS of the tree under $1, and of it the anonymous pages (heaps, the engine's own allocators) and the
+# file-backed ones (mostly the code of the libraries, shared with every process that maps them).
 bench_tree_pss() {
-  local p kind v
-  declare -A kib=() count=()
+  local p kind v anon file
+  declare -A kib=() count=() anons=() files=()
   local total=0 n=0
   for p in $(bench_tree_pids "$1"); do
-    v=$(awk '/^Pss:/ {print $2}' /proc/"$p"/smaps_rollup 2>/dev/null || true)
-    [ -n "$v" ] || continue
+    read -r v anon file < <(awk '/^Pss:/ {t = $2} /^Pss_Anon:/ {a = $2} /^Pss_File:/ {f = $2}
+      END {if (t != "") print t, a + 0, f + 0}' /proc/"$p"/smaps_rollup 2>/dev/null || true)
+    [ -n "${v:-}" ] || continue
     kind=$(bench_process_kind "$p")
     kib[$kind]=$((${kib[$kind]:-0} + v)); count[$kind]=$((${count[$kind]:-0} + 1))
+    anons[$kind]=$((${anons[$kind]:-0} + anon)); files[$kind]=$((${files[$kind]:-0} + file))
     total=$((total + v)); n=$((n + 1))
   done
   local line="total=$total total#=$n"
-  for kind in "${!kib[@]}"; do line+=" $kind=${kib[$kind]} $kind#=${count[$kind]}"; done
+  for kind in "${!kib[@]}"; do
+    line+=" $kind=${kib[$kind]} $kind#=${count[$kind]} $kind.anon=${anons[$kind]} $kind.file=${files[$kind]}"
+  done
   echo "$line"
 }
 

@@ -146,12 +146,14 @@ row "  page response ends" "${fig[orvik:resp]}" "" ""
 row "  scripts fetched, compiled and run (DCL)" "${fig[orvik:scripts]}" "" ""
 row "  first contentful paint" "${fig[orvik:fcp]}" "" ""
 row "  largest contentful paint (first screen)" "${fig[orvik:lcp]}" "" ""
-printf '\nwhere the idle memory sits (PSS MiB per kind of process, medians; count in brackets)\n'
+printf '\nwhere the idle memory sits (PSS MiB per kind of process, medians; count in brackets;\n'
+printf 'of it anonymous pages / file-backed pages, mostly library code)\n'
+split() { echo "$(mib "${fig[$1.anon]:-}") / $(mib "${fig[$1.file]:-}")"; }
 for kind in $(printf '%s\n' "${!fig[@]}" | sed -n 's/^orvik:pss:\([a-z-]*\)$/\1/p' | grep -v '^total$\|^foreign-' | sort); do
-  row "  Orvik $kind (${fig[orvik:pss:$kind#]:-?})" "$(mib "${fig[orvik:pss:$kind]}")" "" ""
+  row "  Orvik $kind (${fig[orvik:pss:$kind#]:-?})" "$(mib "${fig[orvik:pss:$kind]}")" "" "$(split "orvik:pss:$kind")"
 done
 for kind in $(printf '%s\n' "${!fig[@]}" | sed -n 's/^linphone:pss:\([a-z-]*\)$/\1/p' | grep -v '^total$\|^foreign-' | sort); do
-  row "  linphone $kind (${fig[linphone:pss:$kind#]:-?})" "" "$(mib "${fig[linphone:pss:$kind]}")" ""
+  row "  linphone $kind (${fig[linphone:pss:$kind#]:-?})" "" "$(mib "${fig[linphone:pss:$kind]}")" "$(split "linphone:pss:$kind")"
 done
 printf '\nother web engines on the machine while the memory was read (most in any run): %s QtWebEngineProcess, %s chromium\n' \
   "$(most "${fig[orvik:pss:foreign-qtwebengine]}" "${fig[linphone:pss:foreign-qtwebengine]}")" \

@@ -17,6 +17,13 @@ config.watchFolders = [...(config.watchFolders || []), path.dirname(configFile)]
 // bundling all of it; a screen that imports it later gets the real module.
 const OPTIONAL_PROBES = [{ module: 'react-native-reanimated', from: /react-native-gesture-handler[\\/].*reanimatedWrapper\.js$/ }];
 
+// The browser error-tracking SDK's entry imports session replay, canvas replay and the feedback
+// widget, none of which the program uses; they are a quarter of the SDK's code, and every module runs at start.
+// Imports of them from that entry get inert stand-ins that fail loudly if one is ever asked for.
+const OMITTED_SDK_PARTS = ['@sentry-internal/replay', '@sentry-internal/replay-canvas', '@sentry-internal/feedback'];
+const OMITTED_SDK_STAND_IN = path.join(__dirname, 'src', 'telemetry', 'omittedSdkParts.ts');
+const SDK_ENTRY = /[\\/]node_modules[\\/]@sentry[\\/]browser[\\/]/;
+
 // Metro's transform cache (shared by every checkout on the machine) does not hash the files the
 // Babel config requires, so a change to the project's own plugin would reuse stale transforms.
 const TRANSFORM_INPUTS = ['babel.config.js', path.join('tools', 'iconImports.js')];
@@ -31,6 +38,9 @@ const upstreamResolve = config.resolver.resolveRequest;
 config.resolver.resolveRequest = (context, moduleName, platform) => {
   if (moduleName === BUILD_CONFIG_MODULE) {
     return { type: 'sourceFile', filePath: configFile };
+  }
+  if (platform === 'web' && OMITTED_SDK_PARTS.includes(moduleName) && SDK_ENTRY.test(context.originModulePath)) {
+    return { type: 'sourceFile', filePath: OMITTED_SDK_STAND_IN };
   }
   if (OPTIONAL_PROBES.some((p) => p.module === moduleName && p.from.test(context.originModulePath))) {
     return { type: 'empty' };

@@ -17,6 +17,7 @@
 
 #include "asset_scheme.hpp"
 #include "bridge.hpp"
+#include "heap_release.hpp"
 
 namespace orvik {
 namespace {
@@ -120,6 +121,7 @@ WebviewWindow::WebviewWindow(App& app, const WindowConfig& config, QWebEnginePro
     script.setSourceCode(page_script);
     page->scripts().insert(script);
 
+    release_freed_heap_after_first_load(*page);
     page->setUrl(QUrl(QStringLiteral("orvik://localhost/") + QString::fromStdString(config.page)));
 }
 
