@@ -172,11 +172,12 @@ describe('refused sign-ins', () => {
 
 describe('a signed-in page', () => {
   it('refreshes an expired token transparently on reload and keeps the user signed in', async () => {
-    await control('POST', 'token-ttl', { seconds: 1 });
+    // Long enough that the refreshed token outlives the reloaded app's start on a loaded machine.
+    await control('POST', 'token-ttl', { seconds: 3 });
     try {
       await signInWithEmail(page, 'alice@acme.test');
       await waitSignedIn(page);
-      await new Promise((r) => setTimeout(r, 1500));
+      await new Promise((r) => setTimeout(r, 3500));
       const since = await lastSeq();
       await page.goto(`${APP_URL}/`);
       await waitSignedIn(page);
