@@ -33,7 +33,6 @@ export function openInCallScreenOnce(open: () => void): void {
 }
 
 export function createInCallNavigator(deps: InCallNavigatorDeps) {
-  let navigateRequested = false;
   let armed = false;
   let popTimer: ReturnType<typeof setTimeout> | null = null;
 
@@ -48,14 +47,14 @@ export function createInCallNavigator(deps: InCallNavigatorDeps) {
     inCallShown = onCall;
     const ringing = s.callState === 'ringing' || s.hasPendingCall;
     deps.breadcrumb(`${reason}: ringing=${ringing} onInCall=${onCall} seg0=${s.segment || 'root'} callKit=${s.nativeCallActive}`);
-    if (onCall || (s.callState === 'idle' && !s.hasPendingCall)) navigateRequested = openRequested = false;
+    if (onCall || (s.callState === 'idle' && !s.hasPendingCall)) openRequested = false;
     if (ringing && !onCall) {
-      if ((navigateRequested || openRequested) && reason !== 'appstate-active') {
+      if (openRequested && reason !== 'appstate-active') {
         deps.breadcrumb(`${reason}: navigate already requested — suppressed (loop guard)`);
         return;
       }
       deps.breadcrumb(`${reason}: navigate→/in-call`);
-      navigateRequested = openRequested = true;
+      openRequested = true;
       deps.navigate('/in-call');
     }
   }
