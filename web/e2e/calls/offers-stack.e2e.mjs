@@ -99,7 +99,6 @@ describe('a caller name from the network', () => {
             answerOnScreen: answerButton.bottom <= window.innerHeight && answerButton.top >= 0,
           };
         });
-        await page.screenshot({ path: '/tmp/frame/long-name.png' });
       },
     });
     assert.equal(answer.code, 487, answer.seen.join(' | '));

@@ -36,7 +36,6 @@ describe('dial links and the session gate in the shell', { skip: skip ?? false }
     await shell.page.evaluate(() => localStorage.setItem('@orvik_onboarding_seen', '1'));
     await signInWithEmail(shell.page, 'alice@acme.test');
     await waitFor(async () => (await dialpadDigits(shell.page)) === '15551234567', { timeout: 30000, what: 'the dialpad with the link' }).catch(async (e) => {
-      await shell.page.screenshot({ path: '/tmp/frame/dial-fail.png' });
       console.log(shell.page.url(), await shell.page.evaluate(() => document.body.innerText.slice(0, 500)));
       throw e;
     });
