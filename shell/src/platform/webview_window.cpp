@@ -17,7 +17,7 @@
 
 #include "asset_scheme.hpp"
 #include "bridge.hpp"
-#include "heap_release.hpp"
+#include "startup_release.hpp"
 
 namespace orvik {
 namespace {
@@ -121,7 +121,7 @@ WebviewWindow::WebviewWindow(App& app, const WindowConfig& config, QWebEnginePro
     script.setSourceCode(page_script);
     page->scripts().insert(script);
 
-    release_freed_heap_after_first_load(*page);
+    release_startup_memory_after_first_load(*page);
     page->setUrl(QUrl(QStringLiteral("orvik://localhost/") + QString::fromStdString(config.page)));
 }
 

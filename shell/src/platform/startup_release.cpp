@@ -1,0 +1,39 @@
+#include "startup_release.hpp"
+
+#include <QObject>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <memory>
+
+#include "code_pages.hpp"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace orvik {
+namespace {
+
+constexpr int kReleaseDelayMs = 3000;
+
+// On the window's thread: the few milliseconds it takes once, while the program is idle, cost less
+// than the heap a worker thread would keep for itself.
+void release_startup_memory() {
+    release_mapped_code_pages();
+    // Last, so that the buffers of the release go back too.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+void release_startup_memory_after_first_load(QWebEnginePage& page) {
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(&page, &QWebEnginePage::loadFinished, &page, [once](bool) {
+        QObject::disconnect(*once);
+        QTimer::singleShot(kReleaseDelayMs, release_startup_memory);
+    });
+}
+
+}  // namespace orvik
