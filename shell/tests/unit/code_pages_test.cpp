@@ -55,6 +55,9 @@ TEST(CodePages, OnlyUnchangedPrivateReadOnlyFileMappingsInsideLoadedSegmentsAreR
                                               {{0x20000, 0x30000}, 12 * 1024}}));
 }
 
+#if defined(__linux__)
+// What follows reads the kernel's own account of this process (/proc).
+
 // A file of a few pages, mapped privately and read through, as the kernel reports it.
 class CodePagesOfAFile : public ::testing::Test {
   protected:
@@ -144,6 +147,8 @@ TEST(CodePages, ReleasingTheLoadedCodeKeepsItRunning) {
     std::sort(v.begin(), v.end());
     EXPECT_EQ(v, (std::vector<int>{1, 2, 3}));
 }
+
+#endif
 
 }  // namespace
 }  // namespace orvik
