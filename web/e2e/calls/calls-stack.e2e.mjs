@@ -41,6 +41,44 @@ beforeEach(async () => {
   await control('POST', 'sip/reset');
 });
 
+describe('the dialpad with a number on it', () => {
+  // The caret's running animations, and the frames a script asked for over a second.
+  const caret = () =>
+    alice.evaluate(async () => {
+      let frames = 0;
+      const raf = window.requestAnimationFrame;
+      window.requestAnimationFrame = (f) => (frames++, raf(f));
+      await new Promise((r) => setTimeout(r, 1000));
+      window.requestAnimationFrame = raf;
+      const shown = [...document.querySelectorAll('div, span')].some((e) => e.textContent === '|' && e.childElementCount === 0);
+      const blinking = document.getAnimations()
+        .filter((a) => a.effect?.target?.textContent === '|' && a.playState === 'running')
+        .map((a) => {
+          const { iterations, direction, duration } = a.effect.getTiming();
+          return { iterations: String(iterations), direction, duration, opacity: a.effect.getKeyframes().map((k) => k.opacity) };
+        });
+      return { shown, blinking, frames };
+    });
+
+  it('blinks its caret as a CSS animation, with no script per frame, and holds it still with reduced motion', async () => {
+    await alice.keyboard.press('Escape');
+    for (const k of '555') await alice.keyboard.press(k);
+    assert.deepEqual(await caret(), {
+      shown: true,
+      blinking: [{ iterations: 'Infinity', direction: 'alternate', duration: 500, opacity: ['1', '0'] }],
+      frames: 0,
+    });
+    await alice.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+    try {
+      await waitFor(async () => (await caret()).blinking.length === 0, { what: 'the caret to stand still' });
+      assert.deepEqual(await caret(), { shown: true, blinking: [], frames: 0 });
+    } finally {
+      await alice.emulateMediaFeatures([]);
+      await alice.keyboard.press('Escape');
+    }
+  });
+});
+
 describe('a call from the dialpad', () => {
   it('rings the callee, connects audio both ways and returns both to idle on hang-up', async () => {
     await dial(alice, '1002');

@@ -2,7 +2,7 @@
 // Also the in-call keypad (with onClose and without cursor or backspace).
 import { Delete, X } from 'lucide-react-native';
 import React, { useEffect, useRef } from 'react';
-import { Animated, Pressable, ScrollView, StyleSheet, View, useWindowDimensions } from 'react-native';
+import { Animated, Platform, Pressable, ScrollView, StyleSheet, View, useWindowDimensions } from 'react-native';
 
 import { isTabletViewport } from '../../ui/frame';
 import { Text } from '../../ui/Text';
@@ -42,11 +42,13 @@ export interface DialpadScreenProps {
   onClose?: () => void;
 }
 
+// The caret after the digits: 500 ms out, 500 ms back in. On the web it blinks as a CSS animation
+// (blinkOnWeb), so no script runs per frame while a number waits on the dialpad.
 function Cursor() {
   const reduced = useReducedMotion();
   const opacity = useRef(new Animated.Value(1)).current;
   useEffect(() => {
-    if (reduced) {
+    if (reduced || Platform.OS === 'web') {
       opacity.setValue(1);
       return undefined;
     }
@@ -60,7 +62,7 @@ function Cursor() {
     return () => loop.stop();
   }, [reduced, opacity]);
   return (
-    <Animated.Text style={{ opacity, color: brand.coral, fontSize: typography.size['3xl'], fontFamily: typography.family.thin }}>
+    <Animated.Text style={[styles.cursor, Platform.OS === 'web' ? !reduced && styles.blinkOnWeb : { opacity }]}>
       |
     </Animated.Text>
   );
@@ -200,6 +202,14 @@ export function DialpadScreen({
 }
 
 const styles = StyleSheet.create({
+  cursor: { color: brand.coral, fontSize: typography.size['3xl'], fontFamily: typography.family.thin },
+  blinkOnWeb: {
+    animationKeyframes: [{ '0%': { opacity: 1 }, '100%': { opacity: 0 } }],
+    animationDuration: '500ms',
+    animationDirection: 'alternate',
+    animationIterationCount: 'infinite',
+    animationTimingFunction: 'ease-in-out',
+  } as object,
   root: { flex: 1, paddingVertical: spacing.lg },
   closeRow: { flexDirection: 'row', justifyContent: 'flex-end', paddingHorizontal: spacing.lg },
   displayRow: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: spacing.lg, minHeight: 56 },
