@@ -7,7 +7,7 @@ import type { CallState } from '../telephony/types';
 import { DesktopAutoUpdate } from './DesktopAutoUpdate';
 
 const mockSip = { callState: 'idle' as CallState };
-jest.mock('../telephony', () => ({ useSip: () => mockSip }));
+jest.mock('../telephony', () => ({ useSipSelector: (select: (s: unknown) => unknown) => select(mockSip) }));
 
 let bridge: ReturnType<typeof installFakeBridge>;
 let mounted: Awaited<ReturnType<typeof renderDom>> | null = null;

@@ -12,7 +12,7 @@ import {
 } from '../desktop/autoUpdate';
 import { isDesktopShell } from '../desktop/platform';
 import { buildConfig } from '../src/config/buildConfig';
-import { useSip } from '../telephony';
+import { useSipSelector } from '../telephony';
 import { useColors } from '../ui/ThemeProvider';
 
 type Phase = 'idle' | 'failed' | 'awaiting-restart';
@@ -27,7 +27,8 @@ export function bannerText(version: string, phase: Phase, seconds: number | null
 
 export function DesktopAutoUpdate() {
   const inShell = isDesktopShell();
-  const { callState } = useSip();
+  // Only whether a call is up: its progress from ringing to talking changes nothing here.
+  const inCall = useSipSelector((s) => s.callState !== 'idle');
   const c = useColors();
   const [version, setVersion] = useState<string | null>(null);
   const [seconds, setSeconds] = useState<number | null>(null);
@@ -89,7 +90,7 @@ export function DesktopAutoUpdate() {
   // starts stops it, and it starts again from the top once the call is over.
   useEffect(() => {
     stopCountdown();
-    if (!version || phase !== 'idle' || callState !== 'idle') {
+    if (!version || phase !== 'idle' || inCall) {
       setSeconds(null);
       return undefined;
     }
@@ -104,11 +105,11 @@ export function DesktopAutoUpdate() {
       }
     }, 1000);
     return stopCountdown;
-  }, [version, phase, callState, apply, stopCountdown]);
+  }, [version, phase, inCall, apply, stopCountdown]);
 
   const restartNow = () => {
     // Offered only while the countdown runs, which never happens during a call.
-    if (callState !== 'idle') return;
+    if (inCall) return;
     stopCountdown();
     setSeconds(0);
     void apply();

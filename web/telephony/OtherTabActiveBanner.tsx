@@ -3,10 +3,13 @@ import React from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 
 import { semantic } from '../ui/tokens';
-import { useSip } from './SipProvider';
+import { useSipSelector } from './SipProvider';
 
 export function OtherTabActiveBanner() {
-  const { isOtherTabActive, takeOverRegistration } = useSip();
+  const { isOtherTabActive, takeOverRegistration } = useSipSelector((s) => ({
+    isOtherTabActive: s.isOtherTabActive,
+    takeOverRegistration: s.takeOverRegistration,
+  }));
   if (!isOtherTabActive) return null;
   return (
     <View style={styles.row} accessibilityRole="alert" accessibilityLiveRegion="polite" aria-live="polite">

@@ -1,7 +1,7 @@
 import { act, render, waitFor } from '@testing-library/react-native';
 import React from 'react';
 
-import { SipProvider, useSip } from './SipProvider';
+import { SipProvider, useSip, useSipSelector } from './SipProvider';
 import type { LineDeps } from './sipLine';
 import { ScriptedSipServer, fakeSdhFactory } from './testing/scriptedSip';
 import type { SipContextValue } from './types';
@@ -94,28 +94,34 @@ it('publishes every key, registers the signed-in user and un-REGISTERs on sign-o
   const server = new ScriptedSipServer();
   const deps = lineDeps(server);
   let value: SipContextValue | null = null;
+  // A reader of a part of the state follows it as the whole does.
+  const statuses: string[] = [];
   const Probe = () => {
     value = useSip();
     return null;
   };
-  const ui = render(
+  const StatusProbe = () => {
+    statuses.push(useSipSelector((s) => s.sipStatus));
+    return null;
+  };
+  const tree = () => (
     <SipProvider lineDeps={deps}>
       <Probe />
-    </SipProvider>,
+      <StatusProbe />
+    </SipProvider>
   );
+  const ui = render(tree());
   await waitFor(() => expect(value?.sipStatus).toBe('registered'));
+  await waitFor(() => expect(statuses.at(-1)).toBe('registered'));
   expect(Object.keys(value as unknown as object).sort()).toEqual([...KEYS].sort());
   expect(value!.isOtherTabActive).toBe(false);
   expect(callActiveChecks.at(-1)?.()).toBe(false);
 
   auth.user = null;
   auth.isAuthenticated = false;
-  ui.rerender(
-    <SipProvider lineDeps={deps}>
-      <Probe />
-    </SipProvider>,
-  );
+  ui.rerender(tree());
   await waitFor(() => expect(value?.sipStatus).toBe('idle'));
+  await waitFor(() => expect(statuses.at(-1)).toBe('idle'));
   expect(server.requests('REGISTER').at(-1)?.header('contact')).toMatch(/expires=0/);
   await act(async () => {
     ui.unmount();

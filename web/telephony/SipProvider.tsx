@@ -1,6 +1,7 @@
-// The one owner of telephony state. The root layout mounts SipProvider once; screens read useSip.
-// Index: SipProvider, useSip, SipContext, SipProviderProps.
-import React, { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
+// The one owner of telephony state. The root layout mounts SipProvider once; screens read useSip, or
+// useSipSelector for a part of it.
+// Index: SipProvider, useSip, useSipSelector, SipContext, SipProviderProps.
+import React, { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Registerer, Session, UserAgent } from 'sip.js';
 
 import { switchInputDevice } from './callAudio';
@@ -36,6 +37,7 @@ import type {
   SipStatus,
 } from './types';
 import { useSipRegistration, type BoundWaitForSipReady, type SipRegistrationArgs } from './useSipRegistration';
+import { createValueStore, useStoreSelector, type ValueStore } from './valueStore';
 
 installSipTelemetryMasking();
 
@@ -44,6 +46,8 @@ installSipTelemetryMasking();
 const CALL_HEARD_WAIT_MS = 60;
 
 export const SipContext = createContext<SipContextValue | null>(null);
+// The same value for readers of a part of it (useSipSelector).
+const SipStoreContext = createContext<ValueStore<SipContextValue> | null>(null);
 
 interface SessionUserLike {
   id?: string | null;
@@ -336,11 +340,28 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
     ],
   );
 
-  return <SipContext.Provider value={value}>{children}</SipContext.Provider>;
+  const [store] = useState(() => createValueStore(value));
+  useLayoutEffect(() => store.set(value), [store, value]);
+
+  return (
+    <SipStoreContext.Provider value={store}>
+      <SipContext.Provider value={value}>{children}</SipContext.Provider>
+    </SipStoreContext.Provider>
+  );
 }
 
 export function useSip(): SipContextValue {
   const value = useContext(SipContext);
   if (!value) throw new Error('useSip must be used within SipProvider');
   return value;
+}
+
+// A part of the line's state, re-rendering its reader only when that part changes (compared key by
+// key). Every step of a call renews the whole state; the screens beneath the call screen, which need
+// only the line's status or its functions, then stay as they are instead of rendering again while the
+// call is set up.
+export function useSipSelector<S>(select: (sip: SipContextValue) => S): S {
+  const store = useContext(SipStoreContext);
+  if (!store) throw new Error('useSipSelector must be used within SipProvider');
+  return useStoreSelector(store, select);
 }

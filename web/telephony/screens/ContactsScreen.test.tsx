@@ -16,7 +16,7 @@ const mockSip = {
   isOtherTabActive: false,
   takeOverRegistration: jest.fn(),
 };
-jest.mock('../SipProvider', () => ({ useSip: () => mockSip }));
+jest.mock('../SipProvider', () => ({ useSipSelector: (select: (s: unknown) => unknown) => select(mockSip) }));
 jest.mock('../callAudio', () => ({ showMicBlockedAlert: jest.fn() }));
 jest.mock('../tabLeader', () => ({ promptUseHereIfOtherTab: () => false }));
 jest.mock('../../session/request', () => ({ request: jest.fn() }));

@@ -12,7 +12,7 @@ import { useHaptic } from '../../ui/hooks';
 import { useSingleFlight } from '../../ui/useSingleFlight';
 import { openInCallScreen, placeGuardedCall, useMakeCallWithGuards } from '../callGuards';
 import { isEmergencyDialCode } from '../dialTarget';
-import { useSip } from '../SipProvider';
+import { useSipSelector } from '../SipProvider';
 import type { SipStatus } from '../types';
 import { DialpadScreen } from './DialpadScreen';
 import { useDialpadKeyboard } from './useDialpadKeyboard';
@@ -70,8 +70,16 @@ export function DialpadRouteScreen() {
   const c = useColors();
   const haptic = useHaptic();
   const params = useLocalSearchParams<{ to?: string | string[]; n?: string | string[] }>();
-  const sip = useSip();
-  const { sipStatus, makeCall, prepareCall, waitCallHeard, isOtherTabActive, takeOverRegistration, retryConnection } = sip;
+  const { sipStatus, makeCall, prepareCall, waitCallHeard, isOtherTabActive, takeOverRegistration, retryConnection } =
+    useSipSelector((s) => ({
+      sipStatus: s.sipStatus,
+      makeCall: s.makeCall,
+      prepareCall: s.prepareCall,
+      waitCallHeard: s.waitCallHeard,
+      isOtherTabActive: s.isOtherTabActive,
+      takeOverRegistration: s.takeOverRegistration,
+      retryConnection: s.retryConnection,
+    }));
   const { preferences, setPreference, toggleFavorite } = usePreferences();
   const callFavorite = useSingleFlight(useMakeCallWithGuards());
   const [digits, setDigits] = useState('');

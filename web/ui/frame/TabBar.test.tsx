@@ -6,7 +6,7 @@ import { registerTabBadgeSources } from './tabBadges';
 import { TabBar, TabBarProps } from './TabBar';
 
 const mockSip = { sipStatus: 'registered' };
-jest.mock('../../telephony/SipProvider', () => ({ useSip: () => mockSip }));
+jest.mock('../../telephony/SipProvider', () => ({ useSipSelector: (select: (s: unknown) => unknown) => select(mockSip) }));
 
 const counts = { voicemails: 2, missed: 3, conversations: 0, faxes: 0 };
 registerTabBadgeSources({

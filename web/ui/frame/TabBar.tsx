@@ -7,7 +7,7 @@ import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { buildTabAccessibilityLabel } from '../../telephony/sipErrors';
-import { useSip } from '../../telephony/SipProvider';
+import { useSipSelector } from '../../telephony/SipProvider';
 import type { SipStatus } from '../../telephony/types';
 import { useHaptic } from '../hooks';
 import { useTheme } from '../ThemeProvider';
@@ -61,7 +61,7 @@ export function TabBar({ state, descriptors, navigation }: TabBarProps) {
   const { colors: c, resolvedScheme } = useTheme();
   const insets = useSafeAreaInsets();
   const haptic = useHaptic();
-  const { sipStatus } = useSip() as { sipStatus: SipStatus };
+  const sipStatus: SipStatus = useSipSelector((s) => s.sipStatus);
   const counts = useTabBadgeCounts();
   const navBg = resolvedScheme === 'oled' ? '#000' : c.bg.nav;
 
