@@ -297,14 +297,14 @@ describe('ending calls', () => {
 describe('outgoing calls', () => {
   const pai = (v: string) => [`P-Asserted-Identity: ${v}`];
 
-  it('a call placed rings, and is heard, from the first answer to its INVITE; unanswered, it is heard after the bound', async () => {
+  it('a call placed rings, and is heard still on, from the first answer to its INVITE; unanswered, it is heard after the bound', async () => {
     const t = await setup();
     const invite = scriptInvite(t, []);
     await t.engine.makeCall('2025550143');
     await settle();
     expect(t.state.callState).toBe('initiating');
     let heard = false;
-    void t.engine.whenOutboundHeard(60).then(() => (heard = true));
+    void t.engine.whenOutboundHeard(60).then((on) => (heard = on));
     await jest.advanceTimersByTimeAsync(30);
     expect(heard).toBe(false);
     t.server.respond(invite()!, 100);
@@ -318,7 +318,7 @@ describe('outgoing calls', () => {
     scriptInvite(t, []);
     await t.engine.makeCall('2025550144');
     let bounded = false;
-    void t.engine.whenOutboundHeard(60).then(() => (bounded = true));
+    void t.engine.whenOutboundHeard(60).then((on) => (bounded = on));
     await jest.advanceTimersByTimeAsync(59);
     expect(bounded).toBe(false);
     await jest.advanceTimersByTimeAsync(1);
@@ -375,6 +375,8 @@ describe('outgoing calls', () => {
     await settle();
     expect(t.alerts).toEqual(alert ? [alert] : []);
     expect(t.state.callState).toBe('idle');
+    // the call is over before its screen would open
+    expect(await t.engine.whenOutboundHeard(60)).toBe(false);
   });
 
   it.each([

@@ -550,17 +550,19 @@ export class CallEngine {
   /**
    * Resolves once the call just placed has been answered by the edge or the far end (past any
    * challenge: a provisional or a final response), or after limitMs: on a fast link its first screen
-   * is drawn after that exchange rather than in its way.
+   * is drawn after that exchange rather than in its way. It answers whether that call is still on: one
+   * refused at once (busy, do-not-disturb) has ended by then, and has no call screen to open.
    */
-  whenOutboundHeard(limitMs: number): Promise<void> {
+  whenOutboundHeard(limitMs: number): Promise<boolean> {
     const o = this.outboundHeard;
-    if (!o || this.current !== o.inviter) return Promise.resolve();
-    return new Promise<void>((resolve) => {
-      const timer = setTimeout(resolve, limitMs);
-      void o.heard.then(() => {
+    if (!o || this.current !== o.inviter) return Promise.resolve(false);
+    return new Promise<boolean>((resolve) => {
+      const done = () => {
         clearTimeout(timer);
-        resolve();
-      });
+        resolve(this.current === o.inviter);
+      };
+      const timer = setTimeout(done, limitMs);
+      void o.heard.then(done);
     });
   }
 

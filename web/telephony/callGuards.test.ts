@@ -32,6 +32,14 @@ it('places the call, stores the number as typed and opens the in-call screen', a
   expect(d.openInCall).toHaveBeenCalled();
 });
 
+it('a call refused at once (its heard wait answers that it has ended) keeps the number and opens no screen', async () => {
+  const d = deps({ waitCallHeard: jest.fn(async () => false) });
+  await placeGuardedCall('2025550143', d);
+  expect(d.setLastDialed).toHaveBeenCalledWith('2025550143');
+  expect(d.openInCall).not.toHaveBeenCalled();
+  expect(infoAlert).not.toHaveBeenCalled();
+});
+
 it.each([
   ['the line is down', { sipStatus: 'error' as const }, null, ['Not connected', 'SIP is not registered. Please wait a moment and try again.']],
   ['the engine refuses', {}, new Error('A call is already active'), ['Call failed', 'A call is already active']],

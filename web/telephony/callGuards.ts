@@ -15,7 +15,7 @@ import type { SipStatus } from './types';
 export interface GuardDeps {
   sipStatus: SipStatus;
   makeCall: (target: string) => Promise<void>;
-  waitCallHeard?: () => Promise<void>;
+  waitCallHeard?: () => Promise<boolean>;
   isOtherTabActive: boolean;
   takeOverRegistration: () => void;
   setLastDialed: (number: string) => void;
@@ -48,6 +48,7 @@ export function openInCallScreen(): void {
 }
 
 export async function placeGuardedCall(number: string, deps: GuardDeps): Promise<void> {
+  let stillOn: boolean;
   try {
     const emergency = await maybeHandleEmergencyDial(number, deps.sipStatus);
     if (emergency.handled) return;
@@ -61,13 +62,14 @@ export async function placeGuardedCall(number: string, deps: GuardDeps): Promise
     if (!(await requestMicPermission('make'))) return;
     deps.haptic?.();
     await deps.makeCall(number);
-    await deps.waitCallHeard?.();
+    stillOn = (await deps.waitCallHeard?.()) ?? true;
   } catch (error) {
     showCallFailure(error);
     return;
   }
   deps.setLastDialed(number);
-  deps.openInCall();
+  // A call refused at once has said why in its own alert: no empty call screen opens beneath it.
+  if (stillOn) deps.openInCall();
 }
 
 export function useMakeCallWithGuards(): (number: string) => Promise<void> {

@@ -94,8 +94,9 @@ export interface SipContextValue {
   makeCall: (target: string) => Promise<void>;
   /** Readies the next call's connection while a number is dialled; the call itself stays with makeCall. */
   prepareCall: () => void;
-  /** Resolves once the call just placed is first answered by the edge or far end, or after a short bound. */
-  waitCallHeard: () => Promise<void>;
+  /** Resolves once the call just placed is first answered by the edge or far end, or after a short bound:
+   *  true while that call is still on, false once it has ended (refused at once). */
+  waitCallHeard: () => Promise<boolean>;
   hangup: () => void;
   declineInbound: (reason?: 'unanswered') => void;
   answer: () => Promise<void>;

@@ -168,9 +168,10 @@ describe('one conversation in Chromium', () => {
     // the edge answers the next call busy: the INVITE really went out through it
     await control('POST', 'sip/answer-call', { extension: 'any', code: 486, phrase: 'Busy Here' });
     await press('Call Maria Lopez');
-    await page.waitForFunction(() => location.pathname.includes('in-call'), { polling: 100, timeout: 15000 });
-    // the edge's busy answer comes back to the caller as the call's own failure text
+    // the edge's busy answer comes back to the caller as the call's own failure text, with no call
+    // screen opened beneath it for a call that is already over
     await waitFor(async () => (await dialogText(page)).includes('The person you called may already be on a call.'), { what: 'the busy answer' });
+    assert.equal(await page.evaluate(() => location.pathname.includes('in-call')), false);
     await clickDialogButton(page, 'OK');
   });
 

@@ -56,8 +56,7 @@ export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false,
       if (emergency.handled) return;
       if (promptUseHereIfOtherTab({ isOtherTabActive: sip.isOtherTabActive, takeOverRegistration: sip.takeOverRegistration })) return;
       await sip.makeCall(number);
-      await sip.waitCallHeard();
-      openInCallScreen();
+      if (await sip.waitCallHeard()) openInCallScreen();
     } catch (error) {
       if (isDialCancelledError(error)) return;
       if (isMicPermissionDeniedError(error)) return showMicBlockedAlert('make');
