@@ -14,14 +14,18 @@ export async function shareMediaUrl(url: string): Promise<void> {
   }
 }
 
-export async function copyMediaLink(url: string): Promise<void> {
+/** Whether the text reached the clipboard: the web's copy answers false, or throws, when it did not. */
+export async function copyToClipboard(text: string): Promise<boolean> {
   try {
-    if (!isWebAddress(url)) throw new Error('not a web address');
-    await Clipboard.setStringAsync(url);
-    infoAlert('Link copied', 'The attachment link was copied to the clipboard.');
+    return (await Clipboard.setStringAsync(text)) !== false;
   } catch {
-    infoAlert('Copy failed', 'Could not copy this link.');
+    return false;
   }
+}
+
+export async function copyMediaLink(url: string): Promise<void> {
+  if (isWebAddress(url) && (await copyToClipboard(url))) infoAlert('Link copied', 'The attachment link was copied to the clipboard.');
+  else infoAlert('Copy failed', 'Could not copy this link.');
 }
 
 /** Images may show from the service (http/https) or from the user's own pick (blob:). */

@@ -12,6 +12,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -36,6 +37,10 @@ class GuardedPage : public QWebEnginePage {
   public:
     GuardedPage(QWebEngineProfile& profile, NavigationPolicy policy, QObject* parent)
         : QWebEnginePage(&profile, parent), policy_(std::move(policy)) {
+        // The app's copy controls (an attachment's link, a contact's number) write the system
+        // clipboard; without this the engine refuses every write from the page. Reading the
+        // clipboard stays with the user's own paste.
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
         // A new-window request never makes a second web view: the policy decides
         // and, for outside web addresses, hands them to the default browser.
         connect(this, &QWebEnginePage::newWindowRequested, this,

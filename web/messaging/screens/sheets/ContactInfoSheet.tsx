@@ -1,5 +1,4 @@
 // The contact's card over the conversation: call, back to the conversation, copy, favourite, block.
-import * as Clipboard from 'expo-clipboard';
 import { Ban, Copy, MessageSquare, Phone, Star } from 'lucide-react-native';
 import React from 'react';
 import { Pressable, StyleSheet, View } from 'react-native';
@@ -22,6 +21,7 @@ import { brand, semantic, spacing } from '../../../ui/tokens';
 import { parseSmsDate } from '../../dates';
 import { cleanName } from '../../displayText';
 import { usePreferences } from '../../frame';
+import { copyToClipboard } from '../../openLinks';
 import { contactInitials } from '../../tagRules';
 import type { ConversationContact } from '../../types';
 
@@ -96,7 +96,9 @@ export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false,
         {square('Call', `Call ${name}`, <Phone size={20} color={brand.coral} />, () => void call())}
         {square('SMS', 'SMS', <MessageSquare size={20} color={c.text.body} />, onClose, { accessibilityHint: 'Returns to the conversation' })}
         {square('Copy', 'Copy phone number', <Copy size={20} color={c.text.body} />, () => {
-          void Clipboard.setStringAsync(number).then(() => infoAlert('Copied', `${formatPhone(number)} copied to the clipboard.`));
+          void copyToClipboard(number).then((copied) =>
+            copied ? infoAlert('Copied', `${formatPhone(number)} copied to the clipboard.`) : infoAlert('Copy failed', 'Could not copy this number.'),
+          );
         })}
         {square(
           favourite ? 'Saved' : 'Save',
