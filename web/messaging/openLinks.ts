@@ -1,8 +1,7 @@
 // Opening and copying attachment addresses. Only http(s) leaves the app: the web view hands a new
 // browsing context to the shell, whose navigation policy opens it in the default browser.
-import * as Clipboard from 'expo-clipboard';
-
 import { infoAlert } from '../ui/alerts';
+import { copyToClipboard } from '../ui/clipboard';
 import { isWebAddress } from './attachments';
 
 export async function shareMediaUrl(url: string): Promise<void> {
@@ -11,15 +10,6 @@ export async function shareMediaUrl(url: string): Promise<void> {
     window.open(url, '_blank', 'noopener,noreferrer');
   } catch {
     infoAlert('Share failed', 'Could not share this attachment.');
-  }
-}
-
-/** Whether the text reached the clipboard: the web's copy answers false, or throws, when it did not. */
-export async function copyToClipboard(text: string): Promise<boolean> {
-  try {
-    return (await Clipboard.setStringAsync(text)) !== false;
-  } catch {
-    return false;
   }
 }
 

@@ -5,6 +5,8 @@ const mockRouter = { back: jest.fn() };
 jest.mock('expo-router', () => ({ useRouter: () => mockRouter }));
 const mockCopy = jest.fn(async (_text: string) => true);
 jest.mock('expo-clipboard', () => ({ setStringAsync: (t: string) => mockCopy(t) }));
+const mockAlert = jest.fn();
+jest.mock('../../ui/alerts', () => ({ infoAlert: (...a: unknown[]) => mockAlert(...a) }));
 jest.mock('../../session/SocketProvider', () => ({
   useSocket: () => ({ isConnected: false }),
   getSocketDiagnostics: () => ({ lastTransition: null, lastTransitionAt: null, rooms: [], sessionReadyAt: null, received: {} }),
@@ -26,6 +28,15 @@ describe('diagnostics screen', () => {
     expect(all).toContain('OTA enabled: no (web build)');
     expect(all.at(-1)).toBe('message:status: none received');
     expect(v.text()).toContain('Copied');
+    v.unmount();
+  });
+
+  it('says so when the copy did not reach the clipboard, and shows no "Copied"', async () => {
+    mockCopy.mockResolvedValueOnce(false);
+    const v = await renderScreen(<DiagnosticsScreen />);
+    await v.click(v.byLabel('Copy all diagnostics'));
+    expect(mockAlert).toHaveBeenCalledWith('Copy failed', 'Could not copy to the clipboard.');
+    expect(v.text()).not.toContain('Copied');
     v.unmount();
   });
 });

@@ -1,5 +1,4 @@
 // Diagnostics: build and realtime facts for support, each copyable, and the way to the support site.
-import * as Clipboard from 'expo-clipboard';
 import Constants from 'expo-constants';
 import { useRouter } from 'expo-router';
 import { Check, ChevronLeft, Copy, ExternalLink } from 'lucide-react-native';
@@ -9,6 +8,8 @@ import { Linking, Platform, Pressable, StyleSheet, View } from 'react-native';
 import { useAppVersion } from '../../desktop/shell';
 import { getSocketDiagnostics, useSocket } from '../../session/SocketProvider';
 import { buildConfig } from '../../src/config/buildConfig';
+import { infoAlert } from '../../ui/alerts';
+import { copyToClipboard } from '../../ui/clipboard';
 import { Card, ScreenContainer } from '../../ui/kit';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -18,14 +19,17 @@ import { buildRows, copyAllText, realtimeRows, type DiagnosticsRow } from '../di
 const COPIED_MS = 1500;
 const SOCKET_POLL_MS = 2000;
 
-function useCopied(): [boolean, (text: string) => void] {
+function useCopied(): [boolean, (text: string) => Promise<void>] {
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => () => {
     if (timer.current) clearTimeout(timer.current);
   }, []);
-  const copy = (text: string) => {
-    Clipboard.setStringAsync(text).catch(() => undefined);
+  const copy = async (text: string) => {
+    if (!(await copyToClipboard(text))) {
+      infoAlert('Copy failed', 'Could not copy to the clipboard.');
+      return;
+    }
     setCopied(true);
     if (timer.current) clearTimeout(timer.current);
     timer.current = setTimeout(() => setCopied(false), COPIED_MS);
@@ -44,7 +48,7 @@ function Row({ row, last }: { row: DiagnosticsRow; last: boolean }) {
           {row.value}
         </Text>
       </View>
-      <Pressable accessibilityRole="button" accessibilityLabel={`Copy ${row.label}`} onPress={() => copy(row.value)} style={styles.copy}>
+      <Pressable accessibilityRole="button" accessibilityLabel={`Copy ${row.label}`} onPress={() => void copy(row.value)} style={styles.copy}>
         {copied ? <Check size={16} color={semantic.success} /> : <Copy size={16} color={c.text.helper} />}
       </Pressable>
     </View>
@@ -87,7 +91,7 @@ export default function DiagnosticsScreen() {
           <Pressable
             accessibilityRole="button"
             accessibilityLabel="Copy all diagnostics"
-            onPress={() => copyAll(copyAllText([...build, ...realtime]))}
+            onPress={() => void copyAll(copyAllText([...build, ...realtime]))}
             style={styles.copyAll}
           >
             {copiedAll ? <Check size={16} color={semantic.success} /> : <Copy size={16} color={c.text.helper} />}

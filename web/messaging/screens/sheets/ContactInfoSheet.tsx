@@ -13,6 +13,7 @@ import {
   useSip,
 } from '../../../telephony';
 import { infoAlert } from '../../../ui/alerts';
+import { copyToClipboard } from '../../../ui/clipboard';
 import { formatPhone } from '../../../ui/format';
 import { Badge, BottomSheet, Divider } from '../../../ui/kit';
 import { Text } from '../../../ui/Text';
@@ -21,7 +22,6 @@ import { brand, semantic, spacing } from '../../../ui/tokens';
 import { parseSmsDate } from '../../dates';
 import { cleanName } from '../../displayText';
 import { usePreferences } from '../../frame';
-import { copyToClipboard } from '../../openLinks';
 import { contactInitials } from '../../tagRules';
 import type { ConversationContact } from '../../types';
 
