@@ -94,7 +94,8 @@ describe('voicemail and fax in the shell', { skip: skip ?? false }, () => {
     await pickFile(page, pdf);
     await page.waitForSelector(byLabel('Document notes.pdf. Choose a different PDF'), { visible: true });
     await clickShown(page, byLabel('Send Fax'));
-    const send = await waitFor(async () => (await received('/v2/portal/vorn/fax/send')).requests[0], { what: 'the send' });
+    // The service records a request as it arrives and its body once the upload has been read.
+    const send = await waitFor(async () => (await received('/v2/portal/vorn/fax/send')).requests.find((r) => r.body), { what: 'the send' });
     assert.equal(send.body.toNumber, '+15125550143');
     const { records } = (await asUser('alice@acme.test', 'POST', 'vorn/fax/list')).body.data;
     const sent = records.find((f) => f.remoteNumber === '+15125550143');

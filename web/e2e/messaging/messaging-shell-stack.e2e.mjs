@@ -112,8 +112,9 @@ describe('the shared inbox in the shell', { skip: skip ?? false }, () => {
     await pressSend(alice);
     const sends = await waitFor(
       async () => {
+        // recorded as it arrives, with its files once the upload has been read
         const r = (await received(`${threadApiPath(TOM)}/send`, since)).requests.filter((x) => x.auth?.sub === 'usr_alice');
-        return r.length ? r : null;
+        return r.some((x) => x.files) ? r : null;
       },
       { what: 'the send to reach the service' },
     );

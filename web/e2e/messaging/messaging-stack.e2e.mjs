@@ -122,8 +122,9 @@ describe('the shared inbox in Chromium', () => {
 
     const sends = await waitFor(
       async () => {
+        // recorded as it arrives, with its files once the upload has been read
         const r = (await received(`${threadApiPath(TOM)}/send`, since)).requests.filter(byUser('usr_alice'));
-        return r.length ? r : null;
+        return r.some((x) => x.files) ? r : null;
       },
       { what: 'the send to reach the service' },
     );
