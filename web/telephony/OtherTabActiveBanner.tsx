@@ -3,13 +3,10 @@ import React from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 
 import { semantic } from '../ui/tokens';
-import { useSipSelector } from './SipProvider';
+import { useSipFields } from './SipProvider';
 
 export function OtherTabActiveBanner() {
-  const { isOtherTabActive, takeOverRegistration } = useSipSelector((s) => ({
-    isOtherTabActive: s.isOtherTabActive,
-    takeOverRegistration: s.takeOverRegistration,
-  }));
+  const { isOtherTabActive, takeOverRegistration } = useSipFields('isOtherTabActive', 'takeOverRegistration');
   if (!isOtherTabActive) return null;
   return (
     <View style={styles.row} accessibilityRole="alert" accessibilityLiveRegion="polite" aria-live="polite">

@@ -1,6 +1,6 @@
 // The one owner of telephony state. The root layout mounts SipProvider once; screens read useSip, or
 // useSipSelector for a part of it.
-// Index: SipProvider, useSip, useSipSelector, SipContext, SipProviderProps.
+// Index: SipProvider, useSip, useSipSelector, useSipFields, SipContext, SipProviderProps.
 import React, { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Registerer, Session, UserAgent } from 'sip.js';
 
@@ -364,4 +364,13 @@ export function useSipSelector<S>(select: (sip: SipContextValue) => S): S {
   const store = useContext(SipStoreContext);
   if (!store) throw new Error('useSipSelector must be used within SipProvider');
   return useStoreSelector(store, select);
+}
+
+/** The named fields of the line's state, re-rendering only when one of them changes. */
+export function useSipFields<K extends keyof SipContextValue>(...keys: K[]): Pick<SipContextValue, K> {
+  return useSipSelector((s) => {
+    const picked = {} as Pick<SipContextValue, K>;
+    for (const k of keys) picked[k] = s[k];
+    return picked;
+  });
 }

@@ -8,7 +8,7 @@ import { maybeHandleEmergencyDial } from './dialTarget';
 import { infoAlert, openInCallScreenOnce, useHaptic, usePreferences } from './frame';
 import { isDialCancelledError } from './lineReadiness';
 import { isMicPermissionDeniedError } from './sipErrors';
-import { useSipSelector } from './SipProvider';
+import { useSipFields } from './SipProvider';
 import { promptUseHereIfOtherTab } from './tabLeader';
 import type { SipStatus } from './types';
 
@@ -73,13 +73,7 @@ export async function placeGuardedCall(number: string, deps: GuardDeps): Promise
 }
 
 export function useMakeCallWithGuards(): (number: string) => Promise<void> {
-  const { sipStatus, makeCall, waitCallHeard, isOtherTabActive, takeOverRegistration } = useSipSelector((s) => ({
-    sipStatus: s.sipStatus,
-    makeCall: s.makeCall,
-    waitCallHeard: s.waitCallHeard,
-    isOtherTabActive: s.isOtherTabActive,
-    takeOverRegistration: s.takeOverRegistration,
-  }));
+  const { sipStatus, makeCall, waitCallHeard, isOtherTabActive, takeOverRegistration } = useSipFields('sipStatus', 'makeCall', 'waitCallHeard', 'isOtherTabActive', 'takeOverRegistration');
   const { setPreference } = usePreferences();
   const haptic = useHaptic();
   return useCallback(

@@ -1,5 +1,5 @@
 // Public names of the telephony layer for screens and neighbours.
-export { SipProvider, useSip, useSipSelector } from './SipProvider';
+export { SipProvider, useSip, useSipFields, useSipSelector } from './SipProvider';
 export { useMakeCallWithGuards, placeGuardedCall, openInCallScreen } from './callGuards';
 export * from './dialTarget';
 export * from './sipErrors';

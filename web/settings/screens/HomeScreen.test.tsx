@@ -10,7 +10,7 @@ jest.mock('../../telephony', () => {
   const { Pressable, Text } = require('react-native');
   return {
     ...jest.requireActual('../../telephony/sipErrors'),
-    useSipSelector: (select: (s: unknown) => unknown) => select(mockSip),
+    useSipFields: (...keys: string[]) => Object.fromEntries(keys.map((k) => [k, (mockSip as Record<string, unknown>)[k]])),
     useMakeCallWithGuards: () => mockCall,
     useContactName: (n: string | undefined) => ({ name: n === '1002' ? 'Bob Baker' : undefined }),
     // the chip's own press and long press are telephony's; here each gets a button of its own

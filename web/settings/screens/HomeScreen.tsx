@@ -8,7 +8,7 @@ import { ScrollView, StyleSheet, View } from 'react-native';
 import { useRecentCalls } from '../../history';
 import { useAuth } from '../../session/AuthProvider';
 import { usePreferences } from '../../src/preferences';
-import { FavoriteChip, useMakeCallWithGuards, useSipSelector } from '../../telephony';
+import { FavoriteChip, useMakeCallWithGuards, useSipFields } from '../../telephony';
 import { Card, IconButton, useHaptic } from '../../ui';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -28,11 +28,7 @@ function QuickAction({ caption, label, icon, bg, border, onPress }: { caption: s
 function StatusCard() {
   const c = useColors();
   const { user } = useAuth();
-  const { sipStatus, sipErrorDetail, retryConnection } = useSipSelector((s) => ({
-    sipStatus: s.sipStatus,
-    sipErrorDetail: s.sipErrorDetail,
-    retryConnection: s.retryConnection,
-  }));
+  const { sipStatus, sipErrorDetail, retryConnection } = useSipFields('sipStatus', 'sipErrorDetail', 'retryConnection');
   const model = statusCardModel(sipStatus, sipErrorDetail, user?.extensionNumber);
   const tone = semantic[model.tone];
   return (

@@ -16,7 +16,7 @@ const mockSip = {
   isOtherTabActive: false,
   takeOverRegistration: jest.fn(),
 };
-jest.mock('../SipProvider', () => ({ useSipSelector: (select: (s: unknown) => unknown) => select(mockSip) }));
+jest.mock('../SipProvider', () => ({ useSipFields: (...keys: string[]) => Object.fromEntries(keys.map((k) => [k, (mockSip as Record<string, unknown>)[k]])) }));
 jest.mock('../callAudio', () => ({ showMicBlockedAlert: jest.fn() }));
 jest.mock('../tabLeader', () => ({ promptUseHereIfOtherTab: () => false }));
 jest.mock('../../session/request', () => ({ request: jest.fn() }));

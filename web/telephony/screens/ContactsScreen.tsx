@@ -11,7 +11,7 @@ import { useColors } from '../../ui/ThemeProvider';
 import { product, radius, spacing, typography } from '../../ui/tokens';
 import { showCallFailure } from '../callGuards';
 import { maybeHandleEmergencyDial } from '../dialTarget';
-import { useSipSelector } from '../SipProvider';
+import { useSipFields } from '../SipProvider';
 import { promptUseHereIfOtherTab } from '../tabLeader';
 import { contactInitials, contactName, filterContacts, type ContactsTab } from './contacts';
 import { useOrgDirectory, type DirectoryExtension } from './directory';
@@ -19,12 +19,7 @@ import { useOrgDirectory, type DirectoryExtension } from './directory';
 // Rows dial straight through the engine; the root layout opens the in-call screen once it rings.
 // One call attempt at a time: a second press while the first is being placed does nothing.
 export function useDirectoryDial() {
-  const { sipStatus, makeCall, isOtherTabActive, takeOverRegistration } = useSipSelector((s) => ({
-    sipStatus: s.sipStatus,
-    makeCall: s.makeCall,
-    isOtherTabActive: s.isOtherTabActive,
-    takeOverRegistration: s.takeOverRegistration,
-  }));
+  const { sipStatus, makeCall, isOtherTabActive, takeOverRegistration } = useSipFields('sipStatus', 'makeCall', 'isOtherTabActive', 'takeOverRegistration');
   const dial = useCallback(
     async (number: string) => {
       try {

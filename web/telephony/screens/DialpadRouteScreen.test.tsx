@@ -30,7 +30,7 @@ const mockSip = {
   takeOverRegistration: jest.fn(),
   retryConnection: jest.fn(async () => undefined),
 };
-jest.mock('../SipProvider', () => ({ useSipSelector: (select: (s: unknown) => unknown) => select(mockSip) }));
+jest.mock('../SipProvider', () => ({ useSipFields: (...keys: string[]) => Object.fromEntries(keys.map((k) => [k, (mockSip as Record<string, unknown>)[k]])) }));
 jest.mock('../callAudio', () => ({
   requestMicPermission: jest.fn(async () => true),
   showMicBlockedAlert: jest.fn(),

@@ -12,7 +12,7 @@ import { useHaptic } from '../../ui/hooks';
 import { useSingleFlight } from '../../ui/useSingleFlight';
 import { openInCallScreen, placeGuardedCall, useMakeCallWithGuards } from '../callGuards';
 import { isEmergencyDialCode } from '../dialTarget';
-import { useSipSelector } from '../SipProvider';
+import { useSipFields } from '../SipProvider';
 import type { SipStatus } from '../types';
 import { DialpadScreen } from './DialpadScreen';
 import { useDialpadKeyboard } from './useDialpadKeyboard';
@@ -71,15 +71,7 @@ export function DialpadRouteScreen() {
   const haptic = useHaptic();
   const params = useLocalSearchParams<{ to?: string | string[]; n?: string | string[] }>();
   const { sipStatus, makeCall, prepareCall, waitCallHeard, isOtherTabActive, takeOverRegistration, retryConnection } =
-    useSipSelector((s) => ({
-      sipStatus: s.sipStatus,
-      makeCall: s.makeCall,
-      prepareCall: s.prepareCall,
-      waitCallHeard: s.waitCallHeard,
-      isOtherTabActive: s.isOtherTabActive,
-      takeOverRegistration: s.takeOverRegistration,
-      retryConnection: s.retryConnection,
-    }));
+    useSipFields('sipStatus', 'makeCall', 'prepareCall', 'waitCallHeard', 'isOtherTabActive', 'takeOverRegistration', 'retryConnection');
   const { preferences, setPreference, toggleFavorite } = usePreferences();
   const callFavorite = useSingleFlight(useMakeCallWithGuards());
   const [digits, setDigits] = useState('');
