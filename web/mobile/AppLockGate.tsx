@@ -1,6 +1,6 @@
 // The app lock's gate: covers every screen while the app is locked, except a call screen during a live
-// call, and authenticates as soon as the locked app is in front. App lock is unsupported here, so the
-// feature stays off and the gate renders nothing.
+// call, and authenticates as soon as the locked app is in front. The desktop has neither the setting
+// nor a biometric module, so the feature stays off and the gate renders nothing.
 import { useRouter, useSegments } from 'expo-router';
 import React, { useCallback, useEffect, useRef, useState } from 'react';
 
@@ -33,7 +33,8 @@ export function AppLockGate() {
     };
   }, []);
 
-  const featureOn = preferences.appLockEnabled && supported === true;
+  // The desktop offers no app-lock setting, so the feature stays off here.
+  const featureOn = preferences.appLockEnabled;
   useEffect(() => {
     setAppSwitcherPrivacy(featureOn);
   }, [featureOn]);

@@ -15,7 +15,7 @@ jest.mock('expo-router', () => ({
   useRouter: () => ({ replace: mockNav.replace }),
 }));
 jest.mock('../session/AuthProvider', () => ({ useAuth: () => ({ user: { id: 'u1' }, logout: jest.fn() }) }));
-jest.mock('../src/preferences', () => ({ usePreferences: () => ({ preferences: { appLockEnabled: true, appLockTimeoutSec: 0 } }) }));
+jest.mock('../src/preferences', () => ({ usePreferences: () => ({ preferences: { appLockEnabled: false, appLockTimeoutSec: 300 } }) }));
 jest.mock('../telephony', () => ({
   ...jest.requireActual('../telephony/lockScreen'),
   ...jest.requireActual('../telephony/preInvite'),
