@@ -7,7 +7,8 @@ const INDICATOR = '[data-testid="pull-to-refresh-indicator"]';
 async function listOf(page, inside) {
   const host = await page.waitForFunction(
     (sel, hostSel) => {
-      const el = document.querySelector(sel);
+      // the list on screen: screens further down the stack keep theirs, hidden
+      const el = [...document.querySelectorAll(sel)].find((e) => e.getClientRects().length > 0);
       return el?.closest(hostSel) ?? null;
     },
     { timeout: 20000, polling: 100 },
