@@ -18,8 +18,10 @@ import { DesktopAutoUpdate } from '../settings/DesktopAutoUpdate';
 import { DesktopShell } from '../desktop/DesktopShell';
 import { CallKitProvider } from '../mobile/CallKitProvider';
 import { AppLockGate, KeyguardGate } from '../mobile/gates';
+import { setNotificationPresentationRule } from '../mobile/notifications';
 // Listens for the engine's pre-INVITE answer from load on.
 import '../mobile/pushSignals';
+import { UserStartupPrompts, useRootStartup } from '../mobile/startup';
 import { AuthProvider } from '../session/AuthProvider';
 import { createOrvikQueryClient } from '../session/queryClient';
 import { SocketProvider } from '../session/SocketProvider';
@@ -38,6 +40,7 @@ import { ThemeProvider, useTheme } from '../ui/ThemeProvider';
 
 markReactMounted();
 void initSslPinning().catch(() => undefined);
+setNotificationPresentationRule();
 SplashScreen.preventAutoHideAsync().catch(() => undefined);
 const queryClient = createOrvikQueryClient();
 
@@ -49,6 +52,7 @@ function ThemedStatusBar() {
 const card = { presentation: 'card' } as const;
 const fullModal = { presentation: 'fullScreenModal' } as const;
 const fullModalNoSwipe = { presentation: 'fullScreenModal', gestureEnabled: false } as const;
+const formSheet = { presentation: 'formSheet' } as const;
 
 function RootStack() {
   const { colors } = useTheme();
@@ -58,7 +62,6 @@ function RootStack() {
       <Stack.Screen name="(auth)" />
       <Stack.Screen name="in-call" options={fullModalNoSwipe} />
       <Stack.Screen name="incoming-call" options={fullModalNoSwipe} />
-      <Stack.Screen name="transfer" options={fullModalNoSwipe} />
       <Stack.Screen name="sms/[conversationId]" options={card} />
       <Stack.Screen name="new-message" options={fullModal} />
       <Stack.Screen name="fax/[id]" options={card} />
@@ -66,6 +69,7 @@ function RootStack() {
       <Stack.Screen name="delete-account" options={fullModal} />
       <Stack.Screen name="profile-edit" options={card} />
       <Stack.Screen name="calls/[id]" options={card} />
+      <Stack.Screen name="transfer" options={formSheet} />
       <Stack.Screen name="notification-prefs" options={card} />
       <Stack.Screen name="audio-devices" options={card} />
       <Stack.Screen name="diagnostics" options={card} />
@@ -80,6 +84,7 @@ export default function RootLayout() {
   const [fontsLoaded, fontError] = useFonts(fontFaces);
   const ready = useStartGate(fontsLoaded || !!fontError, initSslPinning);
   const navRef = useNavigationContainerRef();
+  useRootStartup();
 
   useEffect(() => {
     try {
@@ -104,6 +109,7 @@ export default function RootLayout() {
               <QueryClientProvider client={queryClient}>
                 <AuthProvider>
                   <SessionGate>
+                    <UserStartupPrompts />
                     <SocketProvider>
                       <SipProvider>
                         <CallKitProvider>

@@ -23,9 +23,10 @@ import {
   startInboundRing,
   startRingback,
   stopAudio,
-  stopInboundRing,
+  stopInboundRing as stopRingtone,
   stopRingback,
 } from './callAudio';
+import { stopBluetoothInbandRing } from './nativeCallBridges';
 import { isEngineEmergencyTarget, maybeHandleEmergencyDial, toSipDialTarget } from './dialTarget';
 import {
   DialCancelledError,
@@ -187,6 +188,12 @@ export interface EngineDeps {
 }
 
 type Outcome = { statusCode: number; reasonPhrase: string };
+
+/** Whenever ringing stops: the ringtone, and the in-band ring of a phone's Bluetooth headset. */
+function stopInboundRing(): void {
+  stopRingtone();
+  stopBluetoothInbandRing();
+}
 
 const isInvitation = (s: unknown): s is Invitation => s instanceof Invitation;
 const isInviter = (s: unknown): s is Inviter => s instanceof Inviter;

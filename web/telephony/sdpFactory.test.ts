@@ -3,6 +3,7 @@
 import { buildSdpFactory, discardPreparedCallMedia, EarlyGatheringHandler, prepareCallMedia, PREPARED_LIFETIME_MS } from './sdpFactory';
 
 jest.mock('./frame', () => jest.requireActual('./testing/frameStandIn').callFrameStandIn());
+jest.mock('./nativeDtmf', () => ({ installNativeDtmfSender: jest.fn(() => 'unavailable') }));
 
 const TURN: RTCIceServer[] = [{ urls: ['turn:turn.korvanet.localhost:3478?transport=udp'], username: 'u', credential: 'c' }];
 const STUN_ONLY: RTCIceServer[] = [{ urls: 'stun:sip.korvanet.localhost:3478' }];
@@ -215,4 +216,10 @@ describe('a handler made ahead of the call', () => {
     expect(pcOf(call(ua))).toBe(StandInConnection.last);
     expect(StandInConnection.last).not.toBe(first);
   });
+});
+
+it('the factory installs the native DTMF sender adapter once per page', () => {
+  buildSdpFactory();
+  buildSdpFactory();
+  expect(jest.requireMock('./nativeDtmf').installNativeDtmfSender).toHaveBeenCalledTimes(1);
 });

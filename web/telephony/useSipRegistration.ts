@@ -5,18 +5,16 @@ import NetInfo from '@react-native-community/netinfo';
 import { useEffect, useMemo, useRef } from 'react';
 import type { Invitation, Session, UserAgent } from 'sip.js';
 
-import { authApi, buildConfig, currentAppState, describeSipPlatform, onAppStateChange, pbxApi } from './frame';
+import { authApi, buildConfig, configuredRuntimeVersion, currentAppState, describeSipPlatform, onAppStateChange, pbxApi } from './frame';
 import type { Ref } from './lineReadiness';
 import { buildSdpFactory } from './sdpFactory';
 import { SipLine, type LineDeps, type LineUser, type NetState } from './sipLine';
 import { isSipMaskSaltLoaded, loadSipMaskSalt, waitForSipMaskSalt } from './sipMaskSalt';
 import type { CallState, SipCredentials, SipIdentityState, SipLog, SipStatus, TurnCredentials } from './types';
 
-export const SIP_RUNTIME_VERSION = '1.2';
-
 export function sipUserAgentString(): string {
   const version = buildConfig?.version || '0.0.0';
-  const runtime = SIP_RUNTIME_VERSION || '0.0';
+  const runtime = configuredRuntimeVersion() ?? '0.0';
   let platform = 'Unknown';
   try {
     platform = describeSipPlatform();

@@ -1,13 +1,14 @@
 // The Follow-ups tab: the user's open action items across calls, for plans that include them.
 import { useFocusEffect, useRouter } from 'expo-router';
 import { AlertCircle, ChevronRight, ListTodo } from 'lucide-react-native';
-import React, { useCallback, useState } from 'react';
-import { ActivityIndicator, FlatList, Pressable, RefreshControl, ScrollView, StyleSheet, View, type RefreshControlProps } from 'react-native';
+import React, { useCallback } from 'react';
+import { ActivityIndicator, FlatList, Pressable, ScrollView, StyleSheet, View, type RefreshControlProps } from 'react-native';
 import { useQueryClient } from '@tanstack/react-query';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { infoAlert } from '../../ui/alerts';
 import { EmptyState } from '../../ui/kit';
+import { PullToRefresh, usePullRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, radius, spacing } from '../../ui/tokens';
@@ -88,7 +89,6 @@ export default function FollowUpsScreen() {
   const entitlement = useFollowUpsEntitled();
   const entitled = telephony && entitlement.data === true;
   const list = useMyFollowUps(entitled);
-  const [refreshing, setRefreshing] = useState(false);
 
   useFocusEffect(
     useCallback(() => {
@@ -96,15 +96,10 @@ export default function FollowUpsScreen() {
     }, [client]),
   );
 
-  const refresh = async () => {
-    setRefreshing(true);
-    try {
-      await Promise.allSettled([telephony ? entitlement.refetch() : null, entitled ? list.refetch() : null]);
-    } finally {
-      setRefreshing(false);
-    }
-  };
-  const refreshControl = <RefreshControl refreshing={refreshing} onRefresh={() => void refresh()} />;
+  const { refreshing, onRefresh: refresh } = usePullRefresh(() =>
+    Promise.allSettled([telephony ? entitlement.refetch() : null, entitled ? list.refetch() : null]),
+  );
+  const refreshControl = <PullToRefresh refreshing={refreshing} onRefresh={refresh} />;
   const rows = list.data ?? [];
 
   let body: React.ReactNode;

@@ -2,9 +2,10 @@
 import { useFocusEffect, useRouter } from 'expo-router';
 import { AlertCircle, ChevronRight, Phone } from 'lucide-react-native';
 import React, { useCallback, useMemo, useState } from 'react';
-import { FlatList, Pressable, RefreshControl, StyleSheet, View } from 'react-native';
+import { FlatList, Pressable, StyleSheet, View } from 'react-native';
 
 import { EmptyState, ListSkeleton, SearchBar } from '../../ui/kit';
+import { PullToRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, product, spacing, typography } from '../../ui/tokens';
@@ -147,7 +148,7 @@ export default function RecentsScreen() {
         maxToRenderPerBatch={8}
         windowSize={7}
         removeClippedSubviews
-        refreshControl={<RefreshControl refreshing={query.isRefetching} onRefresh={retry} />}
+        refreshControl={<PullToRefresh refreshing={query.isRefetching} onRefresh={retry} />}
         ListHeaderComponent={
           <View style={{ paddingHorizontal: spacing.lg, paddingTop: spacing.md }}>
             <SearchBar value={search} onChangeText={setSearch} placeholder="Search calls…" />

@@ -3,11 +3,12 @@
 import { useFocusEffect } from 'expo-router';
 import { Mic } from 'lucide-react-native';
 import React, { useCallback, useMemo, useState } from 'react';
-import { FlatList, RefreshControl, StyleSheet, View } from 'react-native';
+import { FlatList, StyleSheet, View } from 'react-native';
 
 import { useMakeCallWithGuards } from '../../telephony';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
 import { EmptyState, ListSkeleton } from '../../ui/kit';
+import { PullToRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, spacing } from '../../ui/tokens';
@@ -130,16 +131,9 @@ export function VoicemailScreen() {
         maxToRenderPerBatch={8}
         windowSize={7}
         removeClippedSubviews
-        refreshControl={<RefreshControl refreshing={refreshing} onRefresh={() => void onRefresh()} />}
+        refreshControl={<PullToRefresh refreshing={refreshing} onRefresh={() => void onRefresh()} />}
         ListHeaderComponent={
-          <SearchHeader
-            query={query}
-            onQuery={setQuery}
-            placeholder="Search voicemail…"
-            refreshLabel="Check for new voicemail"
-            refreshing={refreshing}
-            onRefresh={() => void onRefresh()}
-          />
+          <SearchHeader query={query} onQuery={setQuery} placeholder="Search voicemail…" />
         }
         ListEmptyComponent={
           <Text variant="helper" style={{ textAlign: 'center', padding: spacing['2xl'] }}>

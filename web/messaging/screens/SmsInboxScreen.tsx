@@ -7,6 +7,7 @@ import { ActivityIndicator, FlatList, Pressable, StyleSheet, View } from 'react-
 
 import { formatPhone } from '../../ui/format';
 import { BottomSheet, EmptyState, ListSkeleton, SearchBar } from '../../ui/kit';
+import { PullToRefresh, usePullRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, product, spacing } from '../../ui/tokens';
@@ -55,6 +56,7 @@ export default function SmsInboxScreen() {
 
   const filters = useMemo(() => inboxFilters(line, search, filter), [line, search, filter]);
   const list = useConversations(filters);
+  const pull = usePullRefresh(() => list.refetch());
   const rows = useMemo(() => {
     const flat = (list.data?.pages ?? []).flatMap((p) => (Array.isArray(p) ? p : []));
     return sortInboxRows(visibleConversations(flat, filter, isBlocked), pinnedIds);
@@ -104,6 +106,7 @@ export default function SmsInboxScreen() {
           maxToRenderPerBatch={10}
           windowSize={9}
           removeClippedSubviews
+          refreshControl={<PullToRefresh {...pull} />}
           onEndReachedThreshold={0.5}
           onEndReached={() => {
             if (list.hasNextPage && !list.isFetchingNextPage) void list.fetchNextPage();

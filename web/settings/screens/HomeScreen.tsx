@@ -10,9 +10,11 @@ import { useAuth } from '../../session/AuthProvider';
 import { usePreferences } from '../../src/preferences';
 import { FavoriteChip, useMakeCallWithGuards, useSipFields } from '../../telephony';
 import { Card, IconButton, useHaptic } from '../../ui';
+import { PullToRefresh, usePullRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, semantic, spacing } from '../../ui/tokens';
+import { ReliabilityBanner } from '../frame';
 import { statusCardModel } from '../sipStatusCard';
 import { RecentActivity } from './RecentActivity';
 
@@ -73,15 +75,24 @@ export default function HomeScreen() {
   const messaging = hasProduct('vorn') || hasProduct('plorn');
   const firstName = typeof user?.firstName === 'string' && user.firstName ? user.firstName : 'there';
   const orgName = typeof user?.organizationName === 'string' ? user.organizationName : '';
+  // the rows below are the head of this same history entry, so a refresh updates them too
+  const history = useRecentCalls(50);
+  const pull = usePullRefresh(() => history.refetch());
 
   return (
-    <ScrollView style={{ flex: 1, backgroundColor: c.bg.page }} contentContainerStyle={styles.page}>
+    <ScrollView
+      style={{ flex: 1, backgroundColor: c.bg.page }}
+      contentContainerStyle={styles.page}
+      refreshControl={telephony ? <PullToRefresh {...pull} /> : undefined}
+    >
       <View>
         <Text variant="heading" accessibilityRole="header">
           {`Hello, ${firstName}`}
         </Text>
         {orgName ? <Text variant="caption">{orgName}</Text> : null}
       </View>
+
+      <ReliabilityBanner />
 
       <View style={styles.section}>
         <Text variant="section" style={styles.sectionTitle}>

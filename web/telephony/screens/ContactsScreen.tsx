@@ -1,10 +1,11 @@
 // Calls → Contacts: the organisation directory with a Favorites filter, search, stars and calling.
 import { Phone, Star, Users } from 'lucide-react-native';
 import React, { useCallback, useState } from 'react';
-import { FlatList, Pressable, RefreshControl, StyleSheet, TextInput, View } from 'react-native';
+import { FlatList, Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { usePreferences } from '../../src/preferences';
 import { Avatar, EmptyState, ListSkeleton } from '../../ui/kit';
+import { PullToRefresh } from '../../ui/PullToRefresh';
 import { useSingleFlight } from '../../ui/useSingleFlight';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -145,7 +146,7 @@ export function ContactsScreen() {
       <FlatList
         data={list}
         keyExtractor={(e) => e.id}
-        refreshControl={<RefreshControl refreshing={query.isRefetching} onRefresh={() => void query.refetch()} />}
+        refreshControl={<PullToRefresh refreshing={query.isRefetching} onRefresh={() => void query.refetch()} />}
         renderItem={({ item }) => (
           <ContactRow
             entry={item}

@@ -33,6 +33,7 @@ const mockSip = {
 jest.mock('../SipProvider', () => ({ useSipFields: (...keys: string[]) => Object.fromEntries(keys.map((k) => [k, (mockSip as Record<string, unknown>)[k]])) }));
 jest.mock('../callAudio', () => ({
   requestMicPermission: jest.fn(async () => true),
+  setPlaybackAudioMode: jest.fn(async () => undefined),
   showMicBlockedAlert: jest.fn(),
 }));
 jest.mock('./soundClips', () => ({ loadClips: async () => new Map(), dtmfClipName: () => null }));

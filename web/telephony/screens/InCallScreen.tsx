@@ -1,7 +1,7 @@
 // The full-screen "/in-call" route: who is on the line, the call's state and controls,
 // answer/end, the waiting-call banner and held-call pill; it leaves by itself when the call is over.
 import { router, useNavigationContainerRef } from 'expo-router';
-import { Grid3x3, Headphones, Mic, MicOff, Pause, Phone, PhoneForwarded, Volume2, Bluetooth, Circle, Smartphone } from 'lucide-react-native';
+import { Headphones, Mic, MicOff, Pause, Phone, PhoneForwarded, Volume2, Bluetooth, Circle, Smartphone } from 'lucide-react-native';
 import React, { useCallback, useEffect, useRef, useState } from 'react';
 import { ActivityIndicator, Linking, Pressable, StyleSheet, View } from 'react-native';
 
@@ -29,6 +29,7 @@ import { callerInitial } from './callerInfo';
 import { useCallContextLine, useCallerEnrichment, useCallerInfo } from './callerHooks';
 import { inCallActivitySeen, inCallStateLine, pendingCallerLabel, shouldDismissInCall } from './callRules';
 import { DialpadScreen } from './DialpadScreen';
+import { DialpadIcon } from './DialpadIcon';
 import { useCallControlFeedback } from './useCallControlFeedback';
 import { useCallTimer } from './useCallTimer';
 import { useDialpadKeyboard } from './useDialpadKeyboard';
@@ -409,7 +410,7 @@ export function InCallScreen() {
                   <ControlTile
                     testID="tile-keypad"
                     label="Keypad"
-                    icon={<Grid3x3 size={22} color={c.text.primary} />}
+                    icon={<DialpadIcon color={c.text.primary} />}
                     active={keypadOpen}
                     activeColor={product.vorn}
                     accessibilityLabel="Open keypad"
