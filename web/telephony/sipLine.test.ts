@@ -375,8 +375,9 @@ describe('eligibility, identity and networks', () => {
   it.each([
     ['wifi', 'registered'],
     ['ethernet', 'registered'],
-    ['other', 'registered'],
-    ['unknown', 'registered'],
+    // a web view that cannot tell its connection (the desktop shell's reports 'other') is not on Wi-Fi
+    ['other', 'wifi_only'],
+    ['unknown', 'wifi_only'],
     ['cellular', 'wifi_only'],
   ])('Wi-Fi-only calling on a %s network → %s', async (type, status) => {
     const t = setup({ fetchNet: jest.fn(async () => ({ isConnected: true, type })) }, { wifiOnlyCalling: true });

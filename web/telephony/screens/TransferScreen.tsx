@@ -13,6 +13,7 @@ import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, spacing, typography } from '../../ui/tokens';
 import { useSip } from '../SipProvider';
+import { zeroBecomesPlus } from './callRules';
 import { Dialpad } from './Dialpad';
 import { useOrgDirectory, type DirectoryExtension } from './directory';
 import { useDialpadKeyboard } from './useDialpadKeyboard';
@@ -140,7 +141,7 @@ export function TransferScreen() {
   const canSubmit = digitCount(target) >= 3 && !working;
   useDialpadKeyboard({
     onDigit: (k) => setTarget((t) => t + k),
-    onLongPressZero: () => setTarget((t) => t + '+'),
+    onLongPressZero: () => setTarget(zeroBecomesPlus),
     onBackspace: () => setTarget((t) => t.slice(0, -1)),
     onSubmit: () => {
       if (canSubmit) void submit(target);
@@ -245,7 +246,7 @@ export function TransferScreen() {
                 </Pressable>
               ) : null}
             </View>
-            <Dialpad size="md" showLetters={false} playTone={false} onDigit={(k) => setTarget((t) => t + k)} onLongPressZero={() => setTarget((t) => t + '+')} />
+            <Dialpad size="md" showLetters={false} playTone={false} onDigit={(k) => setTarget((t) => t + k)} onLongPressZero={() => setTarget(zeroBecomesPlus)} />
             <Pressable
               accessibilityRole="button"
               accessibilityLabel={mode === 'blind' ? 'Transfer call' : 'Start consult call'}
