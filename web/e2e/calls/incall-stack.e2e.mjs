@@ -1,7 +1,8 @@
-// In-call operations between three signed-in users in Debian's Chromium through the local Kamailio edge,
-// with fake audio measured from the receivers' statistics: hold and resume, hold-and-answer then swap,
-// DTMF at a baresip phone as RFC 4733 and, without telephone-event, as SIP INFO; and, with a plain SIP.js
-// phone as the far end, DTMF by SIP INFO and blind and attended transfers of it.
+// In-call operations between signed-in users in Debian's Chromium through the local Kamailio edge, with
+// fake audio measured from the receivers' statistics: hold and resume, DTMF at a baresip phone as RFC 4733
+// and, without telephone-event, as SIP INFO; and, with a plain SIP.js phone as the far end, DTMF by SIP
+// INFO and blind and attended transfers of that phone. (Two calls at once, and transfers between users of
+// the program, are in two-calls-stack and handover-stack, measured by what each side plays.)
 import assert from 'node:assert/strict';
 import { createReadStream, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -24,7 +25,6 @@ import {
   waitHearing,
   waitInCall,
   waitRegistered,
-  waitSilent,
 } from './support.mjs';
 
 const DEVSTACK = join(WEB_DIR, '..', 'devstack');
@@ -96,31 +96,6 @@ describe('recording on demand', () => {
     await waitFor(async () => (await alice.$eval(byTestId('tile-record'), (el) => el.textContent)) === 'Recording', { what: 'the recording state' });
     await press(alice, 'Record this call');
     await waitFor(async () => (await alice.$eval(byTestId('tile-record'), (el) => el.textContent)) === 'Record', { what: 'recording stopped' });
-    await endAll();
-  });
-});
-
-describe('call waiting', () => {
-  it('holds the first call to answer the second, then swaps back', async () => {
-    await dial(alice, '1002');
-    await answer(bob);
-    await waitInCall(alice, CONNECTED);
-    const bobHeard = await waitHearing(bob, 'bob', 0);
-    await dial(erin, '1001');
-    await alice.waitForSelector(byTestId('waiting-call-banner'), { visible: true, timeout: 20000 });
-    if (process.env.ORVIK_SCREENSHOT_DIR) await alice.screenshot({ path: `${process.env.ORVIK_SCREENSHOT_DIR}/waiting-banner.png` });
-    await press(alice, 'Hold current call and answer incoming');
-    await alice.waitForSelector(byTestId('held-call-pill'), { visible: true, timeout: 20000 });
-    await waitInCall(erin, CONNECTED);
-    const erinHeard = await waitHearing(erin, 'erin, answered', 0);
-    await waitSilent(bob, 'bob, held', bobHeard / 20);
-    if (process.env.ORVIK_SCREENSHOT_DIR) await alice.screenshot({ path: `${process.env.ORVIK_SCREENSHOT_DIR}/held-pill.png` });
-
-    await alice.$eval(byTestId('held-call-pill'), (b) => b.click());
-    await waitHearing(bob, 'bob, swapped back', bobHeard / 5);
-    await waitSilent(erin, 'erin, now held', erinHeard / 20);
-    const pill = await alice.$eval(byTestId('held-call-pill'), (el) => el.getAttribute('aria-label'));
-    assert.match(pill, /^On hold: .+\. Tap to swap calls\.$/);
     await endAll();
   });
 });
