@@ -33,7 +33,6 @@ const CONNECTED = '^\\d\\d:\\d\\d$';
 let chromium;
 let alice;
 let bob;
-let erin;
 
 async function answer(page) {
   await press(page, 'Answer call');
@@ -41,13 +40,13 @@ async function answer(page) {
 }
 
 async function endAll() {
-  for (const p of [alice, bob, erin]) {
+  for (const p of [alice, bob]) {
     for (let i = 0; i < 3 && (await p.$(byLabel('End call'))); i++) {
       await p.$eval(byLabel('End call'), (b) => b.click()).catch(() => undefined);
       await new Promise((r) => setTimeout(r, 500));
     }
   }
-  await Promise.all([alice, bob, erin].map((p) => waitCallScreenGone(p).catch(() => undefined)));
+  await Promise.all([alice, bob].map((p) => waitCallScreenGone(p).catch(() => undefined)));
 }
 
 before(async () => {
@@ -55,14 +54,10 @@ before(async () => {
   assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
   await control('POST', 'reset');
   chromium = await launchPuppeteer();
-  const contexts = await Promise.all([1, 2, 3].map(() => chromium.browser.createBrowserContext()));
-  [alice, bob, erin] = await Promise.all([
-    openSignedIn(contexts[0], 'alice@acme.test'),
-    openSignedIn(contexts[1], 'bob@acme.test'),
-    openSignedIn(contexts[2], 'erin@acme.test'),
-  ]);
-  await Promise.all([waitRegistered(1001), waitRegistered(1002), waitRegistered(1003)]);
-  await Promise.all([alice, bob, erin].map(gotoDialpad));
+  const contexts = await Promise.all([1, 2].map(() => chromium.browser.createBrowserContext()));
+  [alice, bob] = await Promise.all([openSignedIn(contexts[0], 'alice@acme.test'), openSignedIn(contexts[1], 'bob@acme.test')]);
+  await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
+  await Promise.all([alice, bob].map(gotoDialpad));
 });
 
 after(async () => {

@@ -15,6 +15,9 @@ import { useSip } from '../SipProvider';
 import { bannerStatus, bannerTone } from './callRules';
 import { useCallTimer } from './useCallTimer';
 
+/** The bar's height below the safe-area inset: screens a call can stand above start below it. */
+export const CALL_BANNER_HEIGHT = 40;
+
 // These taps are given regardless of the haptic preferences.
 function tap(ms: number): void {
   try {
@@ -101,7 +104,7 @@ function BannerBar({ name, status, tone, top, hangup, onReturn }: { name: string
 
 const styles = StyleSheet.create({
   overlay: { position: 'absolute', left: 0, right: 0, zIndex: 1000 },
-  bar: { minHeight: 40, flexDirection: 'row', alignItems: 'center', paddingHorizontal: 12, gap: 12 },
+  bar: { minHeight: CALL_BANNER_HEIGHT, flexDirection: 'row', alignItems: 'center', paddingHorizontal: 12, gap: 12 },
   left: { flex: 1, flexDirection: 'row', alignItems: 'center', gap: 8, minHeight: 40 },
   endTarget: { width: 48, height: 48, margin: -8, alignItems: 'center', justifyContent: 'center' },
   end: { width: 32, height: 32, borderRadius: 16, alignItems: 'center', justifyContent: 'center' },
