@@ -5,6 +5,8 @@
 // referred one. Index: referVerdict, ReferTarget, REFER_REFUSAL, ReferralBook.
 import { SessionState, type Referral, type Session } from 'sip.js';
 
+import { isEngineEmergencyTarget } from './dialTarget';
+
 export const REFER_REFUSAL = { statusCode: 403, reasonPhrase: 'Forbidden' };
 
 export interface ReferTarget {
@@ -15,12 +17,13 @@ export interface ReferTarget {
   replaces: boolean;
 }
 
-export type ReferVerdict = 'follow' | 'not-current-call' | 'not-established' | 'consult-running' | 'outside-domain';
+export type ReferVerdict = 'follow' | 'not-current-call' | 'not-established' | 'consult-running' | 'outside-domain' | 'emergency';
 
 /**
  * Whether to follow a REFER. The target must be a party of the service: a user of its SIP domain, or —
  * for an attended transfer — the device contact of the consulted party, which WebSocket clients name
- * under the reserved ".invalid" domain (RFC 7118) and only the service's edge can reach.
+ * under the reserved ".invalid" domain (RFC 7118) and only the service's edge can reach. An emergency
+ * number is never dialled on a peer's word: emergency calls go through the user's own dial path.
  */
 export function referVerdict(o: { isCurrent: boolean; state: SessionState; consultRunning: boolean; target: ReferTarget | null; realm: string }): ReferVerdict {
   if (!o.isCurrent) return 'not-current-call';
@@ -29,6 +32,7 @@ export function referVerdict(o: { isCurrent: boolean; state: SessionState; consu
   const t = o.target;
   const host = (t?.host ?? '').toLowerCase();
   if (!t || !/^sips?$/i.test(t.scheme ?? '') || !t.user || !o.realm) return 'outside-domain';
+  if (isEngineEmergencyTarget(t.user)) return 'emergency';
   if (host === o.realm.toLowerCase()) return 'follow';
   if (t.replaces && /^[a-z0-9-]+(\.[a-z0-9-]+)*\.invalid$/.test(host)) return 'follow';
   return 'outside-domain';

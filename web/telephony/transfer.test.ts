@@ -264,6 +264,7 @@ describe('a REFER from the far end', () => {
     ['a target outside the service', 'the call', '<sip:19005550100@elsewhere.example>'],
     ['an address of another host', 'the call', '<sip:19005550100@10.0.0.9>'],
     ['a device contact without Replaces', 'the call', '<sip:x7k2@q9w8e7.invalid;transport=ws>'],
+    ['an emergency number', 'the call', '<sip:911@korvanet.localhost>'],
     ['a target of the service', 'the consult leg', '<sip:1004@korvanet.localhost>'],
     ['a target of the service', 'the held call', '<sip:1004@korvanet.localhost>'],
   ])('to %s on %s is refused 403, keeps the call and dials nothing', async (_what, leg, referTo) => {
