@@ -1,7 +1,8 @@
 // The full-screen "/in-call" route: who is on the line, the call's state and controls,
 // answer/end, the waiting-call banner and held-call pill; it leaves by itself when the call is over.
 import { router, useNavigationContainerRef } from 'expo-router';
-import { ChevronDown, Grid3x3, Headphones, Mic, MicOff, Pause, Phone, PhoneForwarded, Volume2, Bluetooth, Circle, Smartphone } from 'lucide-react-native';
+import { Grid3x3, Headphones, Mic, MicOff, Pause, Phone, PhoneForwarded, Volume2, Bluetooth, Circle, Smartphone } from 'lucide-react-native';
+import { ChevronDown } from 'lucide-react-native';
 import React, { useCallback, useEffect, useRef, useState } from 'react';
 import { ActivityIndicator, Linking, Pressable, StyleSheet, View } from 'react-native';
 
