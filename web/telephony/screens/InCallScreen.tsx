@@ -2,9 +2,10 @@
 // answer/end, the waiting-call banner and held-call pill; it leaves by itself when the call is over.
 import { router, useNavigationContainerRef } from 'expo-router';
 import { Grid3x3, Headphones, Mic, MicOff, Pause, Phone, PhoneForwarded, Volume2, Bluetooth, Circle, Smartphone } from 'lucide-react-native';
-import { ChevronDown } from 'lucide-react-native';
 import React, { useCallback, useEffect, useRef, useState } from 'react';
 import { ActivityIndicator, Linking, Pressable, StyleSheet, View } from 'react-native';
+// the back control's glyph
+import { ChevronDown } from 'lucide-react-native';
 
 import { BottomSheet, Avatar } from '../../ui/kit';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
