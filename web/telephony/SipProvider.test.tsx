@@ -47,7 +47,7 @@ jest.mock('./frame', () => ({
 
 const KEYS = [
   'sipStatus', 'callState', 'remoteParty', 'remoteNumber', 'callContext', 'isMuted', 'isSpeaker', 'isOnHold', 'isHoldChanging',
-  'direction', 'sipErrorDetail', 'sipEvents', 'makeCall',
+  'direction', 'callStartedAt', 'sipErrorDetail', 'sipEvents', 'makeCall',
   'prepareCall', 'waitCallHeard', 'hangup', 'declineInbound', 'answer', 'toggleMute', 'toggleSpeaker',
   'switchInputDeviceLive', 'toggleHold', 'blindTransfer', 'sendDtmf', 'retryConnection', 'wakeConnect', 'clearPendingPreInviteLatches',
   'disarmTeardownInFlight', 'isLocalAcceptInFlight', 'endRingingInboundLocally', 'hasOutboundSession', 'getCallSessionIds',

@@ -375,8 +375,9 @@ describe('eligibility, identity and networks', () => {
   it.each([
     ['wifi', 'registered'],
     ['ethernet', 'registered'],
-    ['other', 'registered'],
-    ['unknown', 'registered'],
+    // a web view that cannot tell its connection (the desktop shell's reports 'other') is not on Wi-Fi
+    ['other', 'wifi_only'],
+    ['unknown', 'wifi_only'],
     ['cellular', 'wifi_only'],
   ])('Wi-Fi-only calling on a %s network → %s', async (type, status) => {
     const t = setup({ fetchNet: jest.fn(async () => ({ isConnected: true, type })) }, { wifiOnlyCalling: true });
@@ -435,5 +436,30 @@ describe('waitForSipReady over the line', () => {
     await jest.advanceTimersByTimeAsync(200);
     await expect(ready).resolves.toBe(true);
     expect(u.events).toContain('waitForSipReady.kick');
+  });
+});
+
+describe('a REFER outside any call', () => {
+  it('is refused 403 and dials nothing', async () => {
+    const t = setup();
+    t.line.applyEligibility();
+    await settle();
+    const lines = [
+      'REFER sip:1001@korvanet.localhost SIP/2.0',
+      'Via: SIP/2.0/WSS 127.0.0.1:8444;branch=z9hG4bKrefer1',
+      'Max-Forwards: 70',
+      'From: <sip:1002@korvanet.localhost>;tag=far1',
+      'To: <sip:1001@korvanet.localhost>',
+      'Call-ID: refer-out-of-dialog',
+      'CSeq: 1 REFER',
+      'Contact: <sip:1002@127.0.0.1:8444;transport=wss>',
+      'Refer-To: <sip:19005550100@korvanet.localhost>',
+      'Content-Length: 0',
+    ];
+    t.server.deliver(`${lines.join('\r\n')}\r\n\r\n`);
+    await settle();
+    const answer = t.server.received.find((m) => m.statusCode !== null && m.header('call-id') === 'refer-out-of-dialog');
+    expect(answer?.statusCode).toBe(403);
+    expect(t.server.requests('INVITE')).toHaveLength(0);
   });
 });

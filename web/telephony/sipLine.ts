@@ -16,6 +16,7 @@ import {
 import { emitSipTransportLost, noteSipLineRegistered, waitForSipReady, type Ref } from './lineReadiness';
 import { discardPreparedCallMedia } from './sdpFactory';
 import { startKeepAlivePing } from './recovery/keepAlive';
+import { REFER_REFUSAL } from './referral';
 import { report, setTag } from './telemetry';
 import type { SipCredentials, SipIdentityState, SipLog, SipStatus, TurnCredentials } from './types';
 
@@ -170,9 +171,12 @@ export function applyIceServersToUa(ua: UserAgent | null, iceServers: RTCIceServ
   return true;
 }
 
-/** Wi-Fi-only calling blocks only networks known not to be Wi-Fi; a web view that cannot tell allows. */
+/**
+ * Wi-Fi-only calling allows only a network known to be Wi-Fi or Ethernet. A web view that cannot tell
+ * the connection type (the desktop shell's reports 'other') keeps the line at 'wifi_only'.
+ */
 export function isWifiOnlyAllowed(type: string | null | undefined): boolean {
-  return !['cellular', 'bluetooth', 'wimax'].includes(String(type));
+  return type === 'wifi' || type === 'ethernet';
 }
 
 export function isTransportFlap(message: string): boolean {
@@ -578,6 +582,8 @@ export class SipLine {
             if (gen === this.generation) this.slots.onInvite(invitation);
           },
           onDisconnect: (error) => this.onTransportDisconnect(gen, error),
+          // a transfer outside a call is nobody's to ask for
+          onReferRequest: (request) => request.reject(REFER_REFUSAL),
         },
         ...this.deps.userAgentOverrides,
       });

@@ -89,6 +89,8 @@ export interface SipContextValue {
   isOnHold: boolean;
   isHoldChanging: boolean;
   direction: CallDirection;
+  /** When the current call was established (ms since the epoch), or null before it is. */
+  callStartedAt: number | null;
   sipErrorDetail: string | null;
   sipEvents: SipLogEntry[];
   makeCall: (target: string) => Promise<void>;

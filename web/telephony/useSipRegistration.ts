@@ -148,6 +148,22 @@ export function useSipRegistration(a: SipRegistrationArgs): {
     line.onCallState(a.callState ?? 'idle');
   }, [line, a.callState]);
 
+  // Turning Wi-Fi-only calling on or off takes effect at once: the line looks at the network again
+  // (a call in progress keeps its line until the next look).
+  const wifiOnly = !!a.prefsRef.current?.wifiOnlyCalling;
+  const wifiOnlySeen = useRef(wifiOnly);
+  const fetchNet = a.deps?.fetchNet;
+  useEffect(() => {
+    if (wifiOnlySeen.current === wifiOnly) return;
+    wifiOnlySeen.current = wifiOnly;
+    if (a.sessionRef.current) return;
+    const fetch = fetchNet ?? (async () => toNetState(await NetInfo.fetch()));
+    fetch().then(
+      (net) => line.onNetInfo(net),
+      () => undefined,
+    );
+  }, [line, wifiOnly, fetchNet, a.sessionRef]);
+
 
   return useMemo(() => {
     const wait = ((timeout?: number, isAborted?: () => boolean) => line.waitForSipReady(timeout, isAborted)) as BoundWaitForSipReady;

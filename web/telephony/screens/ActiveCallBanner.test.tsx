@@ -6,13 +6,15 @@ import { ActiveCallBanner } from './ActiveCallBanner';
 import { click, renderDom } from '../testing/screenSupport';
 
 jest.mock('lucide-react-native', () => require('../testing/lucideStub'));
-const mockRouter = { navigate: jest.fn() };
+const mockRouter = { navigate: jest.fn(), dismissTo: jest.fn() };
 let mockSegments: string[] = ['(tabs)', 'messages'];
+let mockRoutes: string[] = ['(tabs)'];
 jest.mock('expo-router', () => ({
   get router() {
     return mockRouter;
   },
   useSegments: () => mockSegments,
+  useNavigationContainerRef: () => ({ isReady: () => true, getRootState: () => ({ routes: mockRoutes.map((name) => ({ name })) }) }),
 }));
 const mockSip = {
   callState: 'idle' as CallState,
@@ -29,6 +31,7 @@ const hex = (rgb: string) =>
 beforeEach(() => {
   jest.clearAllMocks();
   mockSegments = ['(tabs)', 'messages'];
+  mockRoutes = ['(tabs)'];
   Object.assign(mockSip, { callState: 'idle', remoteParty: null, direction: null, isOnHold: false });
 });
 
@@ -42,6 +45,18 @@ it('shows an inbound ringing call in the warning colour and leads back to the in
   expect(mockRouter.navigate).toHaveBeenCalledWith('/in-call');
   await click(r.byLabel('End call with (212) 555-0100'));
   expect(mockSip.hangup).toHaveBeenCalled();
+  await r.unmount();
+});
+
+it('from the transfer screen leads back to the call screen below it, closing the transfer screen', async () => {
+  Object.assign(mockSip, { callState: 'established', direction: 'outbound', remoteParty: '2125550100', isOnHold: true });
+  mockSegments = ['transfer'];
+  mockRoutes = ['(tabs)', 'in-call', 'transfer'];
+  const r = await renderDom(<ActiveCallBanner />);
+  await click(r.byTestId('active-call-banner-return'));
+  // the transfer screen is closed (which takes the caller off hold), not covered by a second call screen
+  expect(mockRouter.dismissTo).toHaveBeenCalledWith('/in-call');
+  expect(mockRouter.navigate).not.toHaveBeenCalled();
   await r.unmount();
 });
 

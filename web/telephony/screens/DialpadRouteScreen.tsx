@@ -14,6 +14,7 @@ import { openInCallScreen, placeGuardedCall, useMakeCallWithGuards } from '../ca
 import { isEmergencyDialCode } from '../dialTarget';
 import { useSipFields } from '../SipProvider';
 import type { SipStatus } from '../types';
+import { zeroBecomesPlus } from './callRules';
 import { DialpadScreen } from './DialpadScreen';
 import { useDialpadKeyboard } from './useDialpadKeyboard';
 import { useInboundDialParam } from './useInboundDialParam';
@@ -135,7 +136,7 @@ export function DialpadRouteScreen() {
     haptic.dialpad('medium');
     setDigits('');
   }, [haptic]);
-  const onLongPressZero = useCallback(() => setDigits((d) => (d ? `${d.slice(0, -1)}+` : '+')), []);
+  const onLongPressZero = useCallback(() => setDigits(zeroBecomesPlus), []);
 
   useDialpadKeyboard({
     onDigit,

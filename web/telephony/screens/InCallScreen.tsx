@@ -4,6 +4,8 @@ import { router, useNavigationContainerRef } from 'expo-router';
 import { Headphones, Mic, MicOff, Pause, Phone, PhoneForwarded, Volume2, Bluetooth, Circle, Smartphone } from 'lucide-react-native';
 import React, { useCallback, useEffect, useRef, useState } from 'react';
 import { ActivityIndicator, Linking, Pressable, StyleSheet, View } from 'react-native';
+// the back control's glyph
+import { ChevronDown } from 'lucide-react-native';
 
 import { BottomSheet, Avatar } from '../../ui/kit';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
@@ -31,6 +33,7 @@ import { inCallActivitySeen, inCallStateLine, pendingCallerLabel, shouldDismissI
 import { DialpadScreen } from './DialpadScreen';
 import { DialpadIcon } from './DialpadIcon';
 import { useCallControlFeedback } from './useCallControlFeedback';
+import { useBackKeys } from './useBackKeys';
 import { useCallTimer } from './useCallTimer';
 import { useDialpadKeyboard } from './useDialpadKeyboard';
 
@@ -122,7 +125,7 @@ export function InCallScreen() {
   const sip = useSip();
   const {
     callState, remoteParty, remoteNumber, callContext, isMuted, isSpeaker, isOnHold, isHoldChanging, direction,
-    pendingCall, hasHeldCall, heldRemoteParty,
+    pendingCall, hasHeldCall, heldRemoteParty, callStartedAt,
   } = sip;
   const sounds = useCallControlFeedback();
   const ringBlocked = useInboundRingBlocked();
@@ -130,7 +133,8 @@ export function InCallScreen() {
   const caller = useCallerInfo({ number: remoteNumber, displayName: remoteParty, crmPayload: enrichment });
   const contextLine = useCallContextLine(callContext);
   const location = formatCallerLocation(remoteNumber);
-  const timer = useCallTimer(callState === 'established');
+  // the length of the call in front, also when a swap or a promotion brought an older call back
+  const timer = useCallTimer(callState === 'established', { startedAt: callStartedAt });
 
   const [keypadOpen, setKeypadOpen] = useState(false);
   const [sentDigits, setSentDigits] = useState('');
@@ -231,6 +235,15 @@ export function InCallScreen() {
   // Enter is swallowed on the in-call keypad so it can never reach the end button.
   useDialpadKeyboard({ onDigit: sendKey, onSubmit: () => undefined, enabled: keypadOpen && established });
 
+  // Back to the app during a call, the banner leading back here. Only for a call that is up: a ringing
+  // or waiting call brings this screen straight back.
+  const canLeave = established && !hasPending;
+  const goBack = useCallback(() => {
+    if (keypadOpen) closeKeypad();
+    else leaveCallSurface(nav as unknown as NavigationLike);
+  }, [keypadOpen, closeKeypad, nav]);
+  useBackKeys(goBack, canLeave && !pickerOpen);
+
   const stateLine = inCallStateLine(callState, isOnHold, timer);
   const showNumber = caller.source !== 'unknown' && !!caller.number;
 
@@ -244,6 +257,18 @@ export function InCallScreen() {
     <TabletColumn>
       <View style={[styles.root, { backgroundColor: c.bg.page }]}>
         <OfflineBanner />
+        {canLeave ? (
+          <Pressable
+            testID="in-call-back"
+            accessibilityRole="button"
+            accessibilityLabel="Back"
+            aria-keyshortcuts="Escape Alt+ArrowLeft"
+            onPress={() => leaveCallSurface(nav as unknown as NavigationLike)}
+            style={styles.back}
+          >
+            <ChevronDown size={26} color={c.text.primary} />
+          </Pressable>
+        ) : null}
         {pendingCall ? (
           <View testID="waiting-call-banner" style={[styles.waiting, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}>
             <Text semibold numberOfLines={2} color={c.text.primary}>{`Incoming: ${pendingCallerLabel(pendingCall.from, formatPhone)}`}</Text>
@@ -536,6 +561,7 @@ export function InCallScreen() {
 
 const styles = StyleSheet.create({
   root: { flex: 1 },
+  back: { position: 'absolute', top: spacing.sm, left: spacing.sm, width: 44, height: 44, alignItems: 'center', justifyContent: 'center', zIndex: 1 },
   waiting: { margin: spacing.lg, padding: spacing.md, borderRadius: 12, borderWidth: 1, gap: spacing.sm },
   waitingButtons: { flexDirection: 'row', gap: spacing.sm },
   waitingButton: { flex: 1, minHeight: 44, borderRadius: 10, alignItems: 'center', justifyContent: 'center', paddingHorizontal: 6 },

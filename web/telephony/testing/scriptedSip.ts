@@ -282,7 +282,9 @@ export interface FakeMediaLeg {
   pc: {
     signalingState: RTCSignalingState;
     rollbacks: number;
-    senders: Array<{ track: { kind: string; enabled: boolean }; dtmf: FakeDtmfSender | null }>;
+    senders: Array<{ track: { kind: string; enabled: boolean; id?: string }; dtmf: FakeDtmfSender | null; replaceTrack?: (t: unknown) => Promise<void> }>;
+    /** The far end's audio as this leg receives it: one track named after the leg. */
+    receivers: Array<{ track: { kind: string; id: string } }>;
   };
   /** Every local description this leg produced, after the modifiers ran. */
   offers: string[];
@@ -307,8 +309,13 @@ export function mediaSdhFactory(o: { dtmf?: 'rfc4733' | 'no-telephone-event' | '
               this.toneBuffer = tones;
             },
           };
+    const sender: FakeMediaLeg['pc']['senders'][number] = { track: { kind: 'audio', enabled: true, id: `mic-${legs.length}` }, dtmf };
+    sender.replaceTrack = (t) => {
+      sender.track = t as typeof sender.track;
+      return Promise.resolve();
+    };
     const leg: FakeMediaLeg = {
-      pc: { signalingState: 'stable', rollbacks: 0, senders: [{ track: { kind: 'audio', enabled: true }, dtmf }] },
+      pc: { signalingState: 'stable', rollbacks: 0, senders: [sender], receivers: [{ track: { kind: 'audio', id: `far-${legs.length}` } }] },
       offers: [],
     };
     legs.push(leg);
@@ -323,7 +330,7 @@ export function mediaSdhFactory(o: { dtmf?: 'rfc4733' | 'no-telephone-event' | '
         }
         return Promise.resolve();
       },
-      getReceivers: () => [] as RTCRtpReceiver[],
+      getReceivers: () => leg.pc.receivers as unknown as RTCRtpReceiver[],
       getSenders: () => leg.pc.senders,
       addEventListener: () => undefined,
     };
