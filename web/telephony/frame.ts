@@ -20,3 +20,4 @@ export { resolveSipAuthInputs } from '../session/bootIdentity';
 export { currentAppState, onAppStateChange } from '../session/appState';
 export { useAuth } from '../session/AuthProvider';
 export { registerCallActiveCheck } from '../src/services/notificationRouter';
+export { fetchNetState, onNetStateChange } from '../desktop/connectivity';
