@@ -2,12 +2,13 @@
 // local Kamailio edge, with bob in Debian's Chromium: the WSS port frozen on the wire (nftables) and
 // released leaves the binding standing and a call rings 10 s later; with the edge restarted under an
 // answered call, a hang-up on either side reaches the other as a BYE through the lines' new sockets and
-// ends the call there, with no connection-lost text on either.
+// ends the call there, with no connection-lost text on either; with the network links down and up again, the
+// offline banner and the line go down and come back together.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { startEdge, stopEdge } from '../lib/edge.mjs';
-import { freezeTcpPort, netFaultSkipReason, releaseAllFaults } from '../lib/netfault.mjs';
+import { freezeTcpPort, netFaultSkipReason, releaseAllFaults, takeNetworkDown } from '../lib/netfault.mjs';
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { shellSkipReason, startShell } from '../lib/shell.mjs';
 import {
@@ -33,6 +34,8 @@ import {
   recordSipFrames,
   ringsOnPage,
   sipFrames,
+  waitBinding,
+  waitFor,
   waitLineState,
 } from './support.mjs';
 
@@ -87,6 +90,32 @@ describe('the line of the shell after a broken edge connection', { skip: skip ??
     const call = await ringsOnPage(alice, 1001);
     assert.ok(call.rang, `the call rang in the shell (${call.seen.join(' | ')})`);
     await Promise.all([waitLineState(bob, CONNECTED, 60000), waitRegistered(1002, 60000)]);
+  });
+
+  it('network links down and up: the banner and the line go down and come back together', { skip: netFaultSkipReason() ?? false }, async () => {
+    const instance = await instanceIdOf(alice);
+    const shows = () =>
+      alice.evaluate(() => ({
+        banner: !!document.querySelector('[data-testid="offline-banner"]'),
+        connected: / phone connected$/.test(document.querySelector('[data-testid="tab-calls"]')?.getAttribute('aria-label') ?? ''),
+      }));
+    await waitLineState(alice, CONNECTED, 60000);
+    const down = takeNetworkDown();
+    try {
+      await waitFor(async () => {
+        const s = await shows();
+        return s.banner && !s.connected;
+      }, { timeout: 20000, what: '"No internet connection" with the line down' });
+      await waitBinding(1001, false, 5000, instance);
+    } finally {
+      down.restore();
+    }
+    await waitFor(async () => {
+      const s = await shows();
+      return !s.banner && s.connected;
+    }, { timeout: 30000, what: 'the banner gone and the line up again' });
+    await waitBinding(1001, true, 5000, instance);
+    await waitLineState(bob, CONNECTED, 60000);
   });
 
   it('edge restarted under a call: a hang-up on either side ends the other by its BYE, with no lost-connection text', async () => {
