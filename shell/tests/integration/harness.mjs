@@ -15,7 +15,7 @@ const puppeteer = require('puppeteer-core');
 export const FIXTURE_SHELL = process.env.ORVIK_SHELL;
 export const REAL_SHELL = process.env.ORVIK_SHELL_REAL;
 
-async function freePort() {
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const srv = net.createServer();
     srv.on('error', reject);
