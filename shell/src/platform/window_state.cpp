@@ -18,7 +18,9 @@ std::optional<WindowStates> parse_window_states(std::string_view text) {
     const Json j = parse_json_text(text);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     WindowStates out;
-    for (const auto& [label, r] : j.items()) {
+    for (const auto& item : j.items()) {
+        // Named, not bound: lambdas below capture it (clang before 16 cannot capture bindings).
+        const Json& r = item.value();
         if (!r.is_object()) return std::nullopt;
         WindowStateRecord rec;
         const auto integer = [&r](const char* key, int& field, bool non_negative) {
@@ -41,7 +43,7 @@ std::optional<WindowStates> parse_window_states(std::string_view text) {
             !boolean("maximized", rec.maximized) || !boolean("visible", rec.visible) ||
             !boolean("decorated", rec.decorated) || !boolean("fullscreen", rec.fullscreen))
             return std::nullopt;
-        out[label] = rec;
+        out[item.key()] = rec;
     }
     return out;
 }
