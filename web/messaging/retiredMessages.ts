@@ -22,13 +22,13 @@ export function withoutRetired(conversationId: string, messages: SmsMessage[]): 
   return ids ? messages.filter((m) => !ids.has(String(m.id))) : messages;
 }
 
+const subscribe = (l: () => void) => {
+  listeners.add(l);
+  return () => void listeners.delete(l);
+};
+const currentVersion = () => version;
+
 /** Changes whenever a message is retired, so a list that filters them is rebuilt. */
 export function useRetiredVersion(): number {
-  return useSyncExternalStore(
-    (l) => {
-      listeners.add(l);
-      return () => listeners.delete(l);
-    },
-    () => version,
-  );
+  return useSyncExternalStore(subscribe, currentVersion);
 }

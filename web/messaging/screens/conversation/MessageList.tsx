@@ -34,8 +34,15 @@ export interface MessageListProps {
   ref?: React.Ref<MessageListHandle>;
 }
 
+// The web view keeps the reader's place when content changes by holding the first element in view
+// still. A day separator or the older-page strip sits above messages that an older page adds, so
+// held still it would carry the view up with them: only messages hold the view.
+const NOT_AN_ANCHOR = { overflowAnchor: 'none' } as object;
+
 interface RowProps {
-  item: MessageListItem;
+  /** A day separator's label, or the message of a message row. */
+  label?: string;
+  message?: SmsMessage;
   first: boolean;
   last: boolean;
   retry: boolean;
@@ -45,21 +52,21 @@ interface RowProps {
   orgUserNames: string[];
 }
 
-// One row; unchanged rows are not drawn again when a page or a message is added.
-const Row = memo(function Row({ item, first, last, retry, onInfo, onRetry, currentUserId, orgUserNames }: RowProps) {
+// One row, drawn again only when its own message (the cache keeps unchanged ones as they were) or
+// its place in a group changes, not when a page or a message is added elsewhere.
+const Row = memo(function Row({ label, message: m, first, last, retry, onInfo, onRetry, currentUserId, orgUserNames }: RowProps) {
   const c = useColors();
-  if (item.type === 'date') {
+  if (!m) {
     return (
-      <View style={styles.date}>
+      <View style={[styles.date, NOT_AN_ANCHOR]}>
         <View style={[styles.hairline, { backgroundColor: c.border.default }]} />
         <Text size="xs" medium style={{ color: c.text.helper, backgroundColor: c.bg.page, paddingHorizontal: 8 }}>
-          {item.label}
+          {label}
         </Text>
         <View style={[styles.hairline, { backgroundColor: c.border.default }]} />
       </View>
     );
   }
-  const m = item.data;
   return (
     <MessageBubble
       message={m}
@@ -168,16 +175,17 @@ export function MessageList(p: MessageListProps) {
         style={styles.scroller}
         contentContainerStyle={{ paddingHorizontal: spacing.md, paddingBottom: spacing.md }}
       >
-        {p.managed ? <View style={styles.olderStrip}>{p.loadingOlder ? <ActivityIndicator size="small" color={brand.coral} /> : null}</View> : null}
+        {p.managed ? <View style={[styles.olderStrip, NOT_AN_ANCHOR]}>{p.loadingOlder ? <ActivityIndicator size="small" color={brand.coral} /> : null}</View> : null}
         {p.items.map((item) => {
-          if (item.type === 'date') return <Row key={item.key} item={item} first last retry={false} onInfo={onInfo} onRetry={onRetry} currentUserId={p.currentUserId} orgUserNames={p.orgUserNames} />;
+          if (item.type === 'date')
+            return <Row key={item.key} label={item.label} first last retry={false} onInfo={onInfo} onRetry={onRetry} currentUserId={p.currentUserId} orgUserNames={p.orgUserNames} />;
           const m = item.data;
           const f = flags.get(m.id) ?? { first: true, last: true };
           const failed = m.status === 'failed' || m.status === 'undelivered';
           return (
             <Row
               key={`m-${m.id}`}
-              item={item}
+              message={m}
               first={f.first}
               last={f.last}
               retry={!!p.onRetry && failed}
