@@ -115,15 +115,20 @@ const selectedTab = (page) =>
     const text = document.querySelector('[role="tab"][aria-selected="true"]')?.textContent ?? '';
     return text.includes('Fax') ? 'Fax' : text.includes('SMS') ? 'SMS' : text;
   });
-/** Presses a control of a sheet once the sheet has slid in (until then it is below the window). */
+/** Presses a control of a sheet once the sheet has slid in and come to rest (it rises from below the window). */
 async function pressInView(page, selector) {
-  await page.waitForFunction(
-    (sel) => {
-      const r = document.querySelector(sel)?.getBoundingClientRect();
-      return !!r && r.width > 0 && r.top >= 0 && r.bottom <= innerHeight;
+  let last = null;
+  await waitFor(
+    async () => {
+      const r = await page.$eval(selector, (el) => {
+        const b = el.getBoundingClientRect();
+        return b.width > 0 && b.top >= 0 && b.bottom <= innerHeight ? Math.round(b.top) : null;
+      });
+      const still = r !== null && r === last;
+      last = r;
+      return still;
     },
-    { polling: 100, timeout: 10000 },
-    selector,
+    { interval: 100, timeout: 10000, what: `${selector} to come to rest in view` },
   );
   await page.click(selector);
 }
