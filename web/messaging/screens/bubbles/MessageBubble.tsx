@@ -12,6 +12,7 @@ import { useColors } from '../../../ui/ThemeProvider';
 import { brand, radius } from '../../../ui/tokens';
 import { deriveAttributionFirstName, deriveAttributionInitial, shouldShowStaffAttribution } from '../../attribution';
 import { parseSmsDate } from '../../dates';
+import { isolateBidi } from '../../displayText';
 import { highlightMentions } from '../../mentions';
 import type { SmsMessage } from '../../types';
 import { Attachment } from './Attachments';
@@ -140,13 +141,13 @@ export function MessageBubble({
         ? highlightMentions(m.body, orgUserNames).map((r, i) =>
             r.mention ? (
               <Text key={i} semibold style={{ color: brand.coral }}>
-                {r.text}
+                {isolateBidi(r.text)}
               </Text>
             ) : (
-              r.text
+              isolateBidi(r.text)
             ),
           )
-        : m.body}
+        : isolateBidi(m.body)}
     </Text>
   ) : null;
 
