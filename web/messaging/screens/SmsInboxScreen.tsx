@@ -6,6 +6,7 @@ import React, { useMemo, useState } from 'react';
 import { ActivityIndicator, FlatList, Pressable, StyleSheet, View } from 'react-native';
 
 import { formatPhone } from '../../ui/format';
+import { inkFor } from '../../ui/ink';
 import { BottomSheet, EmptyState, ListSkeleton, SearchBar } from '../../ui/kit';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -159,7 +160,7 @@ export default function SmsInboxScreen() {
             }}
             style={({ pressed }) => [styles.sheetRow, { backgroundColor: pressed ? c.bg.elevated : 'transparent' }]}
           >
-            <Text style={{ color: a.destructive ? c.semantic.error : c.text.primary }}>{a.label}</Text>
+            <Text style={{ color: a.destructive ? inkFor(c).error : c.text.primary }}>{a.label}</Text>
           </Pressable>
         ))}
       </BottomSheet>

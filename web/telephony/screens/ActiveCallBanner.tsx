@@ -5,6 +5,7 @@ import React from 'react';
 import { Pressable, StyleSheet, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
+import { MIN_TEXT_CONTRAST, fillUnderWhite } from '../../ui/contrast';
 import { useFittedFontSize } from '../../ui/fitText';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -13,6 +14,9 @@ import { typography } from '../../ui/tokens';
 import { useSip } from '../SipProvider';
 import { bannerStatus, bannerTone } from './callRules';
 import { useCallTimer } from './useCallTimer';
+
+// the status under the name, in white at 85 %; the bar's colour is deepened as far as that needs
+const STATUS_WHITE = '#FFFFFFD9';
 
 // These taps are given regardless of the haptic preferences.
 function tap(ms: number): void {
@@ -42,7 +46,7 @@ function BannerBar({ name, status, tone, top, hangup }: { name: string; status: 
   const fitted = useFittedFontSize(name, typography.size.base, 0, 0.8);
   return (
     <View pointerEvents="box-none" style={[styles.overlay, { top }]}>
-      <View testID="active-call-banner" style={[styles.bar, { backgroundColor: c.semantic[tone] }]}>
+      <View testID="active-call-banner" style={[styles.bar, { backgroundColor: fillUnderWhite(c.semantic[tone], MIN_TEXT_CONTRAST, STATUS_WHITE) }]}>
         <Pressable
           testID="active-call-banner-return"
           accessibilityRole="button"
@@ -59,7 +63,7 @@ function BannerBar({ name, status, tone, top, hangup }: { name: string; status: 
             {name}
           </Text>
           {status ? (
-            <Text testID="active-call-banner-status" size={typography.size.sm} color="rgba(255,255,255,0.85)">
+            <Text testID="active-call-banner-status" size={typography.size.sm} color={STATUS_WHITE}>
               {status}
             </Text>
           ) : null}

@@ -6,6 +6,7 @@ import { FlatList, Pressable, RefreshControl, StyleSheet, TextInput, View } from
 import { usePreferences } from '../../src/preferences';
 import { Avatar, EmptyState, ListSkeleton } from '../../ui/kit';
 import { useSingleFlight } from '../../ui/useSingleFlight';
+import { iconOn, onWhite, useInk } from '../../ui/ink';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, radius, spacing, typography } from '../../ui/tokens';
@@ -67,14 +68,18 @@ function ContactRow({
         hitSlop={8}
         style={styles.star}
       >
-        <Star size={20} color={starred ? c.semantic.favorite : c.text.disabled} fill={starred ? c.semantic.favorite : 'transparent'} />
+        <Star
+          size={20}
+          color={starred ? iconOn(c.semantic.favorite, c.bg.page) : c.text.helper}
+          fill={starred ? iconOn(c.semantic.favorite, c.bg.page) : 'transparent'}
+        />
       </Pressable>
       <Pressable
         testID={`contact-call-${entry.extension}`}
         accessibilityRole="button"
         accessibilityLabel={`Call ${name}`}
         onPress={onCall}
-        style={[styles.call, { backgroundColor: c.semantic.success }]}
+        style={[styles.call, { backgroundColor: onWhite(c.semantic.success, { icon: true }) }]}
       >
         <Phone size={18} color="#FFFFFF" fill="#FFFFFF" />
       </Pressable>
@@ -84,6 +89,7 @@ function ContactRow({
 
 export function ContactsScreen() {
   const c = useColors();
+  const ink = useInk();
   const [tab, setTab] = useState<ContactsTab>('directory');
   const [search, setSearch] = useState('');
   const query = useOrgDirectory();
@@ -100,9 +106,9 @@ export function ContactsScreen() {
         accessibilityRole="tab"
         aria-selected={selected}
         onPress={() => setTab(key)}
-        style={[styles.tab, selected ? { borderBottomColor: product.vorn } : { borderBottomColor: 'transparent' }]}
+        style={[styles.tab, selected ? { borderBottomColor: ink.vorn } : { borderBottomColor: 'transparent' }]}
       >
-        <Text semibold={selected} color={selected ? product.vorn : c.text.helper}>
+        <Text semibold={selected} color={selected ? ink.vorn : c.text.helper}>
           {label}
         </Text>
       </Pressable>

@@ -1,8 +1,10 @@
 // The conversation's messages with day separators, opening at the newest, following new ones while
 // the reader is near the bottom and holding the view still while older pages load above.
 import React, { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { ActivityIndicator, Animated, FlatList, Pressable, StyleSheet, View, type NativeScrollEvent, type NativeSyntheticEvent } from 'react-native';
+import { ActivityIndicator, Animated, FlatList, Platform, Pressable, StyleSheet, View, type NativeScrollEvent, type NativeSyntheticEvent } from 'react-native';
 
+import { legible } from '../../../ui/contrast';
+import { onWhite } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, spacing } from '../../../ui/tokens';
@@ -199,12 +201,14 @@ export function MessageList(p: MessageListProps) {
             accessibilityRole="button"
             accessibilityLabel={p.unreadCount > 0 ? `Scroll to newest message, ${p.unreadCount} unread` : 'Scroll to newest message'}
             onPress={() => list.current?.scrollToEnd({ animated: true })}
-            style={[styles.newestButton, { backgroundColor: brand.coral }]}
+            // faded out, it takes no Tab stop either
+            {...(Platform.OS === 'web' && !showNewest ? ({ tabIndex: -1 } as object) : null)}
+            style={[styles.newestButton, { backgroundColor: onWhite(brand.coral) }]}
           >
             <Text style={{ color: '#fff', fontSize: 18 }}>↓</Text>
             {p.unreadCount > 0 ? (
               <View style={styles.newestBadge}>
-                <Text size={10} bold style={{ color: brand.coral }}>
+                <Text size={10} bold style={{ color: legible(brand.coral, '#FFFFFF') }}>
                   {unreadBadgeText(p.unreadCount)}
                 </Text>
               </View>

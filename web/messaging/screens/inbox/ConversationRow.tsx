@@ -21,6 +21,7 @@ import { Swipeable } from 'react-native-gesture-handler';
 import { buildSmsSenderDisplay, useContactName } from '../../../telephony';
 import { formatPhone, relativeTime, relativeTimeShort } from '../../../ui/format';
 import { useHaptic } from '../../../ui/hooks';
+import { onWhite, textOnFill } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, product, spacing, typography } from '../../../ui/tokens';
@@ -122,12 +123,15 @@ export function ConversationRow({
     else if (name === 'delete') onDelete?.(c);
   };
 
-  const swipeButton = (key: string, text: string, a11y: string, bg: string, icon: React.ReactNode, act?: (r: Conversation) => void) =>
+  const swipeButton = (key: string, text: string, a11y: string, bg: string, fg: string, icon: React.ReactNode, act?: (r: Conversation) => void) =>
     act ? (
       <Pressable
         key={key}
         accessibilityRole="button"
         accessibilityLabel={a11y}
+        // hidden behind the row until it is swiped; the keyboard reaches the same actions through the
+        // row's own actions (context menu), so Tab does not stop on what cannot be seen
+        {...(Platform.OS === 'web' ? ({ tabIndex: -1 } as object) : null)}
         onPress={() => {
           haptic.ui();
           swipe.current?.close();
@@ -136,7 +140,7 @@ export function ConversationRow({
         style={[styles.swipeButton, { backgroundColor: bg }]}
       >
         {icon}
-        <Text size="xs" medium style={{ color: '#fff' }}>
+        <Text size="xs" medium style={{ color: fg }}>
           {text}
         </Text>
       </Pressable>
@@ -150,18 +154,20 @@ export function ConversationRow({
         archiveLabel(archived),
         `${archiveLabel(archived)} conversation`,
         colors.bg.elevated,
-        archived ? <ArchiveRestore size={18} color="#fff" /> : <Archive size={18} color="#fff" />,
+        colors.text.primary,
+        archived ? <ArchiveRestore size={18} color={colors.text.primary} /> : <Archive size={18} color={colors.text.primary} />,
         onArchive,
       )}
       {swipeButton(
         'mute',
         isMuted ? 'Unmute' : 'Mute',
         isMuted ? 'Unmute conversation' : 'Mute conversation',
-        brand.oatmeal,
+        onWhite(brand.oatmeal),
+        '#fff',
         isMuted ? <Bell size={18} color="#fff" /> : <BellOff size={18} color="#fff" />,
         onMute,
       )}
-      {swipeButton('delete', 'Delete', 'Delete conversation', colors.semantic.error, <Trash2 size={18} color="#fff" />, onDelete)}
+      {swipeButton('delete', 'Delete', 'Delete conversation', onWhite(colors.semantic.error), '#fff', <Trash2 size={18} color="#fff" />, onDelete)}
     </View>
   );
 
@@ -198,7 +204,7 @@ export function ConversationRow({
     >
       <View style={[styles.avatar, { backgroundColor: `${product.plorn}26` }]}>
         {initials ? (
-          <Text semibold style={{ color: product.plorn, fontSize: 15 }}>
+          <Text semibold style={{ color: textOnFill(product.plorn, `${product.plorn}26`, colors), fontSize: 15 }}>
             {initials}
           </Text>
         ) : (
@@ -258,7 +264,7 @@ export function ConversationRow({
             </Text>
           ) : null}
           {unread ? (
-            <View testID="row-unread-badge" style={[styles.unread, { backgroundColor: product.plorn }]}>
+            <View testID="row-unread-badge" style={[styles.unread, { backgroundColor: onWhite(product.plorn) }]}>
               <Text size="xs" bold style={{ color: '#fff' }}>
                 {unreadBadgeText(c.unreadCount)}
               </Text>
