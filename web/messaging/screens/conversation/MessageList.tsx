@@ -3,8 +3,10 @@
 // fonts, images and late pages load; older pages land above without moving the view. It follows
 // new messages while the reader is near the bottom and brings them into view when told to (a send).
 import React, { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { ActivityIndicator, Animated, Pressable, ScrollView, StyleSheet, View, type NativeScrollEvent, type NativeSyntheticEvent } from 'react-native';
+import { ActivityIndicator, Animated, Platform, Pressable, ScrollView, StyleSheet, View, type NativeScrollEvent, type NativeSyntheticEvent } from 'react-native';
 
+import { legible } from '../../../ui/contrast';
+import { onWhite } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, spacing } from '../../../ui/tokens';
@@ -208,12 +210,14 @@ export function MessageList(p: MessageListProps) {
             accessibilityRole="button"
             accessibilityLabel={p.unreadCount > 0 ? `Scroll to newest message, ${p.unreadCount} unread` : 'Scroll to newest message'}
             onPress={() => toNewest(true)}
-            style={[styles.newestButton, { backgroundColor: brand.coral }]}
+            // faded out, it takes no Tab stop either
+            {...(Platform.OS === 'web' && !showNewest ? ({ tabIndex: -1 } as object) : null)}
+            style={[styles.newestButton, { backgroundColor: onWhite(brand.coral) }]}
           >
             <Text style={{ color: '#fff', fontSize: 18 }}>↓</Text>
             {p.unreadCount > 0 ? (
               <View style={styles.newestBadge}>
-                <Text size={10} bold style={{ color: brand.coral }}>
+                <Text size={10} bold style={{ color: legible(brand.coral, '#FFFFFF') }}>
                   {unreadBadgeText(p.unreadCount)}
                 </Text>
               </View>
