@@ -13,7 +13,6 @@ import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, spacing, typography } from '../../ui/tokens';
 import { useSip } from '../SipProvider';
-import { CALL_BANNER_HEIGHT } from './ActiveCallBanner';
 import { zeroBecomesPlus } from './callRules';
 import { Dialpad } from './Dialpad';
 import { useOrgDirectory, type DirectoryExtension } from './directory';
@@ -322,8 +321,7 @@ export function TransferScreen() {
 
 
 const styles = StyleSheet.create({
-  // The call banner floats over this screen (only the in-call route hides it): start below it.
-  root: { flex: 1, paddingTop: CALL_BANNER_HEIGHT },
+  root: { flex: 1 },
   header: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: spacing.lg, paddingVertical: spacing.md, minHeight: 56, justifyContent: 'center' },
   close: { width: 44, height: 44, alignItems: 'center', justifyContent: 'center' },
   modeRow: { flexDirection: 'row', gap: spacing.sm, paddingHorizontal: spacing.lg },
