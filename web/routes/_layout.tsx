@@ -34,6 +34,7 @@ import { SipProvider } from '../telephony/SipProvider';
 import { DialLinkOpener, ErrorFallback, InCallNavigator } from '../ui/frame/RootFrame';
 import { fontFaces } from '../ui/fonts';
 import { NavigationTheme } from '../ui/frame/navigationTheme';
+import { ScreenArea } from '../ui/frame/screenArea';
 import { screenFocusLayout } from '../ui/frame/screenFocus';
 import { SessionGate } from '../ui/frame/SessionGate';
 import { markReactMounted, useStartGate } from '../ui/frame/startGate';
@@ -121,12 +122,13 @@ export default function RootLayout() {
                             <ThemedStatusBar />
                             <OfflineBanner />
                             <OtherTabActiveBanner />
-                            <ActiveCallBanner />
-                            <DesktopShell>
-                              <NavigationTheme>
-                                <RootStack />
-                              </NavigationTheme>
-                            </DesktopShell>
+                            <ScreenArea bar={<ActiveCallBanner />}>
+                              <DesktopShell>
+                                <NavigationTheme>
+                                  <RootStack />
+                                </NavigationTheme>
+                              </DesktopShell>
+                            </ScreenArea>
                             <AppLockGate />
                             <KeyguardGate />
                           </DesktopChrome>

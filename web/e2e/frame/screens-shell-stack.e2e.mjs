@@ -4,14 +4,16 @@
 // what is shown and never scrolls a screen kept beneath, sheets close with Escape, and no text or
 // control is cut or drawn over another at the narrowest window (380 × 640), 480 and 1300 wide (each
 // appearance goes through every screen at one of those sizes). Users without a product meet their
-// notices whole.
+// notices whole. With a call up (answered from a second user in Chromium) the in-call and transfer
+// screens meet the same checks, and every screen stands whole below the call banner.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
+import { launchPuppeteer } from '../lib/chromium.mjs';
 import { rawInvite } from '../lib/rawSip.mjs';
-import { auditScreen, walkTab } from '../lib/screenAudit.mjs';
+import { auditScreen, underBar, walkTab } from '../lib/screenAudit.mjs';
 import { quitShellForgettingKeychain, runSecondInstance, shellSkipReason, startShell, waitFor } from '../lib/shell.mjs';
-import { waitRegistered } from '../calls/support.mjs';
+import { dial, gotoDialpad, openSignedIn, waitCallScreenGone, waitInCall, waitRegistered } from '../calls/support.mjs';
 import { clickText, signInWithEmail, signOutFromMore, waitForText, waitSignedIn } from '../session/support.mjs';
 import { freshStack } from '../settings/support.mjs';
 import { ROUTES, closeSheetWithEscape, goTo, installRouter, openRoute, preferDarkSystem, setAppearance, settled } from './screens.mjs';
@@ -19,6 +21,11 @@ import { ROUTES, closeSheetWithEscape, goTo, installRouter, openRoute, preferDar
 const skip = shellSkipReason();
 let shell;
 let page;
+let chromium;
+let alice;
+
+const BANNER = '[data-testid="active-call-banner"]';
+const CONNECTED = '^\\d\\d:\\d\\d$';
 
 const pcmu = 'v=0\r\no=raw 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 4000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n';
 
@@ -33,6 +40,8 @@ async function check(screen, { tab = true, contrast = true } = {}) {
   const audit = await auditScreen(page);
   if (contrast) for (const c of audit.contrast) out.push({ screen, what: `"${c.text}" ${c.fg} on ${c.bg} is ${c.ratio}:1, needs ${c.need}:1 (${c.where})` });
   for (const l of audit.layout) out.push({ screen, what: `${l.kind}: "${l.text}" (${l.where})` });
+  // while the call banner is up, nothing of the screens is drawn under it
+  for (const u of await underBar(page, BANNER)) out.push({ screen, what: `the call banner covers the ${u.what} (${u.where})` });
   // a switch that is on shows a white thumb on the coral track, in every appearance
   const thumbs = await page.evaluate(() =>
     [...document.querySelectorAll('input[role="switch"]:checked')]
@@ -65,6 +74,63 @@ const callsFrame = () =>
     };
   });
 
+/**
+ * alice calls and the user answers with the mouse: the in-call screen, the transfer screen over it
+ * (dialpad and directory) under the banner, back to the call through the banner, out to the tabs with
+ * Escape, every screen with the banner up (Tab walked on More and the audio devices), and the call
+ * ended from the banner. Answers the problems met on the way.
+ */
+async function withCallUp(label) {
+  const problems = [];
+  await goTo(page, '/');
+  await gotoDialpad(alice);
+  await dial(alice, '1002');
+  const answer = await page.waitForSelector('[aria-label="Answer call"]', { visible: true, timeout: 20000 });
+  await answer.click();
+  await answer.dispose();
+  try {
+    await waitInCall(page, CONNECTED);
+    await settled(page);
+    problems.push(...(await check(`${label} In call (answered)`)));
+
+    await page.click('[aria-label="Transfer call"]');
+    await page.waitForSelector('[aria-label="Cancel transfer"]', { visible: true, timeout: 20000 });
+    await page.waitForSelector(BANNER, { visible: true, timeout: 20000 });
+    await waitFor(() => page.evaluate(() => document.body.innerText.includes('Caller is on hold')), { what: 'the transfer hold' });
+    await settled(page);
+    problems.push(...(await check(`${label} Transfer › Dialpad`)));
+    await page.click('[aria-label="Choose from directory"]');
+    await page.waitForSelector('[aria-label="Transfer Alice Archer, extension 1001"]', { visible: true, timeout: 20000 });
+    await settled(page);
+    problems.push(...(await check(`${label} Transfer › Directory`)));
+
+    // the banner leads back to the call, which the transfer screen lets go of
+    await page.click('[data-testid="active-call-banner-return"]');
+    await waitInCall(page, CONNECTED);
+    await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, BANNER);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector(BANNER, { visible: true, timeout: 20000 });
+
+    for (const route of ROUTES) {
+      await openRoute(page, route);
+      const walk = route.name === 'More' || route.name === 'Audio devices';
+      problems.push(...(await check(`${label} ${route.name} under the call banner`, { tab: walk })));
+      if (route.sheet && !(await closeSheetWithEscape(page, route))) problems.push({ screen: `${label} ${route.name} under the call banner`, what: 'Escape left the sheet open' });
+    }
+
+    await page.click('[data-testid="active-call-banner-end"]');
+    await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, BANNER);
+    await waitCallScreenGone(alice);
+  } finally {
+    // a check that threw leaves no call up for the next appearance
+    if (await alice.$('[aria-label="End call"]')) {
+      await alice.$eval('[aria-label="End call"]', (b) => b.click());
+      await waitCallScreenGone(alice);
+    }
+  }
+  return problems;
+}
+
 /** The page at a window size (the web view's metrics, as the window's resize gives them), or back to the window's own with null. */
 async function resize(width, height) {
   const cdp = await page.createCDPSession();
@@ -89,10 +155,16 @@ describe('every screen in the shell, by keyboard, in every appearance', { skip: 
     await waitSignedIn(page, 30000);
     await page.waitForSelector('[aria-label="Skip onboarding"]', { visible: true, timeout: 20000 });
     await installRouter(page);
-    await waitRegistered(1002);
+    // alice, in Chromium, calls the shell whenever a call has to be up
+    chromium = await launchPuppeteer();
+    alice = await openSignedIn(await chromium.browser.createBrowserContext(), 'alice@acme.test');
+    await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
   });
 
-  after(() => quitShellForgettingKeychain(shell));
+  after(async () => {
+    await quitShellForgettingKeychain(shell);
+    await chromium?.close();
+  });
 
   it('first run: onboarding takes the keyboard, then Home does', async () => {
     const problems = await check('Onboarding (first run)');
@@ -209,6 +281,7 @@ describe('every screen in the shell, by keyboard, in every appearance', { skip: 
         },
       });
       await page.waitForFunction(() => !document.querySelector('[aria-label="Answer call"]'), { timeout: 20000 });
+      problems.push(...(await withCallUp(`${appearance} ${size}`)));
       await resize(null);
       assert.deepEqual(problems, [], describeProblems(problems));
     });

@@ -63,7 +63,7 @@ export const ROUTES = [
   { name: 'Voicemail PIN', path: '/voicemail-pin', ready: visibleText('Your PIN protects your voicemail box.') },
   { name: 'Notifications', path: '/notification-prefs', ready: visibleText('New SMS') },
   { name: 'Blocked numbers', path: '/blocked-numbers', ready: visibleText('No blocked numbers') },
-  { name: 'Profile', path: '/profile-edit', ready: visibleText('Save Changes') },
+  { name: 'Profile', path: '/profile-edit', ready: visibleText('Tap to change photo') },
   { name: 'Diagnostics', path: '/diagnostics', ready: visibleText('App version') },
   { name: 'Audio devices', path: '/audio-devices', ready: visibleText('MICROPHONE') },
   { name: 'Delete account', path: '/delete-account', ready: visibleText('Delete My Account') },

@@ -370,3 +370,70 @@ export async function walkTab(page, { max = 60 } = {}) {
   for (const s of await page.evaluate(scrolledClipsInPage)) problems.push({ label: 'a clipping box was scrolled', testId: s.where, problems: [`scrollTop ${s.scrollTop}, scrollLeft ${s.scrollLeft}`] });
   return { stops, problems };
 }
+
+/**
+ * Runs inside the page: texts and controls of the screens that the bar (`selector`) is drawn over,
+ * where they would show but for it (inactive screens and what their scrollers clip are not shown
+ * anyway). Sheets and dialogs drawn over the bar are not under it.
+ */
+function underBarInPage(selector) {
+  const bar = document.querySelector(selector);
+  const b = bar?.getBoundingClientRect();
+  if (!b || b.width < 1 || b.height < 1) return [];
+  const out = [];
+  const seen = new Set();
+  const shown = (el) => {
+    if (el.closest('[inert],[aria-hidden="true"]')) return false;
+    for (let e = el; e; e = e.parentElement) {
+      const s = getComputedStyle(e);
+      if (s.display === 'none' || s.visibility === 'hidden' || Number(s.opacity) < 0.05) return false;
+    }
+    return true;
+  };
+  const within = (el, r) => {
+    // the part of the rectangle its clipping boxes let show
+    let v = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    for (let e = el.parentElement; e && e !== document.documentElement; e = e.parentElement) {
+      const s = getComputedStyle(e);
+      if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
+      const c = e.getBoundingClientRect();
+      v = { left: Math.max(v.left, c.left), top: Math.max(v.top, c.top), right: Math.min(v.right, c.right), bottom: Math.min(v.bottom, c.bottom) };
+    }
+    return v;
+  };
+  const consider = (el, r, what) => {
+    if (seen.has(el) || bar.contains(el) || el.contains(bar)) return;
+    const v = within(el, r);
+    const x = { left: Math.max(v.left, b.left), top: Math.max(v.top, b.top), right: Math.min(v.right, b.right), bottom: Math.min(v.bottom, b.bottom) };
+    if (x.right - x.left < 1 || x.bottom - x.top < 1) return;
+    for (const fx of [0.2, 0.5, 0.8]) {
+      for (const fy of [0.2, 0.5, 0.8]) {
+        const hit = document.elementFromPoint(x.left + (x.right - x.left) * fx, x.top + (x.bottom - x.top) * fy);
+        if (hit && bar.contains(hit)) {
+          seen.add(el);
+          const where = el.closest('[data-testid]')?.getAttribute('data-testid') ?? el.tagName;
+          out.push({ what, where });
+          return;
+        }
+      }
+    }
+  };
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+    const el = n.parentElement;
+    const text = n.textContent.trim();
+    if (!el || !text || !shown(el)) continue;
+    const range = document.createRange();
+    range.selectNodeContents(n);
+    for (const r of range.getClientRects()) consider(el, r, `text "${text.slice(0, 30)}"`);
+  }
+  for (const el of document.querySelectorAll('button,[role="button"],[role="tab"],[role="radio"],[role="switch"],[role="link"],a,input,textarea')) {
+    if (shown(el)) consider(el, el.getBoundingClientRect(), `control "${(el.getAttribute('aria-label') || el.textContent || el.tagName).trim().slice(0, 30)}"`);
+  }
+  return out;
+}
+
+/** Texts and controls of the screens drawn under the bar `selector` as [{what, where}] (none while it is not shown). */
+export async function underBar(page, selector) {
+  return page.evaluate(underBarInPage, selector);
+}

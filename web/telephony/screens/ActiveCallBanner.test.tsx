@@ -1,9 +1,11 @@
 import React, { act } from 'react';
+import { View } from 'react-native';
 
 import { contrastRatio, fillUnderWhite, over } from '../../ui/contrast';
 import { semantic } from '../../ui/tokens';
 import type { CallState } from '../types';
-import { ActiveCallBanner } from './ActiveCallBanner';
+import { ScreenArea } from '../../ui/frame/screenArea';
+import { ActiveCallBanner, CALL_BANNER_HEIGHT } from './ActiveCallBanner';
 import { click, renderDom } from '../testing/screenSupport';
 
 jest.mock('lucide-react-native', () => require('../testing/lucideStub'));
@@ -115,4 +117,63 @@ it('keeps a 48-point target around the 32-point end circle (hitSlop does nothing
   await click(end);
   expect(mockSip.hangup).toHaveBeenCalled();
   await r.unmount();
+});
+
+describe('the screens make room for the banner in one place', () => {
+  // the screen area of the root layout, with the banner floating at its top and a screen in it
+  const area = () => (
+    <ScreenArea bar={<ActiveCallBanner />}>
+      <View testID="a-screen" />
+    </ScreenArea>
+  );
+  const top = (el: HTMLElement | null) => getComputedStyle(el!).paddingTop;
+
+  it.each([
+    ['a call, on a tab', 'established', ['(tabs)', 'more'], true],
+    ['a call, on a pushed screen', 'ringing', ['notification-prefs'], true],
+    ['a call, on the transfer screen', 'established', ['transfer'], true],
+    ['no call', 'idle', ['(tabs)', 'more'], false],
+    ['a call, on the in-call screen', 'established', ['in-call'], false],
+  ])('%s (%s on %j): the banner shows=%s, and the screen starts below it or at the top', async (_what, state, segments, shown) => {
+    mockSip.callState = state as CallState;
+    mockSegments = segments as string[];
+    const r = await renderDom(area());
+    const banner = r.byTestId('active-call-banner');
+    expect(!!banner).toBe(shown);
+    const screenArea = r.byTestId('screen-area')!;
+    expect(screenArea.contains(r.byTestId('a-screen'))).toBe(true);
+    if (shown) {
+      // the bar stands at the top of the area, the screen begins where its least height ends
+      expect(getComputedStyle(banner!.parentElement!).position).toBe('absolute');
+      expect(getComputedStyle(banner!.parentElement!).top).toBe('0px');
+      expect(getComputedStyle(banner!).minHeight).toBe(`${CALL_BANNER_HEIGHT}px`);
+      expect(top(screenArea)).toBe(`${CALL_BANNER_HEIGHT}px`);
+    } else {
+      expect(top(screenArea)).toBe('0px');
+    }
+    await r.unmount();
+    // the banner gone with its area, no room is left taken for the next one
+    const next = await renderDom(<ScreenArea><View /></ScreenArea>);
+    expect(top(next.byTestId('screen-area'))).toBe('0px');
+    await next.unmount();
+  });
+
+  it('gives the room back as soon as the in-call screen is shown or the call ends, and takes it again after', async () => {
+    Object.assign(mockSip, { callState: 'established', remoteParty: '2125550100' });
+    const r = await renderDom(area());
+    const screenArea = () => r.byTestId('screen-area')!;
+    expect(top(screenArea())).toBe(`${CALL_BANNER_HEIGHT}px`);
+    mockSegments = ['in-call'];
+    await r.rerender(area());
+    expect(r.byTestId('active-call-banner')).toBeNull();
+    expect(top(screenArea())).toBe('0px');
+    mockSegments = ['(tabs)', 'calls', 'dialpad'];
+    await r.rerender(area());
+    expect(top(screenArea())).toBe(`${CALL_BANNER_HEIGHT}px`);
+    mockSip.callState = 'idle';
+    await r.rerender(area());
+    expect(r.byTestId('active-call-banner')).toBeNull();
+    expect(top(screenArea())).toBe('0px');
+    await r.unmount();
+  });
 });

@@ -1,7 +1,8 @@
-// The bar over every screen while a call exists and the in-call screen is not shown.
+// The bar over every screen while a call exists and the in-call screen is not shown. It floats at
+// the top of the screen area, which keeps the room it stands in free above the screens.
 import { router, useNavigationContainerRef, useSegments } from 'expo-router';
 import { Phone } from 'lucide-react-native';
-import React from 'react';
+import React, { useState } from 'react';
 import { Pressable, StyleSheet, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
@@ -10,13 +11,14 @@ import { useFittedFontSize } from '../../ui/fitText';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { collectRouteNames, type NavState } from '../../ui/frame/callSurface';
+import { useFloatingBarRoom } from '../../ui/frame/screenArea';
 import { formatPhone } from '../../ui/format';
 import { typography } from '../../ui/tokens';
 import { useSip } from '../SipProvider';
 import { bannerStatus, bannerTone } from './callRules';
 import { useCallTimer } from './useCallTimer';
 
-/** The bar's height below the safe-area inset: screens a call can stand above start below it. */
+/** The bar's least height below the safe-area inset (the room it takes until it is measured). */
 export const CALL_BANNER_HEIGHT = 40;
 
 // the status under the name, in white at 85 %; the bar's colour is deepened as far as that needs
@@ -62,9 +64,14 @@ function BannerBar({ name, status, tone, top, hangup, onReturn }: { name: string
   const c = useColors();
   // the name shrinks first, then is cut to its one line
   const fitted = useFittedFontSize(name, typography.size.base, 0, 0.8);
+  const [height, setHeight] = useState(CALL_BANNER_HEIGHT);
+  useFloatingBarRoom(height);
   return (
     <View pointerEvents="box-none" style={[styles.overlay, { top }]}>
-      <View testID="active-call-banner" style={[styles.bar, { backgroundColor: fillUnderWhite(c.semantic[tone], MIN_TEXT_CONTRAST, STATUS_WHITE) }]}>
+      <View
+        testID="active-call-banner"
+        onLayout={(e) => setHeight(Math.max(CALL_BANNER_HEIGHT, e.nativeEvent.layout.height))}
+        style={[styles.bar, { backgroundColor: fillUnderWhite(c.semantic[tone], MIN_TEXT_CONTRAST, STATUS_WHITE) }]}>
         <Pressable
           testID="active-call-banner-return"
           accessibilityRole="button"

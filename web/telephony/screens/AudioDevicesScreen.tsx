@@ -11,7 +11,6 @@ import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, radius, spacing } from '../../ui/tokens';
 import { useSip } from '../SipProvider';
-import { CALL_BANNER_HEIGHT } from './ActiveCallBanner';
 import {
   SYSTEM_DEFAULT_ID,
   deviceRows,
@@ -73,7 +72,7 @@ function DeviceSection({
 export function AudioDevicesScreen() {
   const c = useColors();
   const { preferences, setPreference } = usePreferences();
-  const { switchInputDeviceLive, callState } = useSip();
+  const { switchInputDeviceLive } = useSip();
   const [devices, setDevices] = useState<AudioDevice[]>([]);
   const [loading, setLoading] = useState(true);
   const outputSelection = supportsOutputSelection();
@@ -101,10 +100,7 @@ export function AudioDevicesScreen() {
     };
   }, []);
 
-  // During a call the call banner floats over the top of the screen: the header, with its Back, starts
-  // below it (the web header takes the option; the native stack's type does not list it).
-  const belowBanner: object = callState !== 'idle' ? { headerStatusBarHeight: CALL_BANNER_HEIGHT } : {};
-  const header = <Stack.Screen options={{ headerShown: true, title: 'Audio Devices', headerBackTitle: 'Back', ...belowBanner }} />;
+  const header = <Stack.Screen options={{ headerShown: true, title: 'Audio Devices', headerBackTitle: 'Back' }} />;
 
   if (!isDesktopClass()) {
     return (

@@ -7,13 +7,13 @@ import React, { useCallback, useEffect, useRef, useState } from 'react';
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, TextInput, View } from 'react-native';
 
 import { infoAlert } from '../../ui/alerts';
+import { onWhite, textOnFill, useInk } from '../../ui/ink';
 import { isCallEpisodeOver } from '../../ui/frame/callSurface';
 import { TabletColumn } from '../../ui/TabletColumn';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, spacing, typography } from '../../ui/tokens';
 import { useSip } from '../SipProvider';
-import { CALL_BANNER_HEIGHT } from './ActiveCallBanner';
 import { zeroBecomesPlus } from './callRules';
 import { Dialpad } from './Dialpad';
 import { useOrgDirectory, type DirectoryExtension } from './directory';
@@ -39,6 +39,9 @@ const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.mes
 
 export function TransferScreen() {
   const c = useColors();
+  // the product colour as text, and as a fill under white, shaded to read in this appearance
+  const ink = useInk();
+  const vornFill = onWhite(product.vorn);
   const sip = useSip();
   const { consultState, consultRemoteParty, isOnHold, callState, pendingCall } = sip;
   const directory = useOrgDirectory();
@@ -160,7 +163,7 @@ export function TransferScreen() {
             <Text semibold size={typography.size.lg} color={c.text.primary}>Attended Transfer</Text>
           </View>
           <View style={styles.consult}>
-            <View style={[styles.avatar, { backgroundColor: product.vorn }]}>
+            <View style={[styles.avatar, { backgroundColor: vornFill }]}>
               <Text semibold size={typography.size['3xl']} color="#FFFFFF">{initial}</Text>
             </View>
             <Text semibold size={typography.size.xl} color={c.text.primary}>{consultRemoteParty}</Text>
@@ -174,7 +177,7 @@ export function TransferScreen() {
               aria-disabled={consultState !== 'established' || working}
               disabled={consultState !== 'established' || working}
               onPress={() => void complete()}
-              style={[styles.action, { backgroundColor: product.vorn, opacity: consultState === 'established' ? 1 : 0.5 }]}
+              style={[styles.action, { backgroundColor: vornFill, opacity: consultState === 'established' ? 1 : 0.5 }]}
             >
               <Text semibold color="#FFFFFF">Complete Transfer</Text>
             </Pressable>
@@ -215,7 +218,7 @@ export function TransferScreen() {
               aria-checked={mode === m}
               accessibilityLabel={m === 'blind' ? 'Blind transfer' : 'Attended (warm) transfer'}
               onPress={() => setMode(m)}
-              style={[styles.mode, { borderColor: product.vorn }, mode === m ? { backgroundColor: product.vorn } : null]}
+              style={[styles.mode, { borderColor: product.vorn }, mode === m ? { backgroundColor: vornFill } : null]}
             >
               <Text bold={mode === m} color={mode === m ? '#FFFFFF' : c.text.primary}>{m === 'blind' ? 'Blind' : 'Attended'}</Text>
             </Pressable>
@@ -231,7 +234,7 @@ export function TransferScreen() {
               onPress={() => setTab(t)}
               style={[styles.tab, tab === t ? { borderBottomColor: product.vorn, borderBottomWidth: 2 } : null]}
             >
-              <Text semibold={tab === t} color={tab === t ? product.vorn : c.text.body}>{t === 'dialpad' ? 'Dialpad' : 'Directory'}</Text>
+              <Text semibold={tab === t} color={tab === t ? ink.vorn : c.text.body}>{t === 'dialpad' ? 'Dialpad' : 'Directory'}</Text>
             </Pressable>
           ))}
         </View>
@@ -254,7 +257,7 @@ export function TransferScreen() {
               aria-disabled={!canSubmit}
               disabled={!canSubmit}
               onPress={() => void submit(target)}
-              style={[styles.action, { backgroundColor: product.vorn, opacity: canSubmit ? 1 : 0.4 }]}
+              style={[styles.action, { backgroundColor: vornFill, opacity: canSubmit ? 1 : 0.4 }]}
             >
               <Text semibold color="#FFFFFF">{verb}</Text>
             </Pressable>
@@ -301,13 +304,13 @@ export function TransferScreen() {
                       style={[styles.row, { borderColor: c.border.default }]}
                     >
                       <View style={[styles.badge, { backgroundColor: `${product.vorn}22` }]}>
-                        <Text semibold size={typography.size.sm} color={product.vorn}>{e.extension}</Text>
+                        <Text semibold size={typography.size.sm} color={textOnFill(product.vorn, `${product.vorn}22`, c)}>{e.extension}</Text>
                       </View>
                       <View style={{ flex: 1 }}>
                         <Text color={c.text.primary}>{e.displayName || `Extension ${e.extension}`}</Text>
                         {e.displayName && e.email ? <Text variant="helper">{e.email}</Text> : null}
                       </View>
-                      <Phone size={18} color={product.vorn} />
+                      <Phone size={18} color={ink.vorn} />
                     </Pressable>
                   ))
                 )}
@@ -322,8 +325,7 @@ export function TransferScreen() {
 
 
 const styles = StyleSheet.create({
-  // The call banner floats over this screen (only the in-call route hides it): start below it.
-  root: { flex: 1, paddingTop: CALL_BANNER_HEIGHT },
+  root: { flex: 1 },
   header: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: spacing.lg, paddingVertical: spacing.md, minHeight: 56, justifyContent: 'center' },
   close: { width: 44, height: 44, alignItems: 'center', justifyContent: 'center' },
   modeRow: { flexDirection: 'row', gap: spacing.sm, paddingHorizontal: spacing.lg },
