@@ -13,8 +13,8 @@ import { collectRouteNames, type NavState } from '../../ui/frame/callSurface';
 import { formatPhone } from '../../ui/format';
 import { typography } from '../../ui/tokens';
 import { useSip } from '../SipProvider';
-import { bannerStatus, bannerTone } from './callRules';
-import { useCallTimer } from './useCallTimer';
+import { bannerStatus, bannerTone } from './parts/callRules';
+import { useCallTimer } from './parts/useCallTimer';
 
 /** The bar's height below the safe-area inset: screens a call can stand above start below it. */
 export const CALL_BANNER_HEIGHT = 40;

@@ -22,7 +22,7 @@ import {
   unlockDeviceLabels,
   type AudioDevice,
   type DeviceRow,
-} from './audioDevices';
+} from './parts/audioDevices';
 
 function DeviceSection({
   title,
