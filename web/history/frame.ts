@@ -11,5 +11,5 @@ export {
   callerNameProvenance,
   matchesCallerSearch,
   type CallerDisplay,
-} from '../telephony/screens/callerDisplay';
+} from '../telephony/callerId/callerDisplay';
 export { formatPhone, parseTimeValue, relativeTime } from '../ui/format';

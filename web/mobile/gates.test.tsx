@@ -3,7 +3,7 @@
 // nothing away; a probe that reports a locked phone shows what the same decisions do there.
 import { act } from 'react';
 
-import { notifyUserDeclinedInbound } from '../telephony/preInvite';
+import { notifyUserDeclinedInbound } from '../telephony/calls/wake/preInvite';
 import { renderDom } from '../ui/testing/testDom';
 import { AppLockGate, KeyguardGate } from './gates';
 
@@ -17,8 +17,8 @@ jest.mock('expo-router', () => ({
 jest.mock('../session/AuthProvider', () => ({ useAuth: () => ({ user: { id: 'u1' }, logout: jest.fn() }) }));
 jest.mock('../src/preferences', () => ({ usePreferences: () => ({ preferences: { appLockEnabled: false, appLockTimeoutSec: 300 } }) }));
 jest.mock('../telephony', () => ({
-  ...jest.requireActual('../telephony/lockScreen'),
-  ...jest.requireActual('../telephony/preInvite'),
+  ...jest.requireActual('../telephony/calls/wake/lockScreen'),
+  ...jest.requireActual('../telephony/calls/wake/preInvite'),
   useSipFields: () => ({ callState: 'idle', pendingCall: null }),
   isDeviceLockedNative: async () => {
     mockBridges.probes += 1;

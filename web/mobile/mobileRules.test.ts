@@ -3,7 +3,7 @@ import * as Sentry from '@sentry/react-native';
 import { act, renderHook } from '@testing-library/react-native';
 
 import { OrvikApiError, TransportFailure } from '../session/request';
-import { emitPreInviteAnswer } from '../telephony/preInvite';
+import { emitPreInviteAnswer } from '../telephony/calls/wake/preInvite';
 import { appLockResultOf, decideAppLockCover, shouldLockOnResume } from './appLock';
 import { classifyAudioFocus, classifyIOSInterruption, useAudioInterruptionHold } from './audioInterruption';
 import { isPushCallId, sentOnce, shouldRetryAnswerIntent, shouldRetryDecline, declineRetryDelay } from './pushSignals';

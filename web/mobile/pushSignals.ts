@@ -13,7 +13,7 @@ import { buildConfig } from '../src/config/buildConfig';
 import { awaitPinningInit } from '../src/security/sslPinning';
 import { addBreadcrumb, traceLaunch } from '../src/telemetry';
 import { getDeviceId } from '../session/pushRegistration';
-import { lastPushWakeCallId, onPreInviteAnswer, PUSH_WAKE_LOG_TAG, PUSH_WAKE_RECORD_TTL_MS } from '../telephony/preInvite';
+import { lastPushWakeCallId, onPreInviteAnswer, PUSH_WAKE_LOG_TAG, PUSH_WAKE_RECORD_TTL_MS } from '../telephony/calls/wake/preInvite';
 
 export { PUSH_WAKE_LOG_TAG, PUSH_WAKE_RECORD_TTL_MS };
 

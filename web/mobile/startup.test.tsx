@@ -56,7 +56,7 @@ jest.mock('../ui/ThemeProvider', () => ({
 }));
 jest.mock('../settings/DesktopAutoUpdate', () => ({ DesktopAutoUpdate: () => null }));
 jest.mock('./gates', () => ({ AppLockGate: () => null, KeyguardGate: () => null }));
-jest.mock('../telephony/OtherTabActiveBanner', () => ({ OtherTabActiveBanner: () => null }));
+jest.mock('../telephony/screens/OtherTabActiveBanner', () => ({ OtherTabActiveBanner: () => null }));
 jest.mock('../telephony/screens/ActiveCallBanner', () => ({ ActiveCallBanner: () => null }));
 jest.mock('../ui/frame/RootFrame', () => ({ DialLinkOpener: () => null, ErrorFallback: () => null, InCallNavigator: () => null }));
 jest.mock('../ui/OfflineBanner', () => ({ OfflineBanner: () => null }));

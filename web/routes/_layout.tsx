@@ -28,7 +28,7 @@ import { SocketProvider } from '../session/SocketProvider';
 import { PreferencesProvider } from '../src/preferences';
 import { initSslPinning } from '../src/security/sslPinning';
 import { ErrorBoundary, navigationIntegration } from '../src/telemetry/sdk';
-import { OtherTabActiveBanner } from '../telephony/OtherTabActiveBanner';
+import { OtherTabActiveBanner } from '../telephony/screens/OtherTabActiveBanner';
 import { ActiveCallBanner } from '../telephony/screens/ActiveCallBanner';
 import { SipProvider } from '../telephony/SipProvider';
 import { DialLinkOpener, ErrorFallback, InCallNavigator } from '../ui/frame/RootFrame';

@@ -2,11 +2,11 @@ import { act, render, waitFor } from '@testing-library/react-native';
 import React from 'react';
 
 import { SipProvider, useSip, useSipSelector } from './SipProvider';
-import type { LineDeps } from './sipLine';
+import type { LineDeps } from './line/sipLine';
 import { ScriptedSipServer, fakeSdhFactory } from './testing/scriptedSip';
 import type { SipContextValue } from './types';
 
-jest.mock('./telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
+jest.mock('./diagnostics/telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
 jest.mock('@react-native-community/netinfo', () => ({
   __esModule: true,
   default: { fetch: jest.fn(async () => ({ isConnected: true, type: 'other' })), addEventListener: jest.fn(() => () => undefined) },

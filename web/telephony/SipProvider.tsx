@@ -4,9 +4,9 @@
 import React, { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Registerer, Session, UserAgent } from 'sip.js';
 
-import { callStartedAtOf, currentCallSlot, onCallClockChange } from './callClock';
-import { CallEngine } from './callEngine';
-import { prepareCallMedia } from './sdpFactory';
+import { callStartedAtOf, currentCallSlot, onCallClockChange } from './calls/callClock';
+import { CallEngine } from './calls/callEngine';
+import { prepareCallMedia } from './media/sdpFactory';
 import { useCallControls } from './useCallControls';
 import {
   closeNotification,
@@ -20,10 +20,10 @@ import {
   useAuth,
   usePreferences,
 } from './frame';
-import { createSipLog, isSipLineHonestlyRegistered, onSipLineHealthChange, type Ref } from './lineReadiness';
-import { noteSipRegistered } from './preInvite';
-import { installSipTelemetryMasking } from './telemetryMasking';
-import { useSipTabLeader } from './tabLeader';
+import { createSipLog, isSipLineHonestlyRegistered, onSipLineHealthChange, type Ref } from './line/lineReadiness';
+import { noteSipRegistered } from './calls/wake/preInvite';
+import { installSipTelemetryMasking } from './diagnostics/telemetryMasking';
+import { useSipTabLeader } from './line/tabLeader';
 import type {
   CallContext,
   CallDirection,
@@ -35,7 +35,7 @@ import type {
   SipLogEntry,
   SipStatus,
 } from './types';
-import { useSipRegistration, type BoundWaitForSipReady, type SipRegistrationArgs } from './useSipRegistration';
+import { useSipRegistration, type BoundWaitForSipReady, type SipRegistrationArgs } from './line/useSipRegistration';
 import { createValueStore, useStoreSelector, type ValueStore } from './valueStore';
 
 installSipTelemetryMasking();

@@ -1,14 +1,14 @@
 // Public names of the telephony layer for screens and neighbours.
 export { SipProvider, useSip, useSipFields, useSipSelector } from './SipProvider';
-export { useMakeCallWithGuards, placeGuardedCall, openInCallScreen } from './callGuards';
-export * from './dialTarget';
+export { useMakeCallWithGuards, placeGuardedCall, openInCallScreen } from './calls/callGuards';
+export * from './calls/dialTarget';
 export * from './sipErrors';
-export { cleanDisplayText, cleanSipDisplayName, unquoteSipDisplayName, MAX_DISPLAY_TEXT_LENGTH } from './displayName';
-export * from './lineReadiness';
-export { OtherTabActiveBanner } from './OtherTabActiveBanner';
-export { FavoriteChip } from './screens/FavoriteChip';
-export { useContactName } from './screens/directory';
-export { promptUseHereIfOtherTab, useSipTabLeader } from './tabLeader';
+export { cleanDisplayText, cleanSipDisplayName, unquoteSipDisplayName, MAX_DISPLAY_TEXT_LENGTH } from './callerId/displayName';
+export * from './line/lineReadiness';
+export { OtherTabActiveBanner } from './screens/OtherTabActiveBanner';
+export { FavoriteChip } from './screens/parts/FavoriteChip';
+export { useContactName } from './directory/directory';
+export { promptUseHereIfOtherTab, useSipTabLeader } from './line/tabLeader';
 export {
   INBOUND_RING_BLOCKED_COPY,
   MIC_BLOCKED_TITLE,
@@ -18,15 +18,15 @@ export {
   requestMicPermission,
   useInboundRingBlocked,
   isInboundRingBlocked,
-} from './callAudio';
-export { maskSipUserPart, maskRemotePartyLabel, maskSipIdentities } from './sipMask';
-export { usePreInviteEnded, onAnswerFailureEvent, isPreInviteAnswered, onUserDeclinedInbound } from './preInvite';
-export { notifyCallNotConnected } from './pushCallWake';
-export * from './lockScreen';
-export { isDeviceLockedNative, moveTaskToBackNative, requestUnlockNative } from './nativeCallBridges';
+} from './media/callAudio';
+export { maskSipUserPart, maskRemotePartyLabel, maskSipIdentities } from './diagnostics/sipMask';
+export { usePreInviteEnded, onAnswerFailureEvent, isPreInviteAnswered, onUserDeclinedInbound } from './calls/wake/preInvite';
+export { notifyCallNotConnected } from './calls/wake/pushCallWake';
+export * from './calls/wake/lockScreen';
+export { isDeviceLockedNative, moveTaskToBackNative, requestUnlockNative } from './calls/wake/nativeCallBridges';
 export type * from './types';
-export { buildSmsSenderDisplay } from './screens/callerDisplay';
-export type { CallerGeo, SmsSenderDisplay } from './screens/callerDisplay';
+export { buildSmsSenderDisplay } from './callerId/callerDisplay';
+export type { CallerGeo, SmsSenderDisplay } from './callerId/callerDisplay';
 export { CALL_ENDED_CONNECTION_LOST_MESSAGE } from './recovery/transportLoss';
 export { attemptIceRestart, isIceTrouble, type IceRestartOutcome } from './recovery/iceRestart';
 export { isRemoteHoldSdp } from './recovery/remoteHold';

@@ -8,7 +8,7 @@
 // (humanizeToken, formatCallEndpoint, formatCallType, formatTransferredBy/To, formatTransferNote,
 // formatForwardedFrom), spoken phrases.
 import type { CallContext, CallState, SipStatus } from './types';
-import { cleanDisplayText, cleanSipDisplayName, unquoteSipDisplayName } from './displayName';
+import { cleanDisplayText, cleanSipDisplayName, unquoteSipDisplayName } from './callerId/displayName';
 
 export type CallEndReason = 'none' | 'unavailable' | 'busy' | 'not_found' | 'declined' | 'failed';
 

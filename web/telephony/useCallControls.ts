@@ -2,8 +2,8 @@
 // provider instance, their methods bound once so context consumers see stable functions.
 import { useMemo, useRef } from 'react';
 
-import { CallControls, type ControlDeps, type ControlSetters, type ControlSlots } from './callOperations';
-import { TransferControls } from './transfer';
+import { CallControls, type ControlDeps, type ControlSetters, type ControlSlots } from './calls/callOperations';
+import { TransferControls } from './calls/transfer';
 import type { SipLog } from './types';
 
 export interface CallControlOperations {

@@ -8,8 +8,8 @@ import {
   type SessionDescriptionHandlerOptions,
 } from 'sip.js';
 
-import { holdModifier, peerConnectionOf, unholdModifier } from '../holdSdp';
-import { breadcrumb, report } from '../telemetry';
+import { holdModifier, peerConnectionOf, unholdModifier } from '../media/holdSdp';
+import { breadcrumb, report } from '../diagnostics/telemetry';
 import type { SipLog } from '../types';
 
 export const ICE_RESTART_DELAY_MS = 2000;

@@ -2,7 +2,7 @@
 // reports a connection has lost its far end (a BYE that never landed); it is ended.
 import type { Session } from 'sip.js';
 
-import { breadcrumb, report } from '../telemetry';
+import { breadcrumb, report } from '../diagnostics/telemetry';
 import { isIceConnected, type WatchdogHost } from './iceRestart';
 import { isRemoteHoldSdp } from './remoteHold';
 

@@ -2,15 +2,15 @@
 // the real line and engine, fake timers, and a media stand-in whose ICE state and packet count we drive.
 import { SessionState, type Session } from 'sip.js';
 
-import { __setPlayerFactory, stopAudio } from '../callAudio';
-import { wasRecentSelfHandoff } from '../dialTarget';
-import { DialCancelledError } from '../lineReadiness';
+import { __setPlayerFactory, stopAudio } from '../media/callAudio';
+import { wasRecentSelfHandoff } from '../calls/dialTarget';
+import { DialCancelledError } from '../line/lineReadiness';
 import { FAKE_SDP, type ParsedSip } from '../testing/scriptedSip';
 import { lineWithEngine } from '../testing/recoveryHarness';
 import { ICE_RESTART_DELAY_MS, ICE_RESTART_GATHER_MS, ICE_RESTART_GIVE_UP_MS } from './iceRestart';
 import { CALL_ENDED_CONNECTION_LOST_MESSAGE } from './transportLoss';
 
-jest.mock('../telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
+jest.mock('../diagnostics/telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
 jest.mock('../frame', () => jest.requireActual('../testing/frameStandIn').callFrameStandIn());
 
 __setPlayerFactory(() => ({ loop: false, volume: 1, currentTime: 0, play: () => Promise.resolve(), pause: () => undefined }));

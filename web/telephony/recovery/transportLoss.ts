@@ -2,9 +2,9 @@
 // are ended locally; the active call stays up as an orphaned dialog while its media still flows.
 import { Inviter, SessionState, type Session } from 'sip.js';
 
-import { breadcrumb } from '../telemetry';
+import { breadcrumb } from '../diagnostics/telemetry';
 import type { SipLog, SipTransportLostEvent } from '../types';
-import { peerConnectionOf } from '../holdSdp';
+import { peerConnectionOf } from '../media/holdSdp';
 import { isIceConnected } from './iceRestart';
 import { readInboundPackets } from './mediaStall';
 import { isRemoteHoldSdp } from './remoteHold';

@@ -15,8 +15,8 @@ import { useFloatingBarRoom } from '../../ui/frame/screenArea';
 import { formatPhone } from '../../ui/format';
 import { typography } from '../../ui/tokens';
 import { useSip } from '../SipProvider';
-import { bannerStatus, bannerTone } from './callRules';
-import { useCallTimer } from './useCallTimer';
+import { bannerStatus, bannerTone } from './parts/callRules';
+import { useCallTimer } from './parts/useCallTimer';
 
 /** The bar's least height below the safe-area inset (the room it takes until it is measured). */
 export const CALL_BANNER_HEIGHT = 40;

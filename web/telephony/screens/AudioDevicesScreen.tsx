@@ -21,7 +21,7 @@ import {
   unlockDeviceLabels,
   type AudioDevice,
   type DeviceRow,
-} from './audioDevices';
+} from './parts/audioDevices';
 
 function DeviceSection({
   title,

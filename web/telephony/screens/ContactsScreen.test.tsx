@@ -4,7 +4,7 @@ import React, { act } from 'react';
 import { request } from '../../session/request';
 import { infoAlert } from '../../ui/alerts';
 import type { SipStatus } from '../types';
-import { filterContacts, contactInitials } from './contacts';
+import { filterContacts, contactInitials } from '../directory/contacts';
 import { ContactsScreen } from './ContactsScreen';
 import { click, flush, newQueryClient, renderDom } from '../testing/screenSupport';
 
@@ -17,8 +17,8 @@ const mockSip = {
   takeOverRegistration: jest.fn(),
 };
 jest.mock('../SipProvider', () => ({ useSipFields: (...keys: string[]) => Object.fromEntries(keys.map((k) => [k, (mockSip as Record<string, unknown>)[k]])) }));
-jest.mock('../callAudio', () => ({ showMicBlockedAlert: jest.fn() }));
-jest.mock('../tabLeader', () => ({ promptUseHereIfOtherTab: () => false }));
+jest.mock('../media/callAudio', () => ({ showMicBlockedAlert: jest.fn() }));
+jest.mock('../line/tabLeader', () => ({ promptUseHereIfOtherTab: () => false }));
 jest.mock('../../session/request', () => ({ request: jest.fn() }));
 jest.mock('../../ui/alerts', () => ({ infoAlert: jest.fn(), confirmAlert: jest.fn(), optionsAlert: jest.fn() }));
 

@@ -11,12 +11,12 @@ import { iconOn, onWhite, useInk } from '../../ui/ink';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, radius, spacing, typography } from '../../ui/tokens';
-import { showCallFailure } from '../callGuards';
-import { maybeHandleEmergencyDial } from '../dialTarget';
+import { showCallFailure } from '../calls/callGuards';
+import { maybeHandleEmergencyDial } from '../calls/dialTarget';
 import { useSipFields } from '../SipProvider';
-import { promptUseHereIfOtherTab } from '../tabLeader';
-import { contactInitials, contactName, filterContacts, type ContactsTab } from './contacts';
-import { useOrgDirectory, type DirectoryExtension } from './directory';
+import { promptUseHereIfOtherTab } from '../line/tabLeader';
+import { contactInitials, contactName, filterContacts, type ContactsTab } from '../directory/contacts';
+import { useOrgDirectory, type DirectoryExtension } from '../directory/directory';
 
 // Rows dial straight through the engine; the root layout opens the in-call screen once it rings.
 // One call attempt at a time: a second press while the first is being placed does nothing.

@@ -2,7 +2,7 @@ import AsyncStorage from '@react-native-async-storage/async-storage';
 import React, { act } from 'react';
 
 import * as alerts from '../../ui/alerts';
-import { requestMicPermission } from '../callAudio';
+import { requestMicPermission } from '../media/callAudio';
 import type { SipStatus } from '../types';
 import { DialpadRouteScreen } from './DialpadRouteScreen';
 import { click, flush, key, renderDom } from '../testing/screenSupport';
@@ -31,13 +31,13 @@ const mockSip = {
   retryConnection: jest.fn(async () => undefined),
 };
 jest.mock('../SipProvider', () => ({ useSipFields: (...keys: string[]) => Object.fromEntries(keys.map((k) => [k, (mockSip as Record<string, unknown>)[k]])) }));
-jest.mock('../callAudio', () => ({
+jest.mock('../media/callAudio', () => ({
   requestMicPermission: jest.fn(async () => true),
   setPlaybackAudioMode: jest.fn(async () => undefined),
   showMicBlockedAlert: jest.fn(),
 }));
-jest.mock('./soundClips', () => ({ loadClips: async () => new Map(), dtmfClipName: () => null }));
-jest.mock('../tabLeader', () => ({ promptUseHereIfOtherTab: () => false }));
+jest.mock('./parts/soundClips', () => ({ loadClips: async () => new Map(), dtmfClipName: () => null }));
+jest.mock('../line/tabLeader', () => ({ promptUseHereIfOtherTab: () => false }));
 jest.mock('../../desktop/platform', () => ({
   ...jest.requireActual('../../desktop/platform'),
   isDesktopShell: () => true,

@@ -11,14 +11,14 @@ import { useColors } from '../../ui/ThemeProvider';
 import { useHaptic } from '../../ui/hooks';
 import { onWhite, useInk } from '../../ui/ink';
 import { useSingleFlight } from '../../ui/useSingleFlight';
-import { openInCallScreen, placeGuardedCall, useMakeCallWithGuards } from '../callGuards';
-import { isEmergencyDialCode } from '../dialTarget';
+import { openInCallScreen, placeGuardedCall, useMakeCallWithGuards } from '../calls/callGuards';
+import { isEmergencyDialCode } from '../calls/dialTarget';
 import { useSipFields } from '../SipProvider';
 import type { SipStatus } from '../types';
-import { zeroBecomesPlus } from './callRules';
+import { zeroBecomesPlus } from './parts/callRules';
 import { DialpadScreen } from './DialpadScreen';
-import { useDialpadKeyboard } from './useDialpadKeyboard';
-import { useInboundDialParam } from './useInboundDialParam';
+import { useDialpadKeyboard } from './parts/useDialpadKeyboard';
+import { useInboundDialParam } from './parts/useInboundDialParam';
 
 // the medium pad with its display and call button needs about this much height
 const COMPACT_BELOW_PX = 560;

@@ -12,8 +12,8 @@ import { HiddenHint, useHintId } from '../../ui/HiddenHint';
 import { useHaptic, useReducedMotion } from '../../ui/hooks';
 import { brand, shadow, spacing, typography } from '../../ui/tokens';
 import { dialDisplayAccessibilityLabel } from '../sipErrors';
-import { Dialpad, type DialpadSize } from './Dialpad';
-import { FavoriteChip } from './FavoriteChip';
+import { Dialpad, type DialpadSize } from './parts/Dialpad';
+import { FavoriteChip } from './parts/FavoriteChip';
 
 export interface DialpadAction {
   icon: React.ReactNode;

@@ -53,10 +53,10 @@ const mockSip = {
   callStartedAt: null as number | null,
 };
 jest.mock('../SipProvider', () => ({ useSip: () => mockSip }));
-jest.mock('../callAudio', () => ({ useInboundRingBlocked: () => false, INBOUND_RING_BLOCKED_COPY: 'blocked' }));
-jest.mock('../preInvite', () => ({ usePreInviteEnded: () => undefined }));
-jest.mock('../telemetry', () => ({ report: jest.fn() }));
-jest.mock('./soundClips', () => ({ loadClips: async () => new Map(), dtmfClipName: () => null }));
+jest.mock('../media/callAudio', () => ({ useInboundRingBlocked: () => false, INBOUND_RING_BLOCKED_COPY: 'blocked' }));
+jest.mock('../calls/wake/preInvite', () => ({ usePreInviteEnded: () => undefined }));
+jest.mock('../diagnostics/telemetry', () => ({ report: jest.fn() }));
+jest.mock('./parts/soundClips', () => ({ loadClips: async () => new Map(), dtmfClipName: () => null }));
 jest.mock('../../session/SocketProvider', () => ({ useSocket: () => ({ socket: null }), recordSocketEvent: jest.fn() }));
 jest.mock('../../session/request', () => ({
   request: jest.fn(async () => ({ data: [{ id: '1', extension: '1002', displayName: 'Bob Stone' }] })),

@@ -14,10 +14,10 @@ import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, spacing, typography } from '../../ui/tokens';
 import { useSip } from '../SipProvider';
-import { zeroBecomesPlus } from './callRules';
-import { Dialpad } from './Dialpad';
-import { useOrgDirectory, type DirectoryExtension } from './directory';
-import { useDialpadKeyboard } from './useDialpadKeyboard';
+import { zeroBecomesPlus } from './parts/callRules';
+import { Dialpad } from './parts/Dialpad';
+import { useOrgDirectory, type DirectoryExtension } from '../directory/directory';
+import { useDialpadKeyboard } from './parts/useDialpadKeyboard';
 
 type Mode = 'blind' | 'attended';
 type Tab = 'dialpad' | 'directory';

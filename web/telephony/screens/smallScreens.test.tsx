@@ -1,6 +1,6 @@
 import React from 'react';
 
-import { deviceRows, needsLabelUnlock, type AudioDevice } from './audioDevices';
+import { deviceRows, needsLabelUnlock, type AudioDevice } from './parts/audioDevices';
 import { AudioDevicesScreen } from './AudioDevicesScreen';
 import { CallsTabsLayout } from './CallsTabsLayout';
 import { IncomingCallRoute } from './IncomingCallRoute';

@@ -2,9 +2,9 @@
 // wires them, on a real SIP.js user agent over the scripted peer, with the published state in one record.
 import { UserAgent, type Session } from 'sip.js';
 
-import { CallControls } from '../callOperations';
-import { CallEngine } from '../callEngine';
-import { TransferControls } from '../transfer';
+import { CallControls } from '../calls/callOperations';
+import { CallEngine } from '../calls/callEngine';
+import { TransferControls } from '../calls/transfer';
 import type { CallContext, CallDirection, CallState, ConsultState, PendingCall, SipLogEntry } from '../types';
 import { mediaSdhFactory, ScriptedSipServer, type ParsedSip } from './scriptedSip';
 

@@ -1,6 +1,6 @@
 // Test support: what every call-operation test file sets up around real SIP.js sessions — silent media
 // players, fake timers that leave microtasks alone, and no call sounds left playing between tests.
-import { __setPlayerFactory, getRemoteAudioElement, stopAudio } from '../callAudio';
+import { __setPlayerFactory, getRemoteAudioElement, stopAudio } from '../media/callAudio';
 
 /** jsdom has no MediaStream: a holder of tracks is all the call audio needs. */
 class TrackHolder {

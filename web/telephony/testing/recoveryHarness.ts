@@ -2,8 +2,8 @@
 // a media stand-in whose ICE state and inbound packet count the test drives. Not part of the app bundle.
 import { type Registerer, type Session } from 'sip.js';
 
-import { CallEngine } from '../callEngine';
-import { SipLine, type LineDeps } from '../sipLine';
+import { CallEngine } from '../calls/callEngine';
+import { SipLine, type LineDeps } from '../line/sipLine';
 import type { CallState, PendingCall, SipCredentials, SipIdentityState, SipStatus } from '../types';
 import { FAKE_SDP, ScriptedSipServer } from './scriptedSip';
 

@@ -8,7 +8,7 @@ import { AppState, Pressable, StyleSheet, Text, View } from 'react-native';
 import { startDesktopDialLinkListener } from '../../desktop/dialLinkListener';
 import { useCallKit } from '../../mobile/CallKitProvider';
 import { addBreadcrumb } from '../../src/telemetry/breadcrumbs';
-import { dialpadRouteForLink } from '../../telephony/screens/dialLink';
+import { dialpadRouteForLink } from '../../telephony/dialLinks/dialLink';
 import { useSip } from '../../telephony/SipProvider';
 import { dismissOpenDialog, infoAlert } from '../alerts';
 import { NavState } from './callSurface';

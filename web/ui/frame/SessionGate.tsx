@@ -7,7 +7,7 @@ import React, { useEffect } from 'react';
 import { useAuth } from '../../session/AuthProvider';
 import { useSignInHold } from '../../session/signInHold';
 import { addBreadcrumb } from '../../src/telemetry/breadcrumbs';
-import { dialpadRouteForLink } from '../../telephony/screens/dialLink';
+import { dialpadRouteForLink } from '../../telephony/dialLinks/dialLink';
 import { frameDialLinks } from './dialLinkOpener';
 import { sessionGateDecision } from './sessionGate';
 

@@ -1,0 +1,161 @@
+// The session-description factory every call uses: SIP.js's web handler with our own microphone
+// rule, an offer or answer that leaves as soon as the candidates it needs are gathered, the DTLS
+// end a first answer takes, and a handler made ready while a number is dialled or a call rings.
+import type { UserAgent } from 'sip.js';
+import type { Logger } from 'sip.js/lib/core';
+import { Web } from 'sip.js';
+
+import { answerAsDtlsServer } from './dtlsRole';
+import { getPreferredInputDeviceId } from '../frame';
+import { gatheredEnough, type GatheredCandidate, ufragOf, wantsRelay } from './iceGathering';
+import { SESSION_GONE_BEFORE_MEDIA } from '../sipErrors';
+import { installNativeDtmfSender } from '../calls/nativeDtmf';
+import { mediaDevices, registerGlobals } from './webrtc';
+
+let globalsInstalled = false;
+
+export class SessionGoneBeforeMediaError extends Error {
+  constructor() {
+    super('The connection dropped before the call could start.');
+    this.name = SESSION_GONE_BEFORE_MEDIA;
+  }
+}
+
+export const mediaStreamFactory: Web.MediaStreamFactory = async (constraints, sdh) => {
+  if (!constraints.audio && !constraints.video) return new MediaStream();
+  const preferred = getPreferredInputDeviceId();
+  let stream: MediaStream;
+  if (preferred && constraints.audio) {
+    try {
+      stream = await mediaDevices().getUserMedia({ ...constraints, audio: { deviceId: { exact: preferred } } });
+    } catch {
+      stream = await mediaDevices().getUserMedia(constraints);
+    }
+  } else {
+    stream = await mediaDevices().getUserMedia(constraints);
+  }
+  if (!(sdh as unknown as { peerConnection?: RTCPeerConnection }).peerConnection) {
+    stream.getTracks().forEach((t) => t.stop());
+    throw new SessionGoneBeforeMediaError();
+  }
+  return stream;
+};
+
+// SIP.js's bound on any one wait for gathering, kept for networks where TURN never answers.
+const ICE_GATHERING_TIMEOUT_MS = 5000;
+
+// The browser reports gathering complete only after its TCP candidates, about 50 ms after the relay
+// ones; the wait ends at the first relay candidate of the current generation instead (iceGathering.ts).
+export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
+  private readonly gathered: GatheredCandidate[] = [];
+  private readonly relayWanted: boolean;
+
+  constructor(logger: Logger, factory: Web.MediaStreamFactory, configuration: Web.SessionDescriptionHandlerConfiguration) {
+    super(logger, factory, configuration);
+    this.relayWanted = wantsRelay(configuration.peerConnectionConfiguration?.iceServers);
+    this.peerConnection?.addEventListener('icecandidate', (event) => {
+      if (!event.candidate) return;
+      this.gathered.push({ type: event.candidate.type ?? null, ufrag: event.candidate.usernameFragment ?? null });
+      if (this.gatheredEnough()) this.iceGatheringComplete();
+    });
+  }
+
+  private gatheredEnough(): boolean {
+    return gatheredEnough(this.gathered, ufragOf(this.peerConnection?.localDescription?.sdp), this.relayWanted);
+  }
+
+  // A first answer takes the DTLS server end where the offer leaves it to us (dtlsRole.ts).
+  protected async createLocalOfferOrAnswer(options?: Web.SessionDescriptionHandlerOptions): Promise<RTCSessionDescriptionInit> {
+    const first = !this.peerConnection?.currentLocalDescription;
+    const d = await super.createLocalOfferOrAnswer(options);
+    if (!first || d.type !== 'answer') return d;
+    return { type: d.type, sdp: answerAsDtlsServer(this.peerConnection?.remoteDescription?.sdp ?? '', d.sdp ?? '') };
+  }
+
+  protected waitForIceGatheringComplete(restart = false, timeout = 0): Promise<void> {
+    // The local description is already set here, so an ICE restart's new generation counts alone.
+    if (this.peerConnection && this.gatheredEnough()) return Promise.resolve();
+    return super.waitForIceGatheringComplete(restart, timeout);
+  }
+}
+
+function handlerConfiguration(options?: Web.SessionDescriptionHandlerFactoryOptions): Web.SessionDescriptionHandlerConfiguration {
+  return {
+    iceGatheringTimeout: options?.iceGatheringTimeout ?? ICE_GATHERING_TIMEOUT_MS,
+    peerConnectionConfiguration: { ...Web.defaultPeerConnectionConfiguration(), ...options?.peerConnectionConfiguration },
+  };
+}
+
+function newHandler(ua: UserAgent, configuration: Web.SessionDescriptionHandlerConfiguration): EarlyGatheringHandler {
+  return new EarlyGatheringHandler(ua.getLogger('sip.SessionDescriptionHandler'), mediaStreamFactory, configuration);
+}
+
+// A handler made before the call that takes it: its connection gathers from its pool while the
+// number is dialled or the call rings, so the offer or answer need not wait for the relay candidate
+// after the press. It lives a short while only: candidates gathered long ago may belong to a network
+// the machine has since left, and an unused relay allocation should not stay open on the server.
+export const PREPARED_LIFETIME_MS = 20000;
+
+interface PreparedHandler {
+  ua: UserAgent;
+  // The configuration it was made with (ICE servers and their credentials); a call made after a
+  // credential refresh gets a handler of its own.
+  key: string;
+  handler: EarlyGatheringHandler;
+  timer: ReturnType<typeof setTimeout>;
+}
+
+let prepared: PreparedHandler | null = null;
+
+const usable = (h: EarlyGatheringHandler): boolean => !!h.peerConnection && h.peerConnection.signalingState !== 'closed';
+
+/** Makes a handler ready for the line's next call, unless one made for it still stands. */
+export function prepareCallMedia(ua: UserAgent | null | undefined): void {
+  if (!ua) return;
+  const options = ua.configuration?.sessionDescriptionHandlerFactoryOptions as Web.SessionDescriptionHandlerFactoryOptions | undefined;
+  const configuration = handlerConfiguration(options);
+  const key = JSON.stringify(configuration);
+  if (prepared && prepared.ua === ua && prepared.key === key && usable(prepared.handler)) return;
+  discardPreparedCallMedia();
+  let handler: EarlyGatheringHandler;
+  try {
+    handler = newHandler(ua, configuration);
+  } catch {
+    // Only a head start: the call makes its own handler, and reports what fails there.
+    return;
+  }
+  prepared = { ua, key, handler, timer: setTimeout(discardPreparedCallMedia, PREPARED_LIFETIME_MS) };
+}
+
+/** Closes the handler made ahead, if one stands (its line stopped, or it was not taken in time). */
+export function discardPreparedCallMedia(): void {
+  const p = prepared;
+  if (!p) return;
+  prepared = null;
+  clearTimeout(p.timer);
+  p.handler.close();
+}
+
+function takePrepared(ua: UserAgent, key: string): EarlyGatheringHandler | null {
+  const p = prepared;
+  if (!p) return null;
+  if (p.ua !== ua || p.key !== key || !usable(p.handler)) {
+    discardPreparedCallMedia();
+    return null;
+  }
+  prepared = null;
+  clearTimeout(p.timer);
+  return p.handler;
+}
+
+export function buildSdpFactory(): Web.SessionDescriptionHandlerFactory {
+  if (!globalsInstalled) {
+    globalsInstalled = true;
+    registerGlobals();
+    installNativeDtmfSender();
+  }
+  return (session, options?: Web.SessionDescriptionHandlerFactoryOptions) => {
+    const configuration = handlerConfiguration(options);
+    return takePrepared(session.userAgent, JSON.stringify(configuration)) ?? newHandler(session.userAgent, configuration);
+  };
+}
