@@ -1,8 +1,7 @@
-// What runs before the first render: error reporting, the TLS pinning start (inactive here) and
-// the desktop form of the push-call operations. Imported first by the root layout.
-import '../../mobile/pushCalls';
-import { startSslPinningAtEntry } from '../../src/security/sslPinning';
-import { initTelemetry } from '../../src/telemetry/sdk';
+// What runs before the first render: error reporting and the TLS pinning start (inactive here).
+// Imported first by the root layout.
+import { startSslPinningAtEntry } from '../src/security/sslPinning';
+import { initTelemetry } from '../src/telemetry/sdk';
 
 initTelemetry();
 try {
