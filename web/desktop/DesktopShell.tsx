@@ -1,12 +1,12 @@
 // The frame around the screen stack for wide windows: signed out at 480 or wider it is the
 // "KORVANET Orvik" page with a centred column; signed in, the screens fill the window.
-// Exports: DesktopShell, DesktopShellView, popOutClearance, usePopOutClearance.
+// Exports: DesktopShellView, popOutClearance, usePopOutClearance. The sign-in state is handed in by
+// the app frame and the screens (app-frame/DesktopShell), so this layer imports no subsystem.
 import React from 'react';
 import { Linking, Pressable, StyleSheet, Text, useWindowDimensions, View } from 'react-native';
 
 import { buildConfig } from '../src/config/buildConfig';
 import { columnMaxWidth, COMPACT_DESKTOP_PX, PHONE_VIEWPORT_PX } from '../ui/frame/layout';
-import { useAuth } from '../session/AuthProvider';
 import { InstallPwaButton, IosAddToHomeNudge, PopOutButton, popOutOffered } from './browserPieces';
 
 /** The width the pinned "Pop out ↗" takes at the top right (12 from the edge, the button, a gap). */
@@ -20,9 +20,8 @@ export function popOutClearance(width: number, isAuthenticated: boolean, offered
   return offered && isAuthenticated && width >= PHONE_VIEWPORT_PX ? POP_OUT_CLEARANCE : 0;
 }
 
-export function usePopOutClearance(): number {
+export function usePopOutClearance(isAuthenticated: boolean): number {
   const { width } = useWindowDimensions();
-  const { isAuthenticated } = useAuth();
   return popOutClearance(width, isAuthenticated);
 }
 
@@ -61,16 +60,6 @@ export function DesktopShellView({ children, width, isAuthenticated }: { childre
       ) : null}
       <IosAddToHomeNudge />
     </View>
-  );
-}
-
-export function DesktopShell({ children }: { children?: React.ReactNode }) {
-  const { width } = useWindowDimensions();
-  const { isAuthenticated } = useAuth();
-  return (
-    <DesktopShellView width={width} isAuthenticated={isAuthenticated}>
-      {children}
-    </DesktopShellView>
   );
 }
 

@@ -19,7 +19,7 @@ const mockUser = { auth: { user: { id: 'u1' } as { id: string } | null }, listen
 const mockStopOrientation = jest.fn();
 
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
-jest.mock('../ui/frame/entry', () => ({}));
+jest.mock('../app-frame/entry', () => ({}));
 jest.mock('../history/badges', () => ({}));
 jest.mock('./pushSignals', () => ({}));
 jest.mock('expo-font', () => ({ useFonts: () => [true, null] }));
@@ -29,7 +29,7 @@ jest.mock('expo-router', () => {
   Stack.Screen = () => null;
   return { Stack, useNavigationContainerRef: () => ({}) };
 });
-jest.mock('../ui/frame/startGate', () => ({ markReactMounted: () => undefined, useStartGate: () => true }));
+jest.mock('../app-frame/startGate', () => ({ markReactMounted: () => undefined, useStartGate: () => true }));
 jest.mock('../src/telemetry/sdk', () => ({ ErrorBoundary: pass, navigationIntegration: { registerNavigationContainer: () => undefined } }));
 jest.mock('../session/AuthProvider', () => ({
   AuthProvider: pass,
@@ -43,12 +43,12 @@ jest.mock('../session/AuthProvider', () => ({
 }));
 for (const [path, names] of Object.entries({
   '../desktop/DesktopChrome': ['DesktopChrome'],
-  '../desktop/DesktopShell': ['DesktopShell'],
+  '../app-frame/DesktopShell': ['DesktopShell'],
   './CallKitProvider': ['CallKitProvider'],
   '../session/SocketProvider': ['SocketProvider'],
   '../src/preferences': ['PreferencesProvider'],
   '../telephony/SipProvider': ['SipProvider'],
-  '../ui/frame/SessionGate': ['SessionGate'],
+  '../app-frame/SessionGate': ['SessionGate'],
 })) jest.doMock(path, () => Object.fromEntries(names.map((n) => [n, pass])));
 jest.mock('../ui/ThemeProvider', () => ({
   ThemeProvider: pass,
@@ -58,7 +58,7 @@ jest.mock('../settings/DesktopAutoUpdate', () => ({ DesktopAutoUpdate: () => nul
 jest.mock('./gates', () => ({ AppLockGate: () => null, KeyguardGate: () => null }));
 jest.mock('../telephony/screens/OtherTabActiveBanner', () => ({ OtherTabActiveBanner: () => null }));
 jest.mock('../telephony/screens/ActiveCallBanner', () => ({ ActiveCallBanner: () => null }));
-jest.mock('../ui/frame/RootFrame', () => ({ DialLinkOpener: () => null, ErrorFallback: () => null, InCallNavigator: () => null }));
+jest.mock('../app-frame/RootFrame', () => ({ DialLinkOpener: () => null, ErrorFallback: () => null, InCallNavigator: () => null }));
 jest.mock('../ui/OfflineBanner', () => ({ OfflineBanner: () => null }));
 jest.mock('../ui/fonts', () => ({ fontFaces: {} }));
 jest.mock('../session/queryClient', () => ({ createOrvikQueryClient: () => new (require('@tanstack/react-query').QueryClient)() }));

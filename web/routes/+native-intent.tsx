@@ -1,2 +1,2 @@
 // System-path hook for links opened from outside in mobile builds.
-export { redirectSystemPath } from '../ui/frame/systemPath';
+export { redirectSystemPath } from '../app-frame/systemPath';

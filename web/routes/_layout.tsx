@@ -1,6 +1,6 @@
 // Root layout: the composition root. Holds the first paint until fonts and pinning settle,
 // nests the providers in their fixed order and declares how each full-screen route is presented.
-import '../ui/frame/entry';
+import '../app-frame/entry';
 // Lends the missed-call count to the tab bar's badge before the tab bar first renders.
 import '../history/badges';
 
@@ -15,7 +15,7 @@ import { SafeAreaProvider } from 'react-native-safe-area-context';
 
 import { DesktopChrome } from '../desktop/DesktopChrome';
 import { DesktopAutoUpdate } from '../settings/DesktopAutoUpdate';
-import { DesktopShell } from '../desktop/DesktopShell';
+import { DesktopShell } from '../app-frame/DesktopShell';
 import { CallKitProvider } from '../mobile/CallKitProvider';
 import { AppLockGate, KeyguardGate } from '../mobile/gates';
 import { setNotificationPresentationRule } from '../mobile/notifications';
@@ -31,13 +31,13 @@ import { ErrorBoundary, navigationIntegration } from '../src/telemetry/sdk';
 import { OtherTabActiveBanner } from '../telephony/screens/OtherTabActiveBanner';
 import { ActiveCallBanner } from '../telephony/screens/ActiveCallBanner';
 import { SipProvider } from '../telephony/SipProvider';
-import { DialLinkOpener, ErrorFallback, InCallNavigator } from '../ui/frame/RootFrame';
+import { DialLinkOpener, ErrorFallback, InCallNavigator } from '../app-frame/RootFrame';
 import { fontFaces } from '../ui/fonts';
-import { NavigationTheme } from '../ui/frame/navigationTheme';
+import { NavigationTheme } from '../app-frame/navigationTheme';
 import { ScreenArea } from '../ui/frame/screenArea';
 import { screenFocusLayout } from '../ui/frame/screenFocus';
-import { SessionGate } from '../ui/frame/SessionGate';
-import { markReactMounted, useStartGate } from '../ui/frame/startGate';
+import { SessionGate } from '../app-frame/SessionGate';
+import { markReactMounted, useStartGate } from '../app-frame/startGate';
 import { OfflineBanner } from '../ui/OfflineBanner';
 import { ThemeProvider, useTheme } from '../ui/ThemeProvider';
 

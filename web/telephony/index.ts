@@ -30,3 +30,4 @@ export type { CallerGeo, SmsSenderDisplay } from './callerId/callerDisplay';
 export { CALL_ENDED_CONNECTION_LOST_MESSAGE } from './recovery/transportLoss';
 export { attemptIceRestart, isIceTrouble, type IceRestartOutcome } from './recovery/iceRestart';
 export { isRemoteHoldSdp } from './recovery/remoteHold';
+export { dialpadRouteForLink } from './dialLinks/dialLink';

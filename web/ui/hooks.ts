@@ -1,9 +1,8 @@
 // Haptic and reduced-motion hooks and the settings opener.
-// Exports: useHaptic, useReducedMotion, openAppSettings.
-import { useEffect, useMemo, useState } from 'react';
+// Exports: useHaptic, HapticSettingsProvider, useReducedMotion, openAppSettings.
+import { createContext, useContext, useEffect, useMemo, useState } from 'react';
 import { AccessibilityInfo, Linking } from 'react-native';
 
-import { usePreferences } from '../src/preferences';
 import { infoAlert } from './alerts';
 
 type Strength = 'light' | 'medium' | 'heavy';
@@ -18,9 +17,18 @@ function impact(strength: Strength = 'light'): void {
   }
 }
 
+/** Which haptics are on. The preferences provider hands its values in, so ui/ reads no store. */
+export interface HapticSettings {
+  hapticKeypress: boolean;
+  hapticDialpad: boolean;
+  hapticCallControl: boolean;
+}
+// Outside the provider (the error fallback), the defaults of the preferences.
+const HapticSettingsContext = createContext<HapticSettings>({ hapticKeypress: true, hapticDialpad: true, hapticCallControl: true });
+export const HapticSettingsProvider = HapticSettingsContext.Provider;
+
 export function useHaptic() {
-  const { preferences } = usePreferences();
-  const { hapticKeypress, hapticDialpad, hapticCallControl } = preferences;
+  const { hapticKeypress, hapticDialpad, hapticCallControl } = useContext(HapticSettingsContext);
   return useMemo(
     () => ({
       ui: (s?: Strength) => (hapticKeypress ? impact(s) : undefined),

@@ -9,7 +9,7 @@ import { useAuth } from '../../session/AuthProvider';
 import { ConfirmLocationPrompt, onboardingPending, useServerDndSync } from '../../settings';
 import { registerProductAccessCheck } from '../../src/services/notificationRouter';
 import { screenFocusLayout } from '../../ui/frame/screenFocus';
-import { TabBar } from '../../ui/frame/TabBar';
+import { TabBar } from '../../app-frame/TabBar';
 
 // before the tab bar first renders, so its hook order never changes
 registerMessagingBadge();

@@ -8,18 +8,15 @@ import { useAuth } from '../AuthProvider';
 import { useAppVersion } from '../frame';
 import { authApi, userFacingErrorMessage } from '../request';
 import { holdSignIn, releaseSignInHold, useSignInHoldState } from '../signInHold';
+import { versionLine } from '../versionLine';
+
+export { versionLine };
 
 export type LoginStep = 'start' | 'email' | 'mfa_challenge' | 'setup_qr' | 'setup_verify' | 'setup_codes';
 
 /** Code fields keep digits only, at most six. */
 // The field has no maxlength: a pasted "12 34-56" must be cleaned before it is cut to six digits.
 export const sanitizeCode = (text: string): string => text.replace(/\D/g, '').slice(0, 6);
-
-export function versionLine(version: string, runtimeVersion: unknown, updateId: unknown): string {
-  const rt = typeof runtimeVersion === 'string' && runtimeVersion ? runtimeVersion : '0.0';
-  const update = typeof updateId === 'string' && updateId ? updateId.slice(0, 8) : 'embedded';
-  return `v${version} (rt ${rt}) · ${update}`;
-}
 
 const STEP_COPY: Record<LoginStep, { title: string; text?: string }> = {
   start: { title: 'Get started', text: 'Scan the QR code from Quorvel, or enter the code manually.' },

@@ -33,7 +33,7 @@ import { BottomSheet, Button, KorvanetIcon, ListItem, ScreenContainer } from '..
 import { Text } from '../../ui/Text';
 import { useColors, useTheme } from '../../ui/ThemeProvider';
 import { brand, semantic, spacing } from '../../ui/tokens';
-import { versionLine } from '../../session/screens/LoginScreen';
+import { versionLine } from '../../session';
 import Constants from 'expo-constants';
 import { VOICEMAIL_PIN_COPY } from '../../history';
 import { showBlockedNumbersEntry } from '../blockedNumbers';

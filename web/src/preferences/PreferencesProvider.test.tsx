@@ -2,14 +2,17 @@ import AsyncStorage from '@react-native-async-storage/async-storage';
 import React from 'react';
 import { act } from 'react';
 
+import { useHaptic } from '../../ui/hooks';
 import { renderDom } from '../../ui/testing/testDom';
 import { getPreferredInputDeviceId } from './audioSnapshot';
 import { PREFERENCES_STORAGE_KEY } from './model';
 import { __waitForPreferenceWrites, PreferencesContextValue, PreferencesProvider, usePreferences } from './PreferencesProvider';
 
 let ctx: PreferencesContextValue;
+let haptic: ReturnType<typeof useHaptic>;
 function Probe() {
   ctx = usePreferences();
+  haptic = useHaptic();
   return null;
 }
 
@@ -50,6 +53,23 @@ it('an unreadable document leaves the defaults and still finishes loading', asyn
   expect(ctx.isLoaded).toBe(true);
   expect(ctx.preferences.hapticDialpad).toBe(true);
   view.unmount();
+});
+
+it("the design system's haptics follow the stored switches and their changes", async () => {
+  const vibrate = jest.fn(() => true);
+  Object.defineProperty(navigator, 'vibrate', { value: vibrate, configurable: true });
+  try {
+    const view = await mount({ hapticKeypress: false });
+    haptic.ui();
+    haptic.dialpad();
+    expect(vibrate.mock.calls).toEqual([[40]]); // the dialpad's, not the keypress's
+    act(() => ctx.setPreference('hapticKeypress', true));
+    haptic.ui();
+    expect(vibrate).toHaveBeenCalledTimes(2);
+    view.unmount();
+  } finally {
+    delete (navigator as { vibrate?: unknown }).vibrate;
+  }
 });
 
 it('every change writes the whole document; the later of two quick writes carries both', async () => {

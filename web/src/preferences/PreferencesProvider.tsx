@@ -4,6 +4,7 @@
 import AsyncStorage from '@react-native-async-storage/async-storage';
 import React, { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 
+import { HapticSettingsProvider } from '../../ui/hooks';
 import { addBreadcrumb } from '../telemetry/breadcrumbs';
 import { setAudioPreferenceSnapshot } from './audioSnapshot';
 import {
@@ -162,7 +163,13 @@ export function PreferencesProvider({ children }: { children: React.ReactNode })
     };
   }, [preferences, isLoaded, update]);
 
-  return <PreferencesContext.Provider value={value}>{children}</PreferencesContext.Provider>;
+  const { hapticKeypress, hapticDialpad, hapticCallControl } = preferences;
+  const haptics = useMemo(() => ({ hapticKeypress, hapticDialpad, hapticCallControl }), [hapticKeypress, hapticDialpad, hapticCallControl]);
+  return (
+    <PreferencesContext.Provider value={value}>
+      <HapticSettingsProvider value={haptics}>{children}</HapticSettingsProvider>
+    </PreferencesContext.Provider>
+  );
 }
 
 export function usePreferences(): PreferencesContextValue {

@@ -9,7 +9,7 @@ import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, radius, spacing, typography } from '../../../ui/tokens';
 import { isolateBidi } from '../../displayText';
-import { usePopOutClearance } from '../../frame';
+import { useAuth, usePopOutClearance } from '../../frame';
 
 export interface ConversationHeaderProps {
   title: string;
@@ -33,7 +33,7 @@ const SEP = '  \u00B7  ';
 export function ConversationHeader(p: ConversationHeaderProps) {
   const c = useColors();
   // a browser tab pins its "Pop out" button over the top right: Star and More stay clear of it
-  const clearance = usePopOutClearance();
+  const clearance = usePopOutClearance(useAuth().isAuthenticated);
   const subtitle = [p.phone ? formatPhone(p.phone) : '', p.geoLabel, p.assignee].filter(Boolean).join(SEP);
   const icon = (label: string, node: React.ReactNode, onPress: () => void, extra: object = {}) => (
     <Pressable accessibilityRole="button" accessibilityLabel={label} onPress={onPress} style={styles.icon} {...extra}>

@@ -1,6 +1,6 @@
 import { renderHook } from '@testing-library/react-native';
 
-import { confirmAlert, DIALOG_HOST_ID, infoAlert } from '../alerts';
+import { confirmAlert, DIALOG_HOST_ID, infoAlert } from '../ui/alerts';
 import { useCallComesFirst } from './callFirst';
 
 const open = () => document.getElementById(DIALOG_HOST_ID)?.querySelectorAll('[role="alertdialog"]').length ?? 0;

@@ -6,15 +6,13 @@ import React from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
-import { buildTabAccessibilityLabel } from '../../telephony/sipErrors';
-import { useSipSelector } from '../../telephony/SipProvider';
-import type { SipStatus } from '../../telephony/types';
-import { useHaptic } from '../hooks';
-import { onWhite } from '../ink';
-import { useTheme } from '../ThemeProvider';
-import type { Palette } from '../tokens';
-import { typography } from '../tokens';
-import { badgeText, useTabBadgeCounts } from './tabBadges';
+import { buildTabAccessibilityLabel, type SipStatus, useSipSelector } from '../telephony';
+import { useHaptic } from '../ui/hooks';
+import { onWhite } from '../ui/ink';
+import { useTheme } from '../ui/ThemeProvider';
+import type { Palette } from '../ui/tokens';
+import { typography } from '../ui/tokens';
+import { badgeText, useTabBadgeCounts } from '../ui/frame/tabBadges';
 
 export type TabBarProps = Pick<BottomTabBarProps, 'state' | 'descriptors' | 'navigation'>;
 

@@ -4,8 +4,8 @@
 import { DarkTheme, DefaultTheme, ThemeProvider as NavigationThemeProvider, type Theme } from '@react-navigation/native';
 import React, { useMemo } from 'react';
 
-import { useTheme, type ResolvedScheme } from '../ThemeProvider';
-import { brand, semantic, type Palette } from '../tokens';
+import { useTheme, type ResolvedScheme } from '../ui/ThemeProvider';
+import { brand, semantic, type Palette } from '../ui/tokens';
 
 export function navigationThemeFor(c: Palette, scheme: ResolvedScheme): Theme {
   const base = scheme === 'light' ? DefaultTheme : DarkTheme;

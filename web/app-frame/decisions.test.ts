@@ -1,10 +1,10 @@
-import { callEndedExit, isOnCallSurface, NavState, staleInCallPop } from './callSurface';
+import { callEndedExit, isOnCallSurface, NavState, staleInCallPop } from '../ui/frame/callSurface';
 import { createDialLinkOpener } from './dialLinkOpener';
-import { createInCallNavigator, IN_CALL_POP_DELAY_MS, openInCallScreenOnce } from './inCallNavigator';
-import { columnMaxWidth, isTabletViewport } from './layout';
+import { createInCallNavigator, IN_CALL_POP_DELAY_MS, openInCallScreenOnce } from '../ui/frame/inCallNavigator';
+import { columnMaxWidth, isTabletViewport } from '../ui/frame/layout';
 import { sessionGateDecision } from './sessionGate';
 import { resolveSystemPath } from './systemPath';
-import { badgeText } from './tabBadges';
+import { badgeText } from '../ui/frame/tabBadges';
 
 describe('session gate', () => {
   it.each([

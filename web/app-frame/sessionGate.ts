@@ -1,5 +1,5 @@
 // Which stack a session belongs on. Exports: sessionGateDecision, GateInput, GateDecision.
-import { FULL_SCREEN_ROUTES } from './callSurface';
+import { FULL_SCREEN_ROUTES } from '../ui/frame/callSurface';
 
 export interface GateInput {
   hasUser: boolean;

@@ -5,16 +5,15 @@ import { useNavigationContainerRef, useRootNavigationState, useRouter, useSegmen
 import React, { useCallback, useEffect, useMemo, useRef } from 'react';
 import { AppState, Pressable, StyleSheet, Text, View } from 'react-native';
 
-import { startDesktopDialLinkListener } from '../../desktop/dialLinkListener';
-import { useCallKit } from '../../mobile/CallKitProvider';
-import { addBreadcrumb } from '../../src/telemetry/breadcrumbs';
-import { dialpadRouteForLink } from '../../telephony/dialLinks/dialLink';
-import { useSip } from '../../telephony/SipProvider';
-import { dismissOpenDialog, infoAlert } from '../alerts';
-import { NavState } from './callSurface';
+import { startDesktopDialLinkListener } from '../desktop/dialLinkListener';
+import { useCallKit } from '../mobile/CallKitProvider';
+import { addBreadcrumb } from '../src/telemetry/breadcrumbs';
+import { dialpadRouteForLink, useSip } from '../telephony';
+import { dismissOpenDialog, infoAlert } from '../ui/alerts';
+import { NavState } from '../ui/frame/callSurface';
 import { useCallComesFirst } from './callFirst';
 import { frameDialLinks } from './dialLinkOpener';
-import { createInCallNavigator } from './inCallNavigator';
+import { createInCallNavigator } from '../ui/frame/inCallNavigator';
 
 export function InCallNavigator() {
   const sip = useSip() as { callState: string; pendingCall: unknown };

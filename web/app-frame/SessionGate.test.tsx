@@ -4,7 +4,7 @@
 import React, { useSyncExternalStore } from 'react';
 import { act } from 'react';
 
-import { renderDom } from '../testing/testDom';
+import { renderDom } from '../ui/testing/testDom';
 
 type Route = string | { pathname: string; params: Record<string, string> };
 
@@ -57,7 +57,7 @@ jest.mock('expo-router', () => ({
   useRouter: () => mockNav.router,
   useRootNavigationState: () => ({ key: 'root' }),
 }));
-jest.mock('../../session/AuthProvider', () => ({
+jest.mock('../session/AuthProvider', () => ({
   useAuth: () =>
     require('react').useSyncExternalStore(
       (l: () => void) => {
@@ -67,9 +67,11 @@ jest.mock('../../session/AuthProvider', () => ({
       () => mockAuth,
     ),
 }));
-jest.mock('../../src/telemetry/breadcrumbs', () => ({ addBreadcrumb: jest.fn() }));
+// The frame reaches telephony through its index, which brings in the network view: the library's jest stand-in.
+jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
+jest.mock('../src/telemetry/breadcrumbs', () => ({ addBreadcrumb: jest.fn() }));
 
-import { holdSignIn, releaseSignInHold } from '../../session/signInHold';
+import { holdSignIn, releaseSignInHold } from '../session/signInHold';
 import { frameDialLinks } from './dialLinkOpener';
 import { SessionGate } from './SessionGate';
 

@@ -2,7 +2,7 @@
 // (cancel, or OK) so the call's screen and its Answer are never covered. Exports: useCallComesFirst.
 import { useEffect } from 'react';
 
-import { dismissOpenDialog } from '../alerts';
+import { dismissOpenDialog } from '../ui/alerts';
 
 export function useCallComesFirst(ringing: boolean): void {
   useEffect(() => {

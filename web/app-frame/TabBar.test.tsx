@@ -1,12 +1,14 @@
 import React from 'react';
 import { SafeAreaProvider } from 'react-native-safe-area-context';
 
-import { renderDom } from '../testing/testDom';
-import { registerTabBadgeSources } from './tabBadges';
+import { renderDom } from '../ui/testing/testDom';
+import { registerTabBadgeSources } from '../ui/frame/tabBadges';
 import { TabBar, TabBarProps } from './TabBar';
 
 const mockSip = { sipStatus: 'registered' };
-jest.mock('../../telephony/SipProvider', () => ({ useSipSelector: (select: (s: unknown) => unknown) => select(mockSip) }));
+// The frame reaches telephony through its index, which brings in the network view: the library's jest stand-in.
+jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
+jest.mock('../telephony/SipProvider', () => ({ useSipSelector: (select: (s: unknown) => unknown) => select(mockSip) }));
 
 const counts = { voicemails: 2, missed: 3, conversations: 0, faxes: 0 };
 registerTabBadgeSources({

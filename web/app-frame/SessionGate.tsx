@@ -4,10 +4,9 @@
 import { useRootNavigationState, useRouter, useSegments } from 'expo-router';
 import React, { useEffect } from 'react';
 
-import { useAuth } from '../../session/AuthProvider';
-import { useSignInHold } from '../../session/signInHold';
-import { addBreadcrumb } from '../../src/telemetry/breadcrumbs';
-import { dialpadRouteForLink } from '../../telephony/dialLinks/dialLink';
+import { useAuth, useSignInHold } from '../session';
+import { addBreadcrumb } from '../src/telemetry/breadcrumbs';
+import { dialpadRouteForLink } from '../telephony';
 import { frameDialLinks } from './dialLinkOpener';
 import { sessionGateDecision } from './sessionGate';
 
