@@ -79,7 +79,7 @@ import { noteCallEstablished } from './callClock';
 import { CallWaiting } from './callWaiting';
 import { applyHeldMedia, codecPreferenceModifier, peerConnectionOf } from './holdSdp';
 import { REFER_REFUSAL, ReferralBook, referTargetOf, referVerdict } from './referral';
-import { playCallAudio, playConnectionAudio } from './remoteAudio';
+import { forgetHeardConnection, playCallAudio, playConnectionAudio } from './remoteAudio';
 import { acceptForkedAnswers } from './recovery/forkedAnswer';
 import { attemptIceRestart, startIceWatchdog, type HoldModifiers, type WatchdogHost } from './recovery/iceRestart';
 import { firstAudioReceiver, startMediaStallWatchdog } from './recovery/mediaStall';
@@ -330,9 +330,11 @@ export class CallEngine {
     stopRingback();
     stopInboundRing();
     stopAudio();
+    forgetHeardConnection();
     releaseStream(this.slots.localStreamRef.current);
     this.slots.localStreamRef.current = null;
     this.slots.sessionRef.current = null;
+    this.outboundHeard = null;
     if (withTeardownMarker) this.setTeardownMarker();
   }
 
@@ -562,6 +564,7 @@ export class CallEngine {
       });
     } catch (error) {
       settle();
+      if (this.outboundHeard?.inviter === inviter) this.outboundHeard = null;
       if (this.current === inviter) {
         this.slots.sessionRef.current = null;
         this.set.setCallState('idle');
