@@ -41,6 +41,8 @@ jest.mock('./frame', () => ({
   describeSipPlatform: () => 'Linux; desktop',
   currentAppState: () => 'active',
   onAppStateChange: () => () => undefined,
+  fetchNetState: async () => ({ isConnected: true, type: 'other' }),
+  onNetStateChange: () => () => undefined,
   pbxApi: {},
   authApi: {},
 }));

@@ -33,6 +33,7 @@ import {
   SIP_NOT_READY_MESSAGE,
   SIP_READY_WAIT_MS,
   isSipIdentityMismatch,
+  onSipLineHealthChange,
   onSipTransportLost,
   type Ref,
 } from './lineReadiness';
@@ -83,6 +84,7 @@ import { forgetHeardConnection, playCallAudio, playConnectionAudio } from './rem
 import { acceptForkedAnswers } from './recovery/forkedAnswer';
 import { attemptIceRestart, startIceWatchdog, type HoldModifiers, type WatchdogHost } from './recovery/iceRestart';
 import { firstAudioReceiver, startMediaStallWatchdog } from './recovery/mediaStall';
+import { moveDialogTo } from './recovery/rehome';
 import {
   CALL_ENDED_CONNECTION_LOST_MESSAGE,
   forceTerminated,
@@ -264,6 +266,9 @@ export class CallEngine {
       onPreInviteCallCancelled((callId) => {
         if (this.declineLatch && latchNamesCall(this.declineLatch.key, callId)) this.disarmDeclineLatch();
       }),
+      onSipLineHealthChange((h) => {
+        if (h.registered) this.rehomeOrphan();
+      }),
     );
   }
 
@@ -384,12 +389,32 @@ export class CallEngine {
     this.stopWatchdogs = null;
   }
 
-  /** An orphaned dialog has no transport to carry a BYE: it ends here, with the connection-lost text. */
-  private endOrphanLocally(session: Session, why: string): void {
+  /**
+   * Moves the current call, when its signalling path died, onto the line's agent once that one is up again:
+   * the call is signalled as any other from then on (the far end's BYE ends it, a hang-up sends BYE).
+   */
+  private rehomeOrphan(session: Session | null = this.current): boolean {
+    if (!session || !this.orphaned.has(session)) return false;
+    if (!moveDialogTo(session, this.slots.uaRef.current as UserAgent)) return false;
+    this.orphaned.delete(session);
+    this.log('orphanedDialog.rehomed');
+    return true;
+  }
+
+  /**
+   * Ends an orphaned dialog here. A live socket, when the line has one again, still carries a BYE to the
+   * far end; without one nothing can tell it. `announce` shows the connection-lost text (not for a hang-up
+   * the user pressed).
+   */
+  private endOrphanLocally(session: Session, why: string, announce = true): void {
     this.orphaned.delete(session);
     this.log('orphanedDialog.endLocally', { why });
-    forceTerminated(session);
-    this.alert(CALL_END_REASON_LABEL.failed, CALL_ENDED_CONNECTION_LOST_MESSAGE);
+    if (session.state === SessionState.Established && moveDialogTo(session, this.slots.uaRef.current as UserAgent)) {
+      session.bye().catch(() => forceTerminated(session));
+    } else {
+      forceTerminated(session);
+    }
+    if (announce) this.alert(CALL_END_REASON_LABEL.failed, CALL_ENDED_CONNECTION_LOST_MESSAGE);
   }
 
   private notificationTag(session: Session): string {
@@ -1110,8 +1135,10 @@ export class CallEngine {
       this.log('makeCall.awaitSip.cancelled', { reason: 'hangup' });
     }
     const session = this.current;
-    if (session && this.orphaned.has(session)) {
-      this.endOrphanLocally(session, 'hangup');
+    // An orphaned call goes out with a BYE through the line's new socket when there is one; otherwise it
+    // ends here. Either way the user ended it, so no connection-lost text follows.
+    if (session && this.orphaned.has(session) && !this.rehomeOrphan(session)) {
+      this.endOrphanLocally(session, 'user-hangup', false);
       return;
     }
     if (session) {

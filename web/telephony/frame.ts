@@ -22,3 +22,4 @@ export { currentAppState, onAppStateChange } from '../session/appState';
 export { useAuth } from '../session/AuthProvider';
 export { registerCallActiveCheck } from '../src/services/notificationRouter';
 export { hasBufferedCall, readBufferedCall } from '../src/services/pushCallBuffer';
+export { fetchNetState, onNetStateChange } from '../desktop/connectivity';

@@ -39,7 +39,8 @@ export interface SipLineHealth {
 }
 
 export interface SipTransportLostEvent {
-  reason: 'transport-disconnect' | 'registration-lapsed' | 'keepalive-timeout';
+  /** 'network-offline': the web view reports the network down while the line was up. */
+  reason: 'transport-disconnect' | 'registration-lapsed' | 'keepalive-timeout' | 'network-offline';
   session: Session;
   uaGen: number;
   at: number;

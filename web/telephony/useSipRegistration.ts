@@ -1,11 +1,20 @@
 // The registration hook: one SipLine per provider, fed with the session's inputs on every render and with
 // the page's visibility, window events and connectivity reports.
 import AsyncStorage from '@react-native-async-storage/async-storage';
-import NetInfo from '@react-native-community/netinfo';
 import { useEffect, useMemo, useRef } from 'react';
 import type { Invitation, Session, UserAgent } from 'sip.js';
 
-import { authApi, buildConfig, configuredRuntimeVersion, currentAppState, describeSipPlatform, onAppStateChange, pbxApi } from './frame';
+import {
+  authApi,
+  buildConfig,
+  configuredRuntimeVersion,
+  currentAppState,
+  describeSipPlatform,
+  fetchNetState,
+  onAppStateChange,
+  onNetStateChange,
+  pbxApi,
+} from './frame';
 import type { Ref } from './lineReadiness';
 import { buildSdpFactory } from './sdpFactory';
 import { SipLine, type LineDeps, type LineUser, type NetState } from './sipLine';
@@ -34,7 +43,7 @@ export function defaultLineDeps(): LineDeps {
     getSipCredentials: () => pbxApi.getSipCredentials<SipCredentials>(),
     getTurnCredentials: () => pbxApi.getTurnCredentials<TurnCredentials>(),
     refreshToken: () => authApi.refresh(),
-    fetchNet: async () => toNetState(await NetInfo.fetch()),
+    fetchNet: async () => toNetState(await fetchNetState()),
     readStored: (k) => AsyncStorage.getItem(k),
     writeStored: (k, v) => AsyncStorage.setItem(k, v),
     loadMaskSalt: loadSipMaskSalt,
@@ -120,7 +129,7 @@ export function useSipRegistration(a: SipRegistrationArgs): {
       last = s;
       line.onAppState(s);
     });
-    const offNet = NetInfo.addEventListener((s) => line.onNetInfo(toNetState(s)));
+    const offNet = onNetStateChange((s) => line.onNetInfo(toNetState(s)));
     const onPageShow = (e: Event) => line.onWindowEvent((e as PageTransitionEvent).persisted ? 'pageshow.persisted' : 'pageshow');
     const onFocus = () => line.onWindowEvent('focus');
     const onOnline = () => line.onWindowEvent('online');
@@ -157,7 +166,7 @@ export function useSipRegistration(a: SipRegistrationArgs): {
     if (wifiOnlySeen.current === wifiOnly) return;
     wifiOnlySeen.current = wifiOnly;
     if (a.sessionRef.current) return;
-    const fetch = fetchNet ?? (async () => toNetState(await NetInfo.fetch()));
+    const fetch = fetchNet ?? (async () => toNetState(await fetchNetState()));
     fetch().then(
       (net) => line.onNetInfo(net),
       () => undefined,

@@ -3,12 +3,12 @@ import { act } from 'react';
 import { renderScreen } from '../../ui/testing/testDom';
 import { SendFaxScreen } from './SendFaxScreen';
 
-const mockNet = { listener: null as null | ((s: { isConnected: boolean }) => void) };
+// The web view's own flag and events, which the offline banner follows.
+const net = { online: true };
+Object.defineProperty(window.navigator, 'onLine', { configurable: true, get: () => net.online });
 jest.mock('@react-native-community/netinfo', () => ({
-  addEventListener: (l: (s: { isConnected: boolean }) => void) => {
-    mockNet.listener = l;
-    return () => undefined;
-  },
+  addEventListener: () => () => undefined,
+  fetch: async () => ({ isConnected: true, type: 'wifi', details: null }),
 }));
 jest.mock('expo-router', () => ({ router: { back: jest.fn(), replace: jest.fn(), canGoBack: () => false } }));
 jest.mock('../queries/fax', () => ({
@@ -16,12 +16,19 @@ jest.mock('../queries/fax', () => ({
   useSendFax: () => ({ mutateAsync: jest.fn(), isPending: false }),
 }));
 
+function network(online: boolean) {
+  net.online = online;
+  act(() => {
+    window.dispatchEvent(new Event(online ? 'online' : 'offline'));
+  });
+}
+
 it('shows the offline banner while the network is down', async () => {
   const r = await renderScreen(<SendFaxScreen />);
   expect(r.byTestId('offline-banner')).toBeNull();
-  act(() => mockNet.listener?.({ isConnected: false }));
+  network(false);
   expect(r.byText('No internet connection')).not.toBeNull();
-  act(() => mockNet.listener?.({ isConnected: true }));
+  network(true);
   expect(r.byTestId('offline-banner')).toBeNull();
   r.unmount();
 });
