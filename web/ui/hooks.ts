@@ -1,7 +1,7 @@
 // Haptic and reduced-motion hooks and the settings opener.
 // Exports: useHaptic, HapticSettingsProvider, useReducedMotion, openAppSettings.
 import { createContext, useContext, useEffect, useMemo, useState } from 'react';
-import { AccessibilityInfo, Linking } from 'react-native';
+import { AccessibilityInfo, Linking, Platform } from 'react-native';
 
 import { infoAlert } from './alerts';
 
@@ -39,9 +39,31 @@ export function useHaptic() {
   );
 }
 
+// On the web the system's preference is read from the media query itself. The library's web listener
+// table is keyed by the handler's source text, so two mounted readers (every one of them this hook) take
+// one entry: removing the one removes the other's listener, and the first stays on the query for the
+// rest of the page's life, with the screen it belonged to.
+let reducedMotionQuery: MediaQueryList | null | undefined;
+function reducedMotionMedia(): MediaQueryList | null {
+  if (reducedMotionQuery === undefined) {
+    reducedMotionQuery =
+      Platform.OS === 'web' && typeof window !== 'undefined' && typeof window.matchMedia === 'function'
+        ? window.matchMedia('(prefers-reduced-motion: reduce)')
+        : null;
+  }
+  return reducedMotionQuery;
+}
+
 export function useReducedMotion(): boolean {
-  const [reduced, setReduced] = useState(false);
+  const [reduced, setReduced] = useState(() => reducedMotionMedia()?.matches ?? false);
   useEffect(() => {
+    const media = reducedMotionMedia();
+    if (media) {
+      const onChange = (e: MediaQueryListEvent) => setReduced(e.matches);
+      setReduced(media.matches);
+      media.addEventListener('change', onChange);
+      return () => media.removeEventListener('change', onChange);
+    }
     let alive = true;
     AccessibilityInfo.isReduceMotionEnabled()
       .then((v) => alive && setReduced(!!v))

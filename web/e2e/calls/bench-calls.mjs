@@ -8,7 +8,7 @@ import path from 'node:path';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
-import { installDialLinkTrace, installSetupTrace } from './bench-trace.mjs';
+import { installAutoAnswer, installDialLinkTrace, installSetupTrace } from './bench-trace.mjs';
 import { byTestId, control, gotoDialpad, openSignedIn, signInShell, waitCallScreenGone, waitRegistered } from './support.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 5);
@@ -133,19 +133,7 @@ async function pageCallSetup(page) {
 }
 
 // The callee answers as soon as its in-call screen offers it, from inside its own page.
-async function autoAnswer(page) {
-  await page.evaluate(() => {
-    if (window.__orvikAutoAnswer) return;
-    window.__orvikAutoAnswer = new MutationObserver(() => {
-      const b = document.querySelector('[aria-label="Answer call"]');
-      if (b && !b.dataset.benchPressed) {
-        b.dataset.benchPressed = '1';
-        b.click();
-      }
-    });
-    window.__orvikAutoAnswer.observe(document.body, { childList: true, subtree: true });
-  });
-}
+const autoAnswer = (page) => page.evaluate(installAutoAnswer);
 
 // The callee's own steps of the call just set up, relative to the caller's press.
 async function calleeSteps(callee, at0) {

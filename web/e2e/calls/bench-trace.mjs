@@ -123,3 +123,16 @@ export function installDialLinkTrace() {
     }
   }).observe(document, { subtree: true, childList: true, characterData: true });
 }
+
+// The callee answers as soon as its in-call screen offers it, from inside its own page.
+export function installAutoAnswer() {
+  if (window.__orvikAutoAnswer) return;
+  window.__orvikAutoAnswer = new MutationObserver(() => {
+    const b = document.querySelector('[aria-label="Answer call"]');
+    if (b && !b.dataset.benchPressed) {
+      b.dataset.benchPressed = '1';
+      b.click();
+    }
+  });
+  window.__orvikAutoAnswer.observe(document.body, { childList: true, subtree: true });
+}

@@ -7,13 +7,15 @@ import { after, before, describe, it } from 'node:test';
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
 import {
-  audioPackets,
   byLabel,
+  byTestId,
+  clickCentre,
   control,
   dial,
   displayText,
   gotoDialpad,
   holdSilencesThenResumes,
+  liveObjects,
   openSignedIn,
   press,
   signInShell,
@@ -42,7 +44,8 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
     chromium = await launchPuppeteer();
     alice = await openSignedIn(await chromium.browser.createBrowserContext(), 'alice@acme.test');
     shell = await startShell();
-    bob = await signInShell(shell, 'bob@acme.test');
+    // Weakly: the shell's page is checked below for what it still holds after its calls.
+    bob = await signInShell(shell, 'bob@acme.test', { weakPcs: true });
     await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
   });
 
@@ -90,7 +93,6 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
   });
 
   it('opens the dialpad prefilled from a tel: link given to a second start, without dialling', async () => {
-    const before = (await audioPackets(bob)).connections;
     const second = await runSecondInstance(shell, ['tel:+1-212-555-0100']);
     assert.equal(second.code, 0);
     await waitFor(async () => (await displayText(bob).catch(() => null)) === '+12125550100', {
@@ -99,8 +101,33 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
     // Give a wrongly wired link time to dial, then check nothing was offered: the number on the
     // dialpad readies the call's connection, and that is all it does.
     await new Promise((r) => setTimeout(r, 1500));
-    const made = await bob.evaluate((n) => window.__orvikPcs.slice(n).map((pc) => !!pc.localDescription), before);
-    assert.deepEqual(made, [false]);
+    const open = await bob.evaluate(() => window.__orvikPcs.filter((pc) => pc.signalingState !== 'closed').map((pc) => !!pc.localDescription));
+    assert.deepEqual(open, [false]);
     assert.equal(await bob.$(byLabel('End call')), null);
+  });
+
+  it('keeps nothing of its calls once they are over: no connection but the next one readied, no sound left waiting', async () => {
+    // One more call, ended from the shell with the mouse, as a person ends it (the hang-up sound plays).
+    await dial(bob, '1001');
+    await press(alice, 'Answer call');
+    await waitInCall(bob, CONNECTED);
+    await waitAudioBothWays(bob, 'the shell');
+    await clickCentre(bob, byLabel('End call'));
+    await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob)]);
+    // The dialpad readies the next call's connection once a number is typed.
+    await bob.keyboard.press('5');
+    await waitFor(() => bob.evaluate(() => window.__orvikPcs.some((pc) => pc.signalingState !== 'closed')), { what: 'the next call readied' });
+    // Each answers once it holds (the hang-up sound lets go of its clip when it has been heard).
+    const readied = [{ state: 'stable', offered: false, answered: false }];
+    const describePc = '(pc) => ({ state: pc.signalingState, offered: !!pc.localDescription, answered: !!pc.remoteDescription })';
+    await waitFor(async () => JSON.stringify(await liveObjects(bob, 'RTCPeerConnection', describePc)) === JSON.stringify(readied), {
+      timeout: 15000,
+      what: 'no peer connection in the page but the one readied',
+    }).catch(async (e) => assert.fail(`${e.message}: ${JSON.stringify(await liveObjects(bob, 'RTCPeerConnection', describePc))}`));
+    await waitFor(async () => !(await liveObjects(bob, 'HTMLAudioElement', '(el) => !el.isConnected && !el.paused')).some(Boolean), {
+      timeout: 15000,
+      what: 'no audio element out of the page left waiting to play',
+    });
+    await bob.keyboard.press('Escape');
   });
 });

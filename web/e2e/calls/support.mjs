@@ -5,24 +5,36 @@ import { APP_URL, PASSWORD, clickText, control, waitFor, waitForText, waitSigned
 
 export { APP_URL, clickText, control, waitFor, waitForText, waitSignedIn };
 
-// Keeps every peer connection the page creates, so a test can read its RTP statistics.
-export function recordPeerConnections() {
+// Keeps every peer connection the page creates, so a test can read its RTP statistics. Weakly, the
+// list reads only the connections the page itself still holds (a memory benchmark must keep none).
+export function recordPeerConnections(weak = false) {
   const Orig = window.RTCPeerConnection;
   if (!Orig || window.__orvikPcs) return;
-  window.__orvikPcs = [];
+  let add;
+  if (weak) {
+    let refs = [];
+    Object.defineProperty(window, '__orvikPcs', { get: () => refs.map((r) => r.deref()).filter(Boolean) });
+    add = (pc) => {
+      refs = refs.filter((r) => r.deref());
+      refs.push(new WeakRef(pc));
+    };
+  } else {
+    window.__orvikPcs = [];
+    add = (pc) => window.__orvikPcs.push(pc);
+  }
   window.RTCPeerConnection = class extends Orig {
     constructor(...args) {
       super(...args);
-      window.__orvikPcs.push(this);
+      add(this);
     }
   };
 }
 
 // Signs in through the service's own login call (the sign-in screens have their own tests):
 // the browser keeps the refresh cookie, and the reloaded app restores the session from it.
-export async function openSignedIn(context, email, { path = '/calls/dialpad' } = {}) {
+export async function openSignedIn(context, email, { path = '/calls/dialpad', weakPcs = false } = {}) {
   const page = await context.newPage();
-  await page.evaluateOnNewDocument(recordPeerConnections);
+  await page.evaluateOnNewDocument(recordPeerConnections, weakPcs);
   await page.goto(`${APP_URL}/`);
   await waitForText(page, 'Get started', 30000);
   const status = await page.evaluate(
@@ -65,6 +77,44 @@ export async function waitRegistered(extension, timeout = 30000) {
 
 export const byTestId = (id) => `[data-testid="${id}"]`;
 export const byLabel = (label) => `[aria-label="${label.replace(/"/g, '\\"')}"]`;
+
+/**
+ * A real mouse click at the centre of the element, as a person clicks, without an element handle: the
+ * DevTools protocol keeps a handle's element alive (and the detached screen around it) until it is disposed.
+ */
+export async function clickCentre(page, selector, timeout = 20000) {
+  const at = await waitFor(
+    () =>
+      page.evaluate((sel) => {
+        const r = document.querySelector(sel)?.getBoundingClientRect();
+        return r && r.width && r.height ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;
+      }, selector),
+    { timeout, what: selector },
+  );
+  await page.mouse.click(at.x, at.y);
+}
+
+/**
+ * What the page itself still holds after a collection: for each object of that constructor (by its global
+ * name), `describe` (a function of the object, run in the page) answers a value; answers the list.
+ */
+export async function liveObjects(page, constructorName, describe) {
+  const cdp = await page.createCDPSession();
+  try {
+    await cdp.send('HeapProfiler.collectGarbage');
+    const proto = await cdp.send('Runtime.evaluate', { expression: `${constructorName}.prototype`, objectGroup: 'live' });
+    const found = await cdp.send('Runtime.queryObjects', { prototypeObjectId: proto.result.objectId, objectGroup: 'live' });
+    const r = await cdp.send('Runtime.callFunctionOn', {
+      objectId: found.objects.objectId,
+      functionDeclaration: `function () { const d = ${describe}; return this.filter((o) => !Object.prototype.hasOwnProperty.call(o, 'constructor')).map(d); }`,
+      returnByValue: true,
+    });
+    return r.result.value;
+  } finally {
+    await cdp.send('Runtime.releaseObjectGroup', { objectGroup: 'live' }).catch(() => undefined);
+    await cdp.detach().catch(() => undefined);
+  }
+}
 
 /** Presses the control with that accessibility label once it shows. */
 export async function press(page, label) {
@@ -146,13 +196,13 @@ export async function dialogText(page) {
 }
 
 /** Signs a user into the real shell: tokens into its keychain through the bridge, then a reload. */
-export async function signInShell(shell, email) {
+export async function signInShell(shell, email, { weakPcs = false } = {}) {
   const { stackCall } = await import('../session/support.mjs');
   const r = await stackCall('POST', '/v2/portal/auth/mobile/login', { email, password: PASSWORD });
   const { token, refreshToken } = r.body?.data ?? {};
   if (!token) throw new Error(`login of ${email} answered ${r.status}`);
   const page = shell.page;
-  await page.evaluateOnNewDocument(recordPeerConnections);
+  await page.evaluateOnNewDocument(recordPeerConnections, weakPcs);
   await page.evaluate(
     async (t, rt) => {
       // about calls, signed in past the sign-in screens: onboarding (tested in e2e/settings) marked seen

@@ -3,6 +3,7 @@
 // answering and ending; `CallEngine` is the one that is built.
 import { SessionState, UserAgent, type Session } from 'sip.js';
 import { releaseStream, stopAudio, stopRingback } from '../media/callAudio';
+import { forgetHeardConnection } from '../media/remoteAudio';
 import { onSipLineHealthChange, onSipTransportLost } from '../line/lineReadiness';
 import { latchNamesCall, onPreInviteCallCancelled, TEARDOWN_IN_FLIGHT_TTL_MS, type LatchKey } from './wake/preInvite';
 import { CALL_END_REASON_LABEL } from '../sipErrors';
@@ -158,9 +159,11 @@ export abstract class EngineBase {
     stopRingback();
     stopInboundRing();
     stopAudio();
+    forgetHeardConnection();
     releaseStream(this.slots.localStreamRef.current);
     this.slots.localStreamRef.current = null;
     this.slots.sessionRef.current = null;
+    this.outboundHeard = null;
     if (withTeardownMarker) this.setTeardownMarker();
   }
 

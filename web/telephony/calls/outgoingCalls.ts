@@ -192,6 +192,7 @@ export abstract class OutgoingCalls extends EngineBase {
       });
     } catch (error) {
       settle();
+      if (this.outboundHeard?.inviter === inviter) this.outboundHeard = null;
       if (this.current === inviter) {
         this.slots.sessionRef.current = null;
         this.set.setCallState('idle');

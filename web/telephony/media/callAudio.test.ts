@@ -5,6 +5,7 @@ import {
   startInboundRing,
   startRingback,
   stopInboundRing,
+  stopRingback,
   switchInputDevice,
   type Player,
 } from './callAudio';
@@ -78,6 +79,40 @@ describe('ringtone refused by autoplay', () => {
     expect(players).toHaveLength(2);
     expect(players[0].paused).toBe(true);
     expect(players[1]).toMatchObject({ loop: true, volume: 0.7, paused: false });
+  });
+});
+
+describe('ringback and ringtone players once done with', () => {
+  // The page's own audio elements: each call makes a player, and one let go must drop its source, or
+  // the engine keeps its media player until a collection.
+  const made: HTMLAudioElement[] = [];
+  beforeEach(() => {
+    made.length = 0;
+    jest.spyOn(HTMLMediaElement.prototype, 'play').mockImplementation(() => Promise.resolve());
+    jest.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => undefined);
+    jest.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => undefined);
+    __setPlayerFactory((path) => {
+      const el = new Audio(path || '/assets/sounds/tone.mp3');
+      made.push(el);
+      return el;
+    });
+  });
+  afterEach(() => jest.restoreAllMocks());
+
+  it.each([
+    ['a stopped ringback', () => (startRingback(), stopRingback())],
+    ['a ringback started again', () => (startRingback(), startRingback())],
+    ['a stopped ringtone', () => (startInboundRing(), stopInboundRing())],
+    ['a ringtone started again', () => (startInboundRing(), startInboundRing())],
+  ])('%s drops its source and is paused; the one playing keeps its own', (_what, run) => {
+    run();
+    const [first, second] = made;
+    expect(first.hasAttribute('src')).toBe(false);
+    expect(HTMLMediaElement.prototype.pause).toHaveBeenCalled();
+    expect(HTMLMediaElement.prototype.load).toHaveBeenCalled();
+    if (second) expect(second.hasAttribute('src')).toBe(true);
+    stopRingback();
+    stopInboundRing();
   });
 });
 

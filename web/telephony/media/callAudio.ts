@@ -53,6 +53,8 @@ export interface Player {
   currentTime: number;
   play: () => Promise<void> | void;
   pause: () => void;
+  removeAttribute?: (name: string) => void;
+  load?: () => void;
 }
 
 let createPlayer = (path: string): Player => new Audio(path) as unknown as Player;
@@ -136,8 +138,21 @@ function silence(p: Player | null): void {
   }
 }
 
+// A player that is done with drops its source at once: each call makes its own, and one let go still
+// holding a loaded source keeps the engine's media player (and its buffers) until a collection.
+function release(p: Player | null): void {
+  if (!p) return;
+  silence(p);
+  try {
+    p.removeAttribute?.('src');
+    p.load?.();
+  } catch {
+    // already gone
+  }
+}
+
 export function startRingback(): void {
-  if (ringback) silence(ringback);
+  if (ringback) release(ringback);
   try {
     const p = createPlayer(soundPath(RINGBACK_SOUND));
     p.loop = true;
@@ -151,7 +166,7 @@ export function startRingback(): void {
 
 export function stopRingback(): void {
   if (!ringback) return;
-  silence(ringback);
+  release(ringback);
   ringback = null;
 }
 
@@ -246,7 +261,7 @@ export function trackInboundRingPlay(
 }
 
 export function startInboundRing(_options?: unknown): void {
-  if (ringtone) silence(ringtone);
+  if (ringtone) release(ringtone);
   try {
     const p = createPlayer(soundPath(RINGTONE_SOUND));
     p.loop = true;
@@ -267,7 +282,7 @@ export function startInboundRing(_options?: unknown): void {
 export function stopInboundRing(_options?: unknown): void {
   clearInboundRingBlocked();
   if (!ringtone) return;
-  silence(ringtone);
+  release(ringtone);
   ringtone = null;
 }
 

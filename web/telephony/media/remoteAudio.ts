@@ -1,7 +1,7 @@
 // The page plays the far end of exactly one call: the call the user talks to. Each connection keeps one
 // stream of its inbound audio tracks, so switching between calls (swap, promotion, a consult and back)
 // hands the audio element that call's stream again instead of leaving the previous call's on it.
-// Index: playCallAudio, playConnectionAudio, heardConnection.
+// Index: playCallAudio, playConnectionAudio, heardConnection, forgetHeardConnection.
 import type { Session } from 'sip.js';
 
 import { applyRemoteSinkId, getRemoteAudioElement } from './callAudio';
@@ -59,4 +59,9 @@ export function heardConnection(): RTCPeerConnection | null {
   if (!heard || typeof document === 'undefined') return null;
   const el = document.querySelector('audio[data-orvik-remote]') as HTMLAudioElement | null;
   return el && el.srcObject === streams.get(heard) ? heard : null;
+}
+
+/** The calls are over (the element was emptied): the page holds on to none of their connections. */
+export function forgetHeardConnection(): void {
+  heard = null;
 }

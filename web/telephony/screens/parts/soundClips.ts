@@ -32,9 +32,14 @@ export function dtmfClipName(key: string): ClipName | null {
 }
 
 export interface Clip {
-  replay(): Promise<void>;
+  /** Plays the clip from the start once `before` (the playback mode, say) has settled. */
+  replay(before?: () => Promise<unknown>): Promise<void>;
+  /** Lets the clip's media go; a sound already asked for is heard to its end first. */
   release(): void;
 }
+
+// How long a released clip may take to finish a sound asked for before it goes anyway.
+const RELEASE_AFTER_PLAY_MS = 3000;
 
 function clipUri(name: ClipName): string {
   const ref: unknown = SOURCES[name];
@@ -56,23 +61,48 @@ export async function loadClip(name: ClipName): Promise<Clip | null> {
   } catch {
     return null;
   }
+  // A sound is asked for from the press until its end. A clip released meanwhile (the hang-up sound of
+  // a screen the call's end takes away) lets go once it has been heard; one let go while a play was
+  // still on its way would sit waiting for a source, and the engine would keep it for good.
+  let sounding = false;
+  let released = false;
+  let freed = false;
+  let fallback: ReturnType<typeof setTimeout> | null = null;
+  const free = () => {
+    if (freed) return;
+    freed = true;
+    if (fallback) clearTimeout(fallback);
+    try {
+      audio.pause();
+      audio.removeAttribute('src');
+      audio.load?.();
+    } catch {
+      // already gone
+    }
+  };
+  const quiet = () => {
+    sounding = false;
+    if (released) free();
+  };
+  audio.addEventListener?.('ended', quiet);
   return {
-    async replay() {
+    async replay(before) {
+      if (released) return;
+      sounding = true;
       try {
+        await before?.();
         audio.currentTime = 0;
         await audio.play();
       } catch {
         // a clip that cannot play stays silent
+        quiet();
       }
     },
     release() {
-      try {
-        audio.pause();
-        audio.removeAttribute('src');
-        audio.load?.();
-      } catch {
-        // already gone
-      }
+      if (released) return;
+      released = true;
+      if (!sounding) free();
+      else fallback = setTimeout(free, RELEASE_AFTER_PLAY_MS);
     },
   };
 }

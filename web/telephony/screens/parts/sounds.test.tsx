@@ -14,7 +14,18 @@ jest.mock('../../media/callAudio', () => ({
 jest.mock('./soundClips', () => ({
   dtmfClipName: (k: string) => `dtmf-${k}`,
   loadClips: async (names: string[]) =>
-    new Map(names.map((n) => [n, { replay: async () => void mockSteps.push(`play ${n}`), release: () => undefined }])),
+    new Map(
+      names.map((n) => [
+        n,
+        {
+          replay: async (before?: () => Promise<unknown>) => {
+            await before?.();
+            mockSteps.push(`play ${n}`);
+          },
+          release: () => undefined,
+        },
+      ]),
+    ),
 }));
 jest.mock('../../../src/preferences', () => ({ usePreferences: () => ({ preferences: { toneDialpad: true, toneCallControl: true } }) }));
 

@@ -8,8 +8,7 @@ import { loadClips, type Clip, type ClipName } from './soundClips';
 export const CALL_CONTROL_AUDIO_MODE = { playsInSilentModeIOS: false, shouldDuckAndroid: true, staysActiveInBackground: false };
 
 async function playWithMode(clip: Clip): Promise<void> {
-  await setPlaybackAudioMode(CALL_CONTROL_AUDIO_MODE).catch(() => undefined);
-  await clip.replay().catch(() => undefined);
+  await clip.replay(() => setPlaybackAudioMode(CALL_CONTROL_AUDIO_MODE).catch(() => undefined)).catch(() => undefined);
   await setPlaybackAudioMode(CALL_CONTROL_AUDIO_MODE).catch(() => undefined);
 }
 
