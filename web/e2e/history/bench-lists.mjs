@@ -26,7 +26,8 @@ const ALL_LISTS = [
   { name: 'directory', tab: 'calls', top: 'Contacts', row: '[data-testid^="contact-call-"]' },
   { name: 'recents', tab: 'calls', top: 'Recents', row: '[data-testid^="recent-"]' },
   { name: 'voicemail', tab: 'calls', top: 'Voicemail', row: '[data-testid^="voicemail-row-"]' },
-  { name: 'fax list', tab: 'messages', top: 'Fax', row: '[data-testid^="fax-row-"]' },
+  // Opening the fax list marks its unread faxes read: how often the list is read back for that.
+  { name: 'fax list', tab: 'messages', top: 'Fax', row: '[data-testid^="fax-row-"]', reads: '/v2/portal/vorn/fax/list', marks: /^\/v2\/portal\/vorn\/fax\/[^/]+\/read$/ },
   { name: 'follow-ups', tab: 'tasks', row: '[data-testid^="my-follow-up-"]' },
   { name: 'inbox', tab: 'messages', top: 'SMS', row: '[data-testid^="conversation-row-"]' },
 ];
@@ -110,7 +111,7 @@ function original(file, line, column) {
     }
     maps.set(file, consumer);
   }
-  const pos = maps.get(file)?.originalPositionFor({ line: line + 1, column });
+  const pos = line >= 0 ? maps.get(file)?.originalPositionFor({ line: line + 1, column }) : null;
   return pos?.source ? `${pos.source.replace(/^.*?(node_modules\/|web\/)/, '')}:${pos.line}${pos.name ? ` ${pos.name}` : ''}` : null;
 }
 
@@ -196,6 +197,7 @@ async function openList(page, list) {
 }
 
 async function benchList(page, cdp, list) {
+  const seq = (await control('GET', 'requests?path=__none__')).body?.lastSeq ?? 0;
   const open = await openList(page, list);
   await sleep(1500); // the first batches and the queries' follow-ups settle
   const before = await metrics(cdp);
@@ -206,6 +208,13 @@ async function benchList(page, cdp, list) {
   const trace = tracing ? await tracing.stop() : null;
   const after = await metrics(cdp);
   const secs = SCROLL_MS / 1000;
+  let listReads;
+  let marks;
+  if (list.reads) {
+    const got = (await control('GET', `requests?since=${seq}`)).body?.requests ?? [];
+    listReads = got.filter((q) => q.path === list.reads).length;
+    marks = got.filter((q) => q.method === 'PATCH' && list.marks.test(q.path)).length;
+  }
   const per = (k) => ((after[k] - before[k]) * 1000) / secs; // ms of main thread per second scrolled
   return {
     open,
@@ -221,6 +230,8 @@ async function benchList(page, cdp, list) {
     reads: r.reads / secs,
     rows: r.rows,
     range: r.range,
+    listReads,
+    marks,
     top: profile ? topFunctions(profile) : null,
     trace,
   };
@@ -271,6 +282,8 @@ const FIGURES = [
   ['layouts per s', 'layouts'],
   ['element box reads per s (row measuring)', 'reads'],
   ['rows in the page at the end', 'rows'],
+  ['unread marked read on opening', 'marks'],
+  ['list reads from opening to the end', 'listReads'],
 ];
 console.log(`\nLong lists in the real shell: ${SCROLL_MS / 1000} s of scrolling the same ${STRETCH_PX} px stretch at ${SPEED_PX_PER_MS * 1000} px/s`);
 console.log(`generated fixture sizes ${SIZES.join(' and ')}; load average (1 min) at each size: ${SIZES.map((s) => loads[s]).join(' / ')}`);
@@ -280,7 +293,7 @@ for (const list of LISTS) {
   const b = results[big]?.[list.name] ?? {};
   console.log(`\n${list.name}${a.error || b.error ? `  (failed: ${a.error ?? b.error})` : ''}`);
   console.log(`  ${'figure'.padEnd(42)} ${String(small).padStart(9)} ${String(big).padStart(9)}   ratio`);
-  for (const [label, key, d] of FIGURES) console.log(`  ${label.padEnd(42)} ${fmt(a[key], d).padStart(9)} ${fmt(b[key], d).padStart(9)}   ${ratio(b[key], a[key])}`);
+  for (const [label, key, d] of FIGURES) if (a[key] !== undefined || b[key] !== undefined) console.log(`  ${label.padEnd(42)} ${fmt(a[key], d).padStart(9)} ${fmt(b[key], d).padStart(9)}   ${ratio(b[key], a[key])}`);
   for (const [size, r] of [[small, a], [big, b]]) {
     if (r.top) {
       console.log(`  top functions while scrolling at ${size} (self ms over ${SCROLL_MS / 1000} s):`);
