@@ -18,4 +18,7 @@ module.exports = {
     '/node_modules/react-native-reanimated/plugin/',
   ],
   setupFiles: ['<rootDir>/jest.setup.js'],
+  // A deadline, not a measure: tests wait on events or fake timers, and a loaded or two-core machine
+  // (the suite runs beside the end-to-end files) can take many seconds to render a screen.
+  testTimeout: 60_000,
 };

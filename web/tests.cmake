@@ -2,7 +2,8 @@
 # end-to-end file (web/e2e/**/*.e2e.mjs). See web/e2e/lib/README.md for the naming rules.
 set(WEB_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
-add_test(NAME web.jest COMMAND npx jest --ci WORKING_DIRECTORY "${WEB_DIR}")
+# Half the cores: the end-to-end files run beside it.
+add_test(NAME web.jest COMMAND npx jest --ci --maxWorkers=50% WORKING_DIRECTORY "${WEB_DIR}")
 set_tests_properties(web.jest PROPERTIES TIMEOUT 900 ENVIRONMENT "ORVIK_BUILD_CONFIG=${ORVIK_BUILD_CONFIG}")
 
 file(GLOB_RECURSE web_e2e_files CONFIGURE_DEPENDS "${WEB_DIR}/e2e/*.e2e.mjs")
@@ -15,7 +16,8 @@ foreach(file IN LISTS web_e2e_files)
     WORKING_DIRECTORY "${WEB_DIR}")
   set(env "ORVIK_SHELL_BIN=$<TARGET_FILE:orvik-phone>" "ORVIK_SHELL_NEXT_BIN=$<TARGET_FILE:orvik-phone-next>"
           "ORVIK_WEB_DIST=${ORVIK_WEB_DIST}")
-  set(props TIMEOUT 600)
+  # A deadline for a slow or loaded machine (the screen sweep walks every screen in four appearances).
+  set(props TIMEOUT 900)
   set(locks "")
   if(rel MATCHES "stack")
     # Stack tests reset and read the one running stack's state, so they take its lock too.

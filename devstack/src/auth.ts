@@ -58,6 +58,7 @@ function newSession(user: User, orgId: string) {
   const refreshToken = `rt_${randomBytes(24).toString('base64url')}`;
   state.sessions.set(id, { id, userId: user.id, orgId, refreshToken, revoked: false, createdAt: new Date().toISOString() });
   state.refreshIndex.set(refreshToken, id);
+  state.sessionsChanged();
   return { token: signAccessToken(user.id, orgId, id), refreshToken };
 }
 
@@ -188,6 +189,7 @@ export function registerAuth(r: Router) {
     const session = state.sessions.get(ctx.auth!.sessionId)!;
     // Later refreshes mint tokens for the organisation switched to.
     session.orgId = orgId;
+    state.sessionsChanged();
     const token = signAccessToken(user.id, orgId, session.id);
     return envelope({ token, organizationId: orgId, availableOrganizations: state.availableOrganizations(user) });
   });
@@ -195,6 +197,7 @@ export function registerAuth(r: Router) {
   r.post('auth/logout', (ctx) => {
     const session = state.sessions.get(ctx.auth!.sessionId);
     if (session) session.revoked = true;
+    state.sessionsChanged();
     refreshCookie(ctx, '', 0);
     return envelope({}, 'Logged out');
   });
@@ -203,6 +206,7 @@ export function registerAuth(r: Router) {
     const user = state.userById(ctx.auth!.userId)!;
     user.deleted = true;
     for (const s of state.sessions.values()) if (s.userId === user.id) s.revoked = true;
+    state.sessionsChanged();
     return envelope({}, 'Account deleted');
   });
 }

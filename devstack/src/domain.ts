@@ -116,6 +116,18 @@ function contactRecord(c: Rec): Rec {
   return { id: c.id, phoneNumber: c.phoneNumber, firstName: c.firstName, lastName: c.lastName, email: c.email, isBlocked: !!c.isBlocked, isOptedOut: !!c.isOptedOut, createdAt: iso(BASE - 86_400_000 * 30), callerNameResolved: c.callerNameResolved ?? null, callerNameSource: c.callerNameSource ?? null, callerGeo: c.callerGeo ?? null, tags: c.tags ?? [] };
 }
 
+const digitsOf = (s: string) => s.replace(/\D/g, '');
+
+/**
+ * A list search matches the name, the number or the last text; a search written as a phone number
+ * ("(512) 555-0167", "555-0167", "+1 512 555 0167") is compared by its digits, as the hosted service does.
+ */
+export function matchesSearch(r: Rec, search: string): boolean {
+  if (`${r.contactName ?? ''} ${r.contactPhone} ${r.lastMessage}`.toLowerCase().includes(search)) return true;
+  const digits = digitsOf(search);
+  return /^[\d\s().+-]+$/.test(search) && digits.length >= 2 && digitsOf(r.contactPhone ?? '').includes(digits);
+}
+
 // Lists sort newest activity first; the cursor names the last row of the previous page.
 function listConversations(ctx: Ctx) {
   requireProduct(ctx, 'plorn');
@@ -130,7 +142,7 @@ function listConversations(ctx: Ctx) {
   // The "archived" filter is the archive view itself; every other view leaves archived rows out.
   if (filter !== 'archived') rows = rows.filter((r: Rec) => (archived === 'true' ? r.isArchived : !r.isArchived));
   if (phone) rows = rows.filter((r: Rec) => r.businessPhoneNumber === phone);
-  if (search) rows = rows.filter((r: Rec) => `${r.contactName ?? ''} ${r.contactPhone} ${r.lastMessage}`.toLowerCase().includes(search));
+  if (search) rows = rows.filter((r: Rec) => matchesSearch(r, search));
   if (filter === 'unread') rows = rows.filter((r: Rec) => r.unreadCount > 0);
   else if (filter === 'starred') rows = rows.filter((r: Rec) => r.isStarred);
   else if (filter === 'spam') rows = rows.filter((r: Rec) => r.isSpam);

@@ -15,6 +15,8 @@ export interface EdgeCallReport {
   answeredAt?: number;
   endedAt: number;
   code?: number;
+  /** The caller withheld its number: the callee's record names no one. */
+  withheld?: boolean;
 }
 
 /** The report's body: one key=value per line (SIP user parts cannot hold a line break). */
@@ -34,7 +36,10 @@ export function parseEdgeReport(body: string): EdgeCallReport | null {
   const startedAt = num('t0');
   const endedAt = num('t1');
   if ((event !== 'answered' && event !== 'failed') || !caller || !callee || !startedAt || !endedAt) return null;
-  return { event, caller, callee, callId: (kv.get('callid') ?? '').slice(0, 128), startedAt, answeredAt: num('ta'), endedAt, code: num('code') };
+  return {
+    event, caller, callee, callId: (kv.get('callid') ?? '').slice(0, 128), startedAt, answeredAt: num('ta'), endedAt, code: num('code'),
+    withheld: kv.get('withheld') === '1',
+  };
 }
 
 const extensionByNumber = (n: string): Rec | undefined => (state.data.extensions as Rec[]).find((e) => e.extension === n);
@@ -54,7 +59,11 @@ export function recordEdgeCall(r: EdgeCallReport): Rec[] {
   if (from) made.push({ ...base, id: `cdr_${from.extension}_e${seq}`, extensionId: from.id, orgId: from.orgId, direction: 'outbound', remoteParty: r.callee, metadata: {} });
   if (to) {
     const declined = !answered && r.code === 603;
-    made.push({ ...base, id: `cdr_${to.extension}_e${seq}`, extensionId: to.id, orgId: to.orgId, direction: 'inbound', remoteParty: r.caller, metadata: declined ? { outcome: 'declined' } : {} });
+    const caller = r.withheld ? 'anonymous' : r.caller;
+    made.push({
+      ...base, src: caller, isInternal: internal && !r.withheld, id: `cdr_${to.extension}_e${seq}`, extensionId: to.id, orgId: to.orgId,
+      direction: 'inbound', remoteParty: caller, metadata: declined ? { outcome: 'declined' } : {},
+    });
   }
   (state.data.cdrs as Rec[]).push(...made);
   return made;

@@ -9,8 +9,8 @@ import { control, record, takeDelay, takeFault } from './control.js';
 import { ApiError, errorBody, parseBody, readRaw, sendError, sendJson, splitPath, type Body, type Ctx } from './http.js';
 import { portal, controlRouter } from './routes.js';
 import { edgeDnd } from './sip.js';
-import { state } from './state.js';
-import { attachSocket, isAllowedOrigin } from './socket.js';
+import { SESSIONS_FILE, state } from './state.js';
+import { attachSocket, io, isAllowedOrigin } from './socket.js';
 import { serveApp, serveDownload, serveIngest, serveStorage, serveWww } from './hosts.js';
 import { listenForEdgeCalls } from './edgeCalls.js';
 
@@ -177,13 +177,21 @@ process.on('uncaughtException', (e) => console.error('[devstack] uncaught', e));
 process.on('unhandledRejection', (e) => console.error('[devstack] unhandled', e));
 
 if (process.argv[1] && import.meta.url.endsWith(process.argv[1].split('/').pop()!)) {
+  state.keepSessionsIn(SESSIONS_FILE);
   const server = await startServer();
   console.log(`[devstack] service on https://${cfg.apiHost}:${cfg.httpsPort} (127.0.0.1)`);
   const edge = await listenForEdgeCalls();
   console.log(`[devstack] call reports from the SIP edge on udp 127.0.0.1:${edge.address().port}`);
   void control;
   void syncEdgeDnd();
-  const stop = () => server.close(() => process.exit(0));
+  // Stopping closes every connection at once, the realtime sockets too: clients see the service go away and
+  // reconnect to the next instance by themselves, instead of holding sockets to a process that takes no more.
+  const stop = () => {
+    io.close();
+    server.closeAllConnections();
+    edge.close();
+    process.exit(0);
+  };
   process.on('SIGTERM', stop);
   process.on('SIGINT', stop);
 }

@@ -1,6 +1,6 @@
 // In-memory service state, seeded from fixtures/fixture.json and restored from it on reset.
 import { randomBytes } from 'node:crypto';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { DEVSTACK_DIR, STATE_DIR } from './config.js';
 
@@ -46,8 +46,13 @@ function loadSecrets(): { jwtSecret: string; turnSecret: string } {
 }
 export const secrets = loadSecrets();
 
+/** Where the stack's service keeps its sessions, so a restart of the service signs nobody out. */
+export const SESSIONS_FILE = join(STATE_DIR, 'sessions.json');
+
 export class State {
   fx!: Rec;
+  /** The file the sessions are kept in (the stack's own service only; test instances keep them in memory). */
+  private sessionsFile: string | null = null;
   users!: User[];
   sessions = new Map<string, Session>();
   refreshIndex = new Map<string, string>();
@@ -73,6 +78,34 @@ export class State {
     this.seq = 1000;
     this.data = structuredClone(this.fx);
     for (const hook of this.resetHooks ?? []) hook();
+    this.sessionsChanged();
+  }
+
+  /**
+   * Keeps the sessions and their refresh tokens in a file from now on, starting from what it holds: the
+   * hosted service outlives its own restarts, and so do the sign-ins made against this one.
+   */
+  keepSessionsIn(file: string) {
+    this.sessionsFile = file;
+    if (!existsSync(file)) return this.sessionsChanged();
+    try {
+      const kept = JSON.parse(readFileSync(file, 'utf8')) as { sessions?: Session[] };
+      for (const s of kept.sessions ?? []) {
+        if (!s || typeof s.id !== 'string' || typeof s.refreshToken !== 'string') continue;
+        this.sessions.set(s.id, s);
+        this.refreshIndex.set(s.refreshToken, s.id);
+      }
+    } catch (e) {
+      console.error(`[devstack] ignoring unreadable ${file}: ${(e as Error).message}`);
+    }
+  }
+
+  /** Called after every change to a session (created, revoked, moved to another organisation). */
+  sessionsChanged() {
+    if (!this.sessionsFile) return;
+    const tmp = `${this.sessionsFile}.tmp`;
+    writeFileSync(tmp, JSON.stringify({ sessions: [...this.sessions.values()] }), { mode: 0o600 });
+    renameSync(tmp, this.sessionsFile);
   }
 
   /** Runs now and after every reset: modules that derive state (media, timers) from the fixture. */

@@ -23,6 +23,16 @@ describe('messaging and settings endpoints', () => {
     assert.equal(t2.messages.length, 10);
   });
 
+  it('finds a conversation by its number written as the inbox shows it, and by name or text as before', async () => {
+    const found = async (search: string) =>
+      (await api('GET', `messages/conversations?search=${encodeURIComponent(search)}`, { token })).body.data.map((c: any) => c.contactPhone);
+    for (const q of ['(512) 555-0167', '555-0167', '+1 (512) 555-0167', '5125550167', '512.555.0167']) assert.ok((await found(q)).includes('+15125550167'), q);
+    assert.deepEqual(await found('(512) 555-0167'), ['+15125550167']);
+    assert.ok((await found('Maria')).includes('+15125550123'));
+    // words with digits in them are text, not a number
+    assert.deepEqual(await found('room 0167'), []);
+  });
+
   it('keeps a sent message, repeats a send with the same Idempotency-Key once, and refuses opted-out contacts', async () => {
     const id = encodeURIComponent('+15125550145:+15125550100');
     const headers = { 'idempotency-key': '0b6f6f2e-93d4-4b8e-9d0e-3c3b7a7f0a11' };

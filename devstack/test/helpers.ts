@@ -1,5 +1,6 @@
 // Shared helpers of the contract tests: HTTPS to the running stack (names under .localhost go to loopback).
-import { readFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { openSync, readFileSync, writeFileSync } from 'node:fs';
 import { Agent, request } from 'node:https';
 import { join } from 'node:path';
 import type { LookupFunction } from 'node:net';
@@ -120,4 +121,36 @@ export async function eventOf(s: TestSocket, event: string, test: (p: any) => bo
     await new Promise((r) => setTimeout(r, 25));
   }
   throw new Error(`no ${event} within ${ms} ms (seen: ${s.seen.map((e) => e.event).join(', ')})`);
+}
+
+const alive = (pid: number) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+/**
+ * Restarts the stack's own service the way devstack/stop and devstack/start do it (same process group, log
+ * and pid file); answers the times the old one was gone and the new one answered.
+ */
+export async function restartService(): Promise<{ stoppedAt: number; answeredAt: number }> {
+  const pidFile = join(STATE_DIR, 'service.pid');
+  const pid = Number(readFileSync(pidFile, 'utf8').trim());
+  try { process.kill(-pid, 'SIGTERM'); } catch { if (alive(pid)) process.kill(pid, 'SIGTERM'); }
+  for (let i = 0; i < 100 && alive(pid); i++) await new Promise((r) => setTimeout(r, 50));
+  if (alive(pid)) throw new Error('the service did not stop within 5 s');
+  const stoppedAt = Date.now();
+  const log = openSync(join(STATE_DIR, 'logs', 'service.log'), 'a');
+  const child = spawn(process.execPath, ['--import', 'tsx', 'src/main.ts'], { cwd: join(STATE_DIR, '..'), detached: true, stdio: ['ignore', log, log] });
+  child.unref();
+  writeFileSync(pidFile, `${child.pid}\n`);
+  for (let i = 0; i < 400; i++) {
+    const r = await http('GET', `${cfg.apiOrigin}/__devstack/health`).catch(() => null);
+    if (r?.status === 200) return { stoppedAt, answeredAt: Date.now() };
+    await new Promise((res) => setTimeout(res, 50));
+  }
+  throw new Error('the service did not answer within 20 s of its start');
 }

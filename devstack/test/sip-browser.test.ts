@@ -156,6 +156,38 @@ describe('SIP edge with SIP.js in Chromium', () => {
     for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
   });
 
+  it('lets an extension withhold its number (anonymous From with Privacy: id) and refuses a From naming another', async () => {
+    const alice = await phone('alice@acme.test');
+    const bob = await phone('bob@acme.test');
+    const aliceToken = (await login('alice@acme.test')).token;
+    const bobToken = (await login('bob@acme.test')).token;
+    const edgeRecords = async (token: string, callId: string) =>
+      ((await api('GET', 'vorn/my/cdrs?limit=200', { token })).body.data.records as any[]).filter((r) => r.callId === callId);
+    const call = (headers: string[], from: { uri: string; name?: string }) =>
+      alice.page.evaluate((h, f) => (window as any).sipCall('1002', 'korvanet.localhost', h, f), headers, from);
+    await bob.page.evaluate(() => { (window as any).autoAnswer = true; });
+
+    assert.equal((await call(['Privacy: id'], { uri: 'sip:anonymous@korvanet.localhost', name: 'Anonymous' })).state, 'established');
+    const invite: string = await bob.page.evaluate(() => (window as any).lastInvite.data);
+    assert.match(invite, /^From: "Anonymous" <sip:anonymous@korvanet\.localhost>/m);
+    // nothing in what the callee receives names the caller: no identity header, no credentials
+    assert.doesNotMatch(invite, /1001|alice/i);
+    assert.doesNotMatch(invite, /^(P-Asserted-Identity|Remote-Party-ID|Proxy-Authorization):/im);
+    const withheld = await alice.page.evaluate(() => (window as any).lastCallId as string);
+    await alice.page.evaluate(() => (window as any).hangup());
+    // the edge knows who called: the caller's history has the call, the callee's names no one
+    await waitFor(async () => (await edgeRecords(bobToken, withheld)).length === 1, "the withheld call in bob's history");
+    const [inb] = await edgeRecords(bobToken, withheld);
+    const [out] = await edgeRecords(aliceToken, withheld);
+    assert.deepEqual([inb.src, inb.remoteParty, inb.direction], ['anonymous', 'anonymous', 'inbound']);
+    assert.deepEqual([out.src, out.remoteParty, out.direction], ['1001', '1002', 'outbound']);
+
+    // An anonymous From without Privacy: id, or one naming another extension, is still refused.
+    assert.equal((await call([], { uri: 'sip:anonymous@korvanet.localhost' })).code, 403);
+    assert.equal((await call(['Privacy: id'], { uri: 'sip:1002@korvanet.localhost', name: 'Bob Baker' })).code, 403);
+    for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
+  });
+
   it('obeys the REGISTER and answer switches', async () => {
     const bob = await phone('bob@acme.test');
     await ctl('POST', 'sip/reject-register', { extension: '1002', code: 503, reason: 'Maintenance' });

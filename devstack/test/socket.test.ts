@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { io as connect, type Socket } from 'socket.io-client';
-import { agent, API_ORIGIN, ctl, login, reset } from './helpers.js';
+import { agent, api, API_ORIGIN, ctl, login, reset, restartService } from './helpers.js';
 
 const sockets: Socket[] = [];
 function open(token: string): Socket & { ready: Promise<any> } {
@@ -50,6 +50,30 @@ describe('realtime socket', () => {
     assert.equal((await ctl('POST', 'socket/drop', { email: 'alice@acme.test' })).body.dropped, 1);
     assert.equal((await again).organizationId, 'org_acme');
     assert.equal(alice.connected, true);
+  });
+
+  it('survives a restart of the service: its sockets close at the stop, sessions stay, clients come back', { skip: process.env.DEVSTACK_API_ORIGIN ? 'restarts the stack\'s own service' : false }, async () => {
+    const alice = await login('alice@acme.test');
+    const gone = await login('bob@acme.test');
+    assert.equal((await api('POST', 'auth/logout', { token: gone.token, body: {} })).status, 200);
+    const s = open(alice.token);
+    await s.ready;
+    const closed = new Promise<string>((res) => s.once('disconnect', res));
+    const back = new Promise<any>((res) => s.once('connect', () => s.once('session:ready', res)));
+    // the old process closes its sockets and exits on the stop signal (restartService waits 5 s at most)
+    await restartService();
+    assert.equal(await closed, 'transport close');
+    assert.equal((await back).organizationId, 'org_acme');
+    assert.equal((await api('GET', 'auth/session', { token: alice.token })).status, 200);
+    const refreshed = await api('POST', 'auth/refresh', { body: { refreshToken: alice.refreshToken } });
+    assert.equal(refreshed.status, 200);
+    assert.equal((await api('GET', 'auth/session', { token: refreshed.body.token })).status, 200);
+    // a session ended before the restart stays ended
+    assert.equal((await api('POST', 'auth/refresh', { body: { refreshToken: gone.refreshToken } })).status, 401);
+    // a reset still forgets every session, also across the next restart
+    await reset();
+    await restartService();
+    assert.equal((await api('GET', 'auth/session', { token: alice.token })).status, 401);
   });
 
   it('relays conversation presence and typing to the other viewers', async () => {

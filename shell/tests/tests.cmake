@@ -39,14 +39,16 @@ add_executable(orvik-shell-tests
   tests/unit/json_text_test.cpp
   tests/unit/navigation_test.cpp
   tests/unit/notification_test.cpp
+  tests/unit/qt_test_main.cpp
   tests/unit/single_instance_test.cpp
+  tests/unit/state_file_test.cpp
   tests/unit/store_test.cpp
   tests/unit/update_test.cpp
   tests/unit/window_state_test.cpp
   tools/embed/csp.cpp
   "${fixture_assets_cpp}")
 target_include_directories(orvik-shell-tests PRIVATE src/platform tools/embed)
-target_link_libraries(orvik-shell-tests PRIVATE orvik_shell orvik_manifest GTest::gtest_main)
+target_link_libraries(orvik-shell-tests PRIVATE orvik_shell orvik_manifest GTest::gtest)
 target_compile_definitions(orvik-shell-tests PRIVATE
   ORVIK_FIXTURE_DIST="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixture-dist"
   ORVIK_BUILD_CONFIG_PATH="${ORVIK_BUILD_CONFIG}"

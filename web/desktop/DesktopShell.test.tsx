@@ -2,7 +2,7 @@
 import React, { useEffect } from 'react';
 
 import { renderDom } from '../ui/testing/testDom';
-import { DesktopShellView } from './DesktopShell';
+import { DesktopShellView, popOutClearance, POP_OUT_CLEARANCE } from './DesktopShell';
 
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
 
@@ -35,4 +35,13 @@ it.each([
   }
   expect(mounts).toBe(1);
   r.unmount();
+});
+
+it.each([
+  ['a signed-in browser tab of 480 or wider', 480, true, true, POP_OUT_CLEARANCE],
+  ['signed out (the button sits in the top bar)', 1280, false, true, 0],
+  ['below 480', 479, true, true, 0],
+  ['the shell, an installed app or a pop-up, which show no button', 1280, true, false, 0],
+])('headers keep room for the pinned pop-out button in %s', (_n, width, signedIn, offered, room) => {
+  expect(popOutClearance(width, signedIn, offered)).toBe(room);
 });

@@ -1,13 +1,30 @@
 // The frame around the screen stack for wide windows: signed out at 480 or wider it is the
 // "KORVANET Orvik" page with a centred column; signed in, the screens fill the window.
-// Exports: DesktopShell, DesktopShellView.
+// Exports: DesktopShell, DesktopShellView, popOutClearance, usePopOutClearance.
 import React from 'react';
 import { Linking, Pressable, StyleSheet, Text, useWindowDimensions, View } from 'react-native';
 
 import { buildConfig } from '../src/config/buildConfig';
 import { columnMaxWidth, COMPACT_DESKTOP_PX, PHONE_VIEWPORT_PX } from '../ui/frame/layout';
 import { useAuth } from '../session/AuthProvider';
-import { InstallPwaButton, IosAddToHomeNudge, PopOutButton } from './browserPieces';
+import { InstallPwaButton, IosAddToHomeNudge, PopOutButton, popOutOffered } from './browserPieces';
+
+/** The width the pinned "Pop out ↗" takes at the top right (12 from the edge, the button, a gap). */
+export const POP_OUT_CLEARANCE = 112;
+
+/**
+ * The room a header keeps free at its right end for the pinned pop-out button, which is drawn over
+ * everything in a signed-in browser tab of 480 or wider; 0 wherever the button is not there.
+ */
+export function popOutClearance(width: number, isAuthenticated: boolean, offered: boolean = popOutOffered()): number {
+  return offered && isAuthenticated && width >= PHONE_VIEWPORT_PX ? POP_OUT_CLEARANCE : 0;
+}
+
+export function usePopOutClearance(): number {
+  const { width } = useWindowDimensions();
+  const { isAuthenticated } = useAuth();
+  return popOutClearance(width, isAuthenticated);
+}
 
 // The children keep one place in the tree whatever the width and sign-in state: only the chrome
 // around them changes, so a resize across 480 px or a sign-in never remounts the screen stack.

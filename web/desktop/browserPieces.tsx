@@ -1,6 +1,6 @@
 // Pieces that only a browser tab shows (each renders nothing inside the shell): the pop-out
 // button, the install button and the iOS add-to-home nudge.
-// Exports: PopOutButton, InstallPwaButton, IosAddToHomeNudge, popOutFeatures.
+// Exports: PopOutButton, popOutOffered, InstallPwaButton, IosAddToHomeNudge, popOutFeatures.
 import React, { useEffect, useState } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 
@@ -13,8 +13,13 @@ export function popOutFeatures(availWidth: number | undefined): string {
   return `popup=yes,width=${width},height=900,top=64,left=${left}`;
 }
 
+/** Whether this page offers the pop-out: a browser tab that is neither an installed app nor a pop-up. */
+export function popOutOffered(): boolean {
+  return !(isDesktopShell() || typeof window === 'undefined' || isPWA() || window.opener);
+}
+
 export function PopOutButton() {
-  if (isDesktopShell() || typeof window === 'undefined' || isPWA() || window.opener) return null;
+  if (!popOutOffered()) return null;
   const popOut = () => {
     try {
       window.open(window.location.href, 'orvik-popout', popOutFeatures(window.screen?.availWidth));

@@ -47,6 +47,20 @@ describe('older-messages cursor', () => {
     expect(olderMessagesCursor(p)).toEqual(expected);
   });
 
+  // a send appends its message to the last page before the service answers; failed, it stays there
+  const sending = { ...msg(String(-Date.UTC(2026, 0, 6)), '2026-01-06T00:00:00.000Z'), status: 'sending' } as SmsMessage;
+  const failed = { ...msg(String(-Date.UTC(2026, 0, 6, 1)), '2026-01-06T01:00:00.000Z'), status: 'failed' } as SmsMessage;
+  const server = (n: number) => Array.from({ length: n }, (_, i) => msg(`s${i}`, `2026-01-05T10:${String(59 - i).padStart(2, '0')}:00Z`));
+  it.each([
+    ['a full page with a sending message appended still pages from its oldest', page([...server(50), sending]), { beforeAt: '2026-01-05T10:10:00.000Z', beforeId: 's49' }],
+    ['and with a failed one beside it', page([...server(50), sending, failed]), { beforeAt: '2026-01-05T10:10:00.000Z', beforeId: 's49' }],
+    ['a short page does not become full by one', page([...server(49), sending]), undefined],
+    ['wherever the client put its message', page([sending, ...server(50)]), { beforeAt: '2026-01-05T10:10:00.000Z', beforeId: 's49' }],
+    ['a page of nothing but client messages ends the conversation', page([sending, failed]), undefined],
+  ])('with messages of the client: %s', (_name, p, expected) => {
+    expect(olderMessagesCursor(p)).toEqual(expected);
+  });
+
   it('encodes the conversation id and the cursor in the path', () => {
     expect(conversationPagePath('+15125550123:+15125550100', { before: { beforeAt: '2026-01-05T07:30:00.000Z', beforeId: 'm 1' }, limit: 50 })).toBe(
       '/v2/portal/messages/conversations/%2B15125550123%3A%2B15125550100?beforeAt=2026-01-05T07%3A30%3A00.000Z&beforeId=m+1&limit=50',

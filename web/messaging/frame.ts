@@ -14,4 +14,5 @@ export { report, breadcrumb } from '../session/telemetry';
 export { usePreferences } from '../src/preferences';
 export { buildQuorvelUrl } from '../src/services/notificationRouter';
 export { isDesktopShell } from '../desktop/platform';
+export { usePopOutClearance } from '../desktop/DesktopShell';
 export { invokeShell } from '../desktop/shell';

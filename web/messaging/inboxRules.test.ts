@@ -47,12 +47,13 @@ describe('inbox rules', () => {
 
   it('lists the row actions with their labels', () => {
     expect(conversationRowActions(c('1', { isArchived: true, isSpam: false }), { pinned: true, blocked: false })).toEqual([
-      { key: 'pin', label: 'Unpin', destructive: false },
-      { key: 'unread', label: 'Mark Unread', destructive: false },
-      { key: 'archive', label: 'Unarchive', destructive: false },
-      { key: 'spam', label: 'Mark as Spam', destructive: false },
-      { key: 'block', label: 'Block Sender', destructive: true },
+      { key: 'pin', label: 'Unpin', destructive: false, icon: 'Pin' },
+      { key: 'unread', label: 'Mark Unread', destructive: false, icon: 'MailOpen' },
+      { key: 'archive', label: 'Unarchive', destructive: false, icon: 'ArchiveRestore' },
+      { key: 'spam', label: 'Mark as Spam', destructive: false, icon: 'ShieldAlert' },
+      { key: 'block', label: 'Block Sender', destructive: true, icon: 'Ban' },
     ]);
+    expect(conversationRowActions(c('1', { isSpam: true }), { pinned: false, blocked: true }).map((a) => a.icon)).toEqual(['Pin', 'MailOpen', 'Archive', 'ShieldCheck', 'Ban']);
     expect(conversationRowActions(c('1', { isSpam: true }), { pinned: false, blocked: true }).map((a) => [a.label, a.destructive])).toEqual([
       ['Pin to Top', false],
       ['Mark Unread', false],

@@ -68,19 +68,22 @@ export const spamLabel = (spam: boolean) => (spam ? 'Not Spam' : 'Mark as Spam')
 export const blockLabel = (blocked: boolean) => (blocked ? 'Unblock Sender' : 'Block Sender');
 
 export type RowActionKey = 'pin' | 'unread' | 'archive' | 'spam' | 'block';
+/** The icons of the row actions, by their names in the icon set. */
+export type RowActionIcon = 'Pin' | 'MailOpen' | 'Archive' | 'ArchiveRestore' | 'ShieldCheck' | 'ShieldAlert' | 'Ban';
 export interface RowAction {
   key: RowActionKey;
   label: string;
   destructive: boolean;
+  icon: RowActionIcon;
 }
 
 export function conversationRowActions(c: Conversation, { pinned, blocked }: { pinned: boolean; blocked: boolean }): RowAction[] {
   return [
-    { key: 'pin', label: pinned ? 'Unpin' : 'Pin to Top', destructive: false },
-    { key: 'unread', label: 'Mark Unread', destructive: false },
-    { key: 'archive', label: archiveLabel(!!c.isArchived), destructive: false },
-    { key: 'spam', label: spamLabel(!!c.isSpam), destructive: false },
-    { key: 'block', label: blockLabel(blocked), destructive: !blocked },
+    { key: 'pin', label: pinned ? 'Unpin' : 'Pin to Top', destructive: false, icon: 'Pin' },
+    { key: 'unread', label: 'Mark Unread', destructive: false, icon: 'MailOpen' },
+    { key: 'archive', label: archiveLabel(!!c.isArchived), destructive: false, icon: c.isArchived ? 'ArchiveRestore' : 'Archive' },
+    { key: 'spam', label: spamLabel(!!c.isSpam), destructive: false, icon: c.isSpam ? 'ShieldCheck' : 'ShieldAlert' },
+    { key: 'block', label: blockLabel(blocked), destructive: !blocked, icon: 'Ban' },
   ];
 }
 

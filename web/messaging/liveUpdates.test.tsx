@@ -45,6 +45,17 @@ describe('socket events', () => {
     expect(spy).not.toHaveBeenCalled();
   });
 
+  it('an arrival for a conversation not on screen leaves its kept thread out of date, fetching nothing', async () => {
+    const qc = testQueryClient();
+    qc.setQueryData(smsKeys.thread(ID), thread(['m1']));
+    qc.setQueryData(smsKeys.thread('other'), thread(['o1']));
+    handleInbound(qc, { conversationId: null, focused: true, contactPhone: null }, { conversationId: ID, contactPhone: '+15125550123', to: '+15125550100' });
+    await act(async () => undefined);
+    expect(qc.getQueryState(smsKeys.thread(ID))!.isInvalidated).toBe(true);
+    expect(qc.getQueryState(smsKeys.thread('other'))!.isInvalidated).toBe(false);
+    expect(standIn.calls).toEqual([]);
+  });
+
   it('marks an arrival read only while the conversation is focused', async () => {
     const qc = testQueryClient();
     handleInbound(qc, { ...open, focused: false }, { conversationId: ID });

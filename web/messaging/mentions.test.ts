@@ -1,4 +1,4 @@
-import { highlightMentions, insertMention, mentionSuggestions, mentionTrigger, mentionsStillInText } from './mentions';
+import { highlightMentions, insertMention, mentionPosition, mentionSuggestions, mentionTrigger, mentionsStillInText } from './mentions';
 import type { OrgUser } from './types';
 
 const u = (id: string, firstName: string | null, lastName: string | null, email = `${id}@acme.test`): OrgUser => ({ id, firstName, lastName, email, role: '' });
@@ -16,6 +16,19 @@ describe('mention trigger', () => {
     ['only the part before the caret counts', '@jo smith', 3, { query: 'jo', start: 0 }],
   ])('%s', (_n, text, pos, expected) => {
     expect(mentionTrigger(text, pos)).toEqual(expected);
+  });
+
+  // The web delivers the new selection after the text change: the caret the change carries is the
+  // one to read, or the query lags one key behind ("@er" would list the matches of "e").
+  it.each([
+    ['typing at the end: the change carries the caret', 'Ask @er', 7, 6, { query: 'er', start: 4 }],
+    ['typing in the middle', 'Ask @er today', 7, 6, { query: 'er', start: 4 }],
+    ['no caret with the change: the remembered end inside the text', 'Ask @er today', null, 7, { query: 'er', start: 4 }],
+    ['no caret, a remembered end past a shortened text: its end', 'Ask @e', null, 9, { query: 'e', start: 4 }],
+    ['no caret, nothing remembered yet: the end', '@jo', null, 0, { query: 'jo', start: 0 }],
+    ['a caret past the end of the mention', 'Ask @er, ok', 11, 6, null],
+  ])('%s', (_n, text, caret, remembered, expected) => {
+    expect(mentionTrigger(text, mentionPosition(text, caret, remembered))).toEqual(expected);
   });
 
   it('suggests by name or e-mail, at most six', () => {

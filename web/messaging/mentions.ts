@@ -14,6 +14,17 @@ export function mentionTrigger(text: string, position: number): { query: string;
   return { query, start: i };
 }
 
+/**
+ * Where the caret stood when the text changed. The web reports the selection after the change, so
+ * the caret the change itself carries wins; else the remembered selection end when it lies within
+ * the new text, else the text's end (also for a remembered 0, the field before any selection).
+ */
+export function mentionPosition(text: string, caretAtChange: number | null, remembered: number): number {
+  if (caretAtChange !== null && caretAtChange >= 0 && caretAtChange <= text.length) return caretAtChange;
+  const pos = remembered <= text.length ? remembered : text.length;
+  return pos === 0 ? text.length : pos;
+}
+
 export function mentionDisplayName(u: OrgUser): string {
   const name = [u.firstName, u.lastName].filter(Boolean).join(' ').trim();
   return name || u.email || 'teammate';

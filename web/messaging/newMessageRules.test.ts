@@ -1,21 +1,31 @@
-import { canSendNew, isPhoneLike, SendAttempt, targetNumber, toE164 } from './newMessageRules';
+import { canSendNew, isPhoneLike, recipientAfterTyping, SendAttempt, targetNumber, toE164 } from './newMessageRules';
 
 describe('new message target', () => {
   it.each([
     ['(512) 555-0123', '+15125550123'],
     ['1 512 555 0123', '+15125550123'],
     ['+44 20 7946 0958', '+442079460958'],
+    // a typed plus with ten digits is a whole international number, not a North American one
     ['+4412345678', '+4412345678'],
+    ['+32 2 123 45 67', '+3221234567'],
     ['5125550123', '+15125550123'],
   ])('%s is sent as %s', (typed, sent) => {
     expect(toE164(typed)).toBe(sent);
   });
 
-  it('is what the screen shows', () => {
-    expect(targetNumber({ contactPhone: '+15125550123', toText: 'Maria Lopez' })).toBe('+15125550123');
-    // the chip was removed by typing: a name that matches nobody is no target
-    expect(targetNumber({ contactPhone: null, toText: 'Mariaa' })).toBeNull();
-    expect(targetNumber({ contactPhone: null, toText: '(512) 555-0123' })).toBe('(512) 555-0123');
+  it.each([
+    ['the chosen contact', { contactPhone: '+15125550123', toText: 'Maria Lopez', recipientNumber: '+15125550123' }, '+15125550123'],
+    ['a phone-like field over an earlier number', { contactPhone: null, toText: '(512) 555-0199', recipientNumber: '+15125550123' }, '(512) 555-0199'],
+    // the field went from a number (or the number the screen opened with) to a name that matches nobody
+    ['the recipient number under a name', { contactPhone: null, toText: 'Mariaa', recipientNumber: '5125550123' }, '5125550123'],
+    ['nothing without any number', { contactPhone: null, toText: 'Mariaa', recipientNumber: null }, null],
+  ])('the target is %s', (_n, o, expected) => {
+    expect(targetNumber(o)).toBe(expected);
+  });
+
+  it('keeps the last number the field held', () => {
+    const typed = ['5', '51', '(512) 555-0123', '(512) 555-0123 M', 'Maria'].reduce<string | null>(recipientAfterTyping, '+15125559999');
+    expect(typed).toBe('(512) 555-0123');
   });
 
   it.each([

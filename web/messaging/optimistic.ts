@@ -24,25 +24,31 @@ export interface SendMessageVariables {
 }
 
 /**
- * From and to come from the conversation itself (its id holds the contact and the business number;
- * the contact's cached number wins), not from whatever message happens to be last.
+ * From and to are the template's (the last message of the thread's first page), turned to face
+ * outwards when the template came in: the contact is always the recipient. Without a template the
+ * conversation's own numbers stand in (its id holds the contact and the business number).
  */
-export function buildOptimisticMessage(
-  v: SendMessageVariables,
-  t: number,
-  contactPhone: string | null | undefined,
-): SmsMessage {
-  const from = conversationBusinessNumber(v.conversationId) ?? '';
-  const to = (contactPhone || conversationContactNumber(v.conversationId)) ?? '';
+export function sendingNumbers(
+  template: Pick<SmsMessage, 'direction' | 'from' | 'to' | 'fromPhoneNumber' | 'toPhoneNumber'> | null | undefined,
+  conversationId: string,
+): Pick<SmsMessage, 'from' | 'to' | 'fromPhoneNumber' | 'toPhoneNumber'> {
+  if (template) {
+    const t = template;
+    if (t.direction === 'inbound') return { from: t.to ?? '', to: t.from ?? '', fromPhoneNumber: t.toPhoneNumber ?? '', toPhoneNumber: t.fromPhoneNumber ?? '' };
+    return { from: t.from ?? '', to: t.to ?? '', fromPhoneNumber: t.fromPhoneNumber ?? '', toPhoneNumber: t.toPhoneNumber ?? '' };
+  }
+  const from = conversationBusinessNumber(conversationId) ?? '';
+  const to = conversationContactNumber(conversationId) ?? '';
+  return { from, to, fromPhoneNumber: from, toPhoneNumber: to };
+}
+
+export function buildOptimisticMessage(v: SendMessageVariables, t: number, template: SmsMessage | null | undefined): SmsMessage {
   const note = v.isInternalNote === true;
   return {
     id: optimisticId(t),
     conversationId: v.conversationId,
     direction: 'outbound',
-    from,
-    to,
-    fromPhoneNumber: from,
-    toPhoneNumber: to,
+    ...sendingNumbers(template, v.conversationId),
     body: v.body ?? '',
     status: note ? 'delivered' : 'sending',
     createdAt: new Date(t).toISOString(),

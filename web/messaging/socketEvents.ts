@@ -36,7 +36,13 @@ export function matchesOpenConversation(open: OpenConversation, p: MessageInboun
 export function handleInbound(qc: QueryClient, open: OpenConversation, p: MessageInboundPayload | undefined): void {
   recordSocketEvent('message:inbound');
   void qc.invalidateQueries({ queryKey: smsKeys.lists });
-  if (!matchesOpenConversation(open, p)) return;
+  if (!matchesOpenConversation(open, p)) {
+    // a thread kept from an earlier visit is out of date now: opened again, it loads anew instead
+    // of showing the conversation without the text its inbox row already shows (nothing is fetched
+    // for a thread not on screen)
+    if (p?.conversationId) void qc.invalidateQueries({ queryKey: smsKeys.thread(p.conversationId) });
+    return;
+  }
   const c = open.conversationId!;
   void qc.invalidateQueries({ queryKey: smsKeys.thread(c) });
   if (open.focused) {

@@ -2,7 +2,7 @@
 // has no biometric module: app lock is unsupported, authentication answers 'unavailable' and the
 // gates render nothing. Exports: APP_LOCK_TIMEOUT_OPTIONS, AppLockResult, AppLockCover,
 // isAppLockSupported, authenticateForAppLock, appLockResultOf, shouldLockOnResume,
-// decideAppLockCover, setAppSwitcherPrivacy, LOCKED_ALLOWED_SEGMENTS, isCallRoute.
+// decideAppLockCover, setAppSwitcherPrivacy, APP_LOCK_COPY.
 export const APP_LOCK_TIMEOUT_OPTIONS = [
   { sec: 0, label: 'Immediately' },
   { sec: 60, label: '1 min' },
@@ -12,9 +12,6 @@ export const APP_LOCK_TIMEOUT_OPTIONS = [
 
 export type AppLockResult = 'success' | 'failed' | 'unavailable';
 export type AppLockCover = 'none' | 'lock' | 'privacy';
-
-export const LOCKED_ALLOWED_SEGMENTS = ['in-call', 'incoming-call'];
-export const isCallRoute = (firstSegment: string | undefined) => !!firstSegment && LOCKED_ALLOWED_SEGMENTS.includes(firstSegment);
 
 export const isAppLockSupported = async (): Promise<boolean> => false;
 export const authenticateForAppLock = async (): Promise<AppLockResult> => 'unavailable';
@@ -46,3 +43,17 @@ export function decideAppLockCover(i: AppLockCoverInput): AppLockCover {
 }
 
 export const setAppSwitcherPrivacy = (_on: boolean): boolean => false;
+
+export const APP_LOCK_COPY = {
+  title: 'Orvik is locked',
+  message: 'Unlock with biometrics or your device passcode to continue. Incoming calls still ring.',
+  unavailableMessage:
+    "Biometric unlock isn't available right now. Set up Face ID, a fingerprint or a device passcode, then try again \u2014 or sign out.",
+  unlock: 'Unlock',
+  unlockLabel: 'Unlock Orvik',
+  tryAgain: 'Try again',
+  returnToCall: 'Return to call',
+  signOut: 'Sign out',
+} as const;
+
+export const KEYGUARD_COPY = { title: 'Phone is locked', message: 'Unlock your phone to open Orvik.', unlock: 'Unlock', unlockLabel: 'Unlock phone' } as const;

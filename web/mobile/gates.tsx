@@ -1,9 +1,5 @@
-// App-lock and keyguard gates in their desktop form: app lock is unsupported here and no lock
-// probe answers outside Android, so both render nothing. Exports: AppLockGate, KeyguardGate.
-export function AppLockGate(): null {
-  return null;
-}
-
-export function KeyguardGate(): null {
-  return null;
-}
+// The app-lock and keyguard gates the root layout mounts over every screen (./AppLockGate,
+// ./KeyguardGate). On the desktop app lock is unsupported and no lock probe answers, so both
+// render nothing. Exports: AppLockGate, KeyguardGate.
+export { AppLockGate } from './AppLockGate';
+export { KeyguardGate } from './KeyguardGate';

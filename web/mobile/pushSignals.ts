@@ -12,7 +12,10 @@ import { getToken } from '../session/tokenStorage';
 import { buildConfig } from '../src/config/buildConfig';
 import { awaitPinningInit } from '../src/security/sslPinning';
 import { addBreadcrumb, traceLaunch } from '../src/telemetry';
-import { lastPushWakeCallId, onPreInviteAnswer } from '../telephony/preInvite';
+import { getDeviceId } from '../session/pushRegistration';
+import { lastPushWakeCallId, onPreInviteAnswer, PUSH_WAKE_LOG_TAG, PUSH_WAKE_RECORD_TTL_MS } from '../telephony/preInvite';
+
+export { PUSH_WAKE_LOG_TAG, PUSH_WAKE_RECORD_TTL_MS };
 
 export const CALL_DECLINE_PATH = '/v2/portal/vorn/my/calls/decline';
 export const CALL_DECLINE_TIMEOUT_MS = 4_000;
@@ -28,11 +31,9 @@ export const PUSH_ACK_PATH = '/v2/portal/vorn/my/calls/push-ack';
 export const PUSH_ACK_TIMEOUT_MS = 5_000;
 export const PUSH_ACK_DEVICE_ID_BUDGET_MS = 250;
 export const PUSH_CANCEL_LOG_TAG = '[orvik-pushcancel]';
-export const PUSH_WAKE_LOG_TAG = '[orvik-pushwake]';
 export const SENT_MEMORY_MS = 300_000;
 export const SENT_MEMORY_SIZE = 32;
 export const FOREGROUND_WAKE_CALLERS = 8;
-export const PUSH_WAKE_RECORD_TTL_MS = 60_000;
 const SIGNAL_PINNING_WAIT_MS = 300;
 
 const PUSH_CALL_ID = /^[a-z][a-z0-9]{1,11}-\d{1,12}\.\d{1,9}$/;
@@ -74,8 +75,6 @@ const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error)).slice(0, 120);
 const pushWakeLog = (event: string, data: Record<string, unknown>) => console.log(`${PUSH_WAKE_LOG_TAG} ${event} ${JSON.stringify(data)}`);
 
-/** The web view registers no push device, so there is no device id to send. */
-const getDeviceId = async (): Promise<string | null> => null;
 const usableDeviceId = (id: unknown): string | null => (typeof id === 'string' && id.length > 0 && id.length <= 200 ? id : null);
 
 async function authorised(category: string): Promise<boolean> {

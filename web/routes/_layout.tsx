@@ -18,8 +18,10 @@ import { DesktopAutoUpdate } from '../settings/DesktopAutoUpdate';
 import { DesktopShell } from '../desktop/DesktopShell';
 import { CallKitProvider } from '../mobile/CallKitProvider';
 import { AppLockGate, KeyguardGate } from '../mobile/gates';
+import { setNotificationPresentationRule } from '../mobile/notifications';
 // Listens for the engine's pre-INVITE answer from load on.
 import '../mobile/pushSignals';
+import { UserStartupPrompts, useRootStartup } from '../mobile/startup';
 import { AuthProvider } from '../session/AuthProvider';
 import { createOrvikQueryClient } from '../session/queryClient';
 import { SocketProvider } from '../session/SocketProvider';
@@ -31,6 +33,8 @@ import { ActiveCallBanner } from '../telephony/screens/ActiveCallBanner';
 import { SipProvider } from '../telephony/SipProvider';
 import { DialLinkOpener, ErrorFallback, InCallNavigator } from '../ui/frame/RootFrame';
 import { fontFaces } from '../ui/fonts';
+import { NavigationTheme } from '../ui/frame/navigationTheme';
+import { screenFocusLayout } from '../ui/frame/screenFocus';
 import { SessionGate } from '../ui/frame/SessionGate';
 import { markReactMounted, useStartGate } from '../ui/frame/startGate';
 import { OfflineBanner } from '../ui/OfflineBanner';
@@ -38,6 +42,7 @@ import { ThemeProvider, useTheme } from '../ui/ThemeProvider';
 
 markReactMounted();
 void initSslPinning().catch(() => undefined);
+setNotificationPresentationRule();
 SplashScreen.preventAutoHideAsync().catch(() => undefined);
 const queryClient = createOrvikQueryClient();
 
@@ -49,16 +54,16 @@ function ThemedStatusBar() {
 const card = { presentation: 'card' } as const;
 const fullModal = { presentation: 'fullScreenModal' } as const;
 const fullModalNoSwipe = { presentation: 'fullScreenModal', gestureEnabled: false } as const;
+const formSheet = { presentation: 'formSheet' } as const;
 
 function RootStack() {
   const { colors } = useTheme();
   return (
-    <Stack screenOptions={{ headerShown: false, contentStyle: { backgroundColor: colors.bg.page } }}>
+    <Stack screenOptions={{ headerShown: false, contentStyle: { backgroundColor: colors.bg.page } }} screenLayout={screenFocusLayout}>
       <Stack.Screen name="(tabs)" />
       <Stack.Screen name="(auth)" />
       <Stack.Screen name="in-call" options={fullModalNoSwipe} />
       <Stack.Screen name="incoming-call" options={fullModalNoSwipe} />
-      <Stack.Screen name="transfer" options={fullModalNoSwipe} />
       <Stack.Screen name="sms/[conversationId]" options={card} />
       <Stack.Screen name="new-message" options={fullModal} />
       <Stack.Screen name="fax/[id]" options={card} />
@@ -66,6 +71,7 @@ function RootStack() {
       <Stack.Screen name="delete-account" options={fullModal} />
       <Stack.Screen name="profile-edit" options={card} />
       <Stack.Screen name="calls/[id]" options={card} />
+      <Stack.Screen name="transfer" options={formSheet} />
       <Stack.Screen name="notification-prefs" options={card} />
       <Stack.Screen name="audio-devices" options={card} />
       <Stack.Screen name="diagnostics" options={card} />
@@ -80,6 +86,7 @@ export default function RootLayout() {
   const [fontsLoaded, fontError] = useFonts(fontFaces);
   const ready = useStartGate(fontsLoaded || !!fontError, initSslPinning);
   const navRef = useNavigationContainerRef();
+  useRootStartup();
 
   useEffect(() => {
     try {
@@ -104,6 +111,7 @@ export default function RootLayout() {
               <QueryClientProvider client={queryClient}>
                 <AuthProvider>
                   <SessionGate>
+                    <UserStartupPrompts />
                     <SocketProvider>
                       <SipProvider>
                         <CallKitProvider>
@@ -115,7 +123,9 @@ export default function RootLayout() {
                             <OtherTabActiveBanner />
                             <ActiveCallBanner />
                             <DesktopShell>
-                              <RootStack />
+                              <NavigationTheme>
+                                <RootStack />
+                              </NavigationTheme>
                             </DesktopShell>
                             <AppLockGate />
                             <KeyguardGate />

@@ -267,11 +267,15 @@ describe('organisation switch, sign-out and deletion', () => {
     expect(result.current.isSwitchingOrg).toBe(false);
   });
 
-  it.each(['logout', 'deleteAccount'] as const)('%s clears tokens, account data and scoped keys', async (op) => {
+  it.each(['logout', 'deleteAccount'] as const)('%s clears tokens, account data, scoped keys and buffered call pushes', async (op) => {
     const { result } = await signedIn();
     await AsyncStorage.setItem('sms:pinned_conversations:u1:org_acme', '["c1"]');
     await AsyncStorage.setItem('@orvik/missed-calls-seen-at:u1:org_acme', '1');
+    await AsyncStorage.setItem('orvik:fcm-call:kv1-1736089200.42', '{"receivedAt":1}');
     await act(() => result.current[op]());
+    await act(async () => {
+      await jest.advanceTimersByTimeAsync(0);
+    });
     expect(result.current.isAuthenticated).toBe(false);
     expect(shell.keychain.size).toBe(0);
     expect(mockPrefs.clearAccountData).toHaveBeenCalled();

@@ -20,6 +20,8 @@ import {
 } from './request';
 import { breadcrumb, clearTelemetryUser } from './telemetry';
 import { clearTokens, getRefreshToken, getToken, hasStoredSessionCredential, setToken } from './tokenStorage';
+import { clearPushCallBuffer } from '../mobile/pushCalls';
+import { forgetPushTokenLocally, maybeRefreshOnForeground, registerPushToken, unregisterPushToken } from './pushRegistration';
 
 export type Product = 'vorn' | 'plorn' | (string & {});
 
@@ -82,6 +84,12 @@ export function userHasProduct(user: SessionUser | null | undefined, product: Pr
 }
 
 const AuthContext = createContext<AuthContextValue | null>(null);
+
+/** What a signed-out account leaves behind on this device: no push registration, no buffered call push. */
+function forgetPushState(): void {
+  forgetPushTokenLocally();
+  clearPushCallBuffer();
+}
 
 export function useAuth(): AuthContextValue {
   const value = useContext(AuthContext);
@@ -170,11 +178,13 @@ export function AuthProvider({ children }: { children: React.ReactNode }) {
       } catch {
         // ignore
       }
+      void registerPushToken().catch(() => undefined);
     },
     [resetOffline, setUser],
   );
 
   const signOutPath = useCallback(async (): Promise<RestoreResult> => {
+    forgetPushState();
     await clearAccountScoped(accountScopeOf(userRef.current));
     await clearTokens();
     resetOffline();
@@ -352,6 +362,8 @@ export function AuthProvider({ children }: { children: React.ReactNode }) {
 
   const logout = useCallback(async () => {
     const scope = accountScopeOf(userRef.current);
+    await unregisterPushToken().catch(() => undefined);
+    clearPushCallBuffer();
     try {
       await authApi.logout();
     } catch {
@@ -370,6 +382,7 @@ export function AuthProvider({ children }: { children: React.ReactNode }) {
     const answer = await authApi.deleteAccount();
     if (!answer?.success) throw new Error(answer?.message || 'Account deletion failed');
     const scope = accountScopeOf(userRef.current);
+    forgetPushState();
     prefsRef.current.clearAccountData();
     // the deleted account's scoped keys go too, as on sign-out
     await clearAccountScoped(scope);
@@ -444,6 +457,7 @@ export function AuthProvider({ children }: { children: React.ReactNode }) {
     registerAuthEvictionHandler(() => {
       const scope = accountScopeOf(userRef.current);
       generation.current += 1;
+      forgetPushState();
       prefsRef.current.clearAccountData();
       void clearAccountScoped(scope);
       void clearTokens();
@@ -479,7 +493,10 @@ export function AuthProvider({ children }: { children: React.ReactNode }) {
         clearOfflineTimer();
         void retryNow();
       }
-      if (state === 'active' && userRef.current) void authApi.refresh().catch(() => undefined);
+      if (state === 'active' && userRef.current) {
+        void authApi.refresh().catch(() => undefined);
+        void maybeRefreshOnForeground().catch(() => false);
+      }
     });
 
     return () => {

@@ -1,4 +1,4 @@
-import NetInfo from '@react-native-community/netinfo';
+import { onNetStateChange } from '../desktop/connectivity';
 import { buildConfig, isDesktopShell } from './frame';
 import { breadcrumb, report } from './telemetry';
 import { currentAppState, onAppStateChange } from './appState';
@@ -185,14 +185,10 @@ onAppStateChange((state) => {
   if (state === 'background') backgroundAt = Date.now();
 });
 
-try {
-  NetInfo.addEventListener((state) => {
-    offlineNow = state.isConnected === false;
-    if (offlineNow) offlineAt = Date.now();
-  });
-} catch {
-  // no connectivity monitor: treat the device as online
-}
+onNetStateChange((state) => {
+  offlineNow = state.isConnected === false;
+  if (offlineNow) offlineAt = Date.now();
+});
 
 function evict(): void {
   if (evicting || !evictionHandler) return;

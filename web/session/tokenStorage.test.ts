@@ -2,6 +2,7 @@ import { fakeShell } from './testing/sessionSupport';
 
 jest.mock('./frame', () => ({ isDesktopShell: jest.fn(() => true), shellInvoke: jest.fn() }));
 
+import { beforeSendEvent } from '../src/telemetry/filter';
 import * as frame from './frame';
 import * as store from './tokenStorage';
 import { isSessionEnded, markSessionEnded } from './sessionFlags';
@@ -114,5 +115,13 @@ describe('locked-keychain recognisers', () => {
   it('needs both a secure-store operation and the locked text', () => {
     expect(store.isSecureStoreLockedEvent(['Error: getValueWithKeyAsync', 'User interaction is not allowed'])).toBe(true);
     expect(store.isSecureStoreLockedEvent(['User interaction is not allowed'])).toBe(false);
+  });
+
+  it('are lent to the telemetry filter: a locked keychain is reported once a minute', () => {
+    const locked = () => ({
+      exception: { values: [{ type: 'Error', value: "Calling 'getValueWithKeyAsync' failed: User interaction is not allowed." }] },
+    });
+    const shell = { protocol: 'orvik:', hostname: 'localhost' };
+    expect([0, 30_000, 60_000].map((at) => beforeSendEvent(locked(), at, shell) !== null)).toEqual([true, false, true]);
   });
 });

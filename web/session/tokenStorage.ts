@@ -1,3 +1,4 @@
+import { registerTelemetryHooks } from '../src/telemetry/hooks';
 import { isDesktopShell, shellInvoke } from './frame';
 import { clearSessionEnded, setTerminalRefresh } from './sessionFlags';
 import { resetDeclineCapability } from './declineCapability';
@@ -234,6 +235,9 @@ export function isSecureStoreLockedEvent(texts: string[]): boolean {
     texts.some((t) => LOCKED_PATTERN.test(t))
   );
 }
+
+// Lent to the telemetry filter, which limits locked-keychain reports to one a minute.
+registerTelemetryHooks({ isSecureStoreLockedEvent });
 
 export function __resetTokenStorageForTests(): void {
   fallback.clear();

@@ -18,3 +18,4 @@ export { infoAlert, confirmAlert } from '../ui/alerts';
 export { formatPhone } from '../ui/format';
 export { useSip, isPreInviteAnswered } from '../telephony';
 export { useCallKit } from '../mobile/CallKitProvider';
+export { ReliabilityBanner } from '../mobile/reliability';

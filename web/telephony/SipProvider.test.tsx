@@ -41,13 +41,15 @@ jest.mock('./frame', () => ({
   describeSipPlatform: () => 'Linux; desktop',
   currentAppState: () => 'active',
   onAppStateChange: () => () => undefined,
+  fetchNetState: async () => ({ isConnected: true, type: 'other' }),
+  onNetStateChange: () => () => undefined,
   pbxApi: {},
   authApi: {},
 }));
 
 const KEYS = [
   'sipStatus', 'callState', 'remoteParty', 'remoteNumber', 'callContext', 'isMuted', 'isSpeaker', 'isOnHold', 'isHoldChanging',
-  'direction', 'sipErrorDetail', 'sipEvents', 'makeCall',
+  'direction', 'callStartedAt', 'sipErrorDetail', 'sipEvents', 'makeCall',
   'prepareCall', 'waitCallHeard', 'hangup', 'declineInbound', 'answer', 'toggleMute', 'toggleSpeaker',
   'switchInputDeviceLive', 'toggleHold', 'blindTransfer', 'sendDtmf', 'retryConnection', 'wakeConnect', 'clearPendingPreInviteLatches',
   'disarmTeardownInFlight', 'isLocalAcceptInFlight', 'endRingingInboundLocally', 'hasOutboundSession', 'getCallSessionIds',

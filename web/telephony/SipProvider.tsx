@@ -4,9 +4,8 @@
 import React, { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Registerer, Session, UserAgent } from 'sip.js';
 
-import { switchInputDevice } from './callAudio';
+import { callStartedAtOf, currentCallSlot, onCallClockChange } from './callClock';
 import { CallEngine } from './callEngine';
-import { peerConnectionOf } from './holdSdp';
 import { prepareCallMedia } from './sdpFactory';
 import { useCallControls } from './useCallControls';
 import {
@@ -101,10 +100,13 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
   const [heldRemoteParty, setHeldRemotePartyState] = useState('');
   const [hasHeldCall, setHasHeldCall] = useState(false);
   const [awaitingLine, setAwaitingLine] = useState(false);
+  const [callStartedAt, setCallStartedAt] = useState<number | null>(null);
 
   const uaRef = useRefOf<UserAgent | null>(null);
   const registererRef = useRefOf<Registerer | null>(null);
-  const sessionRef = useRefOf<Session | null>(null);
+  // The current call: every switch (a new call, swap, promotion) tells the timer whose length to show.
+  const [sessionRef] = useState(() => currentCallSlot<Session>((s) => setCallStartedAt(callStartedAtOf(s))));
+  useEffect(() => onCallClockChange(() => setCallStartedAt(callStartedAtOf(sessionRef.current))), [sessionRef]);
   const consultSessionRef = useRefOf<Session | null>(null);
   const heldSessionRef = useRefOf<Session | null>(null);
   const localStreamRef = useRefOf<{ getTracks: () => MediaStreamTrack[] } | null>(null);
@@ -252,13 +254,6 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
     sipLog,
     { infoAlert },
   );
-  const switchInputDeviceLive = useCallback(
-    async (deviceId: string) => {
-      const pc = peerConnectionOf(sessionRef.current);
-      if (pc) await switchInputDevice(pc, deviceId);
-    },
-    [sessionRef],
-  );
   const declinePending = useCallback((reason?: 'unanswered') => engine.declinePending(reason), [engine]);
   const sipEvents = eventsRef.current;
   const displayedStatus: SipStatus = awaitingLine && (sipStatus === 'idle' || sipStatus === 'error') ? 'connecting' : sipStatus;
@@ -275,6 +270,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       isOnHold,
       isHoldChanging,
       direction,
+      callStartedAt,
       sipErrorDetail,
       sipEvents,
       makeCall,
@@ -284,7 +280,6 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       declineInbound,
       answer,
       ...controls,
-      switchInputDeviceLive,
       retryConnection: registration.retryConnection,
       wakeConnect: registration.wakeConnect,
       clearPendingPreInviteLatches: () => engine.clearPendingPreInviteLatches(),
@@ -317,6 +312,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       isOnHold,
       isHoldChanging,
       direction,
+      callStartedAt,
       sipErrorDetail,
       sipEvents,
       makeCall,
@@ -326,7 +322,6 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       declineInbound,
       answer,
       controls,
-      switchInputDeviceLive,
       registration,
       engine,
       consultState,

@@ -282,13 +282,18 @@ export function setMuted(pc: RTCPeerConnection | null | undefined, muted: boolea
   }
 }
 
-export async function switchInputDevice(pc: RTCPeerConnection, deviceId: string): Promise<void> {
+/**
+ * Puts a microphone of that device in place of the call's; `enabled` carries the call's muted or held
+ * state over to the new track before it sends anything.
+ */
+export async function switchInputDevice(pc: RTCPeerConnection, deviceId: string, enabled = true): Promise<void> {
   const stream = await mediaDevices().getUserMedia({ audio: { deviceId: { exact: deviceId } }, video: false });
   const track = stream.getAudioTracks()[0];
   if (!track) {
     stream.getTracks().forEach((t) => t.stop());
     return;
   }
+  track.enabled = enabled;
   let replaced = 0;
   for (const sender of pc.getSenders()) {
     const old = sender.track;

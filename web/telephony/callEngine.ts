@@ -8,12 +8,12 @@ import {
   Inviter,
   SessionState,
   UserAgent,
+  type InviterOptions,
+  type Referral,
   type Session,
 } from 'sip.js';
 
 import {
-  getRemoteAudioElement,
-  applyRemoteSinkId,
   releaseStream,
   requestMicPermission,
   setMuted,
@@ -23,15 +23,17 @@ import {
   startInboundRing,
   startRingback,
   stopAudio,
-  stopInboundRing,
+  stopInboundRing as stopRingtone,
   stopRingback,
 } from './callAudio';
+import { stopBluetoothInbandRing } from './nativeCallBridges';
 import { isEngineEmergencyTarget, maybeHandleEmergencyDial, toSipDialTarget } from './dialTarget';
 import {
   DialCancelledError,
   SIP_NOT_READY_MESSAGE,
   SIP_READY_WAIT_MS,
   isSipIdentityMismatch,
+  onSipLineHealthChange,
   onSipTransportLost,
   type Ref,
 } from './lineReadiness';
@@ -74,11 +76,15 @@ import { prepareCallMedia } from './sdpFactory';
 import type { IncomingResponse } from 'sip.js/lib/core';
 
 import { watchFirstInboundPacket, watchOutboundRtp, watchPeerConnection } from './callDiagnostics';
+import { noteCallEstablished } from './callClock';
 import { CallWaiting } from './callWaiting';
-import { codecPreferenceModifier, peerConnectionOf } from './holdSdp';
+import { applyHeldMedia, codecPreferenceModifier, peerConnectionOf } from './holdSdp';
+import { REFER_REFUSAL, ReferralBook, referTargetOf, referVerdict } from './referral';
+import { playCallAudio, playConnectionAudio } from './remoteAudio';
 import { acceptForkedAnswers } from './recovery/forkedAnswer';
 import { attemptIceRestart, startIceWatchdog, type HoldModifiers, type WatchdogHost } from './recovery/iceRestart';
 import { firstAudioReceiver, startMediaStallWatchdog } from './recovery/mediaStall';
+import { moveDialogTo } from './recovery/rehome';
 import {
   CALL_ENDED_CONNECTION_LOST_MESSAGE,
   forceTerminated,
@@ -188,6 +194,12 @@ export interface EngineDeps {
 
 type Outcome = { statusCode: number; reasonPhrase: string };
 
+/** Whenever ringing stops: the ringtone, and the in-band ring of a phone's Bluetooth headset. */
+function stopInboundRing(): void {
+  stopRingtone();
+  stopBluetoothInbandRing();
+}
+
 const isInvitation = (s: unknown): s is Invitation => s instanceof Invitation;
 const isInviter = (s: unknown): s is Inviter => s instanceof Inviter;
 
@@ -211,6 +223,7 @@ export class CallEngine {
   private earlyMediaWatched = new WeakSet<Session>();
   private wired = new WeakSet<Session>();
   private rejectShown = new WeakSet<Session>();
+  private readonly referrals = new ReferralBook();
   private lastKnownNumber = new WeakMap<Session, string | null>();
   readonly waiting: CallWaiting;
   private inviteArrivedAt = 0;
@@ -252,6 +265,9 @@ export class CallEngine {
       }),
       onPreInviteCallCancelled((callId) => {
         if (this.declineLatch && latchNamesCall(this.declineLatch.key, callId)) this.disarmDeclineLatch();
+      }),
+      onSipLineHealthChange((h) => {
+        if (h.registered) this.rehomeOrphan();
       }),
     );
   }
@@ -371,12 +387,32 @@ export class CallEngine {
     this.stopWatchdogs = null;
   }
 
-  /** An orphaned dialog has no transport to carry a BYE: it ends here, with the connection-lost text. */
-  private endOrphanLocally(session: Session, why: string): void {
+  /**
+   * Moves the current call, when its signalling path died, onto the line's agent once that one is up again:
+   * the call is signalled as any other from then on (the far end's BYE ends it, a hang-up sends BYE).
+   */
+  private rehomeOrphan(session: Session | null = this.current): boolean {
+    if (!session || !this.orphaned.has(session)) return false;
+    if (!moveDialogTo(session, this.slots.uaRef.current as UserAgent)) return false;
+    this.orphaned.delete(session);
+    this.log('orphanedDialog.rehomed');
+    return true;
+  }
+
+  /**
+   * Ends an orphaned dialog here. A live socket, when the line has one again, still carries a BYE to the
+   * far end; without one nothing can tell it. `announce` shows the connection-lost text (not for a hang-up
+   * the user pressed).
+   */
+  private endOrphanLocally(session: Session, why: string, announce = true): void {
     this.orphaned.delete(session);
     this.log('orphanedDialog.endLocally', { why });
-    forceTerminated(session);
-    this.alert(CALL_END_REASON_LABEL.failed, CALL_ENDED_CONNECTION_LOST_MESSAGE);
+    if (session.state === SessionState.Established && moveDialogTo(session, this.slots.uaRef.current as UserAgent)) {
+      session.bye().catch(() => forceTerminated(session));
+    } else {
+      forceTerminated(session);
+    }
+    if (announce) this.alert(CALL_END_REASON_LABEL.failed, CALL_ENDED_CONNECTION_LOST_MESSAGE);
   }
 
   private notificationTag(session: Session): string {
@@ -453,19 +489,33 @@ export class CallEngine {
     if (!target || !uri) throw new Error('Invalid target URI');
 
     const hide = !!this.slots.prefsRef.current.hideCallerId;
-    this.set.setRemoteParty(number);
-    this.set.setRemoteNumber(hide ? null : number);
+    this.publishOutgoing(number, hide);
+    await this.placeOutgoing(new Inviter(ua, uri, this.outgoingOptions(hide)));
+  }
+
+  /** A withheld caller ID goes out as an anonymous From with Privacy: id; the edge still knows who calls. */
+  private outgoingOptions(hide: boolean): InviterOptions {
+    const realm = this.slots.realmRef.current;
+    return {
+      earlyMedia: true,
+      ...(hide ? { params: { fromDisplayName: 'Anonymous', fromUri: `sip:anonymous@${realm}` }, extraHeaders: ['Privacy: id'] } : {}),
+    };
+  }
+
+  private publishOutgoing(party: string, hide: boolean): void {
+    this.set.setRemoteParty(party);
+    this.set.setRemoteNumber(hide ? null : party);
     this.set.setCallContext?.(null);
     this.set.setDirection('outbound');
     this.set.setCallState('initiating');
     this.identityStage = 'none';
+  }
 
-    const inviter = new Inviter(ua, uri, {
-      earlyMedia: true,
-      ...(hide
-        ? { params: { fromDisplayName: 'Anonymous', fromUri: `sip:anonymous@${realm}` }, extraHeaders: ['Privacy: id'] }
-        : {}),
-    });
+  /**
+   * Sends an outgoing call's INVITE as the current call, with its ringback, caller identity and failure
+   * alert. `onRefused` hears a final failure response; a failure to send passes to the caller.
+   */
+  private async placeOutgoing(inviter: Inviter, onRefused?: (statusCode: number) => void): Promise<void> {
     this.slots.sessionRef.current = inviter;
     this.wireSessionEvents(inviter);
     acceptForkedAnswers(inviter, (s) => {
@@ -526,6 +576,7 @@ export class CallEngine {
           },
           onReject: (response) => {
             settle();
+            onRefused?.(response.message.statusCode ?? 0);
             const a = sipRejectUserAlert(response.message.statusCode, readReasonHeaders(response.message));
             if (a) {
               this.rejectShown.add(inviter);
@@ -580,7 +631,7 @@ export class CallEngine {
       const receiver = pc?.getReceivers().find((r) => r.track?.kind === 'audio');
       if (!receiver) return;
       // the far end's early audio (announcements, network ringback) is heard, not only counted
-      connectRemoteAudio(pc);
+      playConnectionAudio(pc);
       receiver.getStats().then(
         (stats) => {
           let packets = 0;
@@ -728,8 +779,86 @@ export class CallEngine {
         this.set.setRemoteParty(oldParty);
         this.set.setRemoteNumber(oldNumber);
         this.set.setCallState('established');
+        playCallAudio(old);
       },
     );
+  }
+
+  // --- transfers asked by the far end (referral.ts) ---
+
+  private onRefer(session: Session, referral: Referral): void {
+    const verdict = referVerdict({
+      isCurrent: this.current === session,
+      state: session.state,
+      consultRunning: !!this.slots.consultSessionRef.current,
+      target: referTargetOf(referral),
+      realm: this.slots.realmRef.current,
+    });
+    if (verdict !== 'follow') {
+      this.log('onRefer.refused', { reason: verdict });
+      referral.reject(REFER_REFUSAL).catch(() => undefined);
+      return;
+    }
+    referral.accept().then(
+      () => this.followReferral(session, referral),
+      (e) => report(e, { tags: { sipPhase: 'refer-accept' } }),
+    );
+  }
+
+  /** Calls the transfer target as any outgoing call; the referred call stays until the new one is up. */
+  private followReferral(referred: Session, referral: Referral): void {
+    if (this.current !== referred || referred.state !== SessionState.Established) return;
+    const hide = !!this.slots.prefsRef.current.hideCallerId;
+    const target = referral.referTo.uri;
+    const party = target.user ?? '';
+    this.log('onRefer.followed', { target: maskSipUserPart(party), replaces: !!referral.replaces });
+    let inviter: Inviter;
+    try {
+      inviter = referral.makeInviter(this.outgoingOptions(hide));
+    } catch (e) {
+      report(e, { tags: { sipPhase: 'refer-follow' } });
+      return;
+    }
+    const heldLocally = this.slots.isOnHoldRef.current;
+    this.referrals.add(inviter, referred, heldLocally);
+    // The user's voice leaves the referred call now; its far end hears nothing more of them.
+    applyHeldMedia(referred, true, this.slots.isMutedRef.current);
+    this.disarmWatchdogs();
+    if (heldLocally) {
+      this.slots.isOnHoldRef.current = false;
+      this.set.setIsOnHold(false);
+    }
+    this.publishOutgoing(party, hide);
+    // a 487 answers the user's own cancel, not a refusal by the target
+    this.placeOutgoing(inviter, (code) => code !== 487 && this.referrals.markFailed(inviter)).catch((e) => {
+      report(e, { tags: { sipPhase: 'refer-follow' } });
+      const after = this.referrals.ended(inviter);
+      if (after && 'restore' in after) this.restoreReferred(after.restore, after.heldLocally);
+      else if (referred.state === SessionState.Established) this.restoreReferred(referred, heldLocally);
+    });
+  }
+
+  /** The transfer target could not be reached: the user is back on the call that asked for it. */
+  private restoreReferred(session: Session, heldLocally: boolean): void {
+    if (session.state !== SessionState.Established) return;
+    this.log('onRefer.restored');
+    stopRingback();
+    this.slots.sessionRef.current = session;
+    this.set.setRemoteParty(formatRemoteParty(session as never));
+    this.set.setRemoteNumber(remoteNumberFromInvitation(session as never));
+    this.set.setCallContext?.(callContextFromSession(session));
+    this.set.setDirection(isInviter(session) ? 'outbound' : 'inbound');
+    this.set.setCallState('established');
+    this.slots.isOnHoldRef.current = heldLocally;
+    this.set.setIsOnHold(heldLocally);
+    applyHeldMedia(session, heldLocally, this.slots.isMutedRef.current);
+    const pc = peerConnectionOf(session);
+    this.armWatchdogs(session, pc);
+    playConnectionAudio(pc);
+    if (pc) {
+      const tracks = pc.getSenders().map((s) => s.track).filter((t): t is MediaStreamTrack => !!t);
+      this.slots.localStreamRef.current = tracks.length ? { getTracks: () => tracks } : null;
+    }
   }
 
   // --- call waiting (callWaiting.ts) ---
@@ -768,11 +897,7 @@ export class CallEngine {
         this.set.setRemoteNumber(line.number);
         this.lastKnownNumber.set(session, line.number);
       },
-      // The phone never dials what a peer names: transfers are ours to start, not the far end's.
-      onRefer: (referral) => {
-        this.log('onRefer.rejected');
-        referral.reject().catch(() => undefined);
-      },
+      onRefer: (referral) => this.onRefer(session, referral),
     };
     session.stateChange.addListener((state) => {
       breadcrumb('sip', `session ${state}`, { callId: sessionIdOf(session) });
@@ -812,10 +937,17 @@ export class CallEngine {
     watchOutboundRtp(pc, () => this.current === session && session.state === SessionState.Established, Date.now());
     if (!isInviter(session)) watchFirstInboundPacket(pc, this.inviteArrivedAt);
     this.armWatchdogs(session, pc);
+    noteCallEstablished(session);
     try {
-      connectRemoteAudio(pc);
+      // while a consult leg is up the user talks to its party; the call comes back to the ear after it
+      if (!this.slots.consultSessionRef.current) playConnectionAudio(pc);
     } catch (e) {
       report(e, { tags: { sipPhase: 'remote-audio' } });
+    }
+    const replaced = this.referrals.takeOver(session);
+    if (replaced) {
+      this.log('referral.connected');
+      replaced.bye().catch((e) => breadcrumb('sip', 'referred call BYE failed', { error: String(e) }));
     }
     this.closeNotificationOf(session);
     void startAudio().catch(() => undefined);
@@ -859,6 +991,34 @@ export class CallEngine {
       this.waiting.onHeldTerminated(session);
       return;
     }
+    if (session !== this.current && this.referrals.isReferredAway(session)) {
+      this.log('terminated.referredAway');
+      return;
+    }
+    if (this.current === session && this.referrals.has(session)) {
+      // SIP.js ends a refused call before it hands over the refusal: decide once that has been read.
+      queueMicrotask(() => this.afterReferralCall(session));
+      return;
+    }
+    this.endCurrent(session);
+  }
+
+  /** The call placed for a REFER ended: back to the referred call when the target refused, else over. */
+  private afterReferralCall(session: Session): void {
+    if (this.current !== session) return;
+    const after = this.referrals.ended(session);
+    if (after && 'restore' in after) {
+      if (this.localAccept === session) this.localAccept = null;
+      if (this.hangupFallback) clearTimeout(this.hangupFallback);
+      this.hangupFallback = null;
+      this.restoreReferred(after.restore, after.heldLocally);
+      return;
+    }
+    if (after) after.end.bye().catch(() => undefined);
+    this.endCurrent(session);
+  }
+
+  private endCurrent(session: Session): void {
     if (this.current === session && this.slots.heldSessionRef.current && this.waiting.onActiveTerminatedWithHeld()) {
       if (this.localAccept === session) this.localAccept = null;
       return;
@@ -972,8 +1132,10 @@ export class CallEngine {
       this.log('makeCall.awaitSip.cancelled', { reason: 'hangup' });
     }
     const session = this.current;
-    if (session && this.orphaned.has(session)) {
-      this.endOrphanLocally(session, 'hangup');
+    // An orphaned call goes out with a BYE through the line's new socket when there is one; otherwise it
+    // ends here. Either way the user ended it, so no connection-lost text follows.
+    if (session && this.orphaned.has(session) && !this.rehomeOrphan(session)) {
+      this.endOrphanLocally(session, 'user-hangup', false);
       return;
     }
     if (session) {
@@ -1086,31 +1248,4 @@ export class CallEngine {
   get latches() {
     return { answer: !!this.answerLatch, decline: !!this.declineLatch, teardownInFlight: this.teardownInFlight };
   }
-}
-
-const remoteStreams = new WeakMap<RTCPeerConnection, MediaStream>();
-
-/** Plays the connection's inbound audio; a second call for the same connection (early media, then answer) plays on. */
-function connectRemoteAudio(pc: RTCPeerConnection | undefined): void {
-  if (!pc || typeof MediaStream === 'undefined') return;
-  const el = getRemoteAudioElement();
-  const known = remoteStreams.get(pc);
-  if (known && el.srcObject === known) {
-    if (el.paused) void applyRemoteSinkId().then(() => el.play()).catch(() => undefined);
-    return;
-  }
-  const stream = new MediaStream();
-  remoteStreams.set(pc, stream);
-  for (const r of pc.getReceivers()) if (r.track && r.track.kind === 'audio') stream.addTrack(r.track);
-  el.srcObject = stream;
-  const play = () =>
-    applyRemoteSinkId()
-      .then(() => el.play())
-      .catch(() => undefined);
-  void play();
-  pc.addEventListener('track', (e: RTCTrackEvent) => {
-    if (e.track.kind !== 'audio' || stream.getTracks().includes(e.track)) return;
-    stream.addTrack(e.track);
-    void play();
-  });
 }

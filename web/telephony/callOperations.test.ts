@@ -2,8 +2,8 @@
 import { HOLD_WATCHDOG_MS } from './callOperations';
 import { dtmfInfoBody } from './dtmf';
 import { holdModifier, unholdModifier } from './holdSdp';
-import { sdpDirection as direction, setUpCallTests } from './testing/callTestSetup';
-import { callHarness } from './testing/callHarness';
+import { sdpDirection as direction, heardTracks, setUpCallTests } from './testing/callTestSetup';
+import { callHarness, type CallHarness } from './testing/callHarness';
 
 jest.mock('./telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
 jest.mock('./frame', () => jest.requireActual('./testing/frameStandIn').callFrameStandIn());
@@ -216,9 +216,66 @@ describe('swap', () => {
     expect(t.state.heldParty).toBe('Dana (2025550143)');
     expect(t.state.onHold).toBe(false);
     expect(t.state.holdChanging).toBe(false);
-    // The call now held sends no microphone; the resumed one does.
+    // The call now held sends no microphone; the resumed one does, and it is the one heard.
     expect(t.media.legs[1].pc.senders[0].track.enabled).toBe(false);
     expect(t.media.legs[0].pc.senders[0].track.enabled).toBe(true);
+    expect(heardTracks()).toEqual(['far-0']);
+
+    // and back again, as often as the user likes
+    for (const [heard, silent] of [[1, 0], [0, 1], [1, 0]]) {
+      await t.controls.swapCalls();
+      await t.settle();
+      expect(heardTracks()).toEqual([`far-${heard}`]);
+      expect(t.media.legs[heard].pc.senders[0].track.enabled).toBe(true);
+      expect(t.media.legs[silent].pc.senders[0].track.enabled).toBe(false);
+    }
+    expect(t.alerts).toEqual([]);
+  });
+
+  it('keeps the mute of the user across swaps: the resumed call gets it too', async () => {
+    const t = await callHarness();
+    await t.holdAndAnswer();
+    t.controls.toggleMute();
+    await t.controls.swapCalls();
+    await t.settle();
+    expect(t.media.legs.map((l) => l.pc.senders[0].track.enabled)).toEqual([false, false]);
+    t.controls.toggleMute();
+    expect(t.media.legs.map((l) => l.pc.senders[0].track.enabled)).toEqual([true, false]);
+  });
+
+  it.each([
+    ['the held call', [200, 481, 200], 'Dana (2025550143)', 'far-1'],
+    ['the held call', [200, 408, 200], 'Dana (2025550143)', 'far-1'],
+    ['the active call', [481], '3125550100', 'far-0'],
+    ['the active call', [408], '3125550100', 'far-0'],
+  ])('when %s answers %j it is gone: it ends, the other call goes on, and no "try again"', async (leg, answers, stays, heard) => {
+    const t = await callHarness();
+    await t.holdAndAnswer();
+    const gone = leg === 'the held call' ? t.slots.heldSessionRef.current! : t.slots.sessionRef.current!;
+    t.script.reinviteAnswers.push(...answers);
+    await t.controls.swapCalls();
+    // The scripted caller never ACKs its 200 OK, and SIP.js holds the BYE of an answered call until the
+    // ACK or its wait runs out; the wait also ends that call when it is the one that stays.
+    if (leg === 'the active call') await jest.advanceTimersByTimeAsync(32000);
+    else await t.settle();
+    expect(t.alerts).toEqual([]);
+    expect(gone.state).toBe('Terminated');
+    expect(t.state).toMatchObject({ callState: 'established', party: stays, hasHeld: false, onHold: false, holdChanging: false });
+    expect(heardTracks()).toEqual([heard]);
+  });
+
+  it('a refused hold leaves the call with its own modifiers: the next renegotiation does not hold it', async () => {
+    const t = await callHarness();
+    const { second } = await t.holdAndAnswer();
+    const active = t.slots.sessionRef.current!;
+    const before = active.sessionDescriptionHandlerModifiersReInvite;
+    t.script.reinviteAnswers.push(488);
+    await t.controls.swapCalls();
+    await t.settle();
+    expect(t.alerts).toEqual([['Swap failed', 'Could not switch calls. Please try again.']]);
+    expect(active.sessionDescriptionHandlerModifiersReInvite).toEqual(before);
+    expect(active.sessionDescriptionHandlerModifiersReInvite).not.toContain(holdModifier);
+    expect(t.slots.sessionRef.current?.id).toContain(second.callId);
   });
 
   it('when the second resume fails the first call is put back and "Swap failed" is shown', async () => {
@@ -232,5 +289,36 @@ describe('swap', () => {
     expect(direction(t.reinvites(second.callId).at(-1)!.body)).toBe('sendrecv');
     expect(t.state.onHold).toBe(false);
     expect(t.events.map((e) => e.event)).toContain('swapCalls.rolledBack');
+  });
+});
+
+describe('a microphone switch during calls', () => {
+  let opened: Array<{ kind: string; enabled: boolean; id: string; stop: () => void }>;
+  beforeEach(() => {
+    opened = [];
+    const getUserMedia = jest.fn(async () => {
+      const track = { kind: 'audio', enabled: true, id: `new-mic-${opened.length}`, stop: jest.fn() };
+      opened.push(track);
+      return { getAudioTracks: () => [track], getTracks: () => [track] };
+    });
+    Object.defineProperty(navigator, 'mediaDevices', { value: { getUserMedia }, configurable: true });
+  });
+  const micOf = (t: CallHarness, leg: number) => t.media.legs[leg].pc.senders[0].track as { id?: string; enabled: boolean };
+
+  it.each([
+    ['muted', (t: CallHarness) => t.controls.toggleMute(), (t: CallHarness) => t.controls.toggleMute()],
+    ['on hold', (t: CallHarness) => t.controls.toggleHold(), (t: CallHarness) => t.controls.toggleHold()],
+  ])('while %s keeps the far ends hearing nothing, and the undo gives the new microphone its voice', async (_name, enter, leave) => {
+    const t = await callHarness();
+    await t.holdAndAnswer();
+    await enter(t);
+    await t.settle();
+    await t.controls.switchInputDeviceLive('usb-headset');
+    // both calls are on the new microphone, and neither far end hears it
+    expect([micOf(t, 0).id, micOf(t, 1).id].sort()).toEqual(['new-mic-0', 'new-mic-1']);
+    expect([micOf(t, 0).enabled, micOf(t, 1).enabled]).toEqual([false, false]);
+    await leave(t);
+    await t.settle();
+    expect([micOf(t, 0).enabled, micOf(t, 1).enabled]).toEqual([false, true]);
   });
 });

@@ -3,12 +3,13 @@
 // Index: CallControls, ControlSlots, ControlSetters, HOLD_WATCHDOG_MS.
 import { SessionState, type Session, type UserAgent } from 'sip.js';
 
-import { setMuted, setSpeaker } from './callAudio';
+import { setMuted, setSpeaker, switchInputDevice } from './callAudio';
 import { sendDtmf } from './dtmf';
 import { applyHeldMedia, peerConnectionOf, sendHoldReinvite } from './holdSdp';
+import { playCallAudio } from './remoteAudio';
 import type { Ref } from './lineReadiness';
 import { callContextFromSession, mapSipError, remoteNumberFromInvitation } from './sipErrors';
-import { report } from './telemetry';
+import { breadcrumb, report } from './telemetry';
 import type { CallContext, ConsultState, SipLog } from './types';
 
 export const HOLD_WATCHDOG_MS = 15000;
@@ -85,6 +86,22 @@ export class CallControls {
     setMuted(pc, next || this.slots.isOnHoldRef.current);
     this.slots.isMutedRef.current = next;
     this.set.setIsMuted(next);
+  }
+
+  /**
+   * Moves the live calls to another microphone at once. The current call keeps its mute and hold, a
+   * held call stays silent and a consult leg keeps talking; only the current call's failure is shown.
+   */
+  async switchInputDeviceLive(deviceId: string): Promise<void> {
+    const current = peerConnectionOf(this.current);
+    const held = peerConnectionOf(this.slots.heldSessionRef.current);
+    const consult = peerConnectionOf(this.slots.consultSessionRef.current);
+    const others = async (pc: RTCPeerConnection | undefined, enabled: boolean) => {
+      if (pc) await switchInputDevice(pc, deviceId, enabled).catch((e) => breadcrumb('sip', 'microphone switch failed on a second call', { error: String(e) }));
+    };
+    await others(held, false);
+    await others(consult, true);
+    if (current) await switchInputDevice(current, deviceId, !(this.slots.isMutedRef.current || this.slots.isOnHoldRef.current));
   }
 
   toggleSpeaker(): void {
@@ -181,16 +198,26 @@ export class CallControls {
       if (!outcome.accepted) {
         this.log('swapCalls.reinviteRejected', { label, code: outcome.code, reason: outcome.reason });
         report(`SIP re-INVITE (${label}) rejected: ${outcome.code}`, { level: 'warning', tags: { sipStatus: outcome.code } });
-        throw new Error(`re-INVITE ${label} rejected: ${outcome.code}`);
+        throw new SwapStepError(label, outcome.code);
       }
     };
     try {
-      await step(active, true, 'hold-active');
+      try {
+        await step(active, true, 'hold-active');
+      } catch (e) {
+        // A call that is gone cannot be swapped away from: the engine promotes the held one in its place.
+        if (endIfGone(active, e)) {
+          this.log('swapCalls.activeGone');
+          return;
+        }
+        throw e;
+      }
       applyHeldMedia(active, true, this.slots.isMutedRef.current);
       try {
         await step(held, false, 'unhold-held');
       } catch (e) {
-        this.log('swapCalls.unholdFailed.rollback');
+        const heldGone = endIfGone(held, e);
+        this.log(heldGone ? 'swapCalls.heldGone' : 'swapCalls.unholdFailed.rollback');
         try {
           await step(active, false, 'rollback-unhold-active');
           this.setHeld(active, false);
@@ -199,6 +226,9 @@ export class CallControls {
           this.log('swapCalls.rollbackFailed');
           this.setHeld(active, true);
         }
+        // The held caller hung up (or its call was lost): the user stays on the call they had, and
+        // the pill goes with the call; there is nothing to try again.
+        if (heldGone) return;
         throw e;
       }
       applyHeldMedia(held, false, this.slots.isMutedRef.current);
@@ -214,6 +244,7 @@ export class CallControls {
       this.set.setCallContext?.(callContextFromSession(held));
       this.slots.isOnHoldRef.current = false;
       this.set.setIsOnHold(false);
+      playCallAudio(held);
       this.log('swapCalls.done');
     } catch (e) {
       this.log('swapCalls.threw', { error: e instanceof Error ? e.message : String(e) });
@@ -225,4 +256,25 @@ export class CallControls {
       this.set.setIsHoldChanging(false);
     }
   }
+}
+
+class SwapStepError extends Error {
+  constructor(
+    label: string,
+    readonly code: number,
+  ) {
+    super(`re-INVITE ${label} rejected: ${code}`);
+  }
+}
+
+/**
+ * A re-INVITE that failed because its call is over: the call ended meanwhile, or the far end answered
+ * 481 or 408, after which the dialog is gone (RFC 3261 12.2.1.2) and is ended here with a BYE.
+ */
+function endIfGone(session: Session, failure: unknown): boolean {
+  if (session.state !== SessionState.Established) return true;
+  const code = failure instanceof SwapStepError ? failure.code : 0;
+  if (code !== 481 && code !== 408) return false;
+  session.bye().catch(() => undefined);
+  return true;
 }

@@ -1,6 +1,6 @@
 // Call waiting and the held call on real SIP.js sessions over the scripted peer, with fake timers.
 import { WAITING_CALL_TIMEOUT_MS } from './callWaiting';
-import { sdpDirection as direction, setUpCallTests } from './testing/callTestSetup';
+import { sdpDirection as direction, heardTracks, setUpCallTests } from './testing/callTestSetup';
 import { callHarness, type CallHarness } from './testing/callHarness';
 
 jest.mock('./telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
@@ -90,6 +90,8 @@ describe('hold and answer', () => {
     expect(t.state).toMatchObject({
       callState: 'established', party: 'Dana (2025550143)', hasHeld: true, heldParty: '3125550100', onHold: false, holdChanging: false, pending: null,
     });
+    // the user hears the call just answered, not the one on hold
+    expect(heardTracks()).toEqual(['far-1']);
   });
 
   it('a 488 to the hold shows "Hold failed" and leaves the waiting call waiting', async () => {
@@ -159,6 +161,7 @@ describe('the held call when the active one ends', () => {
     expect(t.reinvites(first.callId).map((m) => direction(m.body))).toEqual(['sendonly', 'sendrecv']);
     expect(t.state).toMatchObject({ callState: 'established', party: '3125550100', direction: 'outbound', hasHeld: false, heldParty: '', onHold: false, holdChanging: false });
     expect(t.media.legs[0].pc.senders[0].track.enabled).toBe(true);
+    expect(heardTracks()).toEqual(['far-0']);
   });
 
   it('stays on hold when it was marked to be kept held', async () => {
@@ -170,6 +173,7 @@ describe('the held call when the active one ends', () => {
     expect(t.reinvites(first.callId)).toHaveLength(1);
     expect(t.state).toMatchObject({ callState: 'established', onHold: true, holdChanging: false });
     expect(t.media.legs[0].pc.senders[0].track.enabled).toBe(false);
+    expect(heardTracks()).toEqual(['far-0']);
   });
 
   it('a held call that ends by itself only clears the pill', async () => {

@@ -8,6 +8,7 @@ import { requestMicPermission } from './callAudio';
 import { applyHeldMedia, codecPreferenceModifier, sendHoldReinvite } from './holdSdp';
 import type { Ref } from './lineReadiness';
 import { callContextFromSession, formatRemoteParty, isClientMediaEnvironmentError, remoteNumberFromInvitation } from './sipErrors';
+import { playCallAudio } from './remoteAudio';
 import { maskRemotePartyLabel } from './sipMask';
 import { breadcrumb, report } from './telemetry';
 import type { CallContext, CallDirection, CallState, PendingCall, SipLog } from './types';
@@ -288,6 +289,8 @@ export class CallWaiting {
     // A promoted call keeps the direction it was placed in.
     this.h.set.setDirection(session instanceof Inviter ? 'outbound' : 'inbound');
     this.h.set.setCallState(state);
+    // the call back in front is the one the user hears
+    playCallAudio(session);
   }
 
   private dropHeld(): void {

@@ -16,6 +16,8 @@ interface DtmfSenderLike {
   canInsertDTMF?: boolean;
   toneBuffer: string;
   insertDTMF(tones: string, duration?: number, gap?: number): void;
+  /** Only a native module's adapter has it (./nativeDtmf): where tones it refused later go. */
+  onDeferredRefusal?: ((tones: string) => void) | null;
 }
 
 /** Queues the digits behind the tones still waiting, so quick presses are never cut off. */
@@ -76,6 +78,7 @@ export function sendDtmf(session: Session | null | undefined, digits: string, lo
   if (!session || session.state !== SessionState.Established || !digits) return Promise.resolve();
   const sender = audioDtmfSender(session);
   if (sender && sender.canInsertDTMF !== false) {
+    if ('onDeferredRefusal' in sender) sender.onDeferredRefusal = (tones) => void sendByInfo(session, tones);
     try {
       insertDtmfDigit(sender, digits);
       log('sendDtmf.rfc4733', { count: digits.length });

@@ -13,6 +13,7 @@ export {
   subscribeAudioPreferences,
 } from '../src/preferences/audioSnapshot';
 export { buildConfig } from '../src/config/buildConfig';
+export { configuredRuntimeVersion } from '../src/config/runtimeVersion';
 export { registerTelemetryHooks } from '../src/telemetry/hooks';
 export { pbxApi, authApi, OrvikApiError } from '../session/request';
 export { getInboundEndRejectOptions } from '../session/declineCapability';
@@ -20,3 +21,5 @@ export { resolveSipAuthInputs } from '../session/bootIdentity';
 export { currentAppState, onAppStateChange } from '../session/appState';
 export { useAuth } from '../session/AuthProvider';
 export { registerCallActiveCheck } from '../src/services/notificationRouter';
+export { hasBufferedCall, readBufferedCall } from '../src/services/pushCallBuffer';
+export { fetchNetState, onNetStateChange } from '../desktop/connectivity';

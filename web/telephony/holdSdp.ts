@@ -66,17 +66,28 @@ export type ReinviteOutcome = { accepted: true } | { accepted: false; code: numb
 export async function sendHoldReinvite(session: Session, hold: boolean): Promise<ReinviteOutcome> {
   if (session.state !== SessionState.Established) throw new Error(`Invalid session state ${session.state}`);
   await recoverStuckPeerConnection(session);
+  // SIP.js keeps a re-INVITE's modifiers for every later offer and answer of the call; a refused hold
+  // must not leave the next renegotiation (the far end's, an ICE restart) silently holding it.
+  const kept = session.sessionDescriptionHandlerModifiersReInvite;
+  const restore = () => {
+    session.sessionDescriptionHandlerModifiersReInvite = kept;
+  };
   return new Promise<ReinviteOutcome>((resolve, reject) => {
     session
       .invite({
         sessionDescriptionHandlerModifiers: [hold ? holdModifier : unholdModifier],
         requestDelegate: {
           onAccept: () => resolve({ accepted: true }),
-          onReject: (response) =>
-            resolve({ accepted: false, code: response.message.statusCode ?? 0, reason: response.message.reasonPhrase ?? '' }),
+          onReject: (response) => {
+            restore();
+            resolve({ accepted: false, code: response.message.statusCode ?? 0, reason: response.message.reasonPhrase ?? '' });
+          },
         },
       })
-      .catch(reject);
+      .catch((e) => {
+        restore();
+        reject(e);
+      });
   });
 }
 

@@ -20,7 +20,10 @@ export {
   isInboundRingBlocked,
 } from './callAudio';
 export { maskSipUserPart, maskRemotePartyLabel, maskSipIdentities } from './sipMask';
-export { usePreInviteEnded, onAnswerFailureEvent, isPreInviteAnswered } from './preInvite';
+export { usePreInviteEnded, onAnswerFailureEvent, isPreInviteAnswered, onUserDeclinedInbound } from './preInvite';
+export { notifyCallNotConnected } from './pushCallWake';
+export * from './lockScreen';
+export { isDeviceLockedNative, moveTaskToBackNative, requestUnlockNative } from './nativeCallBridges';
 export type * from './types';
 export { buildSmsSenderDisplay } from './screens/callerDisplay';
 export type { CallerGeo, SmsSenderDisplay } from './screens/callerDisplay';

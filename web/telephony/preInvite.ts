@@ -1,19 +1,15 @@
-// Answer/decline given before an INVITE arrives, and the push-call hooks. On the desktop nothing wakes
-// the page by push, so every push read answers null and every latch key is {callId: null, callerKey: null}.
+// Answer/decline given before an INVITE arrives: the process-wide pre-INVITE-answered flag, the answer
+// and decline events, and the latch keys with their matching rule.
+// On the desktop nothing wakes the page by push, so every latch key is {callId: null, callerKey: null}.
 // Index: pre-INVITE flag (markPreInviteAnswered, clearPreInviteAnswered, isPreInviteAnswered), answer epoch,
-// answer-failure and pre-INVITE answer events, usePreInviteEnded, push-wake reads, window functions,
-// latch keys (toMatchKey, callerMatchKey, resolvePreInviteLatchKey, latchMatchesInvite, latchNamesCall),
-// call-cancelled and user-declined signals, noteSipRegistered, constants.
+// answer-failure and pre-INVITE answer events, usePreInviteEnded, latch keys (toMatchKey, callerMatchKey, resolvePreInviteLatchKey,
+// latchMatchesInvite, latchNamesCall, callKitOwnsRing), call-cancelled and user-declined signals,
+// noteSipRegistered, and the push-wake reads of ./pushWake.
 import { useEffect, useRef } from 'react';
 
-export const PRE_INVITE_DECLINE_TTL_MS = 35000;
-export const PRE_INVITE_ACCEPT_TTL_MS = 35000;
-export const TEARDOWN_IN_FLIGHT_TTL_MS = 3000;
-export const PRE_INVITE_ANSWER_FALLBACK_RING_SECS = 147;
-export const PRE_INVITE_ANSWER_SLACK_MS = 5000;
-export const VORN_PW_AI_GRACE_SECS = 1;
-export const VORN_PW_AI_MAX_SECS = 10;
-export const CALL_NOT_CONNECTED_TITLE = 'Call not connected';
+import { lastPushWake, lastPushWakeCallId, pushWakeCaller } from './pushWake';
+
+export * from './pushWake';
 
 export interface AnswerFailureEvent {
   type: 'connect-deadline' | 'pre-invite-ended';
@@ -99,35 +95,6 @@ export function noteSipRegistered(registered: boolean): void {
 }
 export const isSipRegisteredNoted = () => sipRegisteredNote;
 
-// --- ring seconds and windows ---
-
-export function normalizeRingSeconds(value: unknown): number | undefined {
-  let n: number;
-  if (typeof value === 'string') {
-    const t = value.trim();
-    if (!/^\d+(\.\d+)?$/.test(t)) return undefined;
-    n = Number(t);
-  } else if (typeof value === 'number' && Number.isFinite(value)) n = value;
-  else return undefined;
-  n = Math.floor(n);
-  return n >= 1 && n <= 300 ? n : undefined;
-}
-
-export function preInviteAnswerWindowMs(ringSeconds?: unknown): number {
-  const r = normalizeRingSeconds(ringSeconds) ?? PRE_INVITE_ANSWER_FALLBACK_RING_SECS;
-  return Math.max(35000, 1000 * (r + VORN_PW_AI_GRACE_SECS + VORN_PW_AI_MAX_SECS) + PRE_INVITE_ANSWER_SLACK_MS);
-}
-
-// --- push wakes: none on the desktop ---
-
-export const lastPushWake = (_now?: number) => null;
-export const lastPushWakeCallId = (_now?: number): string | null => null;
-export const pushWakeCaller = (_callId: string | null, _now?: number): string | null => null;
-export const preInviteAnswerDeadline = (_now?: number): number | null => null;
-export const preInviteAnswerTtlMs = (_now?: number): number => preInviteAnswerWindowMs();
-export const callKitOwnsRing = (_caller?: string | null, _now?: number) => false;
-export const onPushWake = (_l: Listener<unknown>) => () => undefined;
-
 // --- latches ---
 
 export function toMatchKey(number: string | null | undefined): string {
@@ -159,6 +126,13 @@ export function latchMatchesInvite(
   if (a === b) return true;
   const [short, long] = a.length <= b.length ? [a, b] : [b, a];
   return short.length >= 7 && long.endsWith(short);
+}
+
+/** True only when the last wake came through the iOS call push and its latch matches this caller. */
+export function callKitOwnsRing(callerNumber: string | null | undefined, now: number = Date.now()): boolean {
+  const wake = lastPushWake(now);
+  if (!wake || wake.source !== 'pushkit') return false;
+  return latchMatchesInvite({ callId: wake.callId, callerKey: callerMatchKey(pushWakeCaller(wake.callId, now)) }, callerNumber, wake.callId);
 }
 
 export function latchNamesCall(latch: LatchKey | null | undefined, callId: string | null | undefined): boolean {

@@ -1,8 +1,10 @@
 // The early end of gathering inside SIP.js's real web handler; only the browser's peer connection
 // is stood in for (Jest has no WebRTC), driven through the events the browser fires.
+import { ICE_RESTART_GATHER_MS } from './recovery/iceRestart';
 import { buildSdpFactory, discardPreparedCallMedia, EarlyGatheringHandler, prepareCallMedia, PREPARED_LIFETIME_MS } from './sdpFactory';
 
 jest.mock('./frame', () => jest.requireActual('./testing/frameStandIn').callFrameStandIn());
+jest.mock('./nativeDtmf', () => ({ installNativeDtmfSender: jest.fn(() => 'unavailable') }));
 
 const TURN: RTCIceServer[] = [{ urls: ['turn:turn.korvanet.localhost:3478?transport=udp'], username: 'u', credential: 'c' }];
 const STUN_ONLY: RTCIceServer[] = [{ urls: 'stun:sip.korvanet.localhost:3478' }];
@@ -73,10 +75,10 @@ function handler(iceServers: RTCIceServer[]) {
     peerConnectionConfiguration: { iceServers },
   });
   const pc = StandInConnection.last;
-  const wait = (restart = false) => {
+  const wait = (restart = false, timeoutMs = 0) => {
     let done = false;
     const p = (h as unknown as { waitForIceGatheringComplete(r: boolean, t: number): Promise<void> })
-      .waitForIceGatheringComplete(restart, 0)
+      .waitForIceGatheringComplete(restart, timeoutMs)
       .then(() => {
         done = true;
       });
@@ -131,6 +133,26 @@ it('after an ICE restart only a relay of the new generation counts', async () =>
   expect(await w.done()).toBe(false);
   pc.candidate('relay', 'g2');
   expect(await w.done()).toBe(true);
+});
+
+it('an ICE restart offer leaves at its gathering limit with the candidates there are (UDP and TURN out of reach)', async () => {
+  jest.useFakeTimers();
+  try {
+    const { pc, wait } = handler(TURN);
+    pc.describe('g1');
+    pc.gathering('complete');
+    pc.describe('g2');
+    pc.gathering('gathering');
+    const w = wait(true, ICE_RESTART_GATHER_MS);
+    pc.candidate('host', 'g2');
+    await jest.advanceTimersByTimeAsync(ICE_RESTART_GATHER_MS - 1);
+    expect(await w.done()).toBe(false);
+    await jest.advanceTimersByTimeAsync(1);
+    expect(await w.done()).toBe(true);
+    expect(pc.iceGatheringState).toBe('gathering');
+  } finally {
+    jest.useRealTimers();
+  }
 });
 
 it('when TURN never answers, the host candidates still leave once gathering ends', async () => {
@@ -215,4 +237,10 @@ describe('a handler made ahead of the call', () => {
     expect(pcOf(call(ua))).toBe(StandInConnection.last);
     expect(StandInConnection.last).not.toBe(first);
   });
+});
+
+it('the factory installs the native DTMF sender adapter once per page', () => {
+  buildSdpFactory();
+  buildSdpFactory();
+  expect(jest.requireMock('./nativeDtmf').installNativeDtmfSender).toHaveBeenCalledTimes(1);
 });

@@ -9,6 +9,7 @@ import { answerAsDtlsServer } from './dtlsRole';
 import { getPreferredInputDeviceId } from './frame';
 import { gatheredEnough, type GatheredCandidate, ufragOf, wantsRelay } from './iceGathering';
 import { SESSION_GONE_BEFORE_MEDIA } from './sipErrors';
+import { installNativeDtmfSender } from './nativeDtmf';
 import { mediaDevices, registerGlobals } from './webrtc';
 
 let globalsInstalled = false;
@@ -151,6 +152,7 @@ export function buildSdpFactory(): Web.SessionDescriptionHandlerFactory {
   if (!globalsInstalled) {
     globalsInstalled = true;
     registerGlobals();
+    installNativeDtmfSender();
   }
   return (session, options?: Web.SessionDescriptionHandlerFactoryOptions) => {
     const configuration = handlerConfiguration(options);

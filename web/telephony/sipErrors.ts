@@ -33,8 +33,9 @@ export const BUSY_ALERT_MESSAGE = 'The person you called may already be on a cal
 
 export function mapSipError(status?: number | null): string {
   switch (status) {
+    // A call request is challenged (401/407) and answered again with the credentials; a 403 comes after
+    // they were accepted (the edge refused the call itself), so it is no authentication failure.
     case 401:
-    case 403:
       return 'Authentication failed. Please try again.';
     case 404:
       return 'Number not found.';

@@ -245,6 +245,108 @@ describe('registration', () => {
   });
 });
 
+describe('a socket the line gave up on', () => {
+  const unRegisters = (msgs: string[]) => msgs.filter((m) => /^REGISTER /.test(m) && /expires=0/.test(m));
+
+  it('sends no goodbye into a frozen socket: its late delivery cannot remove the new binding', async () => {
+    const t = setup();
+    t.line.applyEligibility();
+    await settle();
+    const old = t.server.freezeCurrent();
+    // the keep-alive goes unanswered, the line declares the socket dead and registers on a new one
+    await jest.advanceTimersByTimeAsync(40000);
+    expect(t.events).toContain('transport.keepaliveTimeout');
+    await jest.advanceTimersByTimeAsync(2000);
+    expect(t.status()).toBe('registered');
+    expect(t.server.transports).toHaveLength(2);
+    expect(old.isConnected()).toBe(false);
+    expect(unRegisters(old.held)).toEqual([]);
+    // the frozen connection is released: what waited in it reaches the registrar after the new REGISTER
+    t.server.release(old);
+    expect([...t.server.bindings.values()]).toEqual([t.server.transports[1]]);
+    expect(t.status()).toBe('registered');
+  });
+
+  it('a rebuild says no goodbye either: the new REGISTER takes the binding over', async () => {
+    const t = setup();
+    t.line.applyEligibility();
+    await settle();
+    t.line.onAppState('active');
+    await settle();
+    expect(t.server.requests('REGISTER').filter((r) => /expires=0/.test(r.header('contact') ?? ''))).toEqual([]);
+    expect([...t.server.bindings.values()]).toEqual([t.server.transports[1]]);
+  });
+
+  it('every agent of the page registers the same contact address', async () => {
+    const t = setup();
+    t.line.applyEligibility();
+    await settle();
+    t.server.drop();
+    await jest.advanceTimersByTimeAsync(1000);
+    expect(t.status()).toBe('registered');
+    const contacts = t.server.authorizedRegisters().map((r) => /<([^>]+)>/.exec(r.header('contact') ?? '')?.[1]);
+    expect(contacts).toHaveLength(2);
+    expect(contacts[0]).toMatch(/^sip:[a-z0-9]{8}@[a-z0-9]{12}\.invalid;transport=ws$/);
+    expect(contacts[1]).toBe(contacts[0]);
+  });
+});
+
+describe('the network known to be down', () => {
+  const ONLINE = { isConnected: true, type: 'other', details: null };
+  const OFFLINE = { isConnected: false, type: 'none', details: null };
+
+  function offlineCapable() {
+    const net = { now: ONLINE as typeof ONLINE | typeof OFFLINE };
+    const t = setup({ fetchNet: jest.fn(async () => net.now) });
+    const report = (s: typeof ONLINE | typeof OFFLINE) => {
+      net.now = s;
+      t.line.onNetInfo(s);
+    };
+    return { t, report };
+  }
+
+  it('takes a registered line down without a goodbye and starts it again the moment the network returns', async () => {
+    const { t, report } = offlineCapable();
+    t.line.applyEligibility();
+    await settle();
+    report(ONLINE);
+    const first = t.server.transports[0];
+    report(OFFLINE);
+    expect(t.status()).toBe('error');
+    expect(t.slots.sipIdentityRef.current.active).toBeNull();
+    expect(first.isConnected()).toBe(false);
+    expect(t.server.requests('REGISTER').filter((r) => /expires=0/.test(r.header('contact') ?? ''))).toEqual([]);
+    // no attempt while the network is down, also not for a focus or a dial's wait
+    t.line.onWindowEvent('focus');
+    await jest.advanceTimersByTimeAsync(120000);
+    const ready = t.line.waitForSipReady(1000);
+    await jest.advanceTimersByTimeAsync(1000);
+    await expect(ready).resolves.toBe(false);
+    expect(t.server.transports).toHaveLength(1);
+    expect(t.status()).toBe('error');
+    report(ONLINE);
+    await settle();
+    expect(t.status()).toBe('registered');
+  });
+
+  it('a start under way when the network goes does not end "registered"', async () => {
+    const { t, report } = offlineCapable();
+    let answer: (c: SipCredentials) => void = () => undefined;
+    (t.deps.getSipCredentials as jest.Mock).mockImplementationOnce(() => new Promise<SipCredentials>((r) => (answer = r)));
+    t.line.applyEligibility();
+    await settle();
+    expect(t.status()).toBe('connecting');
+    report(OFFLINE);
+    answer(CREDS);
+    await jest.advanceTimersByTimeAsync(5000);
+    expect(t.status()).toBe('error');
+    expect(t.server.transports).toHaveLength(0);
+    report(ONLINE);
+    await settle();
+    expect(t.status()).toBe('registered');
+  });
+});
+
 describe('credentials and media servers', () => {
   it.each([
     ['ws://sip.korvanet.localhost:8444', 'auth_error'],
@@ -375,8 +477,9 @@ describe('eligibility, identity and networks', () => {
   it.each([
     ['wifi', 'registered'],
     ['ethernet', 'registered'],
-    ['other', 'registered'],
-    ['unknown', 'registered'],
+    // a web view that cannot tell its connection (the desktop shell's reports 'other') is not on Wi-Fi
+    ['other', 'wifi_only'],
+    ['unknown', 'wifi_only'],
     ['cellular', 'wifi_only'],
   ])('Wi-Fi-only calling on a %s network → %s', async (type, status) => {
     const t = setup({ fetchNet: jest.fn(async () => ({ isConnected: true, type })) }, { wifiOnlyCalling: true });
@@ -435,5 +538,30 @@ describe('waitForSipReady over the line', () => {
     await jest.advanceTimersByTimeAsync(200);
     await expect(ready).resolves.toBe(true);
     expect(u.events).toContain('waitForSipReady.kick');
+  });
+});
+
+describe('a REFER outside any call', () => {
+  it('is refused 403 and dials nothing', async () => {
+    const t = setup();
+    t.line.applyEligibility();
+    await settle();
+    const lines = [
+      'REFER sip:1001@korvanet.localhost SIP/2.0',
+      'Via: SIP/2.0/WSS 127.0.0.1:8444;branch=z9hG4bKrefer1',
+      'Max-Forwards: 70',
+      'From: <sip:1002@korvanet.localhost>;tag=far1',
+      'To: <sip:1001@korvanet.localhost>',
+      'Call-ID: refer-out-of-dialog',
+      'CSeq: 1 REFER',
+      'Contact: <sip:1002@127.0.0.1:8444;transport=wss>',
+      'Refer-To: <sip:19005550100@korvanet.localhost>',
+      'Content-Length: 0',
+    ];
+    t.server.deliver(`${lines.join('\r\n')}\r\n\r\n`);
+    await settle();
+    const answer = t.server.received.find((m) => m.statusCode !== null && m.header('call-id') === 'refer-out-of-dialog');
+    expect(answer?.statusCode).toBe(403);
+    expect(t.server.requests('INVITE')).toHaveLength(0);
   });
 });

@@ -16,8 +16,9 @@ import {
 import { emitSipTransportLost, noteSipLineRegistered, waitForSipReady, type Ref } from './lineReadiness';
 import { discardPreparedCallMedia } from './sdpFactory';
 import { startKeepAlivePing } from './recovery/keepAlive';
+import { REFER_REFUSAL } from './referral';
 import { report, setTag } from './telemetry';
-import type { SipCredentials, SipIdentityState, SipLog, SipStatus, TurnCredentials } from './types';
+import type { SipCredentials, SipIdentityState, SipLog, SipStatus, SipTransportLostEvent, TurnCredentials } from './types';
 
 export const RECONNECT_LADDER_S = [1, 2, 4, 8, 16, 30];
 export const MAX_RECONNECT_ATTEMPTS = 10;
@@ -170,9 +171,12 @@ export function applyIceServersToUa(ua: UserAgent | null, iceServers: RTCIceServ
   return true;
 }
 
-/** Wi-Fi-only calling blocks only networks known not to be Wi-Fi; a web view that cannot tell allows. */
+/**
+ * Wi-Fi-only calling allows only a network known to be Wi-Fi or Ethernet. A web view that cannot tell
+ * the connection type (the desktop shell's reports 'other') keeps the line at 'wifi_only'.
+ */
 export function isWifiOnlyAllowed(type: string | null | undefined): boolean {
-  return !['cellular', 'bluetooth', 'wimax'].includes(String(type));
+  return type === 'wifi' || type === 'ethernet';
 }
 
 export function isTransportFlap(message: string): boolean {
@@ -241,6 +245,27 @@ function disposeRegisterer(reg: Registerer | null): void {
   }
 }
 
+/**
+ * Closes an agent's socket before anything else is done with it, so no goodbye of it (an un-REGISTER
+ * of the registerer, a request of a session) can still reach the edge: a socket that looks dead may
+ * only be frozen, and what waits in it arrives after the next agent registered — an un-REGISTER with
+ * this device's instance id would then remove the new binding. The next REGISTER takes the binding over.
+ */
+function closeWithoutGoodbye(ua: UserAgent | null, reg: Registerer | null): void {
+  try {
+    ua?.transport.disconnect().catch(() => undefined);
+  } catch {
+    // already closed
+  }
+  disposeRegisterer(reg);
+}
+
+/** Lower-case letters and digits, as SIP.js makes its own contact and Via names. */
+function randomToken(length: number, random: () => number): string {
+  const chars = 'abcdefghijklmnopqrstuvwxyz0123456789';
+  return Array.from({ length }, () => chars[Math.floor(random() * chars.length)]).join('');
+}
+
 const sessionIsLive = (s: Session | null) => !!s && s.state !== SessionState.Terminated;
 
 // --- the line ---
@@ -270,11 +295,19 @@ export class SipLine {
   private wasOffline = false;
   private inputs: LineInputs | null = null;
   private disposed = false;
+  // One contact address for every agent of this page: a dialog of an agent whose socket died is still
+  // addressed to it, so the far end's BYE reaches the next agent, which registers the same address.
+  private readonly contactName: string;
+  private readonly viaHost: string;
 
   constructor(
     private readonly slots: LineSlots,
     private readonly deps: LineDeps,
-  ) {}
+  ) {
+    const random = deps.random ?? Math.random;
+    this.contactName = randomToken(8, random);
+    this.viaHost = `${randomToken(12, random)}.invalid`;
+  }
 
   // --- inputs and eligibility ---
 
@@ -394,8 +427,12 @@ export class SipLine {
     this.turnTimer = null;
   }
 
-  /** Empties the slots, clears the line and raises the generation; answers the old agent's stop. */
-  private dropAgent(): Promise<void> {
+  /**
+   * Empties the slots, clears the line and raises the generation; answers the old agent's stop. The old
+   * agent leaves without a goodbye (the next REGISTER replaces its binding), unless `goodbye` asks for the
+   * un-REGISTER because no new registration follows.
+   */
+  private dropAgent(goodbye = false): Promise<void> {
     const ua = this.slots.uaRef.current;
     const reg = this.registerer;
     this.slots.uaRef.current = null;
@@ -404,15 +441,16 @@ export class SipLine {
     this.clearLine();
     this.generation++;
     this.cancelRegisterTimer();
-    disposeRegisterer(reg);
+    if (goodbye) disposeRegisterer(reg);
+    else closeWithoutGoodbye(ua, reg);
     discardPreparedCallMedia();
     return ua ? ua.stop().catch(() => undefined) : Promise.resolve();
   }
 
   /**
    * Takes a dead or lapsed agent out of the slots and raises the generation, so none of its timers touch the
-   * line again; its registerer is disposed, and the agent stopped now or, when a call still runs on it (an
-   * orphaned dialog), once that call ends.
+   * line again; its socket is closed without a goodbye, and the agent stopped now or, when a call still runs
+   * on it (an orphaned dialog), once that call ends.
    */
   private retireAgent(ua: UserAgent | null): void {
     const reg = this.registerer;
@@ -421,7 +459,7 @@ export class SipLine {
     this.registerer = null;
     this.generation++;
     this.cancelRegisterTimer();
-    disposeRegisterer(reg);
+    closeWithoutGoodbye(ua, reg);
     if (!ua) return;
     const session = this.slots.sessionRef.current;
     if (sessionIsLive(session) && (session as Session).userAgent === ua) {
@@ -433,8 +471,11 @@ export class SipLine {
     }
   }
 
-  /** The signalling path died (closed socket, or a ping nobody answered): calls learn of it, the ladder climbs. */
-  private onTransportDead(gen: number, reason: 'transport-disconnect' | 'keepalive-timeout', error: string | null): void {
+  /**
+   * The signalling path died (closed socket, a ping nobody answered, or the network known to be down): calls
+   * learn of it, the ladder climbs.
+   */
+  private onTransportDead(gen: number, reason: SipTransportLostEvent['reason'], error: string | null): void {
     if (gen !== this.generation) return;
     const session = this.slots.sessionRef.current;
     if (sessionIsLive(session)) {
@@ -453,6 +494,12 @@ export class SipLine {
     if (this.disposed) return;
     if (this.slots.uaRef.current || !this.shouldConnect || this.desiredKey === null) {
       if (this.desiredKey === null) this.log('startAgent.noIdentity');
+      this.fromForeground = false;
+      return;
+    }
+    if (this.wasOffline) {
+      // a registration made now would show "registered" while nothing can reach the line
+      this.log('startAgent.offline');
       this.fromForeground = false;
       return;
     }
@@ -491,7 +538,8 @@ export class SipLine {
     const gen = ++this.generation;
     const key = this.desiredKey;
     this.lastStart = { generation: gen, at: Date.now() };
-    const stale = () => this.disposed || gen !== this.generation || !this.shouldConnect || this.desiredKey !== key;
+    const stale = () =>
+      this.disposed || gen !== this.generation || !this.shouldConnect || this.desiredKey !== key || this.wasOffline;
     this.log('startAgent', { generation: gen, fromForeground: this.fromForeground });
     if (!this.fromForeground) this.setStatus('connecting');
 
@@ -564,6 +612,8 @@ export class SipLine {
       ua = new UserAgent({
         uri,
         instanceId,
+        contactName: this.contactName,
+        viaHost: this.viaHost,
         transportOptions: { server: wsUri, keepAliveInterval: 30, keepAliveDebounce: 10 },
         userAgentString: this.deps.userAgentString,
         authorizationUsername: creds.authUsername,
@@ -578,6 +628,8 @@ export class SipLine {
             if (gen === this.generation) this.slots.onInvite(invitation);
           },
           onDisconnect: (error) => this.onTransportDisconnect(gen, error),
+          // a transfer outside a call is nobody's to ask for
+          onReferRequest: (request) => request.reject(REFER_REFUSAL),
         },
         ...this.deps.userAgentOverrides,
       });
@@ -1033,11 +1085,12 @@ export class SipLine {
       }
     } else {
       this.wasOffline = true;
+      if (this.shouldConnect) this.onNetworkDown();
     }
     if (!this.shouldConnect) return;
     if (this.inputs?.wifiOnlyCalling && this.slots.uaRef.current && !isWifiOnlyAllowed(type)) {
       this.log('netInfo.wifiOnly.disconnect');
-      void this.dropAgent();
+      void this.dropAgent(true);
       this.setStatus('wifi_only');
       return;
     }
@@ -1046,6 +1099,25 @@ export class SipLine {
       this.cancelReconnect();
       this.attempt = 0;
       void this.start();
+    }
+  }
+
+  /**
+   * The network is known to be down: no call can reach the line, so it does not stay "registered". A running
+   * agent is taken as dead (calls on it learn of it); a start under way is abandoned. The ladder then waits
+   * for the network, whose return starts the line at once.
+   */
+  private onNetworkDown(): void {
+    if (this.slots.uaRef.current) {
+      this.log('netInfo.offline.lineDown');
+      this.onTransportDead(this.generation, 'network-offline', null);
+      return;
+    }
+    // a start under way sees the network down at its next step and abandons itself
+    const s = this.slots.sipStatusRef.current;
+    if (s === 'connecting' || s === 'registered') {
+      this.log('netInfo.offline.startAbandoned');
+      this.setStatus('error');
     }
   }
 

@@ -1,6 +1,6 @@
 // Blind and attended transfers, the transfer screen's hold and the far end's REFER, on real SIP.js
 // sessions over the scripted peer, with fake timers.
-import { sdpDirection as direction, setUpCallTests } from './testing/callTestSetup';
+import { sdpDirection as direction, heardTracks, setUpCallTests } from './testing/callTestSetup';
 import { callHarness, type CallHarness } from './testing/callHarness';
 import type { ParsedSip } from './testing/scriptedSip';
 import { ATTENDED_TRANSFER_FAILED_MESSAGE, BLIND_TRANSFER_BYE_MAX_WAIT_MS, sipfragStatus } from './transfer';
@@ -123,6 +123,53 @@ describe('attended transfer', () => {
     expect(t.events.find((e) => e.event === 'attendedTransfer.complete')?.data).toEqual({ outcome: 'accepted' });
   });
 
+  it('plays the consulted party while the consult is up, and the first call again once it ends', async () => {
+    const t = await callHarness();
+    await t.placeCall('3125550100');
+    expect(heardTracks()).toEqual(['far-0']);
+    await t.transfers.startConsult('1003');
+    await t.settle();
+    expect(heardTracks()).toEqual(['far-1']);
+    // the first caller, on hold, hears nothing of the user meanwhile
+    expect(t.media.legs[0].pc.senders[0].track.enabled).toBe(false);
+    await t.transfers.cancelConsult();
+    await t.settle();
+    expect(heardTracks()).toEqual(['far-0']);
+    expect(t.media.legs[0].pc.senders[0].track.enabled).toBe(true);
+  });
+
+  it('once completed, the target reaching the transferee ends the first call and nothing is resumed', async () => {
+    const t = await callHarness();
+    const first = await t.placeCall('3125550100');
+    await t.transfers.startConsult('1003');
+    await t.settle();
+    const consult = t.sent('INVITE').filter((m) => m.startLine.startsWith('INVITE sip:1003@')).at(-1)!;
+    expect(await t.transfers.completeAttendedTransfer()).toBe(true);
+    const reinvitesBefore = t.reinvites(first.callId).length;
+    // the target takes the transferee's new call and ends the consult leg
+    t.server.inDialog('BYE', { ...t.farDialog(consult), cseq: 2 });
+    notify(t, first.invite, 10, 'SIP/2.0 200 OK\r\n');
+    await t.settle();
+    expect(t.reinvites(first.callId)).toHaveLength(reinvitesBefore);
+    expect(t.sent('BYE', first.callId)).toHaveLength(1);
+    expect(t.events.find((e) => e.event === 'attendedTransfer.bye')?.data).toEqual({ why: 'notify-200' });
+    expect(t.state).toMatchObject({ callState: 'idle', consultState: 'idle' });
+  });
+
+  it('once completed, a NOTIFY reporting failure puts the user back on the first call', async () => {
+    const t = await callHarness();
+    const first = await t.placeCall('3125550100');
+    await t.transfers.startConsult('1003');
+    await t.settle();
+    expect(await t.transfers.completeAttendedTransfer()).toBe(true);
+    notify(t, first.invite, 10, 'SIP/2.0 486 Busy Here\r\n');
+    await t.settle();
+    expect(t.alerts).toEqual([['Transfer failed', ATTENDED_TRANSFER_FAILED_MESSAGE]]);
+    expect(t.sent('BYE', first.callId)).toHaveLength(0);
+    expect(t.state).toMatchObject({ callState: 'established', consultState: 'idle', onHold: false });
+    expect(heardTracks()).toEqual(['far-0']);
+  });
+
   it('completing while the consult still rings says "Transfer not ready" and sends nothing', async () => {
     const t = await callHarness();
     await t.placeCall();
@@ -207,23 +254,113 @@ describe('attended transfer', () => {
 });
 
 describe('a REFER from the far end', () => {
-  it.each(['the call', 'the consult leg'])('on %s is refused and dials nothing', async (leg) => {
+  const refer = (t: CallHarness, invite: ParsedSip, referTo: string, cseq = 5) =>
+    t.server.inDialog('REFER', { ...t.farDialog(invite), cseq, headers: [`Refer-To: ${referTo}`, 'Referred-By: <sip:1002@korvanet.localhost>'] });
+  const referAnswer = (t: CallHarness) => t.server.received.find((m) => m.statusCode !== null && /REFER/.test(m.header('cseq') ?? ''))?.statusCode;
+  const notifies = (t: CallHarness, callId: string) => t.sent('NOTIFY', callId).map((m) => m.body.trim());
+  const newInvites = (t: CallHarness) => t.sent('INVITE').filter((m) => !/;tag=/.test(m.header('to') ?? ''));
+
+  it.each([
+    ['a target outside the service', 'the call', '<sip:19005550100@elsewhere.example>'],
+    ['an address of another host', 'the call', '<sip:19005550100@10.0.0.9>'],
+    ['a device contact without Replaces', 'the call', '<sip:x7k2@q9w8e7.invalid;transport=ws>'],
+    ['an emergency number', 'the call', '<sip:911@korvanet.localhost>'],
+    ['a target of the service', 'the consult leg', '<sip:1004@korvanet.localhost>'],
+    ['a target of the service', 'the held call', '<sip:1004@korvanet.localhost>'],
+  ])('to %s on %s is refused 403, keeps the call and dials nothing', async (_what, leg, referTo) => {
     const t = await callHarness();
-    const first = await t.placeCall();
-    let invite = first.invite;
-    if (leg === 'the consult leg') {
-      await t.transfers.startConsult('1003');
-      await t.settle();
-      invite = t.sent('INVITE').filter((m) => m.startLine.startsWith('INVITE sip:1003@')).at(-1)!;
+    let invite: ParsedSip;
+    if (leg === 'the held call') {
+      invite = (await t.holdAndAnswer()).first.invite;
+    } else {
+      invite = (await t.placeCall()).invite;
+      if (leg === 'the consult leg') {
+        await t.transfers.startConsult('1003');
+        await t.settle();
+        invite = newInvites(t).at(-1)!;
+      }
     }
     const invitesBefore = t.sent('INVITE').length;
-    t.server.inDialog('REFER', { ...t.farDialog(invite), cseq: 5, headers: ['Refer-To: <sip:19005550100@korvanet.localhost>'] });
+    const before = { ...t.state };
+    refer(t, invite, referTo);
     await t.settle();
-    const answer = t.server.received.find((m) => m.statusCode !== null && /REFER/.test(m.header('cseq') ?? ''));
-    expect(answer?.statusCode).toBeGreaterThanOrEqual(400);
+    expect(referAnswer(t)).toBe(403);
     await jest.advanceTimersByTimeAsync(1000);
     expect(t.sent('INVITE')).toHaveLength(invitesBefore);
+    expect(t.sent('BYE')).toHaveLength(0);
+    expect(t.state).toEqual(before);
+  });
+
+  it('on the established call is followed: the target is called, the transferor hears how it goes, the old call ends once the new one is up', async () => {
+    const t = await callHarness();
+    const first = await t.placeCall('1002');
+    expect(heardTracks()).toEqual(['far-0']);
+    t.script.answerInvite = (req) => (req.startLine.startsWith('INVITE sip:1003@') ? 180 : 200);
+    refer(t, first.invite, '<sip:1003@korvanet.localhost>');
+    await t.settle();
+    expect(referAnswer(t)).toBe(202);
+    const follow = newInvites(t).at(-1)!;
+    expect(follow.startLine).toBe('INVITE sip:1003@korvanet.localhost SIP/2.0');
+    expect(follow.header('referred-by')).toBe('<sip:1002@korvanet.localhost>');
+    expect(t.state).toMatchObject({ callState: 'ringing', party: '1003', number: '1003', direction: 'outbound' });
+    // the old call no longer carries the user's voice, and still plays until the new one answers
+    expect(t.media.legs[0].pc.senders[0].track.enabled).toBe(false);
+    expect(t.sent('BYE', first.callId)).toHaveLength(0);
+    expect(notifies(t, first.callId)).toEqual(['SIP/2.0 100 Trying', 'SIP/2.0 180 Ringing']);
+
+    t.server.respond(follow, 200, { body: follow.body, toTag: `far-${follow.header('call-id')}` });
+    await t.settle();
+    expect(notifies(t, first.callId).at(-1)).toBe('SIP/2.0 200 OK');
+    expect(t.sent('BYE', first.callId)).toHaveLength(1);
+    expect(t.state).toMatchObject({ callState: 'established', party: '1003' });
+    expect(heardTracks()).toEqual(['far-1']);
+    // the far end's BYE crossing ours changes nothing on screen
+    await jest.advanceTimersByTimeAsync(2000);
     expect(t.state.callState).toBe('established');
+  });
+
+  it('with Replaces (an attended transfer) calls the consulted device with that header', async () => {
+    const t = await callHarness();
+    const first = await t.placeCall('1002');
+    refer(t, first.invite, '"Erin" <sip:x7k2@q9w8e7.invalid;transport=ws?Replaces=consult-1%3Bto-tag%3Dabc%3Bfrom-tag%3Ddef>');
+    await t.settle();
+    const follow = newInvites(t).at(-1)!;
+    expect(follow.startLine).toBe('INVITE sip:x7k2@q9w8e7.invalid;transport=ws SIP/2.0');
+    expect(follow.header('replaces')).toBe('consult-1;to-tag=abc;from-tag=def');
+    expect(t.state).toMatchObject({ callState: 'established', party: 'x7k2' });
+    expect(t.sent('BYE', first.callId)).toHaveLength(1);
+  });
+
+  it('whose target refuses brings the user back to the call, heard and with the microphone on', async () => {
+    const t = await callHarness();
+    const first = await t.placeCall('1002');
+    const party = t.state.party;
+    t.script.answerInvite = (req) => (req.startLine.startsWith('INVITE sip:1003@') ? 486 : 200);
+    refer(t, first.invite, '<sip:1003@korvanet.localhost>');
+    await t.settle();
+    expect(notifies(t, first.callId).at(-1)).toBe('SIP/2.0 486 Busy Here');
+    expect(t.alerts.map(([a]) => a)).toEqual(['Busy']);
+    expect(t.slots.sessionRef.current).toBe(first.session);
+    expect(t.state).toMatchObject({ callState: 'established', party, onHold: false });
+    expect(t.media.legs[0].pc.senders[0].track.enabled).toBe(true);
+    expect(heardTracks()).toEqual(['far-0']);
+    expect(t.sent('BYE')).toHaveLength(0);
+  });
+
+  it('hung up by the user while the target rings ends the old call as well', async () => {
+    const t = await callHarness();
+    const first = await t.placeCall('1002');
+    t.script.answerInvite = (req) => (req.startLine.startsWith('INVITE sip:1003@') ? 180 : 200);
+    refer(t, first.invite, '<sip:1003@korvanet.localhost>');
+    await t.settle();
+    t.engine!.hangup();
+    await t.settle();
+    const follow = newInvites(t).at(-1)!;
+    t.server.respond(follow, 487);
+    await t.settle();
+    expect(t.sent('CANCEL')).toHaveLength(1);
+    expect(t.sent('BYE', first.callId)).toHaveLength(1);
+    expect(t.state.callState).toBe('idle');
   });
 });
 

@@ -5,6 +5,8 @@ import { Inviter, SessionState, UserAgent, type Session } from 'sip.js';
 
 import type { CallControls } from './callOperations';
 import { codecPreferenceModifier, resumeQuietly, sendHoldReinvite } from './holdSdp';
+import { REFER_REFUSAL } from './referral';
+import { playCallAudio } from './remoteAudio';
 import { readReasonHeaders, sipRejectUserAlert } from './sipErrors';
 import { breadcrumb, report } from './telemetry';
 
@@ -37,6 +39,8 @@ export class TransferControls {
   private heldBeforeConsult = false;
   private consultCancelling: Session | null = null;
   private consultStarting = false;
+  /** The consult leg handed over by a completed attended transfer: its end resumes nothing. */
+  private handedOver: Session | null = null;
   private blindInFlight = false;
   private completing = false;
 
@@ -197,12 +201,12 @@ export class TransferControls {
   }
 
   private wireConsult(leg: Session): void {
-    // Like every leg, the consult call never dials what its far end names in a REFER.
+    // The consult call is not the call the user is on: a transfer its far end asks for is refused.
     leg.delegate = {
       ...leg.delegate,
       onRefer: (referral) => {
-        this.c.log('onRefer.rejected');
-        referral.reject().catch(() => undefined);
+        this.c.log('onRefer.refused', { reason: 'consult-leg' });
+        referral.reject(REFER_REFUSAL).catch(() => undefined);
       },
     };
     leg.stateChange.addListener((state) => {
@@ -213,6 +217,8 @@ export class TransferControls {
           return;
         case SessionState.Established:
           this.c.set.setConsultState('established');
+          // the user now talks to the consulted party; the first call waits on hold
+          playCallAudio(leg);
           return;
         case SessionState.Terminating:
           this.c.set.setConsultState('terminating');
@@ -223,10 +229,13 @@ export class TransferControls {
           this.c.set.setConsultState('idle');
           this.c.set.setConsultRemoteParty('');
           this.transferHold = false;
-          const keepHeld = this.heldBeforeConsult || this.consultCancelling === leg;
+          const handedOver = this.handedOver === leg;
+          if (handedOver) this.handedOver = null;
+          const keepHeld = this.heldBeforeConsult || this.consultCancelling === leg || handedOver;
           this.heldBeforeConsult = false;
           if (this.consultCancelling === leg) this.consultCancelling = null;
           const s = this.current;
+          if (s && s.state === SessionState.Established && !handedOver) playCallAudio(s);
           if (!keepHeld && s && s.state === SessionState.Established) {
             void resumeQuietly(s, (ok) => {
               if (ok) this.c.setHeld(s, false);
@@ -253,6 +262,7 @@ export class TransferControls {
       breadcrumb('sip', 'consult end failed', { error: String(e) });
     }
     const s = this.current;
+    if (s && s.state === SessionState.Established) playCallAudio(s);
     if (!heldBefore && s && s.state === SessionState.Established) {
       await resumeQuietly(s, (ok) => {
         if (ok) this.c.setHeld(s, false);
@@ -275,8 +285,29 @@ export class TransferControls {
         timer = setTimeout(() => resolve('pending'), ATTENDED_REFER_OUTCOME_WAIT_MS);
       });
       let outcome: 'accepted' | 'pending';
+      let awaitingOutcome = false;
+      const onNotify = (code: number) => {
+        breadcrumb('sip', `attended transfer: NOTIFY sipfrag ${code}`);
+        if (!awaitingOutcome || code < 200) return;
+        awaitingOutcome = false;
+        if (code < 300) {
+          // The transferee reached the target: its call with the user is over.
+          this.c.log('attendedTransfer.bye', { why: `notify-${code}` });
+          if (session.state === SessionState.Established) session.bye().catch((e) => breadcrumb('sip', 'attended transfer BYE failed', { error: String(e) }));
+          return;
+        }
+        // The transferee could not reach the target: the user is back with both parties as before.
+        this.c.log('attendedTransfer.notifyFailed', { code });
+        if (this.handedOver === leg) this.handedOver = null;
+        this.c.alert('Transfer failed', ATTENDED_TRANSFER_FAILED_MESSAGE);
+        if (this.c.slots.consultSessionRef.current) {
+          void this.cancelConsult().catch((err) => breadcrumb('sip', `attended transfer unwind failed: ${String(err)}`));
+        } else if (this.current === session && session.state === SessionState.Established && this.c.slots.isOnHoldRef.current) {
+          void this.c.holdReinvite(false, 'transfer-failed');
+        }
+      };
       try {
-        const answer = await Promise.race([this.referAndWait(session, leg, (code) => breadcrumb('sip', `attended transfer: NOTIFY sipfrag ${code}`)), timeout]);
+        const answer = await Promise.race([this.referAndWait(session, leg, onNotify), timeout]);
         if (answer !== 'pending' && !answer.accepted) {
           report(`SIP REFER (attended transfer) rejected: ${answer.code}`, { level: 'warning', tags: { sipStatus: answer.code } });
           throw new Error(`REFER rejected: ${answer.code}`);
@@ -288,6 +319,8 @@ export class TransferControls {
       this.c.log('attendedTransfer.complete', { outcome });
       this.transferHold = false;
       this.heldBeforeConsult = false;
+      this.handedOver = leg;
+      awaitingOutcome = true;
       return true;
     } catch (e) {
       this.c.log('attendedTransfer.failed', { error: e instanceof Error ? e.message : String(e) });

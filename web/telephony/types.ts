@@ -39,7 +39,8 @@ export interface SipLineHealth {
 }
 
 export interface SipTransportLostEvent {
-  reason: 'transport-disconnect' | 'registration-lapsed' | 'keepalive-timeout';
+  /** 'network-offline': the web view reports the network down while the line was up. */
+  reason: 'transport-disconnect' | 'registration-lapsed' | 'keepalive-timeout' | 'network-offline';
   session: Session;
   uaGen: number;
   at: number;
@@ -89,6 +90,8 @@ export interface SipContextValue {
   isOnHold: boolean;
   isHoldChanging: boolean;
   direction: CallDirection;
+  /** When the current call was established (ms since the epoch), or null before it is. */
+  callStartedAt: number | null;
   sipErrorDetail: string | null;
   sipEvents: SipLogEntry[];
   makeCall: (target: string) => Promise<void>;

@@ -10,6 +10,7 @@ export interface CallControlOperations {
   toggleMute: () => void;
   toggleSpeaker: () => void;
   sendDtmf: (digits: string) => void;
+  switchInputDeviceLive: (deviceId: string) => Promise<void>;
   toggleHold: () => Promise<void>;
   swapCalls: () => Promise<void>;
   beginTransferHold: () => Promise<void>;
@@ -32,6 +33,7 @@ export function useCallControls(slots: ControlSlots, set: ControlSetters, log: S
       toggleMute: () => controls.toggleMute(),
       toggleSpeaker: () => controls.toggleSpeaker(),
       sendDtmf: (digits: string) => controls.sendDtmf(digits),
+      switchInputDeviceLive: (deviceId: string) => controls.switchInputDeviceLive(deviceId),
       toggleHold: () => controls.toggleHold(),
       swapCalls: () => controls.swapCalls(),
       beginTransferHold: () => transfers.beginTransferHold(),

@@ -1,22 +1,29 @@
 // The registration hook: one SipLine per provider, fed with the session's inputs on every render and with
 // the page's visibility, window events and connectivity reports.
 import AsyncStorage from '@react-native-async-storage/async-storage';
-import NetInfo from '@react-native-community/netinfo';
 import { useEffect, useMemo, useRef } from 'react';
 import type { Invitation, Session, UserAgent } from 'sip.js';
 
-import { authApi, buildConfig, currentAppState, describeSipPlatform, onAppStateChange, pbxApi } from './frame';
+import {
+  authApi,
+  buildConfig,
+  configuredRuntimeVersion,
+  currentAppState,
+  describeSipPlatform,
+  fetchNetState,
+  onAppStateChange,
+  onNetStateChange,
+  pbxApi,
+} from './frame';
 import type { Ref } from './lineReadiness';
 import { buildSdpFactory } from './sdpFactory';
 import { SipLine, type LineDeps, type LineUser, type NetState } from './sipLine';
 import { isSipMaskSaltLoaded, loadSipMaskSalt, waitForSipMaskSalt } from './sipMaskSalt';
 import type { CallState, SipCredentials, SipIdentityState, SipLog, SipStatus, TurnCredentials } from './types';
 
-export const SIP_RUNTIME_VERSION = '1.2';
-
 export function sipUserAgentString(): string {
   const version = buildConfig?.version || '0.0.0';
-  const runtime = SIP_RUNTIME_VERSION || '0.0';
+  const runtime = configuredRuntimeVersion() ?? '0.0';
   let platform = 'Unknown';
   try {
     platform = describeSipPlatform();
@@ -36,7 +43,7 @@ export function defaultLineDeps(): LineDeps {
     getSipCredentials: () => pbxApi.getSipCredentials<SipCredentials>(),
     getTurnCredentials: () => pbxApi.getTurnCredentials<TurnCredentials>(),
     refreshToken: () => authApi.refresh(),
-    fetchNet: async () => toNetState(await NetInfo.fetch()),
+    fetchNet: async () => toNetState(await fetchNetState()),
     readStored: (k) => AsyncStorage.getItem(k),
     writeStored: (k, v) => AsyncStorage.setItem(k, v),
     loadMaskSalt: loadSipMaskSalt,
@@ -122,7 +129,7 @@ export function useSipRegistration(a: SipRegistrationArgs): {
       last = s;
       line.onAppState(s);
     });
-    const offNet = NetInfo.addEventListener((s) => line.onNetInfo(toNetState(s)));
+    const offNet = onNetStateChange((s) => line.onNetInfo(toNetState(s)));
     const onPageShow = (e: Event) => line.onWindowEvent((e as PageTransitionEvent).persisted ? 'pageshow.persisted' : 'pageshow');
     const onFocus = () => line.onWindowEvent('focus');
     const onOnline = () => line.onWindowEvent('online');
@@ -149,6 +156,22 @@ export function useSipRegistration(a: SipRegistrationArgs): {
   useEffect(() => {
     line.onCallState(a.callState ?? 'idle');
   }, [line, a.callState]);
+
+  // Turning Wi-Fi-only calling on or off takes effect at once: the line looks at the network again
+  // (a call in progress keeps its line until the next look).
+  const wifiOnly = !!a.prefsRef.current?.wifiOnlyCalling;
+  const wifiOnlySeen = useRef(wifiOnly);
+  const fetchNet = a.deps?.fetchNet;
+  useEffect(() => {
+    if (wifiOnlySeen.current === wifiOnly) return;
+    wifiOnlySeen.current = wifiOnly;
+    if (a.sessionRef.current) return;
+    const fetch = fetchNet ?? (async () => toNetState(await fetchNetState()));
+    fetch().then(
+      (net) => line.onNetInfo(net),
+      () => undefined,
+    );
+  }, [line, wifiOnly, fetchNet, a.sessionRef]);
 
 
   return useMemo(() => {

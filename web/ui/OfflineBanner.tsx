@@ -1,22 +1,16 @@
 // "No internet connection" strip shown above every screen while the network is known to be down.
 // Exports: OfflineBanner, useIsOffline.
-import NetInfo from '@react-native-community/netinfo';
 import React, { useEffect, useState } from 'react';
 import { StyleSheet, Text, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
+import { onNetStateChange } from '../desktop/connectivity';
 import { useColors } from './ThemeProvider';
 import { typography } from './tokens';
 
 export function useIsOffline(): boolean {
   const [offline, setOffline] = useState(false);
-  useEffect(() => {
-    try {
-      return NetInfo.addEventListener((s) => setOffline(s.isConnected === false));
-    } catch {
-      return undefined;
-    }
-  }, []);
+  useEffect(() => onNetStateChange((s) => setOffline(s.isConnected === false)), []);
   return offline;
 }
 

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <array>
@@ -49,8 +50,10 @@ void secret_delete(App& app, const Invocation& call) {
 template <class Body>
 void on_worker(App& app, const Invocation& call, Body body) {
     QThreadPool::globalInstance()->start(
-        [identifier = app.context().identifier, responder = call.responder, body] {
-            auto handler = make_platform_default_handler(identifier);
+        [identifier = app.context().identifier,
+         program = QCoreApplication::applicationFilePath().toStdString(),
+         responder = call.responder, body] {
+            auto handler = make_platform_default_handler(identifier, program);
             body(*handler, responder);
         });
 }

@@ -16,9 +16,7 @@ Json dial_handler_status_answer(DefaultHandler& handler) {
 std::variant<bool, std::string> make_default_dial_handler_answer(DefaultHandler& handler) {
     for (const char* scheme : {"tel", "sip", "sips"}) {
         const std::int32_t status = handler.set(scheme, handler.own_id());
-        if (status != 0)
-            return "LSSetDefaultHandlerForURLScheme(" + std::string(scheme) +
-                   ") failed: " + std::to_string(status);
+        if (status != 0) return handler.failure_text(scheme, status);
     }
     return is_default_tel_handler(handler);
 }

@@ -96,16 +96,19 @@ int run_app(int argc, char** argv) {
     }
 
     // A second start (a link opened from a terminal or a script) needs no display:
-    // it hands over before any GUI object exists.
+    // it hands over before any GUI object exists. The first claims its place here too,
+    // so that a start at the same instant finds it.
+    std::unique_ptr<InstanceHold> instance;
     try {
         const QString socket = single_instance_socket_path(job.context->identifier);
-        const HandOver out =
-            hand_over_start(socket, {arguments_of(argc, argv), QDir::currentPath()});
-        if (out.kind == HandOver::Kind::Done) return 0;
-        if (out.kind == HandOver::Kind::Failed) {
-            std::cerr << "error while building Orvik Desktop: " << out.problem << "\n";
+        StartClaim claim =
+            claim_or_hand_over(socket, {arguments_of(argc, argv), QDir::currentPath()});
+        if (claim.kind == StartClaim::Kind::HandedOver) return 0;
+        if (claim.kind == StartClaim::Kind::Failed) {
+            std::cerr << "error while building Orvik Desktop: " << claim.problem << "\n";
             return 101;
         }
+        instance = std::move(claim.hold);
     } catch (const std::exception& e) {
         std::cerr << "error while building Orvik Desktop: " << e.what() << "\n";
         return 101;
@@ -118,7 +121,7 @@ int run_app(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     AppBuilder builder;
-    builder.plugin(std::make_unique<SingleInstancePlugin>(on_second_instance))
+    builder.plugin(std::make_unique<SingleInstancePlugin>(on_second_instance, std::move(instance)))
         .plugin(std::make_unique<DeepLinkPlugin>())
         .plugin(std::make_unique<StorePlugin>())
         .plugin(std::make_unique<NotificationPlugin>())

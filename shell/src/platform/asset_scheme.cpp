@@ -4,6 +4,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include "csp_meta.hpp"
+
 namespace orvik {
 
 void register_app_scheme() {

@@ -49,13 +49,18 @@ class LaunchServicesHandler : public DefaultHandler {
         return true;
     }
 
+    std::string failure_text(std::string_view scheme, std::int32_t status) const override {
+        return launch_services_failure_text(scheme, status);
+    }
+
   private:
     std::string id_;
 };
 
 }  // namespace
 
-std::unique_ptr<DefaultHandler> make_platform_default_handler(const std::string& identifier) {
+std::unique_ptr<DefaultHandler> make_platform_default_handler(const std::string& identifier,
+                                                              const std::string&) {
     return std::make_unique<LaunchServicesHandler>(identifier);
 }
 

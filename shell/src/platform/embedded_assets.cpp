@@ -129,42 +129,4 @@ std::string page_csp(std::string_view stored_csp, const std::vector<std::string>
     return csp;
 }
 
-std::string inject_csp_meta(std::string_view html, std::string_view csp) {
-    std::string escaped;
-    for (char c : csp) {
-        if (c == '"')
-            escaped += "&quot;";
-        else if (c == '&')
-            escaped += "&amp;";
-        else
-            escaped += c;
-    }
-    const std::string meta =
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"" + escaped + "\">";
-    std::string out(html);
-    // Find "<head" followed by '>' or attributes, case-insensitively.
-    std::string lower(out);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (std::size_t at = lower.find("<head"); at != std::string::npos;
-         at = lower.find("<head", at + 1)) {
-        const char next = at + 5 < lower.size() ? lower[at + 5] : '\0';
-        if (next != '>' && next != ' ' && next != '\t' && next != '\n' && next != '\r') continue;
-        const auto close = lower.find('>', at);
-        if (close == std::string::npos) break;
-        out.insert(close + 1, meta);
-        return out;
-    }
-    // No head element: the meta element still has to come before any script.
-    const auto html_tag = lower.find("<html");
-    if (html_tag != std::string::npos) {
-        const auto close = lower.find('>', html_tag);
-        if (close != std::string::npos) {
-            out.insert(close + 1, "<head>" + meta + "</head>");
-            return out;
-        }
-    }
-    return meta + out;
-}
-
 }  // namespace orvik

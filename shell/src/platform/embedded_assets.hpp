@@ -51,7 +51,4 @@ std::string content_type_for(std::string_view path);
 // The page's policy with the script hashes added to script-src.
 std::string page_csp(std::string_view stored_csp, const std::vector<std::string>& script_hashes);
 
-// Puts the policy at the top of <head> as a meta element.
-std::string inject_csp_meta(std::string_view html, std::string_view csp);
-
 }  // namespace orvik

@@ -118,7 +118,11 @@ std::vector<std::string> engine_switches() {
         "--no-unsandboxed-zygote",
         // The audio service runs inside the program like the GPU and network services: a call
         // otherwise starts a process of its own for it that stays until the program ends.
-        "--disable-features=AudioServiceOutOfProcess",
+        // A softphone spends its day behind a hidden window: five minutes after it was hidden
+        // the engine would wake the page's timers about once a minute, and the line's liveness
+        // checks and the call watchdogs would lose their timing. Ordinary background throttling
+        // stays: a hidden page's timers are still woken at most once a second.
+        "--disable-features=AudioServiceOutOfProcess,IntensiveWakeUpThrottling",
     };
 }
 

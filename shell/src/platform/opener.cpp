@@ -22,15 +22,9 @@ bool OpenerPlugin::handle(App&, const std::string& command, const Invocation& ca
     if (command != "open_url") return false;
     const auto url = string_arg(call, "url");
     if (!url) return true;
-    const QUrl parsed(QString::fromStdString(*url), QUrl::StrictMode);
-    if (!openable(parsed)) {
-        call.responder.reject("Not allowed to open url " + *url);
-        return true;
-    }
-    if (!QDesktopServices::openUrl(parsed))
-        call.responder.reject("Failed to open url " + *url);
-    else
-        call.responder.resolve(nullptr);
+    // The window's grant has no URL scope, so no address is one a page may open: pages
+    // leave the window for the default browser only through the navigation policy.
+    call.responder.reject("Not allowed to open url " + *url);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -20,6 +21,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "app.hpp"
 
@@ -55,13 +58,20 @@ std::optional<std::string> private_dir_problem(const QString& dir) {
 
 class Fd {
   public:
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
     }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
@@ -80,7 +90,98 @@ bool wait_for(int fd, short events, std::chrono::steady_clock::time_point deadli
     }
 }
 
-HandOver failed(std::string problem) { return {HandOver::Kind::Failed, std::move(problem)}; }
+std::string errno_text() { return std::strerror(errno); }
+
+StartClaim failed(std::string problem) {
+    return {StartClaim::Kind::Failed, std::move(problem), nullptr};
+}
+
+std::optional<sockaddr_un> address_of(const QByteArray& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof addr.sun_path)) return std::nullopt;
+    std::memcpy(addr.sun_path, path.constData(), path.size());
+    return addr;
+}
+
+Fd unix_socket() {
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+    if (fd.get() >= 0) ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+
+struct Probe {
+    SocketProbe kind;
+    Fd connected;  // for Live
+    std::string problem;
+};
+
+Probe probe_socket(const sockaddr_un& addr) {
+    Fd fd = unix_socket();
+    if (fd.get() < 0)
+        return {SocketProbe::Unreachable, Fd(), "cannot make a socket: " + errno_text()};
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
+        return {SocketProbe::Live, std::move(fd), {}};
+    if (errno == ENOENT) return {SocketProbe::Absent, Fd(), {}};
+    if (errno == ECONNREFUSED) return {SocketProbe::Refused, Fd(), {}};
+    return {SocketProbe::Unreachable, Fd(), "cannot reach the running instance: " + errno_text()};
+}
+
+// Sends the start to the listener on `fd` and waits for its confirmation.
+StartClaim send_start(const Fd& fd, const std::string& path, const SecondStart& start,
+                      std::chrono::steady_clock::time_point deadline) {
+    // Whoever listens gets the arguments (a dial link among them): only our own user.
+    if (!peer_is_same_user(fd.get()))
+        return failed("the single-instance socket " + path + " is held by another user");
+    const QByteArray message = encode_second_start(start);
+    for (qsizetype sent = 0; sent < message.size();) {
+        if (!wait_for(fd.get(), POLLOUT, deadline))
+            return failed("the running instance did not take the hand-over");
+#if defined(MSG_NOSIGNAL)
+        const ssize_t n = ::send(fd.get(), message.constData() + sent,
+                                 std::size_t(message.size() - sent), MSG_NOSIGNAL);
+#else
+        const ssize_t n =
+            ::send(fd.get(), message.constData() + sent, std::size_t(message.size() - sent), 0);
+#endif
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return failed("the running instance hung up during the hand-over");
+        sent += n;
+    }
+    char answer = 0;
+    while (wait_for(fd.get(), POLLIN, deadline)) {
+        const ssize_t n = ::recv(fd.get(), &answer, 1, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 1 && answer == kAcknowledgement)
+            return {StartClaim::Kind::HandedOver, {}, nullptr};
+        break;
+    }
+    return failed("the running instance did not confirm the hand-over");
+}
+
+// A listening socket at the path, for this user only; never replaces a file there.
+Fd listen_at(const sockaddr_un& addr, std::string& problem) {
+    Fd fd = unix_socket();
+    if (fd.get() < 0) {
+        problem = "cannot make a socket: " + errno_text();
+        return fd;
+    }
+    const mode_t old_mask = ::umask(077);
+    const int bound = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    const int bind_errno = errno;
+    ::umask(old_mask);
+    if (bound != 0) {
+        problem = std::string("cannot listen on the single-instance socket: ") +
+                  std::strerror(bind_errno);
+        return Fd();
+    }
+    if (::listen(fd.get(), 64) != 0) {
+        problem = "cannot listen on the single-instance socket: " + errno_text();
+        ::unlink(addr.sun_path);
+        return Fd();
+    }
+    return fd;
+}
 
 }  // namespace
 
@@ -120,88 +221,106 @@ QString single_instance_socket_path(const std::string& identifier) {
     return dir + "/" + QString::fromStdString(identifier) + ".instance";
 }
 
-HandOver hand_over_start(const QString& socket_path, const SecondStart& start,
-                         std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const QByteArray path = QFile::encodeName(socket_path);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= qsizetype(sizeof addr.sun_path))
-        return failed("the single-instance socket path is too long: " + path.toStdString());
-    std::memcpy(addr.sun_path, path.constData(), path.size());
-
-    const Fd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
-    if (fd.get() < 0) return failed(std::string("cannot make a socket: ") + std::strerror(errno));
-    ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        // No socket, or one left by an ended process: nobody runs.
-        if (errno == ENOENT || errno == ECONNREFUSED) return {HandOver::Kind::NoInstance, {}};
-        return failed("cannot reach the running instance: " + std::string(std::strerror(errno)));
-    }
-    // Whoever listens gets the arguments (a dial link among them): only our own user.
-    if (!peer_is_same_user(fd.get()))
-        return failed("the single-instance socket " + path.toStdString() +
-                      " is held by another user");
-
-    const QByteArray message = encode_second_start(start);
-    for (qsizetype sent = 0; sent < message.size();) {
-        if (!wait_for(fd.get(), POLLOUT, deadline))
-            return failed("the running instance did not take the hand-over");
-#if defined(MSG_NOSIGNAL)
-        const ssize_t n = ::send(fd.get(), message.constData() + sent,
-                                 std::size_t(message.size() - sent), MSG_NOSIGNAL);
-#else
-        const ssize_t n =
-            ::send(fd.get(), message.constData() + sent, std::size_t(message.size() - sent), 0);
-#endif
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failed("the running instance hung up during the hand-over");
-        sent += n;
-    }
-    char answer = 0;
-    while (wait_for(fd.get(), POLLIN, deadline)) {
-        const ssize_t n = ::recv(fd.get(), &answer, 1, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 1 && answer == kAcknowledgement) return {HandOver::Kind::Done, {}};
-        break;
-    }
-    return failed("the running instance did not confirm the hand-over");
+GuardStep guard_step(InstanceLock lock, SocketProbe probe) {
+    if (probe == SocketProbe::Unreachable) return GuardStep::GiveUp;
+    if (probe == SocketProbe::Live) return GuardStep::HandOver;
+    // Nobody listens. Only the lock's holder may listen, or remove what a dead
+    // process left: anyone else waits for the holder to listen.
+    if (lock == InstanceLock::HeldElsewhere) return GuardStep::Wait;
+    return probe == SocketProbe::Refused ? GuardStep::RemoveStaleThenListen : GuardStep::Listen;
 }
 
-SingleInstancePlugin::SingleInstancePlugin(Callback callback) : callback_(std::move(callback)) {}
+InstanceHold::InstanceHold(int lock_fd, int listen_fd, QString socket_path)
+    : lock_fd_(lock_fd), listen_fd_(listen_fd), path_(std::move(socket_path)) {}
+
+InstanceHold::~InstanceHold() {
+    // Still the lock's holder: the path is ours to remove.
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+    ::unlink(QFile::encodeName(path_).constData());
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+int InstanceHold::take_listener() { return std::exchange(listen_fd_, -1); }
+
+StartClaim claim_or_hand_over(const QString& socket_path, const SecondStart& start,
+                              std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const QByteArray path = QFile::encodeName(socket_path);
+    const auto addr = address_of(path);
+    if (!addr) return failed("the single-instance socket path is too long: " + path.toStdString());
+
+    const QByteArray lock_path = path + ".lock";
+    Fd lock(::open(lock_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (lock.get() < 0)
+        return failed("cannot open the single-instance lock " + lock_path.toStdString() + ": " +
+                      errno_text());
+    for (;;) {
+        InstanceLock state = InstanceLock::Ours;
+        if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return failed("cannot lock " + lock_path.toStdString() + ": " + errno_text());
+            state = InstanceLock::HeldElsewhere;
+        }
+        Probe probe = probe_socket(*addr);
+        switch (guard_step(state, probe.kind)) {
+            case GuardStep::HandOver:
+                return send_start(probe.connected, path.toStdString(), start, deadline);
+            case GuardStep::GiveUp:
+                return failed(probe.problem);
+            case GuardStep::RemoveStaleThenListen:
+                if (::unlink(path.constData()) != 0 && errno != ENOENT)
+                    return failed("cannot remove the stale single-instance socket " +
+                                  path.toStdString() + ": " + errno_text());
+                [[fallthrough]];
+            case GuardStep::Listen: {
+                std::string problem;
+                Fd listener = listen_at(*addr, problem);
+                if (listener.get() < 0) return failed(problem);
+                return {StartClaim::Kind::FirstInstance,
+                        {},
+                        std::make_unique<InstanceHold>(lock.release(), listener.release(),
+                                                       socket_path)};
+            }
+            case GuardStep::Wait:
+                break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return failed("another start of the program holds " + lock_path.toStdString() +
+                          " but does not listen");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+SingleInstancePlugin::SingleInstancePlugin(Callback callback, std::unique_ptr<InstanceHold> hold)
+    : callback_(std::move(callback)), hold_(std::move(hold)) {}
 SingleInstancePlugin::~SingleInstancePlugin() = default;
 
 void SingleInstancePlugin::setup(App& app) {
     app_ = &app;
-    path_ = single_instance_socket_path(app.context().identifier);
-    const SecondStart me{QCoreApplication::arguments(), QDir::currentPath()};
-    // Another start may win the race to listen between the attempts: hand over to it.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const HandOver out = hand_over_start(path_, me);
-        if (out.kind == HandOver::Kind::Done) throw EndProcess{0};
-        if (out.kind == HandOver::Kind::Failed) throw std::runtime_error(out.problem);
-        listen_again();
-        if (server_) return;
-        QLocalServer::removeServer(path_);  // a stale socket of an ended process
+    if (!hold_) {
+        StartClaim claim = claim_or_hand_over(single_instance_socket_path(app.context().identifier),
+                                              {QCoreApplication::arguments(), QDir::currentPath()});
+        if (claim.kind == StartClaim::Kind::HandedOver) throw EndProcess{0};
+        if (claim.kind == StartClaim::Kind::Failed) throw std::runtime_error(claim.problem);
+        hold_ = std::move(claim.hold);
     }
-    throw std::runtime_error("single-instance guard cannot listen on " + path_.toStdString());
-}
-
-void SingleInstancePlugin::listen_again() {
-    if (server_) return;
     auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path_)) return;
+    const int fd = hold_->take_listener();
+    if (fd < 0 || !server->listen(qintptr(fd))) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("single-instance guard cannot listen on " +
+                                 hold_->socket_path().toStdString());
+    }
     QObject::connect(server.get(), &QLocalServer::newConnection, [this] { accept_connection(); });
     server_ = std::move(server);
 }
 
-void SingleInstancePlugin::release() {
+void SingleInstancePlugin::on_exit(App&) {
+    // Stops listening and lets go of the lock: a relaunch or a later start takes over.
     if (server_) server_->close();
     server_.reset();
+    hold_.reset();
 }
-
-void SingleInstancePlugin::on_exit(App&) { release(); }
 
 void SingleInstancePlugin::accept_connection() {
     while (QLocalSocket* socket = server_ ? server_->nextPendingConnection() : nullptr) {

@@ -1,5 +1,10 @@
 // One running instance per user: a later start hands over its arguments and
 // working directory over a user-only local socket, then ends with status 0.
+//
+// Who runs is settled by an advisory lock beside the socket, held for the running
+// instance's whole life: two starts at the same instant cannot both win, and a
+// socket is only ever removed by the lock's holder after a connect to it was
+// refused (a socket left by an ended process).
 #pragma once
 
 #include <QByteArray>
@@ -31,25 +36,64 @@ std::optional<SecondStart> decode_second_start(const QByteArray& message);
 // the reason when there is none: a shared directory is never used.
 QString single_instance_socket_path(const std::string& identifier);
 
-struct HandOver {
+// What one look at the lock and the socket means for a start.
+enum class InstanceLock { Ours, HeldElsewhere };
+enum class SocketProbe {
+    Absent,       // no socket file
+    Refused,      // a socket file nobody listens on
+    Live,         // somebody listens
+    Unreachable,  // any other failure to connect
+};
+enum class GuardStep {
+    Listen,                 // this start becomes the running instance
+    RemoveStaleThenListen,  // the same, once the dead socket is gone
+    HandOver,               // send the arguments to the one listening
+    Wait,                   // another start holds the lock and is about to listen
+    GiveUp,
+};
+GuardStep guard_step(InstanceLock lock, SocketProbe probe);
+
+// The running instance's hold: the lock, and the listening socket until a server
+// takes it. Dropping it closes the socket, removes its path and unlocks.
+class InstanceHold {
+  public:
+    InstanceHold(int lock_fd, int listen_fd, QString socket_path);
+    ~InstanceHold();
+    InstanceHold(const InstanceHold&) = delete;
+    InstanceHold& operator=(const InstanceHold&) = delete;
+
+    const QString& socket_path() const { return path_; }
+    // The listening descriptor, now the caller's to close; -1 once taken.
+    int take_listener();
+
+  private:
+    int lock_fd_;
+    int listen_fd_;
+    QString path_;
+};
+
+struct StartClaim {
     enum class Kind {
-        NoInstance,  // nobody listens: this start becomes the running instance
-        Done,        // the running instance confirmed it took the arguments
-        Failed,      // a listener exists but did not take them; `problem` says why
+        FirstInstance,  // `hold` listens: this start is the running instance
+        HandedOver,     // the running instance confirmed it took the arguments
+        Failed,         // neither; `problem` says why
     };
     Kind kind;
     std::string problem;
+    std::unique_ptr<InstanceHold> hold;
 };
 
-// Hands a start over with plain sockets, so that it works before (and without)
-// any GUI object. Only a listener of this same user is talked to.
-HandOver hand_over_start(const QString& socket_path, const SecondStart& start,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Settles this start with plain sockets and an advisory lock, so that it works
+// before (and without) any GUI object. Only a listener of this same user is talked
+// to; a start that finds the lock held waits up to `timeout` for its holder to listen.
+StartClaim claim_or_hand_over(const QString& socket_path, const SecondStart& start,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 class SingleInstancePlugin : public Plugin {
   public:
     using Callback = std::function<void(App&, const QStringList& args, const QString& cwd)>;
-    explicit SingleInstancePlugin(Callback callback);
+    // `hold`: the claim made before the application was built, if any.
+    explicit SingleInstancePlugin(Callback callback, std::unique_ptr<InstanceHold> hold = nullptr);
     ~SingleInstancePlugin() override;
 
     std::string_view name() const override { return "single-instance"; }
@@ -58,15 +102,11 @@ class SingleInstancePlugin : public Plugin {
     void setup(App& app) override;
     void on_exit(App& app) override;
 
-    // Stops listening (before a relaunch) and starts again if that failed.
-    void release();
-    void listen_again();
-
   private:
     void accept_connection();
     Callback callback_;
     App* app_ = nullptr;
-    QString path_;
+    std::unique_ptr<InstanceHold> hold_;
     std::unique_ptr<QLocalServer> server_;
 };
 

@@ -1,14 +1,16 @@
 #include "store.hpp"
 
-#include <QDir>
-#include <QSaveFile>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <stdexcept>
+#include <variant>
 
 #include "app.hpp"
 #include "json_text.hpp"
+#include "state_file.hpp"
 
 namespace orvik {
 
@@ -23,31 +25,24 @@ std::optional<std::string> store_name_problem(std::string_view name) {
     return std::nullopt;
 }
 
-namespace {
-
-Json read_json_file(const std::string& path, bool& exists) {
-    std::error_code ec;
-    exists = std::filesystem::exists(path, ec);
-    if (!exists) return Json::object();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read store file " + path);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::optional<Json> Store::read_file(const std::string& path) {
+    StateFileRead file = read_state_file(path);
+    if (file.kind == StateFileRead::Kind::Missing) return std::nullopt;
+    if (file.kind == StateFileRead::Kind::Corrupt)
+        throw std::runtime_error("store file " + file.why);
     // Too deep a file is as corrupt as a broken one: refused and left as it is.
-    Json j = parse_json_text(text);
+    Json j = parse_json_text(file.text);
     if (j.is_discarded() || !j.is_object())
         throw std::runtime_error("store file " + path + " does not hold a JSON object");
     return j;
 }
 
-}  // namespace
+Store::Store(std::string path, Json defaults) : Store(path, std::move(defaults), read_file(path)) {}
 
-Store::Store(std::string path, Json defaults)
+Store::Store(std::string path, Json defaults, std::optional<Json> content)
     : path_(std::move(path)),
-      defaults_(defaults.is_object() ? std::move(defaults) : Json::object()) {
-    bool exists = false;
-    data_ = read_json_file(path_, exists);
-    if (!exists) data_ = defaults_;
-}
+      defaults_(defaults.is_object() ? std::move(defaults) : Json::object()),
+      data_(content ? std::move(*content) : defaults_) {}
 
 void Store::set(const std::string& key, Json value) {
     data_[key] = std::move(value);
@@ -70,26 +65,47 @@ void Store::reset() {
     dirty_ = true;
 }
 
-void Store::reload() {
-    bool exists = false;
-    Json fresh = read_json_file(path_, exists);
-    data_ = exists ? std::move(fresh) : defaults_;
+void Store::reload() { reloaded(read_file(path_)); }
+
+void Store::reloaded(std::optional<Json> content) {
+    data_ = content ? std::move(*content) : defaults_;
     dirty_ = false;
 }
 
 void Store::save() {
-    QDir().mkpath(QFileInfo(QString::fromStdString(path_)).absolutePath());
-    QSaveFile file(QString::fromStdString(path_));
-    const std::string text = json_text(data_, 2);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size()) ||
-        !file.commit())
-        throw std::runtime_error("cannot write store file " + path_ + ": " +
-                                 file.errorString().toStdString());
+    if (const auto why = write_state_file(path_, json_text(data_, 2)))
+        throw std::runtime_error("cannot write store file " + path_ + ": " + *why);
     dirty_ = false;
 }
 
-StorePlugin::StorePlugin(std::string directory) : directory_(std::move(directory)) {}
+namespace {
+
+// A read on the worker pool: the file's content, or why it is unusable.
+using FileRead = std::variant<std::optional<Json>, std::string>;
+
+template <class Done>
+void read_off_thread(QObject* context, std::string path, Done done) {
+    QThreadPool::globalInstance()->start(
+        [guard = QPointer<QObject>(context), path = std::move(path), done = std::move(done)] {
+            FileRead read;
+            try {
+                read = Store::read_file(path);
+            } catch (const std::exception& e) {
+                read = std::string(e.what());
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, read = std::move(read), done] {
+                    if (guard) done(read);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+}  // namespace
+
+StorePlugin::StorePlugin(std::string directory)
+    : directory_(std::move(directory)), context_(std::make_unique<QObject>()) {}
 StorePlugin::~StorePlugin() = default;
 
 void StorePlugin::setup(App&) {
@@ -141,34 +157,14 @@ bool StorePlugin::handle_call(const std::string& command, const Invocation& call
             return true;
         }
         const std::string full = directory_ + "/" + *path;
-        for (const auto& [rid, e] : stores_)
-            if (e.store->path() == full) {
-                call.responder.resolve(rid);
-                return true;
-            }
-        if (command == "get_store") {
-            call.responder.resolve(nullptr);
+        if (const int rid = rid_of(full)) {
+            call.responder.resolve(rid);
             return true;
         }
-        Json defaults = Json::object();
-        std::chrono::milliseconds auto_save{100};
-        if (const auto o = call.args.find("options"); o != call.args.end() && o->is_object()) {
-            if (const auto d = o->find("defaults"); d != o->end() && d->is_object()) defaults = *d;
-            if (const auto a = o->find("autoSave"); a != o->end()) {
-                if (a->is_boolean())
-                    auto_save = std::chrono::milliseconds(a->get<bool>() ? 100 : 0);
-                if (a->is_number_unsigned())
-                    auto_save = std::chrono::milliseconds(a->get<unsigned>());
-            }
-        }
-        try {
-            const int rid = next_rid_++;
-            stores_[rid] =
-                Entry{std::make_unique<Store>(full, std::move(defaults)), auto_save, nullptr};
-            call.responder.resolve(rid);
-        } catch (const std::exception& e) {
-            call.responder.reject(e.what());
-        }
+        if (command == "get_store")
+            call.responder.resolve(nullptr);
+        else
+            load(call, full);
         return true;
     }
 
@@ -221,8 +217,7 @@ bool StorePlugin::handle_call(const std::string& command, const Invocation& call
         } else if (command == "length") {
             call.responder.resolve(s.data().size());
         } else if (command == "reload") {
-            s.reload();
-            call.responder.resolve(nullptr);
+            reload(call.args.at("rid").get<int>(), call);
         } else {
             s.save();
             call.responder.resolve(nullptr);
@@ -231,6 +226,50 @@ bool StorePlugin::handle_call(const std::string& command, const Invocation& call
         call.responder.reject(ex.what());
     }
     return true;
+}
+
+int StorePlugin::rid_of(const std::string& full) const {
+    for (const auto& [rid, e] : stores_)
+        if (e.store->path() == full) return rid;
+    return 0;
+}
+
+void StorePlugin::load(const Invocation& call, std::string full) {
+    Json defaults = Json::object();
+    std::chrono::milliseconds auto_save{100};
+    if (const auto o = call.args.find("options"); o != call.args.end() && o->is_object()) {
+        if (const auto d = o->find("defaults"); d != o->end() && d->is_object()) defaults = *d;
+        if (const auto a = o->find("autoSave"); a != o->end()) {
+            if (a->is_boolean()) auto_save = std::chrono::milliseconds(a->get<bool>() ? 100 : 0);
+            if (a->is_number_unsigned()) auto_save = std::chrono::milliseconds(a->get<unsigned>());
+        }
+    }
+    read_off_thread(
+        context_.get(), full,
+        [this, full, defaults = std::move(defaults), auto_save,
+         responder = call.responder](const FileRead& read) {
+            // Two loads of one file at once give one store.
+            if (const int rid = rid_of(full)) return responder.resolve(rid);
+            if (const auto* why = std::get_if<std::string>(&read)) return responder.reject(*why);
+            const int rid = next_rid_++;
+            stores_[rid] =
+                Entry{std::make_unique<Store>(full, defaults, std::get<std::optional<Json>>(read)),
+                      auto_save, nullptr};
+            responder.resolve(rid);
+        });
+}
+
+void StorePlugin::reload(int rid, const Invocation& call) {
+    read_off_thread(
+        context_.get(), stores_.at(rid).store->path(),
+        [this, rid, responder = call.responder](const FileRead& read) {
+            const auto it = stores_.find(rid);
+            if (it == stores_.end())
+                return responder.reject("resource id " + std::to_string(rid) + " is invalid");
+            if (const auto* why = std::get_if<std::string>(&read)) return responder.reject(*why);
+            it->second.store->reloaded(std::get<std::optional<Json>>(read));
+            responder.resolve(nullptr);
+        });
 }
 
 void StorePlugin::close(int rid) {

@@ -21,9 +21,15 @@ std::optional<std::string> store_name_problem(std::string_view name);
 
 class Store {
   public:
-    // Throws std::runtime_error when the file exists but cannot be read or parsed;
-    // the file is then left untouched.
+    // The file's object, or nothing when there is no file. Throws std::runtime_error
+    // when it is corrupt (see read_state_file) or holds no JSON object; the file is
+    // then left untouched. Safe on any thread.
+    static std::optional<Json> read_file(const std::string& path);
+
+    // Throws like read_file.
     Store(std::string path, Json defaults);
+    // With the file's content as read_file gave it.
+    Store(std::string path, Json defaults, std::optional<Json> content);
 
     const std::string& path() const { return path_; }
     const Json& data() const { return data_; }
@@ -33,8 +39,9 @@ class Store {
     bool remove(const std::string& key);
     void clear();
     void reset();
-    void reload();  // throws like the constructor
-    void save();    // throws std::runtime_error; writes atomically
+    void reload();                               // throws like the constructor
+    void reloaded(std::optional<Json> content);  // the same with a read_file done elsewhere
+    void save();  // throws std::runtime_error; writes atomically, never through a link
 
   private:
     std::string path_;
@@ -45,6 +52,8 @@ class Store {
 
 class StorePlugin : public Plugin {
   public:
+    // Files are read on the worker pool and the answer given back on the thread that
+    // owns the plug-in (the main thread), so a large file never holds the window.
     // directory: empty means the app data directory, resolved at setup.
     explicit StorePlugin(std::string directory = {});
     ~StorePlugin() override;
@@ -65,7 +74,11 @@ class StorePlugin : public Plugin {
     };
     Entry* entry(const Invocation& call);
     void changed(Entry& e);
+    void load(const Invocation& call, std::string full);
+    void reload(int rid, const Invocation& call);
+    int rid_of(const std::string& full) const;
     std::string directory_;
+    std::unique_ptr<QObject> context_;  // answers from workers land here, unless it is gone
     std::map<int, Entry> stores_;
     int next_rid_ = 1;
 };

@@ -98,6 +98,24 @@ std::optional<int> compare_versions(std::string_view a, std::string_view b) {
     return va->pre.size() == vb->pre.size() ? 0 : (va->pre.size() < vb->pre.size() ? -1 : 1);
 }
 
+std::optional<std::string> signed_version_problem(std::string_view trusted_comment,
+                                                  std::string_view offered_version,
+                                                  std::string_view current_version) {
+    if (!trusted_comment.starts_with(kSignedNamePrefix))
+        return "the update's signature does not name its version";
+    std::string_view signed_version = trusted_comment.substr(kSignedNamePrefix.size());
+    if (signed_version.starts_with('v')) signed_version.remove_prefix(1);
+    if (signed_version != offered_version)
+        return "the update is signed as version " + std::string(signed_version) +
+               ", not as the offered " + std::string(offered_version);
+    const auto order = compare_versions(signed_version, current_version);
+    if (!order) return "the update's signed version is not a version";
+    if (*order <= 0)
+        return "the update's signed version " + std::string(signed_version) +
+               " is not newer than this one, " + std::string(current_version);
+    return std::nullopt;
+}
+
 std::string_view platform_key() {
 #if defined(__APPLE__) && defined(__aarch64__)
     return "darwin-aarch64";

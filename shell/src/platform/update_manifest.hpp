@@ -28,6 +28,14 @@ ManifestReading read_manifest(std::string_view body, std::string_view current_ve
 // Semantic-version precedence: <0, 0, >0; nothing when either is not a version.
 std::optional<int> compare_versions(std::string_view a, std::string_view b);
 
+// The signed side of the version rule. An archive's trusted comment names its build
+// as "orvik-phone <version>"; it must name the offered version, and that signed
+// version must be newer than `current_version`. Nothing when it does; else why not.
+inline constexpr std::string_view kSignedNamePrefix = "orvik-phone ";
+std::optional<std::string> signed_version_problem(std::string_view trusted_comment,
+                                                  std::string_view offered_version,
+                                                  std::string_view current_version);
+
 // This build's platform key in the manifest ("linux-x86_64", "darwin-aarch64", …).
 std::string_view platform_key();
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "update_manifest.hpp"
+
 namespace orvik::update {
 namespace {
 
@@ -60,8 +62,8 @@ std::optional<PublicKey> parse_public_key(std::string_view manifest_value) {
     return key;
 }
 
-std::optional<std::string> verify(const PublicKey& key, std::string_view signature,
-                                  std::string_view message) {
+std::variant<Signed, std::string> check_signature(const PublicKey& key, std::string_view signature,
+                                                  std::string_view message) {
     const auto text = base64_decode(signature);
     if (!text) return "the signature is not base64";
     const auto lines = lines_of(*text);
@@ -100,7 +102,24 @@ std::optional<std::string> verify(const PublicKey& key, std::string_view signatu
                                     reinterpret_cast<const unsigned char*>(bound.data()),
                                     bound.size(), key.key.data()) != 0)
         return "the signature's trusted comment does not match";
+    return Signed{std::string(lines[2].substr(kTrustedPrefix.size()))};
+}
+
+std::optional<std::string> verify(const PublicKey& key, std::string_view signature,
+                                  std::string_view message) {
+    auto checked = check_signature(key, signature, message);
+    if (auto* why = std::get_if<std::string>(&checked)) return std::move(*why);
     return std::nullopt;
+}
+
+std::optional<std::string> verify_update(const PublicKey& key, std::string_view signature,
+                                         std::string_view archive, std::string_view offered_version,
+                                         std::string_view current_version) {
+    const auto checked = check_signature(key, signature, archive);
+    if (const auto* why = std::get_if<std::string>(&checked))
+        return "the update's signature is invalid: " + *why;
+    return signed_version_problem(std::get<Signed>(checked).trusted_comment, offered_version,
+                                  current_version);
 }
 
 }  // namespace orvik::update

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kCheckTimeoutMs = 30'000;
 constexpr int kDownloadStallMs = 60'000;
-constexpr qint64 kMaxArchiveBytes = 512ll * 1024 * 1024;
+constexpr qint64 kMaxArchiveBytes = qint64(update::kMaxUnpackedBytes);
 
 // Failures to reach the host read like the network errors the front end sorts
 // as offline; answers from the host say what it answered.
@@ -129,9 +129,12 @@ void UpdaterPlugin::download(App& app, const Invocation& call, bool then_install
     const long long rid = call.args.at("rid").get<long long>();
     QNetworkReply* reply = network_->get(request_for(pending->offer.url, kDownloadStallMs));
     reply->setReadBufferSize(0);
+    // Stopped at the limit, not read to the end: then said as such, not as a network failure.
+    auto too_large = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [&app, reply, rid](qint64 received, qint64 total) {
+                     [&app, reply, rid, too_large](qint64 received, qint64 total) {
                          if (received > kMaxArchiveBytes || total > kMaxArchiveBytes) {
+                             *too_large = true;
                              reply->abort();
                              return;
                          }
@@ -142,10 +145,15 @@ void UpdaterPlugin::download(App& app, const Invocation& call, bool then_install
                      });
     QObject::connect(
         reply, &QNetworkReply::finished, reply,
-        [this, reply, rid, then_install, call, pubkey = app.context().updater_pubkey] {
+        [this, reply, rid, then_install, call, pubkey = app.context().updater_pubkey,
+         current = app.context().version, too_large] {
             reply->deleteLater();
             const auto it = pending_.find(rid);
             if (it == pending_.end()) return call.responder.reject("no such update; check again");
+            if (*too_large)
+                return call.responder.reject("the update is too large (over " +
+                                             std::to_string(kMaxArchiveBytes / (1024 * 1024)) +
+                                             " MiB)");
             if (reply->error() != QNetworkReply::NoError)
                 return call.responder.reject(reply_failure(*reply));
             const QByteArray body = reply->readAll();
@@ -156,8 +164,9 @@ void UpdaterPlugin::download(App& app, const Invocation& call, bool then_install
             const auto key = update::parse_public_key(pubkey);
             if (!key) return call.responder.reject("the program's update key is unusable");
             auto archive = std::make_shared<const std::string>(body.constData(), body.size());
-            if (const auto why = update::verify(*key, it->second.offer.signature, *archive))
-                return call.responder.reject("the update's signature is invalid: " + *why);
+            if (const auto why = update::verify_update(*key, it->second.offer.signature, *archive,
+                                                       it->second.offer.version, current))
+                return call.responder.reject(*why);
             it->second.verified_archive = std::move(archive);
             if (then_install) return install(call);
             call.responder.resolve(Json{{"rid", rid}, {"size", body.size()}});

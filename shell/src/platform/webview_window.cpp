@@ -41,6 +41,9 @@ class GuardedPage : public QWebEnginePage {
         // clipboard; without this the engine refuses every write from the page. Reading the
         // clipboard stays with the user's own paste.
         settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+        // A scheme the engine cannot load (blank:, ipc:, any other) is never handed to the
+        // system's opener: every link the policy does not send to the browser has no effect.
+        settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
         // A new-window request never makes a second web view: the policy decides
         // and, for outside web addresses, hands them to the default browser.
         connect(this, &QWebEnginePage::newWindowRequested, this,

@@ -1,16 +1,15 @@
 #include "window_state.hpp"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QRegion>
-#include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
 #include "app.hpp"
 #include "json_text.hpp"
+#include "state_file.hpp"
 #include "webview_window.hpp"
 
 namespace orvik {
@@ -19,7 +18,9 @@ std::optional<WindowStates> parse_window_states(std::string_view text) {
     const Json j = parse_json_text(text);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     WindowStates out;
-    for (const auto& [label, r] : j.items()) {
+    for (const auto& item : j.items()) {
+        // Named, not bound: lambdas below capture it (clang before 16 cannot capture bindings).
+        const Json& r = item.value();
         if (!r.is_object()) return std::nullopt;
         WindowStateRecord rec;
         const auto integer = [&r](const char* key, int& field, bool non_negative) {
@@ -42,7 +43,7 @@ std::optional<WindowStates> parse_window_states(std::string_view text) {
             !boolean("maximized", rec.maximized) || !boolean("visible", rec.visible) ||
             !boolean("decorated", rec.decorated) || !boolean("fullscreen", rec.fullscreen))
             return std::nullopt;
-        out[label] = rec;
+        out[item.key()] = rec;
     }
     return out;
 }
@@ -85,16 +86,17 @@ QRect fit_on_screens(const QRect& saved, const std::vector<QRect>& screens) {
 WindowStatePlugin::WindowStatePlugin(std::string file_name, int flags)
     : file_name_(std::move(file_name)), flags_(flags) {}
 
-QString WindowStatePlugin::path() const {
-    return QString::fromStdString(app_data_dir() + "/" + file_name_);
-}
+std::string WindowStatePlugin::path() const { return app_data_dir() + "/" + file_name_; }
 
 void WindowStatePlugin::setup(App&) {
-    QFile f(path());
-    if (!f.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = f.readAll();
-    if (auto states = parse_window_states(std::string_view(bytes.constData(), bytes.size())))
+    const StateFileRead file = read_state_file(path());
+    if (file.kind == StateFileRead::Kind::Missing) return;
+    auto states =
+        file.kind == StateFileRead::Kind::Text ? parse_window_states(file.text) : std::nullopt;
+    if (states)
         saved_ = std::move(*states);
+    else
+        found_corrupt_ = true;  // the window opens with its defaults
 }
 
 void WindowStatePlugin::on_window_created(const std::string& label, QWidget& window) {
@@ -154,11 +156,10 @@ void WindowStatePlugin::on_exit(App& app) {
         if (flags_ & Decorations) r.decorated = !(w->windowFlags() & Qt::FramelessWindowHint);
         if (flags_ & Fullscreen) r.fullscreen = fullscreen;
     }
-    QSaveFile f(path());
-    const std::string text = serialize_window_states(states);
-    if (f.open(QIODevice::WriteOnly) &&
-        f.write(text.data(), qint64(text.size())) == qint64(text.size()))
-        f.commit();
+    // A corrupt file is kept beside the new one; if it cannot be, it stays as it is.
+    if (found_corrupt_ && set_state_file_aside(path())) return;
+    found_corrupt_ = false;
+    write_state_file(path(), serialize_window_states(states));
 }
 
 }  // namespace orvik

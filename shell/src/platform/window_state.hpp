@@ -62,10 +62,11 @@ class WindowStatePlugin : public Plugin {
     void on_exit(App& app) override;
 
   private:
-    QString path() const;
+    std::string path() const;
     std::string file_name_;
     int flags_;
     WindowStates saved_;
+    bool found_corrupt_ = false;  // moved aside, not overwritten, when the state is written
 };
 
 }  // namespace orvik

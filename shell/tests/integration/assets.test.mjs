@@ -50,15 +50,18 @@ test('pages and routes carry the policy; a missing path of any form is answered 
     const parse = async (url) => {
       const text = await (await fetch(url)).text();
       const doc = new DOMParser().parseFromString(text, 'text/html');
-      return doc.head.firstElementChild?.outerHTML.startsWith('<meta http-equiv="Content-Security-Policy"')
-        ? doc.head.firstElementChild.getAttribute('content') : null;
+      // Right after the character-set declaration, before any script.
+      const policy = doc.head.querySelector('meta[charset]')?.nextElementSibling;
+      const first = doc.querySelector('meta[http-equiv="Content-Security-Policy"], script');
+      return policy?.outerHTML.startsWith('<meta http-equiv="Content-Security-Policy"') && first === policy
+        ? policy.getAttribute('content') : null;
     };
     const paths = ['/calls/dialpad/', '/sms/alice@acme.com', '/_expo/static/js/web/no-such-file.js'];
     const routes = {};
     for (const p of paths) routes[p] = await parse(p).catch((e) => `failed: ${e}`);
     return { root: await parse('/'), routes };
   });
-  assert.ok(result.root, 'the policy is the first element of <head>');
+  assert.ok(result.root, 'the policy follows <meta charset> and comes before every script');
   for (const [p, policy] of Object.entries(result.routes)) assert.equal(policy, result.root, p);
   const directives = result.root.split('; ');
   assert.equal(directives.length, 12);

@@ -32,7 +32,8 @@ test('commands from the app page in window main: answers and exact errors', asyn
     ['plugin:menu|new', {}, notFound('plugin:menu|new')],
     ['plugin:updater|install', { rid: 1, bytes: [1, 2] }, { ok: false, error: 'no such update; check again' }],
     ['plugin:notification|is_permission_granted', {}, { ok: true, value: true }],
-    ['plugin:opener|open_url', { url: 'file:///etc/passwd' }, { ok: false, error: 'Not allowed to open url file:///etc/passwd' }],
+    ...['file:///etc/passwd', 'https://www.example.test/', 'http://www.example.test/', 'mailto:help@example.test', 'tel:+15550100']
+      .map((url) => ['plugin:opener|open_url', { url }, { ok: false, error: `Not allowed to open url ${url}` }]),
     ['Secret_get', { key: 'k' }, notFound('Secret_get')],
     ['secret_set', { key: 'k' }, { ok: false, error: 'invalid args `value` for command `secret_set`: command secret_set missing required key value' }],
     ['secret_get', { key: 7 }, { ok: false, error: 'invalid args `key` for command `secret_get`: invalid type: integer `7`, expected a string' }],
@@ -111,6 +112,36 @@ test('navigation: outside web addresses go to the default browser, nothing else 
   assert.equal(shell.page.url(), 'orvik://localhost/index.html');
   const pages = (await shell.browser.targets()).filter((t) => t.type() === 'page');
   assert.equal(pages.length, 1, 'no second web view');
+  assert.equal(await shell.page.evaluate(() => window.__fixture.ready), true, 'the page was not reloaded');
+});
+
+test('nothing leaves the window but web addresses through the policy: open_url, mailto and tel links, blank: and ipc:', async () => {
+  const before = { opened: tree.openedUrls().length, opener: tree.openerCalls().length };
+  for (const url of ['https://www.example.test/open-url', 'mailto:help@example.test', 'tel:+15550100']) {
+    assert.deepEqual(await shell.invoke('plugin:opener|open_url', { url }), { ok: false, error: `Not allowed to open url ${url}` });
+  }
+  // Links clicked with the mouse (a user gesture), in the window and asking for a new one.
+  await shell.page.evaluate(() => {
+    const links = [['blank', 'blank:x'], ['ipc', 'ipc://localhost/x'], ['mail-blank', 'mailto:help@example.test', '_blank'],
+      ['tel-blank', 'tel:+15550100', '_blank'], ['tel', 'tel:+15550101'], ['marker', 'https://www.example.test/marker', '_blank']];
+    for (const [id, href, target] of links) {
+      const a = Object.assign(document.createElement('a'), { id, href, textContent: id });
+      if (target) a.target = target;
+      a.style.display = 'block';
+      document.body.append(a);
+    }
+  });
+  for (const id of ['blank', 'ipc', 'mail-blank', 'tel-blank', 'tel']) await shell.page.click(`#${id}`);
+  await shell.page.evaluate(() => { location.href = 'blank:y'; });
+  await shell.page.evaluate(() => { location.href = 'ipc://localhost/y'; });
+  // The last click's address is handed on; what came before it would have been by then.
+  await shell.page.click('#marker');
+  await waitFor(() => tree.openedUrls().slice(before.opened).includes('https://www.example.test/marker'), 'the marker hand-off');
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(tree.openedUrls().slice(before.opened), ['https://www.example.test/marker']);
+  assert.deepEqual(tree.openerCalls().slice(before.opener), ['https://www.example.test/marker']);
+  await shell.reconnect();
+  assert.equal(shell.page.url(), 'orvik://localhost/index.html');
   assert.equal(await shell.page.evaluate(() => window.__fixture.ready), true, 'the page was not reloaded');
 });
 

@@ -15,7 +15,7 @@ const puppeteer = require('puppeteer-core');
 export const FIXTURE_SHELL = process.env.ORVIK_SHELL;
 export const REAL_SHELL = process.env.ORVIK_SHELL_REAL;
 
-async function freePort() {
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const srv = net.createServer();
     srv.on('error', reject);
@@ -51,6 +51,14 @@ export function makeUserTree() {
   const opened = path.join(root, 'opened.txt');
   const browser = path.join(root, 'record-browser');
   fs.writeFileSync(browser, `#!/bin/sh\nfor a in "$@"; do printf '%s\\n' "$a" >> '${opened}'; done\n`, { mode: 0o755 });
+  // The system's opener first on the path: every address it is asked for is noted, then
+  // handed to the real one.
+  const bin = path.join(root, 'bin');
+  const openerCalls = path.join(root, 'xdg-open.txt');
+  const realOpener = spawnSync('sh', ['-c', 'command -v xdg-open'], { encoding: 'utf8' }).stdout.trim();
+  fs.mkdirSync(bin);
+  fs.writeFileSync(path.join(bin, 'xdg-open'),
+    `#!/bin/sh\nprintf '%s\\n' "$*" >> '${openerCalls}'\n${realOpener ? `exec '${realOpener}' "$@"` : 'exit 3'}\n`, { mode: 0o755 });
   fs.mkdirSync(path.join(dirs.data, 'applications'), { recursive: true });
   fs.writeFileSync(path.join(dirs.data, 'applications', 'record-browser.desktop'),
     `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${browser} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`);
@@ -62,12 +70,14 @@ export function makeUserTree() {
     opened,
     appData: path.join(dirs.data, 'com.korvanet.orvik'),
     openedUrls: () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []),
+    openerCalls: () => (fs.existsSync(openerCalls) ? fs.readFileSync(openerCalls, 'utf8').split('\n').filter(Boolean) : []),
     env: {
       HOME: dirs.home,
       XDG_DATA_HOME: dirs.data,
       XDG_CONFIG_HOME: dirs.config,
       XDG_RUNTIME_DIR: dirs.run,
       BROWSER: browser,
+      PATH: `${bin}:${process.env.PATH}`,
       QTWEBENGINE_DISABLE_SANDBOX: '1',
     },
     remove: () => fs.rmSync(root, { recursive: true, force: true }),

@@ -4,7 +4,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { FIXTURE_SHELL, makeUserTree, runOnce, startShell, waitFor } from './harness.mjs';
+import { createRequire } from 'node:module';
+import { FIXTURE_SHELL, freePort, makeUserTree, runOnce, startShell, waitFor } from './harness.mjs';
+
+const puppeteer = createRequire(path.join(process.env.NODE_PATH ?? '', 'noop.js'))('puppeteer-core');
 
 let tree;
 let shell;
@@ -222,5 +225,63 @@ test('without a runtime directory of its own the guard refuses; nothing listens 
     assert.deepEqual(fs.readdirSync(tmp), [`runtime-${user}`]);
   } finally {
     fresh.remove();
+  }
+});
+
+// Both starts block opening the same FIFO for reading; opening it for writing releases
+// them together. `wait_for_partner` is where the kernel holds such an open.
+function heldAtBarrier(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/wchan`, 'utf8') === 'wait_for_partner';
+  } catch {
+    return false;
+  }
+}
+
+async function pendingLinkOf(port) {
+  const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+  try {
+    const page = await waitFor(async () => (await browser.pages()).find((p) => p.url().startsWith('orvik://localhost')), 'the page');
+    await waitFor(() => page.evaluate(() => window.__fixture?.ready), 'the fixture page');
+    return await page.evaluate(() => window.__ORVIK__.invoke('take_pending_dial_link'));
+  } finally {
+    browser.disconnect();
+  }
+}
+
+test('two starts released at the same instant leave one instance, which still takes a tel: link', async () => {
+  for (let round = 0; round < 20; round += 1) {
+    const t = makeUserTree();
+    const barrier = path.join(t.root, 'barrier');
+    assert.equal(spawnSync('mkfifo', [barrier]).status, 0);
+    const port = await freePort();
+    const env = { ...process.env, ...t.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` };
+    const starts = [0, 1].map(() => {
+      const child = spawn('sh', ['-c', 'exec 3<"$0"; exec "$@"', barrier, FIXTURE_SHELL], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+      child.out = '';
+      child.stderr.on('data', (d) => { child.out += d; });
+      child.ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+      return child;
+    });
+    try {
+      await waitFor(() => starts.every((c) => heldAtBarrier(c.pid)), 'both starts at the barrier', 10000).catch(() => {});
+      const writer = fs.openSync(barrier, 'w');
+      // One ends at once, handing over; the other stays.
+      const first = await Promise.race(starts.map((c, i) => c.ended.then((end) => ({ i, end }))));
+      assert.deepEqual(first.end, { code: 0, signal: null }, `round ${round}: ${starts[first.i].out}`);
+      fs.closeSync(writer);
+      const running = starts[1 - first.i];
+      const link = `tel:+1555010${String(round).padStart(4, '0')}`;
+      await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/json/list`)).ok, 'the instance');
+      assert.equal(running.exitCode, null, `round ${round}: the other start ended too: ${running.out}`);
+      const third = runOnce(FIXTURE_SHELL, [link], t);
+      assert.equal(third.status, 0, `round ${round}: ${third.stderr}`);
+      assert.equal(await pendingLinkOf(port), link, `round ${round}`);
+      assert.equal(running.exitCode, null);
+    } finally {
+      for (const c of starts) if (c.exitCode === null) c.kill('SIGKILL');
+      await Promise.all(starts.map((c) => c.ended));
+      t.remove();
+    }
   }
 });

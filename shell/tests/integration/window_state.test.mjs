@@ -82,6 +82,39 @@ test('the state is written when the program quits and applied on the next start'
   }
 });
 
+async function quitFromDefaultWindow() {
+  const shell = await startShell(FIXTURE_SHELL, [], tree);
+  try {
+    const g = await waitFor(async () => {
+      const v = await geometry(shell);
+      return v.width === 480 ? v : null;
+    }, 'the default geometry');
+    assert.equal(g.height, 880);
+    const { code } = await quitWithKeyboard(shell);
+    assert.equal(code, 0);
+  } finally {
+    await shell.stop();
+  }
+}
+
+test("a state file that is a link or too large is not read; the link's target and the large file stay as they were", async () => {
+  const notes = path.join(tree.root, 'notes.txt');
+  fs.writeFileSync(notes, "the user's own text");
+  fs.rmSync(stateFile, { force: true });
+  fs.symlinkSync(notes, stateFile);
+  await quitFromDefaultWindow();
+  assert.equal(fs.readFileSync(notes, 'utf8'), "the user's own text");
+  assert.equal(fs.lstatSync(stateFile).isFile(), true, 'a file of its own in place of the link');
+  assert.equal(JSON.parse(fs.readFileSync(stateFile, 'utf8')).main.width, 480);
+
+  const record = { width: 600, height: 700, x: 40, y: 30, prev_x: 0, prev_y: 0, maximized: false, visible: true, decorated: false, fullscreen: false };
+  const large = JSON.stringify({ main: record }) + ' '.repeat(8 * 1024 * 1024);
+  fs.writeFileSync(stateFile, large);
+  await quitFromDefaultWindow();
+  assert.equal(fs.readFileSync(`${stateFile}.corrupt`, 'utf8'), large, 'kept beside the new file');
+  assert.equal(JSON.parse(fs.readFileSync(stateFile, 'utf8')).main.width, 480);
+});
+
 test('a truncated state file gives the default window and is replaced by a whole one', async () => {
   fs.writeFileSync(stateFile, '{"main": {"width": 600, "hei');
   const shell = await startShell(FIXTURE_SHELL, [], tree);
@@ -97,6 +130,7 @@ test('a truncated state file gives the default window and is replaced by a whole
     await shell.stop();
   }
   assert.equal(JSON.parse(fs.readFileSync(stateFile, 'utf8')).main.width, 480);
+  assert.equal(fs.readFileSync(`${stateFile}.corrupt`, 'utf8'), '{"main": {"width": 600, "hei');
 });
 
 test('a position saved on a screen that is gone opens on the screen there is', async () => {

@@ -1,5 +1,6 @@
 // GIO's default applications against a private XDG tree. GIO reads the XDG
 // variables once per process, so they are set in main before anything runs.
+#include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,11 +42,14 @@ TEST(DefaultHandlerGio, StatusSetAndFailure) {
     auto handler = make_platform_default_handler("com.korvanet.orvik");
     EXPECT_EQ(handler->own_id(), "com.korvanet.orvik.desktop");
 
-    // A program whose desktop entry is not installed cannot register; tel fails first.
-    auto uninstalled = make_platform_default_handler("com.korvanet.uninstalled");
-    const auto missing = make_default_dial_handler_answer(*uninstalled);
+    // Without an entry and without a program to write one for, tel fails first, in the
+    // system's generic terms.
+    auto nameless = make_platform_default_handler("com.korvanet.nameless");
+    const auto missing = make_default_dial_handler_answer(*nameless);
     ASSERT_TRUE(std::holds_alternative<std::string>(missing));
-    EXPECT_EQ(std::get<std::string>(missing), "LSSetDefaultHandlerForURLScheme(tel) failed: -1");
+    EXPECT_EQ(std::get<std::string>(missing),
+              "the system's default handler for tel links could not be set: the program's "
+              "desktop entry is not installed");
 
     fs::create_directories(config_home());
     std::ofstream(config_home() / "mimeapps.list")
@@ -81,10 +85,53 @@ TEST(DefaultHandlerGio, StatusSetAndFailure) {
     fs::create_directories(config_home() / "mimeapps.list");
     const auto refused = make_default_dial_handler_answer(*handler);
     ASSERT_TRUE(std::holds_alternative<std::string>(refused));
-    EXPECT_EQ(
-        std::get<std::string>(refused).rfind("LSSetDefaultHandlerForURLScheme(tel) failed: -", 0),
-        0u)
+    EXPECT_EQ(std::get<std::string>(refused).rfind(
+                  "the system's default handler for tel links could not be set: ", 0),
+              0u)
         << std::get<std::string>(refused);
+    EXPECT_EQ(std::get<std::string>(refused).find("LSSet"), std::string::npos);
+    fs::remove(config_home() / "mimeapps.list");
+}
+
+// A build run from its build tree has no installed entry: the user's own is written,
+// starting the running program, and the three defaults name it.
+TEST(DefaultHandlerGio, AnUninstalledBuildWritesTheUsersOwnEntryFirst) {
+    // The system takes an entry only when its program exists.
+    const fs::path dir = g_root / "build tree" / "$HOME \"quoted\"";
+    fs::create_directories(dir);
+    const std::string program = (dir / "orvik-phone").string();
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    auto handler = make_platform_default_handler("com.korvanet.buildtree", program);
+    const fs::path entry = applications() / "com.korvanet.buildtree.desktop";
+    ASSERT_FALSE(fs::exists(entry));
+    const auto made = make_default_dial_handler_answer(*handler);
+    ASSERT_TRUE(std::holds_alternative<bool>(made)) << std::get<std::string>(made);
+    EXPECT_TRUE(std::get<bool>(made));
+    const std::string list = mimeapps();
+    for (const char* scheme : {"tel", "sip", "sips"})
+        EXPECT_NE(list.find(std::string("x-scheme-handler/") + scheme +
+                            "=com.korvanet.buildtree.desktop"),
+                  std::string::npos)
+            << list;
+
+    // The system reads back the running program and the three scheme types.
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+    ASSERT_TRUE(info);
+    gchar** argv = nullptr;
+    ASSERT_TRUE(
+        g_shell_parse_argv(g_app_info_get_commandline(G_APP_INFO(info)), nullptr, &argv, nullptr));
+    EXPECT_EQ(argv[0], program);
+    EXPECT_STREQ(argv[1], "%u");
+    g_strfreev(argv);
+    gchar* types = g_desktop_app_info_get_string(info, "MimeType");
+    EXPECT_STREQ(types, "x-scheme-handler/tel;x-scheme-handler/sip;x-scheme-handler/sips;");
+    g_free(types);
+    g_object_unref(info);
+
+    // Once written, the entry is the program's: a second time changes nothing.
+    const auto again = make_default_dial_handler_answer(*handler);
+    EXPECT_TRUE(std::holds_alternative<bool>(again) && std::get<bool>(again));
 }
 
 }  // namespace

@@ -95,6 +95,10 @@ class ScriptedRegistry : public DefaultHandler {
     }
     std::string own_id() const override { return "com.korvanet.orvik.desktop"; }
     bool is_own(std::string_view id) const override { return id == own_id(); }
+    // As Launch Services words it.
+    std::string failure_text(std::string_view s, std::int32_t st) const override {
+        return launch_services_failure_text(s, st);
+    }
 };
 
 TEST(DefaultHandlerCommands, RegistersInOrderAndStopsAtTheFirstFailure) {

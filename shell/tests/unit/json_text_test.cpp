@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app.hpp"
+#include "event_wait.hpp"
 #include "json_text.hpp"
 #include "shell_handlers.hpp"
 #include "store.hpp"
@@ -40,6 +41,7 @@ TEST(JsonText, ADeeplyNestedStoreFileIsRefusedAndKept) {
                         Responder([&](bool o, const Json& v) { ok = o, answer = v; }),
                         "main"};
         ASSERT_TRUE(plugin.handle_call("load", load));
+        ASSERT_TRUE(testing::wait_until([&] { return load.responder.answered(); }));
         EXPECT_FALSE(ok) << json_text(answer).substr(0, 200);
         // Like any corrupt store: later calls find no store to read or write.
         Invocation get{"plugin:store|get",

@@ -1,9 +1,24 @@
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
 
 #include "single_instance.hpp"
 
 namespace orvik {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(SingleInstance, MessagesRoundTripAndDamagedOnesAreRefused) {
     const SecondStart start{{"/usr/bin/orvik-phone", "--x", "tel:+1 555 0100", "ü"}, "/home/u"};
@@ -28,6 +43,186 @@ TEST(SingleInstance, MessagesRoundTripAndDamagedOnesAreRefused) {
         "abc\n{}",
     };
     for (const auto& m : damaged) EXPECT_FALSE(decode_second_start(m)) << m.toStdString();
+}
+
+TEST(SingleInstance, OnlyTheLocksHolderListensOrRemovesADeadSocket) {
+    using L = InstanceLock;
+    using P = SocketProbe;
+    using S = GuardStep;
+    const struct {
+        L lock;
+        P probe;
+        S step;
+    } cases[] = {
+        {L::Ours, P::Absent, S::Listen},
+        {L::Ours, P::Refused, S::RemoveStaleThenListen},  // stale: its process ended
+        {L::Ours, P::Live, S::HandOver},                  // a running build that takes no lock
+        {L::Ours, P::Unreachable, S::GiveUp},
+        {L::HeldElsewhere, P::Absent, S::Wait},   // lost the race: the winner is about to listen
+        {L::HeldElsewhere, P::Refused, S::Wait},  // never removes a socket the winner may own
+        {L::HeldElsewhere, P::Live, S::HandOver},
+        {L::HeldElsewhere, P::Unreachable, S::GiveUp},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(guard_step(c.lock, c.probe), c.step) << int(c.lock) << " " << int(c.probe);
+}
+
+// A private runtime directory and the guard's paths in it.
+struct Runtime {
+    QTemporaryDir dir;
+    QString socket() const { return dir.path() + "/com.korvanet.orvik.instance"; }
+    QByteArray socket_bytes() const { return QFile::encodeName(socket()); }
+    QByteArray lock_bytes() const { return socket_bytes() + ".lock"; }
+};
+
+sockaddr_un address(const QByteArray& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), path.size());
+    return addr;
+}
+
+bool is_socket_file(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The socket a process left behind when it ended without removing it.
+void leave_dead_socket(const QByteArray& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un addr = address(path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+}
+
+// Plays the running instance on `listen_fd`: takes one start and confirms it.
+std::future<std::optional<SecondStart>> confirm_one(int listen_fd) {
+    return std::async(std::launch::async, [listen_fd]() -> std::optional<SecondStart> {
+        const int c = ::accept(listen_fd, nullptr, nullptr);
+        if (c < 0) return std::nullopt;
+        QByteArray got;
+        std::optional<SecondStart> start;
+        char buf[4096];
+        while (!start) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, n);
+            start = decode_second_start(got);
+        }
+        if (start) ::send(c, "1", 1, MSG_NOSIGNAL);
+        ::close(c);
+        return start;
+    });
+}
+
+const SecondStart kLinkStart{{"orvik-phone", "tel:+15550100"}, "/"};
+
+TEST(SingleInstance, AStaleSocketIsReplacedByTheLocksHolder) {
+    Runtime rt;
+    leave_dead_socket(rt.socket_bytes());
+    StartClaim claim = claim_or_hand_over(rt.socket(), kLinkStart);
+    ASSERT_EQ(claim.kind, StartClaim::Kind::FirstInstance) << claim.problem;
+    // The path is now this start's listening socket, for its user only.
+    const int fd = claim.hold->take_listener();
+    const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un addr = address(rt.socket_bytes());
+    EXPECT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ::close(client);
+    struct stat st {};
+    ASSERT_EQ(::stat(rt.socket_bytes().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    ::close(fd);
+    // Letting go removes the socket and unlocks: the next start is the instance again.
+    claim.hold.reset();
+    EXPECT_FALSE(is_socket_file(rt.socket_bytes()));
+    EXPECT_EQ(claim_or_hand_over(rt.socket(), kLinkStart).kind, StartClaim::Kind::FirstInstance);
+}
+
+TEST(SingleInstance, ALiveSocketGetsTheStartAndKeepsItsPath) {
+    Runtime rt;
+    StartClaim first = claim_or_hand_over(rt.socket(), {{"orvik-phone"}, "/"});
+    ASSERT_EQ(first.kind, StartClaim::Kind::FirstInstance) << first.problem;
+    const int listener = first.hold->take_listener();
+    auto received = confirm_one(listener);
+    const StartClaim second = claim_or_hand_over(rt.socket(), kLinkStart);
+    EXPECT_EQ(second.kind, StartClaim::Kind::HandedOver) << second.problem;
+    const auto got = received.get();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->args, kLinkStart.args);
+    EXPECT_TRUE(is_socket_file(rt.socket_bytes()));
+    ::close(listener);
+}
+
+TEST(SingleInstance, TheLoserOfARaceWaitsForTheWinnerAndNeverRemovesItsSocket) {
+    Runtime rt;
+    // The winner has locked and, a moment later, listens.
+    const int lock = ::open(rt.lock_bytes().constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    leave_dead_socket(rt.socket_bytes());  // what an ended run left, for the winner to clear
+    auto winner = std::async(std::launch::async, [&rt]() -> std::optional<SecondStart> {
+        std::this_thread::sleep_for(200ms);
+        ::unlink(rt.socket_bytes().constData());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un addr = address(rt.socket_bytes());
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(fd, 8) != 0)
+            return std::nullopt;
+        auto got = confirm_one(fd).get();
+        ::close(fd);
+        return got;
+    });
+    const StartClaim loser = claim_or_hand_over(rt.socket(), kLinkStart);
+    EXPECT_EQ(loser.kind, StartClaim::Kind::HandedOver) << loser.problem;
+    const auto got = winner.get();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->args, kLinkStart.args);
+    EXPECT_TRUE(is_socket_file(rt.socket_bytes())) << "the winner's socket stays";
+
+    // A holder that never listens: the start gives up and leaves the socket where it is.
+    ::unlink(rt.socket_bytes().constData());
+    leave_dead_socket(rt.socket_bytes());
+    const StartClaim stuck = claim_or_hand_over(rt.socket(), kLinkStart, 300ms);
+    EXPECT_EQ(stuck.kind, StartClaim::Kind::Failed);
+    EXPECT_NE(stuck.problem.find("does not listen"), std::string::npos) << stuck.problem;
+    EXPECT_TRUE(is_socket_file(rt.socket_bytes()));
+    ::close(lock);
+}
+
+TEST(SingleInstance, TwoStartsAtTheSameInstantMakeOneInstance) {
+    struct Outcome {
+        StartClaim claim;
+        int listener = -1;
+        std::future<std::optional<SecondStart>> taken;
+    };
+    for (int round = 0; round < 20; ++round) {
+        Runtime rt;
+        std::promise<void> go;
+        std::shared_future<void> released = go.get_future().share();
+        // The winner serves at once, as the running instance's server does.
+        const auto start = [&] {
+            released.wait();
+            Outcome o{claim_or_hand_over(rt.socket(), kLinkStart)};
+            if (o.claim.kind == StartClaim::Kind::FirstInstance) {
+                o.listener = o.claim.hold->take_listener();
+                o.taken = confirm_one(o.listener);
+            }
+            return o;
+        };
+        auto a = std::async(std::launch::async, start);
+        auto b = std::async(std::launch::async, start);
+        go.set_value();
+        Outcome oa = a.get(), ob = b.get();
+        Outcome& winner = oa.claim.kind == StartClaim::Kind::FirstInstance ? oa : ob;
+        Outcome& loser = &winner == &oa ? ob : oa;
+        ASSERT_EQ(winner.claim.kind, StartClaim::Kind::FirstInstance) << round;
+        ASSERT_EQ(loser.claim.kind, StartClaim::Kind::HandedOver)
+            << "round " << round << ": " << loser.claim.problem;
+        const auto got = winner.taken.get();
+        ASSERT_TRUE(got) << round;
+        EXPECT_EQ(got->args, kLinkStart.args);
+        EXPECT_TRUE(is_socket_file(rt.socket_bytes())) << round;
+        ::close(winner.listener);
+    }
 }
 
 }  // namespace

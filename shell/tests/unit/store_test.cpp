@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "event_wait.hpp"
 #include "store.hpp"
 
 namespace orvik {
@@ -22,7 +23,7 @@ Answer call(StorePlugin& plugin, const std::string& command, Json args) {
                    }),
                    "main"};
     EXPECT_TRUE(plugin.handle_call(command, inv)) << command;
-    EXPECT_TRUE(inv.responder.answered()) << command;
+    EXPECT_TRUE(testing::wait_until([&] { return inv.responder.answered(); })) << command;
     return a;
 }
 
@@ -82,12 +83,73 @@ TEST(Store, RefusesPathsBadArgumentsAndCorruptFiles) {
               "invalid args `path` for command `plugin:store|load`: command plugin:store|load "
               "missing required key path");
     EXPECT_EQ(call(plugin, "get", {{"rid", 99}, {"key", "k"}}).value, "resource id 99 is invalid");
+}
 
-    const std::string corrupt = dir.path().toStdString() + "/broken.json";
-    std::ofstream(corrupt) << "{\"half\": ";
-    const Answer broken = call(plugin, "load", {{"path", "broken.json"}});
-    EXPECT_FALSE(broken.ok);
-    EXPECT_EQ(slurp(corrupt), "{\"half\": ");  // never overwritten
+// What a store file can be: each unusable kind is refused with its reason and kept as it is.
+TEST(Store, OnlyRegularFilesOfUtf8JsonWithinTheLimitAreRead) {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    std::ofstream(d + "/notes.txt") << "the user's own text";
+    std::ofstream(d + "/regular.json") << "{\"orvik_jwt_token\": \"abc\"}";
+    std::ofstream(d + "/broken.json") << "{\"half\": ";
+    std::ofstream(d + "/latin1.json") << "{\"name\": \"Ren\xE9\"}";
+    std::filesystem::create_symlink(d + "/notes.txt", d + "/link.json");
+    std::ofstream(d + "/large.json") << "{\"k\": \"" << std::string(5 * 1024 * 1024, 'x') << "\"}";
+    std::filesystem::create_directory(d + "/folder.json");
+    struct Case {
+        const char* name;
+        const char* why;  // nothing: read
+    } cases[] = {
+        {"regular.json", nullptr},
+        {"missing.json", nullptr},
+        {"broken.json", "does not hold a JSON object"},
+        {"latin1.json", "is not UTF-8 text"},
+        {"link.json", "is a symbolic link"},
+        {"large.json", "is larger than 4 MiB"},
+        {"folder.json", "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        StorePlugin plugin(d);
+        const std::string path = d + "/" + c.name;
+        const std::string before = std::filesystem::is_regular_file(path) ? slurp(path) : "";
+        const Answer a = call(plugin, "load", {{"path", c.name}});
+        if (!c.why) {
+            EXPECT_TRUE(a.ok) << c.name << ": " << a.value;
+            continue;
+        }
+        ASSERT_FALSE(a.ok) << c.name;
+        EXPECT_NE(a.value.get<std::string>().find(c.why), std::string::npos) << a.value;
+        EXPECT_EQ(std::filesystem::is_regular_file(path) ? slurp(path) : "", before) << c.name;
+    }
+    EXPECT_EQ(slurp(d + "/notes.txt"), "the user's own text");
+}
+
+TEST(Store, ASaveReplacesALinkItselfAndRefusesWhatCouldNotBeReadBack) {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    StorePlugin plugin(d);
+    const int rid = call(plugin, "load", {{"path", "orvik-auth.json"}}).value.get<int>();
+    // Made a link after loading: the save puts a file of its own in the link's place.
+    std::ofstream(d + "/notes.txt") << "the user's own text";
+    std::filesystem::create_symlink(d + "/notes.txt", d + "/orvik-auth.json");
+    EXPECT_TRUE(call(plugin, "set", {{"rid", rid}, {"key", "k"}, {"value", "v"}}).ok);
+    EXPECT_TRUE(call(plugin, "save", {{"rid", rid}}).ok);
+    EXPECT_FALSE(std::filesystem::is_symlink(d + "/orvik-auth.json"));
+    EXPECT_EQ(slurp(d + "/orvik-auth.json"), "{\n  \"k\": \"v\"\n}");
+    EXPECT_EQ(slurp(d + "/notes.txt"), "the user's own text");
+    EXPECT_EQ(
+        std::filesystem::status(d + "/orvik-auth.json").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    EXPECT_TRUE(call(plugin, "set",
+                     {{"rid", rid}, {"key", "big"}, {"value", std::string(5 * 1024 * 1024, 'x')}})
+                    .ok);
+    const Answer refused = call(plugin, "save", {{"rid", rid}});
+    ASSERT_FALSE(refused.ok);
+    EXPECT_NE(refused.value.get<std::string>().find("larger than 4 MiB"), std::string::npos)
+        << refused.value;
+    EXPECT_EQ(slurp(d + "/orvik-auth.json"), "{\n  \"k\": \"v\"\n}");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 2) << "no leftovers";
 }
 
 }  // namespace

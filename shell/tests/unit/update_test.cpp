@@ -116,14 +116,51 @@ TEST(UpdateSignature, ReadsWhatMinisignWrites) {
     const std::string file = dir.filePath("a.tar.gz").toStdString();
     std::ofstream(file) << "payload";
     const std::string cmd = tool + " -S -s '" + secret + "' -m '" + file +
-                            "' -t 'orvik-phone test' </dev/null >/dev/null 2>&1";
+                            "' -t 'orvik-phone 9.0.0' </dev/null >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream sig_in(file + ".minisig");
     const std::string sig{std::istreambuf_iterator<char>(sig_in), {}};
     const auto key = parse_public_key(ORVIK_UPDATER_PUBKEY);
     ASSERT_TRUE(key);
     EXPECT_EQ(verify(*key, b64(sig), "payload").value_or("verified"), "verified");
+    EXPECT_EQ(verify_update(*key, b64(sig), "payload", "9.0.0", "1.5.32").value_or("installable"),
+              "installable");
     EXPECT_TRUE(verify(*key, b64(sig), "payloaD"));
+}
+
+TEST(UpdateSignature, OnlyTheOfferedNewerVersionSignedAsSuchInstalls) {
+    const Signer signer;
+    const auto key = parse_public_key(signer.manifest_key());
+    ASSERT_TRUE(key);
+    const std::string archive = "archive bytes";
+    // A trusted comment edited after signing: the second signature no longer holds.
+    std::string edited = *base64_decode(signer.sign(archive, true, "orvik-phone 1.0.0"));
+    edited.replace(edited.find("orvik-phone 1.0.0"), 17, "orvik-phone 9.9.9");
+    struct Case {
+        const char* what;
+        std::string signature;
+        const char* offered;
+        std::optional<std::string> why;
+    } cases[] = {
+        {"newer", signer.sign(archive, true, "orvik-phone 1.5.33"), "1.5.33", std::nullopt},
+        {"newer, tagged", signer.sign(archive, true, "orvik-phone v1.6.0"), "1.6.0", std::nullopt},
+        {"same", signer.sign(archive, true, "orvik-phone 1.5.32"), "1.5.32",
+         "the update's signed version 1.5.32 is not newer than this one, 1.5.32"},
+        {"older, offered as what it is", signer.sign(archive, true, "orvik-phone 1.0.0"), "1.0.0",
+         "the update's signed version 1.0.0 is not newer than this one, 1.5.32"},
+        {"older, offered as newer", signer.sign(archive, true, "orvik-phone 1.0.0"), "9.9.9",
+         "the update is signed as version 1.0.0, not as the offered 9.9.9"},
+        {"missing: the tool's default comment", signer.sign(archive), "1.5.33",
+         "the update's signature does not name its version"},
+        {"missing: empty", signer.sign(archive, true, ""), "1.5.33",
+         "the update's signature does not name its version"},
+        {"more than the version", signer.sign(archive, true, "orvik-phone 1.5.33 beta"), "1.5.33",
+         "the update is signed as version 1.5.33 beta, not as the offered 1.5.33"},
+        {"edited", b64(edited), "9.9.9",
+         "the update's signature is invalid: the signature's trusted comment does not match"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(verify_update(*key, c.signature, archive, c.offered, "1.5.32"), c.why) << c.what;
 }
 
 TEST(UpdateManifest, VersionsFollowSemanticOrder) {
@@ -221,34 +258,76 @@ std::string gzip(std::string_view in) {
     return out;
 }
 
-TEST(UpdateArchive, FindsTheProgramOrSaysWhy) {
+std::string pax_path(const std::string& path) {
+    std::string record = " path=" + path + "\n";
+    std::string sized = std::to_string(record.size() + 2) + record;
+    if (sized.size() != record.size() + 2) sized = std::to_string(record.size() + 3) + record;
+    return tar_entry("PaxHeaders/x", sized, 'x');
+}
+
+TEST(UpdateArchive, FindsTheOneProgramOrSaysWhy) {
     const std::string end(1024, '\0');
     const auto good =
         gzip(tar_entry("VERSION", "1.5.33\n") + tar_entry("./orvik-phone", "ELF!") + end);
     const auto program = program_from_archive(good);
     ASSERT_TRUE(std::holds_alternative<std::string>(program));
     EXPECT_EQ(std::get<std::string>(program), "ELF!");
+    // Named as an extracting tool would place it: by a pax or a GNU long name.
+    for (const auto& renamed :
+         {pax_path("orvik-phone") + tar_entry("decoy", "ELF!"),
+          tar_entry("././@LongLink", "orvik-phone", 'L') + tar_entry("decoy", "ELF!")}) {
+        const auto r = program_from_archive(gzip(renamed + end));
+        ASSERT_TRUE(std::holds_alternative<std::string>(r)) << std::get<Unusable>(r).why;
+        EXPECT_EQ(std::get<std::string>(r), "ELF!");
+    }
 
+    const std::string program_entry = tar_entry("orvik-phone", "ELF!");
+    const std::string hundred_k(100 * 1024, 'x');
     struct Case {
         const char* what;
         std::string archive;
-        const char* why;
+        std::size_t limit;
+        std::string why;
     } cases[] = {
-        {"truncated stream", good.substr(0, good.size() / 2),
+        {"truncated stream", good.substr(0, good.size() / 2), kMaxUnpackedBytes,
          "the archive is damaged or truncated"},
-        {"not gzip", "plain bytes", "the archive is damaged or truncated"},
-        {"no program", gzip(tar_entry("VERSION", "x") + end), "the archive holds no orvik-phone"},
-        {"program as a directory", gzip(tar_entry("orvik-phone", "", '5') + end),
+        {"not gzip", "plain bytes", kMaxUnpackedBytes, "the archive is damaged or truncated"},
+        {"no program", gzip(tar_entry("VERSION", "x") + end), kMaxUnpackedBytes,
+         "the archive holds no orvik-phone"},
+        {"program as a directory", gzip(tar_entry("orvik-phone", "", '5') + end), kMaxUnpackedBytes,
+         "the archive holds no orvik-phone"},
+        {"renamed away", gzip(pax_path("docs/readme") + program_entry + end), kMaxUnpackedBytes,
          "the archive holds no orvik-phone"},
         {"entry longer than the archive",
-         gzip(tar_entry("orvik-phone", std::string(2000, 'x')).substr(0, 1024)),
+         gzip(tar_entry("orvik-phone", std::string(2000, 'x')).substr(0, 1024)), kMaxUnpackedBytes,
          "the archive is truncated"},
+        // An extracting tool keeps the last of several members of one name.
+        {"duplicate", gzip(program_entry + tar_entry("./orvik-phone", "EVIL") + end),
+         kMaxUnpackedBytes, "the archive holds more than one orvik-phone"},
+        {"duplicate as a link", gzip(program_entry + tar_entry("orvik-phone", "", '2') + end),
+         kMaxUnpackedBytes, "the archive holds more than one orvik-phone"},
+        {"duplicate by a pax name",
+         gzip(program_entry + pax_path("orvik-phone") + tar_entry("decoy", "EVIL") + end),
+         kMaxUnpackedBytes, "the archive holds more than one orvik-phone"},
+        {"trailing bytes", good + "x", kMaxUnpackedBytes, "the archive has data after its end"},
+        {"a second gzip member", good + gzip(tar_entry("orvik-phone", "EVIL") + end),
+         kMaxUnpackedBytes, "the archive has data after its end"},
+        // Refused from the header, before any of its data is unpacked.
+        {"program announced over the cap",
+         gzip(tar_entry("orvik-phone", "").replace(124, 11, "10000000000") + end),
+         kMaxUnpackedBytes, too_large_text(kMaxUnpackedBytes)},
+        {"program over the cap", gzip(tar_entry("orvik-phone", hundred_k) + end), 64 * 1024,
+         too_large_text(64 * 1024)},
+        {"other members over the cap",
+         gzip(tar_entry("a", hundred_k) + tar_entry("b", hundred_k) + program_entry + end),
+         150 * 1024, too_large_text(150 * 1024)},
     };
     for (const auto& c : cases) {
-        const auto r = program_from_archive(c.archive);
+        const auto r = program_from_archive(c.archive, c.limit);
         ASSERT_TRUE(std::holds_alternative<Unusable>(r)) << c.what;
         EXPECT_EQ(std::get<Unusable>(r).why, c.why) << c.what;
     }
+    EXPECT_EQ(too_large_text(kMaxUnpackedBytes), "the update is too large (over 512 MiB unpacked)");
 }
 
 std::string slurp(const std::string& p) {

@@ -1,7 +1,8 @@
-// In-call operations between three signed-in users in Debian's Chromium through the local Kamailio edge,
-// with fake audio measured from the receivers' statistics: hold and resume, hold-and-answer then swap,
-// DTMF at a baresip phone as RFC 4733 and, without telephone-event, as SIP INFO; and, with a plain SIP.js
-// phone as the far end, DTMF by SIP INFO and blind and attended transfers of it.
+// In-call operations between signed-in users in Debian's Chromium through the local Kamailio edge, with
+// fake audio measured from the receivers' statistics: hold and resume, DTMF at a baresip phone as RFC 4733
+// and, without telephone-event, as SIP INFO; and, with a plain SIP.js phone as the far end, DTMF by SIP
+// INFO and blind and attended transfers of that phone. (Two calls at once, and transfers between users of
+// the program, are in two-calls-stack and handover-stack, measured by what each side plays.)
 import assert from 'node:assert/strict';
 import { createReadStream, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -24,7 +25,6 @@ import {
   waitHearing,
   waitInCall,
   waitRegistered,
-  waitSilent,
 } from './support.mjs';
 
 const DEVSTACK = join(WEB_DIR, '..', 'devstack');
@@ -33,7 +33,6 @@ const CONNECTED = '^\\d\\d:\\d\\d$';
 let chromium;
 let alice;
 let bob;
-let erin;
 
 async function answer(page) {
   await press(page, 'Answer call');
@@ -41,13 +40,13 @@ async function answer(page) {
 }
 
 async function endAll() {
-  for (const p of [alice, bob, erin]) {
+  for (const p of [alice, bob]) {
     for (let i = 0; i < 3 && (await p.$(byLabel('End call'))); i++) {
       await p.$eval(byLabel('End call'), (b) => b.click()).catch(() => undefined);
       await new Promise((r) => setTimeout(r, 500));
     }
   }
-  await Promise.all([alice, bob, erin].map((p) => waitCallScreenGone(p).catch(() => undefined)));
+  await Promise.all([alice, bob].map((p) => waitCallScreenGone(p).catch(() => undefined)));
 }
 
 before(async () => {
@@ -55,14 +54,10 @@ before(async () => {
   assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
   await control('POST', 'reset');
   chromium = await launchPuppeteer();
-  const contexts = await Promise.all([1, 2, 3].map(() => chromium.browser.createBrowserContext()));
-  [alice, bob, erin] = await Promise.all([
-    openSignedIn(contexts[0], 'alice@acme.test'),
-    openSignedIn(contexts[1], 'bob@acme.test'),
-    openSignedIn(contexts[2], 'erin@acme.test'),
-  ]);
-  await Promise.all([waitRegistered(1001), waitRegistered(1002), waitRegistered(1003)]);
-  await Promise.all([alice, bob, erin].map(gotoDialpad));
+  const contexts = await Promise.all([1, 2].map(() => chromium.browser.createBrowserContext()));
+  [alice, bob] = await Promise.all([openSignedIn(contexts[0], 'alice@acme.test'), openSignedIn(contexts[1], 'bob@acme.test')]);
+  await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
+  await Promise.all([alice, bob].map(gotoDialpad));
 });
 
 after(async () => {
@@ -96,31 +91,6 @@ describe('recording on demand', () => {
     await waitFor(async () => (await alice.$eval(byTestId('tile-record'), (el) => el.textContent)) === 'Recording', { what: 'the recording state' });
     await press(alice, 'Record this call');
     await waitFor(async () => (await alice.$eval(byTestId('tile-record'), (el) => el.textContent)) === 'Record', { what: 'recording stopped' });
-    await endAll();
-  });
-});
-
-describe('call waiting', () => {
-  it('holds the first call to answer the second, then swaps back', async () => {
-    await dial(alice, '1002');
-    await answer(bob);
-    await waitInCall(alice, CONNECTED);
-    const bobHeard = await waitHearing(bob, 'bob', 0);
-    await dial(erin, '1001');
-    await alice.waitForSelector(byTestId('waiting-call-banner'), { visible: true, timeout: 20000 });
-    if (process.env.ORVIK_SCREENSHOT_DIR) await alice.screenshot({ path: `${process.env.ORVIK_SCREENSHOT_DIR}/waiting-banner.png` });
-    await press(alice, 'Hold current call and answer incoming');
-    await alice.waitForSelector(byTestId('held-call-pill'), { visible: true, timeout: 20000 });
-    await waitInCall(erin, CONNECTED);
-    const erinHeard = await waitHearing(erin, 'erin, answered', 0);
-    await waitSilent(bob, 'bob, held', bobHeard / 20);
-    if (process.env.ORVIK_SCREENSHOT_DIR) await alice.screenshot({ path: `${process.env.ORVIK_SCREENSHOT_DIR}/held-pill.png` });
-
-    await alice.$eval(byTestId('held-call-pill'), (b) => b.click());
-    await waitHearing(bob, 'bob, swapped back', bobHeard / 5);
-    await waitSilent(erin, 'erin, now held', erinHeard / 20);
-    const pill = await alice.$eval(byTestId('held-call-pill'), (el) => el.getAttribute('aria-label'));
-    assert.match(pill, /^On hold: .+\. Tap to swap calls\.$/);
     await endAll();
   });
 });

@@ -1,11 +1,15 @@
 // Calls and lines that survive the SIP edge going away, in Debian's Chromium against the local stack:
 // Kamailio restarted under an answered call (audio measured on both sides before and after, the lines
-// re-register, the hang-up ends the call on both sides with the connection-lost text, a new call works),
-// and Kamailio stopped and started again while the lines are idle.
+// re-register, and a hang-up on either side reaches the other as a BYE through the lines' new sockets and
+// ends the call there, with no connection-lost text on either), Kamailio stopped and started again while the
+// lines are idle, and UDP with the TURN server blocked for good under a call (the ICE-restart re-INVITE
+// leaves on time with the candidates there are).
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { startEdge, stopEdge } from '../lib/edge.mjs';
+import { blockUdpAndTurn, netFaultSkipReason, releaseAllFaults } from '../lib/netfault.mjs';
+import { recordSipFrames, sipFrames } from '../telephony/support.mjs';
 import {
   byLabel,
   control,
@@ -20,7 +24,6 @@ import {
   startRegisteredPair,
 } from './support.mjs';
 
-const LOST = 'The connection to Korvanet was lost, so this call ended. Check your connection and call back if needed.';
 const TIMER = '^\\d\\d:\\d\\d$';
 
 let chromium;
@@ -68,39 +71,113 @@ async function connectedCall() {
 
 before(async () => {
   ({ chromium, alice, bob } = await startRegisteredPair());
+  // the pages keep what their lines send and receive from the start
+  for (const page of [alice, bob]) {
+    await page.evaluateOnNewDocument(recordSipFrames);
+    await page.reload();
+  }
+  for (const page of [alice, bob]) {
+    await waitFor(async () => / phone connected$/.test(await lineLabel(page).catch(() => '')), { timeout: 30000, what: 'the line up after the reload' });
+  }
 });
 
 after(async () => {
+  releaseAllFaults();
   await control('POST', 'sip/reset').catch(() => undefined);
   await chromium?.close();
 });
 
+/** The SIP requests of a method the page sent or received since a time, with their call ids. */
+async function requestsSince(page, dir, method, since) {
+  return (await sipFrames(page)).filter((f) => f.dir === dir && f.at >= since && f.first.startsWith(`${method} `));
+}
+
 describe('the SIP edge restarted during an answered call', () => {
-  it('keeps the audio flowing both ways, re-registers, and ends on both sides with the connection-lost text', async () => {
-    await connectedCall();
-    await Promise.all([hearsAudio(alice, 'the caller'), hearsAudio(bob, 'the callee')]);
+  it('keeps the audio flowing both ways, re-registers, and a hang-up on either side ends the call on the other by its BYE', async () => {
+    for (const side of ['caller', 'callee']) {
+      await connectedCall();
+      await Promise.all([hearsAudio(alice, 'the caller'), hearsAudio(bob, 'the callee')]);
 
-    await stopEdge();
-    await startEdge();
-    // Both lines lost their socket; the call goes on peer to peer while the lines come back.
-    await Promise.all([waitRegistered(1001, 40000), waitRegistered(1002, 40000)]);
-    await Promise.all([waitInCall(alice, TIMER), waitInCall(bob, TIMER)]);
-    await Promise.all([hearsAudio(alice, 'the caller after the restart'), hearsAudio(bob, 'the callee after the restart')]);
+      await stopEdge();
+      await startEdge();
+      // Both lines lost their socket; the call goes on peer to peer while the lines come back.
+      await Promise.all([waitRegistered(1001, 40000), waitRegistered(1002, 40000)]);
+      await Promise.all([waitInCall(alice, TIMER), waitInCall(bob, TIMER)]);
+      await Promise.all([hearsAudio(alice, 'the caller after the restart'), hearsAudio(bob, 'the callee after the restart')]);
 
-    // No transport carries a BYE for this dialog any more: each side ends it itself and says why.
-    await alice.click(byLabel('End call'));
-    await waitCallScreenGone(alice);
-    assert.match(await dialogText(alice), /Call failed/);
-    assert.ok((await dialogText(alice)).includes(LOST));
-    await waitCallScreenGone(bob, 60000);
-    await waitFor(async () => (await dialogText(bob)).includes(LOST), { timeout: 5000, what: 'the connection-lost text on the callee' });
-    await Promise.all([dismissDialog(alice), dismissDialog(bob)]);
+      // The lines' new sockets carry the dialog again: the hang-up reaches the far end as a BYE.
+      const [ender, other] = side === 'caller' ? [alice, bob] : [bob, alice];
+      const pressed = Date.now();
+      await ender.click(byLabel('End call'));
+      await waitCallScreenGone(ender);
+      await waitCallScreenGone(other, 20000);
+      const sent = await requestsSince(ender, 'out', 'BYE', pressed);
+      const heard = await requestsSince(other, 'in', 'BYE', pressed);
+      assert.equal(sent.length, 1, `the ${side} sent one BYE`);
+      assert.deepEqual(heard.map((f) => f.callId), [sent[0].callId], `the other side ended on that BYE (${side} hung up)`);
+      // the user ended the call; the other side was ended by it: neither is told of a lost connection
+      assert.equal(await dialogText(ender), '', `no text where the ${side} hung up`);
+      assert.equal(await dialogText(other), '', 'none on the other side');
+    }
 
     // A call placed on the re-registered lines works.
     await connectedCall();
     await alice.click(byLabel('End call'));
     await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob)]);
     assert.equal(await dialogText(bob), '');
+  });
+});
+
+describe('UDP and the TURN server blocked for good during an answered call', { skip: netFaultSkipReason() ?? false }, () => {
+  it("sends the ICE-restart re-INVITE within 3 s of ICE turning 'disconnected', and the far end gets it", async () => {
+    const since = Date.now();
+    await connectedCall();
+    const [invite] = await requestsSince(alice, 'out', 'INVITE', since);
+    const ufrag = (sdp) => /a=ice-ufrag:(\S+)/.exec(sdp ?? '')?.[1] ?? null;
+    const blocked = blockUdpAndTurn();
+    const cut = Date.now();
+    const known = new Set(
+      [...(await sipFrames(alice)), ...(await sipFrames(bob))].filter((f) => f.callId === invite.callId).map((f) => ufrag(f.body)),
+    );
+    const sides = [
+      { page: alice, other: bob, name: 'the caller' },
+      { page: bob, other: alice, name: 'the callee' },
+    ];
+    try {
+      // whichever side's restart timer fires first sends the re-INVITE; the other answers it
+      const first = await waitFor(
+        async () => {
+          let best = null;
+          for (const side of sides) {
+            const disconnected = await side.page.evaluate(
+              (t) => (window.__orvikIce ?? []).find((e) => e.at >= t && e.state === 'disconnected') ?? null,
+              cut,
+            );
+            if (!disconnected) continue;
+            const restart = (await requestsSince(side.page, 'out', 'INVITE', disconnected.at)).find(
+              (f) => f.callId === invite.callId && ufrag(f.body) && !known.has(ufrag(f.body)),
+            );
+            if (restart && (!best || restart.at < best.restart.at)) best = { ...side, disconnected, restart };
+          }
+          return best;
+        },
+        { timeout: 60000, what: "an ICE-restart re-INVITE after ICE turned 'disconnected'" },
+      );
+      assert.ok(
+        first.restart.at - first.disconnected.at <= 3000,
+        `${first.name}'s re-INVITE left ${first.restart.at - first.disconnected.at} ms after 'disconnected' (the restart delay is 2,000 ms)`,
+      );
+      await waitFor(
+        async () => (await requestsSince(first.other, 'in', 'INVITE', first.disconnected.at)).some((f) => ufrag(f.body) === ufrag(first.restart.body)),
+        { timeout: 10000, what: 'the re-INVITE at the far end' },
+      );
+    } finally {
+      blocked.release();
+    }
+    // the restart may not find a path with UDP gone (the watchdog then ends the call itself)
+    await alice.$eval(byLabel('End call'), (b) => b.click()).catch(() => undefined);
+    await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob, 30000)]);
+    await Promise.all([alice, bob].map(dismissDialog));
   });
 });
 

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
+import { wheelPull } from '../lib/pullToRefresh.mjs';
 import { openSignedIn } from '../calls/support.mjs';
 import { failNext, received, waitForText } from '../session/support.mjs';
 import {
@@ -146,9 +147,8 @@ describe('fax list and sending', () => {
     assert.deepEqual(await rowIds(), listed);
 
     await control('POST', 'faults', { path: 'vorn/fax/list', method: 'POST', status: 500 });
-    await clickShown(page, byLabel('Refresh faxes'));
+    await wheelPull(page, '[data-testid^="fax-row-"]');
     await waitFor(async () => (await received('/v2/portal/vorn/fax/list')).requests.some((r) => r.status === 500), { what: 'the failed refresh' });
-    await waitShown(page, `${byLabel('Refresh faxes')}:not([aria-busy="true"])`);
     assert.deepEqual(await rowIds(), listed);
   });
 });

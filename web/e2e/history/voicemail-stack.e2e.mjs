@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
+import { reloadShortcutInList, wheelPull } from '../lib/pullToRefresh.mjs';
 import { APP_URL, failNext, received, signInWithEmail, waitForText, waitSignedIn } from '../session/support.mjs';
 import { asUser, audioEvents, byLabel, byTestId, control, dialogButton, navigate, rowLabel, typeLabelled, waitDialog, waitFor, watchAudioElements } from './voicemail-support.mjs';
 
@@ -126,16 +127,14 @@ describe('voicemail when the service fails', () => {
     assert.ok(rows.length > 0);
     await control('POST', 'faults', { path: 'vorn/voicemail/sync', method: 'POST', status: 500 });
     await control('POST', 'faults', { path: 'vorn/voicemail/messages', method: 'GET', status: 500 });
-    await page.click(byLabel('Check for new voicemail'));
+    await wheelPull(page, '[data-testid^="voicemail-row-"]');
     await waitFor(async () => (await received('/v2/portal/vorn/voicemail/messages')).requests.some((r) => r.method === 'GET' && r.status === 500), {
       what: 'the failed fallback read',
     });
-    await page.waitForSelector(`${byLabel('Check for new voicemail')}:not([aria-busy="true"])`, { timeout: 10000 });
     assert.deepEqual(await shownRows(), rows);
     await failNext(page, '/voicemail/sync', { status: 'offline' });
     await failNext(page, '/voicemail/messages', { status: 'offline', count: 2 });
-    await page.click(byLabel('Check for new voicemail'));
-    await page.waitForSelector(`${byLabel('Check for new voicemail')}:not([aria-busy="true"])`, { timeout: 10000 });
+    await reloadShortcutInList(page, '[data-testid^="voicemail-row-"]');
     assert.deepEqual(await shownRows(), rows);
   });
 

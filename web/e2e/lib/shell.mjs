@@ -68,9 +68,9 @@ export function makeShellHome() {
 // Tests run in a network namespace with only loopback, which WebRTC skips unless told otherwise.
 const MEDIA_FLAGS = '--use-fake-device-for-media-stream --allow-loopback-in-peer-connection';
 
-function shellEnv(home, port, extra) {
+function shellEnv(home, port, extra, chromiumFlags = []) {
   const { root, ...vars } = home;
-  const flags = [process.env.QTWEBENGINE_CHROMIUM_FLAGS, MEDIA_FLAGS].filter(Boolean).join(' ');
+  const flags = [process.env.QTWEBENGINE_CHROMIUM_FLAGS, MEDIA_FLAGS, ...chromiumFlags].filter(Boolean).join(' ');
   return {
     ...process.env,
     ...vars,
@@ -113,12 +113,13 @@ export async function forgetKeychain(page) {
 
 /**
  * Starts the shell and attaches: answers {browser, page, child, env, home, output(), stop()}.
- * page is the main window's page once it shows the app origin.
+ * page is the main window's page once it shows the app origin. chromiumFlags are added to the web
+ * engine's (a fake microphone's file, say).
  */
-export async function startShell({ args = [], env = {}, home = makeShellHome(), timeout = 45000, bin = shellBinary() } = {}) {
+export async function startShell({ args = [], env = {}, chromiumFlags = [], home = makeShellHome(), timeout = 45000, bin = shellBinary() } = {}) {
   const puppeteer = (await import('puppeteer-core')).default;
   const port = await freePort();
-  const fullEnv = shellEnv(home, port, env);
+  const fullEnv = shellEnv(home, port, env, chromiumFlags);
   const child = spawn(bin, args, { env: fullEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (d) => (output += d));

@@ -46,8 +46,8 @@ function answerPrompts(choices) {
 
 async function pressOptions(choices) {
   const answered = answerPrompts(choices);
-  // the browser's "Pop out" button sits over the header's right end: press the control itself
-  await page.$eval(byLabel('More options'), (b) => b.click());
+  // a real click: the browser's "Pop out" button keeps clear of the header's controls
+  await page.click(byLabel('More options'));
   return answered;
 }
 

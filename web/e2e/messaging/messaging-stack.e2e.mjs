@@ -1,7 +1,7 @@
 // The shared inbox in Chromium against the local stack, with two users of Acme (alice and bob):
 // live arrivals and the Messages badge, a reply seen by the teammate, viewing and typing presence,
 // two images sent as multipart, block/archive/delete surviving a reload, polling while the socket
-// is down, and the send-error and not-found texts.
+// is down (a polled text in the open conversation marked read), and the send-error and not-found texts.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, describe, it } from 'node:test';
@@ -192,8 +192,8 @@ describe('the shared inbox in Chromium', () => {
     // delete from the conversation's options
     await openConversation(alice, BOB_ROW);
     const prompt = answerPrompt(alice, 'Delete Conversation');
-    // the browser's "Pop out" button sits over the header's right end: press the control itself
-    await alice.$eval(byLabel('More options'), (b) => b.click());
+    // a real click: the browser's "Pop out" button keeps clear of the header's controls
+    await alice.click(byLabel('More options'));
     await prompt;
     await clickDialogButton(alice, 'Delete');
     await alice.waitForSelector(byLabel('Search conversations'), { visible: true, timeout: 15000 });
@@ -226,6 +226,11 @@ describe('the shared inbox in Chromium', () => {
     await waitForText(alice, 'Sent while the socket was down', 60000);
     const polled = (await received(threadApiPath(TOM), down)).requests.filter((r) => r.method === 'GET' && byUser('usr_alice')(r));
     assert.ok(polled.length >= 1, 'the thread was fetched by polling');
+    // shown in the conversation alice is reading, it is read, as a text the socket brings is
+    await waitFor(async () => (await received(`${threadApiPath(TOM)}/read`, down)).requests.some((r) => r.method === 'POST' && byUser('usr_alice')(r)), {
+      what: 'the polled text to be marked read',
+    });
+    await waitFor(async () => (await control('GET', 'state/threads')).body.threads.find((x) => x.id === TOM)?.unreadCount === 0, { what: 'the service to hold it read' });
 
     await control('POST', 'socket/refuse', { refuse: false });
     await waitFor(aliceConnected, { timeout: 45000, what: "alice's socket to reconnect" });

@@ -6,7 +6,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 import { APP_URL, byLabel, byTestId, control, openSignedIn, signInShell, waitFor, waitForText, waitSignedIn } from '../calls/support.mjs';
-import { clickText, lastSeq, received, signInWithEmail, skipOnboarding, typeInto } from '../session/support.mjs';
+import { clickText, lastSeq, PASSWORD, received, signInWithEmail, skipOnboarding, stackCall, typeInto } from '../session/support.mjs';
 
 export { APP_URL, byLabel, byTestId, clickText, control, lastSeq, openSignedIn, received, signInShell, signInWithEmail, typeInto, waitFor, waitForText, waitSignedIn };
 
@@ -20,6 +20,14 @@ export const convPath = (id) => `/sms/${encodeURIComponent(id)}`;
 export const threadApiPath = (id) => `/v2/portal/messages/conversations/${id}`;
 
 export const inbound = (conversationId, body) => control('POST', 'sms/inbound', { conversationId, body });
+
+/** A call of the service's own API as that user (what another of the user's devices would do). */
+export async function asUser(email, method, apiPath, body) {
+  const login = await stackCall('POST', '/v2/portal/auth/mobile/login', { email, password: PASSWORD });
+  const token = login.body?.data?.token;
+  if (!token) throw new Error(`login of ${email} answered ${login.status}`);
+  return stackCall(method, `/v2/portal/${apiPath}`, body, token);
+}
 
 /** The Messages tab badge's text, or '' without one. */
 /** Unread inbound faxes of the organisation: the Messages badge counts them beside unread texts. */
@@ -195,4 +203,113 @@ export async function attachFiles(page, paths) {
   await page.click(byLabel('Attach a file'));
   await prompt;
   await (await chooser).accept(paths);
+}
+
+// ---------------------------------------------------------------------------
+// The thread's place, rows dragged with the mouse, choice prompts in either web view
+
+/**
+ * Where the open thread's view stands: its distance above the newest message (the scroller runs
+ * bottom-up), whether the last bubble holding `text` is wholly in view, and the bubbles' ids.
+ */
+export function threadView(page, text) {
+  return page.evaluate((t) => {
+    const list = document.querySelector('[data-testid="message-list"]');
+    if (!list) return null;
+    const r = list.getBoundingClientRect();
+    const bubbles = [...list.querySelectorAll('[data-testid^="msg-"]')];
+    const mine = t ? [...bubbles].reverse().find((b) => b.innerText.includes(t)) : null;
+    const b = mine?.getBoundingClientRect();
+    return {
+      fromBottom: Math.round(Math.max(0, -list.scrollTop)),
+      inView: !!b && b.top >= r.top - 1 && b.bottom <= r.bottom + 1,
+      ids: bubbles.map((x) => x.getAttribute('data-testid').slice(4)),
+    };
+  }, text ?? null);
+}
+
+/** Scrolls the open thread up with the mouse wheel, as a reader would, until `until` holds. */
+export async function wheelThreadUp(page, until, { step = -400, what = 'the thread to scroll up' } = {}) {
+  const box = await page.$eval('[data-testid="message-list"]', (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  });
+  await page.mouse.move(box.x, box.y);
+  await waitFor(
+    async () => {
+      if (await until()) return true;
+      await page.mouse.wheel({ deltaY: step });
+      return false;
+    },
+    { interval: 200, what },
+  );
+}
+
+/**
+ * Readies the answer `choice` to the next choice prompt and answers a function to await once the
+ * prompt was opened. Chromium's prompt goes to the driver; the shell's web view draws its prompts
+ * natively, out of the driver's reach (and the page waits on them), so there the page's prompt is
+ * answered in the page, as the user would pick the line.
+ */
+export async function answerChoice(page, choice, { native = false } = {}) {
+  if (!native) {
+    let onDialog;
+    const answered = new Promise((resolve) => {
+      onDialog = async (d) => {
+        page.off('dialog', onDialog);
+        const line = d.message().split('\n').find((l) => l.replace(/^\d+\.\s*/, '') === choice);
+        await d.accept(line ? line.split('.')[0] : '');
+        resolve(d.message());
+      };
+      page.on('dialog', onDialog);
+    });
+    return () =>
+      Promise.race([
+        answered,
+        new Promise((_, reject) =>
+          setTimeout(() => {
+            page.off('dialog', onDialog);
+            reject(new Error(`no prompt offering "${choice}"`));
+          }, 15000),
+        ),
+      ]);
+  }
+  await page.evaluate((want) => {
+    const own = window.prompt;
+    window.__answeredPrompt = null;
+    window.prompt = (text) => {
+      window.prompt = own;
+      window.__answeredPrompt = String(text);
+      const line = String(text).split('\n').find((l) => l.replace(/^\d+\.\s*/, '') === want);
+      return line ? line.split('.')[0] : null;
+    };
+  }, choice);
+  return () => waitFor(() => page.evaluate(() => window.__answeredPrompt), { what: `the prompt offering "${choice}"` });
+}
+
+/** Drags a row sideways with the mouse: pressed near its right end, moved `dx` in steps, released. */
+export async function dragRow(page, id, dx) {
+  const box = await (await page.$(byTestId(`conversation-row-${id}`))).boundingBox();
+  const y = box.y + box.height / 2;
+  const x = box.x + box.width - 40;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx, y, { steps: 12 });
+  await page.mouse.up();
+}
+
+/** The contrast ratio of an element's text against the background of the nearest ancestor that has one. */
+export function textContrast(page, selector) {
+  return page.$eval(selector, (el) => {
+    const rgb = (s) => s.match(/[\d.]+/g).slice(0, 3).map(Number);
+    const lum = ([r, g, b]) => {
+      const f = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+    };
+    let bg = el;
+    while (bg && /rgba\(0, 0, 0, 0\)|transparent/.test(getComputedStyle(bg).backgroundColor)) bg = bg.parentElement;
+    const a = lum(rgb(getComputedStyle(el).color));
+    const b = lum(rgb(getComputedStyle(bg).backgroundColor));
+    return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+  });
 }

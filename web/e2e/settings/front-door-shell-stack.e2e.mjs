@@ -1,13 +1,13 @@
 // The front door in the real shell against the local stack, from a brand-new installation: sign-in
 // → onboarding → Skip → Home with the greeting and the registered line; a restart goes straight
 // to Home, while quitting on the last step without pressing it shows onboarding again. On More, the phone-link row makes the program the XDG default handler in the shell's
-// own temporary XDG tree, and the update check answers from the stack's update host.
+// own temporary XDG tree, where the build is not installed (as when started by scripts/run), and the update check answers from the stack's update host.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, it } from 'node:test';
 
-import { forgetKeychain, makeShellHome, quitShell, quitShellForgettingKeychain, shellSkipReason, sleep, startShell } from '../lib/shell.mjs';
+import { forgetKeychain, makeShellHome, quitShell, quitShellForgettingKeychain, shellBinary, shellSkipReason, sleep, startShell } from '../lib/shell.mjs';
 import { clickText, control, openMore, signInWithEmail, waitFor, waitForText, waitSignedIn } from '../session/support.mjs';
 import { onOnboarding, pressOnboardingAction, swipeToLastStep, waitHome, waitOnboarding } from './support.mjs';
 
@@ -34,9 +34,9 @@ const rowText = (page) => page.evaluate(() => document.querySelector('[data-test
 
 describe('front door in the shell', { skip: skip ?? false }, () => {
   it('new installation: sign-in → onboarding → Skip → Home; a restart goes straight to Home', async () => {
-    // another program holds phone links before Orvik is asked to take them
+    // another program holds phone links before Orvik is asked to take them; Orvik itself has no
+    // desktop entry installed
     installDesktopEntry('other-dialer.desktop');
-    installDesktopEntry('com.korvanet.orvik.desktop');
     fs.writeFileSync(path.join(home.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/tel=other-dialer.desktop\n');
 
     shell = await startShell({ home });
@@ -56,13 +56,18 @@ describe('front door in the shell', { skip: skip ?? false }, () => {
     assert.equal(await onOnboarding(shell.page), false);
   });
 
-  it('makes Orvik the XDG default for tel, sip and sips, and the row then reads "Default"', async () => {
+  it('makes the uninstalled build the XDG default for tel, sip and sips through an entry of its own, and the row then reads "Default"', async () => {
+    const entry = path.join(home.XDG_DATA_HOME, 'applications', 'com.korvanet.orvik.desktop');
+    assert.equal(fs.existsSync(entry), false);
     await openMore(shell.page);
     await waitFor(async () => (await rowText(shell.page)) === 'Make Orvik the default for phone links', { what: 'the handler row, not default' });
     await shell.page.click('[data-testid="default-handler-row"]');
     await waitFor(async () => (await rowText(shell.page)) === 'Make Orvik the default for phone linksDefault', { what: 'the "Default" badge' });
     const list = mimeapps();
     for (const scheme of ['tel', 'sip', 'sips']) assert.match(list, new RegExp(`x-scheme-handler/${scheme}=com\\.korvanet\\.orvik\\.desktop`), list);
+    const written = fs.readFileSync(entry, 'utf8');
+    assert.ok(written.includes(`\nExec="${fs.realpathSync(shellBinary())}" %u\n`), written);
+    assert.ok(written.includes('\nMimeType=x-scheme-handler/tel;x-scheme-handler/sip;x-scheme-handler/sips;\n'), written);
   });
 
   it('the update check asks the update host: up to date, then its failure', async () => {

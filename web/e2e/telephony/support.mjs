@@ -4,6 +4,7 @@ import fs from 'node:fs';
 import https from 'node:https';
 import path from 'node:path';
 
+import { rawInvite } from '../lib/rawSip.mjs';
 import { WEB_DIR } from '../lib/serve.mjs';
 import { control, waitFor } from '../session/support.mjs';
 
@@ -46,6 +47,49 @@ export function installSipSocketSwitch() {
   sw.restore = () => {
     sw.down = false;
   };
+}
+
+/**
+ * Installed before the app loads: keeps the start line, Call-ID, CSeq and time of every SIP message the
+ * page sends or receives over its SIP WebSockets (port 8444), and the ICE state changes of its calls.
+ */
+export function recordSipFrames() {
+  if (window.__orvikSipFrames) return;
+  const frames = [];
+  window.__orvikSipFrames = frames;
+  const note = (dir, data) => {
+    if (typeof data !== 'string' || !/\S/.test(data)) return;
+    const head = data.split('\r\n\r\n')[0];
+    const header = (n) => new RegExp(`^(?:${n}):\\s*(.*)$`, 'im').exec(head)?.[1] ?? null;
+    frames.push({ at: Date.now(), dir, first: head.split('\r\n')[0], callId: header('call-id|i'), cseq: header('cseq'), body: data.split('\r\n\r\n')[1] ?? '' });
+  };
+  const Native = window.WebSocket;
+  window.WebSocket = class extends Native {
+    constructor(url, protocols) {
+      super(url, protocols);
+      if (!String(url).includes(':8444')) return;
+      this.__sip = true;
+      this.addEventListener('message', (e) => note('in', e.data));
+    }
+    send(data) {
+      if (this.__sip) note('out', data);
+      super.send(data);
+    }
+  };
+  window.__orvikIce = [];
+  const Pc = window.RTCPeerConnection;
+  if (Pc) {
+    window.RTCPeerConnection = class extends Pc {
+      constructor(...args) {
+        super(...args);
+        this.addEventListener('iceconnectionstatechange', () => window.__orvikIce.push({ at: Date.now(), state: this.iceConnectionState }));
+      }
+    };
+  }
+}
+
+export async function sipFrames(page) {
+  return page.evaluate(() => window.__orvikSipFrames ?? []);
 }
 
 /** Installed before the app loads: keeps every distinct Calls tab label, to read the line's history. */
@@ -152,4 +196,47 @@ export function logoutWithToken(token) {
     req.on('error', reject);
     req.end('{}');
   });
+}
+
+/**
+ * A desk phone (extension 1100 over TCP) calls the extension: answers whether the call rang on the page
+ * (its Answer control showed) and the edge's final answer (487 once cancelled; 480 when no binding held).
+ */
+export async function ringsOnPage(page, extension) {
+  let rang = false;
+  const answer = await rawInvite({
+    from: '1100',
+    password: 'sip-1100-dev',
+    to: String(extension),
+    sdp: 'v=0\r\no=desk 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 4000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n',
+    cancelAfterMs: 0,
+    onRinging: async () => {
+      await page.waitForSelector('[data-testid="in-call-answer"]', { visible: true, timeout: 10000 });
+      rang = true;
+    },
+  });
+  await waitFor(async () => !(await page.$('[data-testid="in-call-end"]')), { what: 'the call screen to go after the cancel' });
+  return { rang, code: answer.code, seen: answer.seen };
+}
+
+/**
+ * Freezes the SIP edge's WSS port (nftables, the test's own namespace) until the line leaves "connected",
+ * then releases it; answers when the line is back, registered, and the edge holds its binding (within 5 s
+ * of each other), with the times.
+ */
+export async function freezeUntilLineDown(page, { freezeTcpPort, port = 8444, extension, instance, connected, notConnected }) {
+  const frozen = freezeTcpPort(port);
+  const at = { frozen: Date.now() };
+  try {
+    await waitLineState(page, notConnected, 90000);
+    at.down = Date.now();
+  } finally {
+    frozen.release();
+    at.released = Date.now();
+  }
+  await waitLineState(page, connected, 60000);
+  at.connected = Date.now();
+  await waitBinding(extension, true, 5000, instance);
+  at.bound = Date.now();
+  return at;
 }

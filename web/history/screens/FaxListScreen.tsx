@@ -3,9 +3,10 @@
 import { router, useFocusEffect } from 'expo-router';
 import { FileText, Plus } from 'lucide-react-native';
 import React, { useCallback, useMemo, useState } from 'react';
-import { Pressable, RefreshControl, StyleSheet, View } from 'react-native';
+import { Pressable, StyleSheet, View } from 'react-native';
 
 import { EmptyState, ListSkeleton } from '../../ui/kit';
+import { PullToRefresh } from '../../ui/PullToRefresh';
 import { useColors } from '../../ui/ThemeProvider';
 import { WindowedList } from '../../ui/WindowedList';
 import { brand, product, shadow, spacing } from '../../ui/tokens';
@@ -75,16 +76,9 @@ export function FaxListScreen() {
         initialNumToRender={10}
         maxToRenderPerBatch={8}
         windowSize={7}
-        refreshControl={<RefreshControl refreshing={list.isRefetching} onRefresh={() => void list.refetch()} />}
+        refreshControl={<PullToRefresh refreshing={list.isRefetching} onRefresh={() => void list.refetch()} />}
         ListHeaderComponent={
-          <SearchHeader
-            query={query}
-            onQuery={setQuery}
-            placeholder="Search faxes…"
-            refreshLabel="Refresh faxes"
-            refreshing={list.isRefetching}
-            onRefresh={() => void list.refetch()}
-          />
+          <SearchHeader query={query} onQuery={setQuery} placeholder="Search faxes…" />
         }
         ListEmptyComponent={<View style={{ paddingTop: spacing['2xl'] }}>{empty}</View>}
         renderItem={renderItem}

@@ -2,12 +2,13 @@
 import { useFocusEffect, useRouter } from 'expo-router';
 import { AlertCircle, ChevronRight, ListTodo } from 'lucide-react-native';
 import React, { useCallback, useState } from 'react';
-import { ActivityIndicator, Pressable, RefreshControl, ScrollView, StyleSheet, View, type RefreshControlProps } from 'react-native';
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, View, type RefreshControlProps } from 'react-native';
 import { useQueryClient } from '@tanstack/react-query';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { infoAlert } from '../../ui/alerts';
 import { EmptyState } from '../../ui/kit';
+import { PullToRefresh, usePullRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { useStableCallback } from '../../ui/useStableCallback';
@@ -95,7 +96,6 @@ export default function FollowUpsScreen() {
   const entitlement = useFollowUpsEntitled();
   const entitled = telephony && entitlement.data === true;
   const list = useMyFollowUps(entitled);
-  const [refreshing, setRefreshing] = useState(false);
   // Relative times are read afresh each time the tab gains focus (and when a row changes).
   const [now, setNow] = useState(Date.now);
 
@@ -115,15 +115,10 @@ export default function FollowUpsScreen() {
     [open, now],
   );
 
-  const refresh = async () => {
-    setRefreshing(true);
-    try {
-      await Promise.allSettled([telephony ? entitlement.refetch() : null, entitled ? list.refetch() : null]);
-    } finally {
-      setRefreshing(false);
-    }
-  };
-  const refreshControl = <RefreshControl refreshing={refreshing} onRefresh={() => void refresh()} />;
+  const { refreshing, onRefresh: refresh } = usePullRefresh(() =>
+    Promise.allSettled([telephony ? entitlement.refetch() : null, entitled ? list.refetch() : null]),
+  );
+  const refreshControl = <PullToRefresh refreshing={refreshing} onRefresh={refresh} />;
   const rows = list.data ?? [];
 
   let body: React.ReactNode;

@@ -2,9 +2,10 @@
 import { useFocusEffect, useRouter } from 'expo-router';
 import { AlertCircle, ChevronRight, Phone } from 'lucide-react-native';
 import React, { useCallback, useMemo, useState } from 'react';
-import { Pressable, RefreshControl, StyleSheet, View } from 'react-native';
+import { Pressable, StyleSheet, View } from 'react-native';
 
 import { EmptyState, ListSkeleton, SearchBar } from '../../ui/kit';
+import { PullToRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
 import { useStableCallback } from '../../ui/useStableCallback';
 import { WindowedList } from '../../ui/WindowedList';
@@ -174,7 +175,7 @@ export default function RecentsScreen() {
         initialNumToRender={12}
         maxToRenderPerBatch={8}
         windowSize={7}
-        refreshControl={<RefreshControl refreshing={query.isRefetching} onRefresh={retry} />}
+        refreshControl={<PullToRefresh refreshing={query.isRefetching} onRefresh={retry} />}
         ListHeaderComponent={
           <View style={{ paddingHorizontal: spacing.lg, paddingTop: spacing.md }}>
             <SearchBar value={search} onChangeText={setSearch} placeholder="Search calls…" />

@@ -9,6 +9,7 @@ import { userFacingErrorMessage, type PickedFile } from '../../session/request';
 import { infoAlert } from '../../ui/alerts';
 import { formatPhone } from '../../ui/format';
 import { Button } from '../../ui/kit';
+import { OfflineBanner } from '../../ui/OfflineBanner';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, radius, spacing, typography } from '../../ui/tokens';
@@ -107,6 +108,7 @@ export function SendFaxScreen() {
 
   return (
     <View style={{ flex: 1, paddingTop: insets.top, backgroundColor: c.bg.page }}>
+      <OfflineBanner />
       <ScreenHeader title="Send Fax" fallback={FAX_LIST} close backLabel="Close Send Fax" />
       <ScrollView contentContainerStyle={styles.body} keyboardShouldPersistTaps="handled">
         <View style={styles.group}>

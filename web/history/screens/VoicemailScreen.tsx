@@ -3,11 +3,13 @@
 import { useFocusEffect } from 'expo-router';
 import { Mic } from 'lucide-react-native';
 import React, { useCallback, useMemo, useState } from 'react';
-import { RefreshControl, StyleSheet, View } from 'react-native';
+import { StyleSheet, View } from 'react-native';
 
 import { useMakeCallWithGuards } from '../../telephony';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
+import { textOnFill } from '../../ui/ink';
 import { EmptyState, ListSkeleton } from '../../ui/kit';
+import { PullToRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
 import { useStableCallback } from '../../ui/useStableCallback';
 import { WindowedList } from '../../ui/WindowedList';
@@ -145,7 +147,7 @@ export function VoicemailScreen() {
     <View style={{ flex: 1, backgroundColor: c.bg.page }}>
       {banner ? (
         <View testID="voicemail-unread-banner" style={[styles.banner, { backgroundColor: `${product.vorn}18` }]}>
-          <Text medium color={product.vorn}>
+          <Text medium color={textOnFill(product.vorn, `${product.vorn}18`, c)}>
             {banner}
           </Text>
         </View>
@@ -157,16 +159,9 @@ export function VoicemailScreen() {
         initialNumToRender={10}
         maxToRenderPerBatch={8}
         windowSize={7}
-        refreshControl={<RefreshControl refreshing={refreshing} onRefresh={() => void onRefresh()} />}
+        refreshControl={<PullToRefresh refreshing={refreshing} onRefresh={() => void onRefresh()} />}
         ListHeaderComponent={
-          <SearchHeader
-            query={query}
-            onQuery={setQuery}
-            placeholder="Search voicemail…"
-            refreshLabel="Check for new voicemail"
-            refreshing={refreshing}
-            onRefresh={() => void onRefresh()}
-          />
+          <SearchHeader query={query} onQuery={setQuery} placeholder="Search voicemail…" />
         }
         ListEmptyComponent={
           <Text variant="helper" style={{ textAlign: 'center', padding: spacing['2xl'] }}>

@@ -65,8 +65,9 @@ export function useSendMessage() {
       await qc.cancelQueries({ queryKey: key });
       const thread = qc.getQueryData<ThreadData>(key);
       const t = nextOptimisticTime();
-      const contactPhone = thread?.pages?.[0]?.contact?.phoneNumber;
-      if (thread) qc.setQueryData(key, appendToThread(thread, buildOptimisticMessage(v, t, contactPhone)));
+      const firstPage = thread?.pages?.[0]?.messages;
+      const template = Array.isArray(firstPage) ? firstPage[firstPage.length - 1] : null;
+      if (thread) qc.setQueryData(key, appendToThread(thread, buildOptimisticMessage(v, t, template)));
       return { t };
     },
     onSuccess: (outcome, v) => {

@@ -177,10 +177,13 @@ describe('optimistic send', () => {
   const lastPage = (h: { qc: import('@tanstack/react-query').QueryClient }) =>
     h.qc.getQueryData<ThreadData>(smsKeys.thread(ID))!.pages.at(-1)!.messages;
 
-  it('appends to the last page with from/to of the conversation, and marks a timed-out send failed with its key', async () => {
+  it('appends to the last page with from/to of the template, and marks a timed-out send failed with its key', async () => {
     const h = await mountHook(() => useSendMessage());
-    // the last message is a teammate's note to another number: it must not lend its from/to
-    h.qc.setQueryData(smsKeys.thread(ID), thread([msg('m1', { direction: 'outbound', from: '+19995550000', to: '+18885550000' })]));
+    // the template is the last message of the first page; the service lists a page newest first
+    h.qc.setQueryData(
+      smsKeys.thread(ID),
+      thread([msg('m2'), msg('m1', { direction: 'outbound', from: '+15125550101', to: '+15125550123', fromPhoneNumber: '+15125550101', toPhoneNumber: '+15125550123' })]),
+    );
     answer = async () => {
       throw timeoutError();
     };
@@ -188,9 +191,9 @@ describe('optimistic send', () => {
     const sent = lastPage(h).at(-1)!;
     expect(sent).toMatchObject({
       direction: 'outbound',
-      from: '+15125550100',
+      from: '+15125550101',
       to: '+15125550123',
-      fromPhoneNumber: '+15125550100',
+      fromPhoneNumber: '+15125550101',
       toPhoneNumber: '+15125550123',
       status: 'failed',
       sendOutcomeUnconfirmed: true,
@@ -199,6 +202,24 @@ describe('optimistic send', () => {
     });
     expect(sent.id.startsWith('-')).toBe(true);
     expect(standIn.calls[0]).toMatchObject({ path: '/v2/portal/messages/conversations/%2B15125550123%3A%2B15125550100/send', headers: { 'Idempotency-Key': 'k1' }, body: { message: 'hi' } });
+    h.unmount();
+  });
+
+  it.each([
+    // a text that came in faces outwards: the contact it came from is the one written to
+    ['an inbound template', [msg('m1', { fromPhoneNumber: '+15125550123', toPhoneNumber: '+15125550100' })], ['+15125550100', '+15125550123']],
+    // nothing to copy: the conversation's own numbers
+    ['an empty first page', [], ['+15125550100', '+15125550123']],
+  ])('takes from and to from %s', async (_n, messages, [from, to]) => {
+    const h = await mountHook(() => useSendMessage());
+    h.qc.setQueryData(smsKeys.thread(ID), thread(messages as SmsMessage[]));
+    answer = () => new Promise(() => undefined);
+    await act(async () => {
+      void h.result.current.mutateAsync({ conversationId: ID, body: 'hi' });
+      await Promise.resolve();
+    });
+    await h.flush();
+    expect(lastPage(h).at(-1)).toMatchObject({ from, to, fromPhoneNumber: from, toPhoneNumber: to });
     h.unmount();
   });
 

@@ -7,6 +7,7 @@ import { Animated, Pressable, StyleSheet, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { buildSmsSenderDisplay } from '../../telephony';
+import { formatPhone } from '../../ui/format';
 import { useReducedMotion } from '../../ui/hooks';
 import { Button } from '../../ui/kit';
 import { Text } from '../../ui/Text';
@@ -14,19 +15,21 @@ import { useColors } from '../../ui/ThemeProvider';
 import { brand, spacing } from '../../ui/tokens';
 import { setActiveConversation } from '../activeConversation';
 import { buildMessageListWithSeparators } from '../dates';
-import { useAuth, usePreferences } from '../frame';
+import { useAuth, usePreferences, useSocket } from '../frame';
 import { useMarkAsRead, useToggleStar } from '../queries/conversations';
 import { useOrgUsers } from '../queries/directory';
 import { smsKeys } from '../queries/keys';
 import { useConversationMessages, useConversationSearch } from '../queries/messages';
 import { ReconnectingBanner } from '../ReconnectingBanner';
+import { useRetiredVersion, withoutRetired } from '../retiredMessages';
 import type { SmsMessage } from '../types';
 import { presenceLine, useConversationPresence } from '../useConversationPresence';
 import { useSmsSocket } from '../useSmsSocket';
 import { MessageComposer } from './composer/MessageComposer';
 import { ContactBanners, ConversationHeader, ConversationSearchBar, TagsStrip } from './conversation/ConversationHeader';
 import { assigneeLabel, conversationTags, headerInitials, isBlockedNow, tagSuggestions, teammateNames } from './conversation/derived';
-import { MessageList } from './conversation/MessageList';
+import { MessageList, type MessageListHandle } from './conversation/MessageList';
+import { newestInboundId, threadMessages } from './conversation/threadMessages';
 import { useCachedRowState } from './conversation/useCachedRowState';
 import { useConversationActions } from './conversation/useConversationActions';
 import { useSendFlow } from './conversation/useSendFlow';
@@ -73,6 +76,8 @@ export default function ConversationScreen() {
   const { user } = useAuth();
   const currentUserId = user?.id != null ? String(user.id) : null;
   const { isBlocked: isBlockedNumber } = usePreferences();
+  const { isConnected } = useSocket();
+  const list = useRef<MessageListHandle>(null);
 
   const [focused, setFocused] = useState(true);
   const [text, setText] = useState('');
@@ -124,7 +129,8 @@ export default function ConversationScreen() {
         callerNameResolved: contact.callerNameResolved,
         callerNameSource: contact.callerNameSource,
         callerGeo: contact.callerGeo,
-        numberLabel: contact.phoneNumber || '…',
+        // the number as the inbox row shows it
+        numberLabel: contact.phoneNumber ? formatPhone(contact.phoneNumber) : '…',
         phone: contact.phoneNumber,
       })
     : null;
@@ -142,17 +148,30 @@ export default function ConversationScreen() {
     openTags: () => setTagsOpen(true),
   });
   const assignee = actions.assignedToMe ? 'Assigned to you' : assigneeLabel(detail);
-  const flow = useSendFlow({ id, contactPhone: contact?.phoneNumber ?? null, title });
+  const flow = useSendFlow({ id, contactPhone: contact?.phoneNumber ?? null, title, onResent: () => list.current?.stickToNewest() });
   const names = useMemo(() => teammateNames(users.data ?? []), [users.data]);
 
   const searching = searchOpen && search.trim().length >= 2;
   const found = useConversationSearch(searching ? id : null, search);
+  const retired = useRetiredVersion();
+  const loaded = useMemo(() => threadMessages(thread.data?.pages), [thread.data]);
   const items = useMemo(() => {
-    const messages = searching
-      ? (found.data?.messages ?? [])
-      : (thread.data?.pages ?? []).flatMap((p) => (Array.isArray(p?.messages) ? p.messages : []));
-    return buildMessageListWithSeparators(messages);
-  }, [searching, found.data, thread.data]);
+    const messages = searching ? (found.data?.messages ?? []) : loaded;
+    return buildMessageListWithSeparators(withoutRetired(id, messages));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [searching, found.data, loaded, id, retired]);
+
+  // A text that polling brought (the socket is down) into the conversation the user is reading is
+  // marked read, as the socket's arrival is; the first load is the focus's to mark.
+  const newestInbound = thread.data ? newestInboundId(loaded) : undefined;
+  const seenInbound = useRef<string | null | undefined>(undefined);
+  useEffect(() => {
+    if (newestInbound === undefined) return;
+    const before = seenInbound.current;
+    seenInbound.current = newestInbound;
+    if (before !== undefined && newestInbound && newestInbound !== before && focused && !isConnected) markRead.mutate(id);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [newestInbound]);
 
   const onChangeText = (t: string) => {
     setText(t);
@@ -165,6 +184,7 @@ export default function ConversationScreen() {
     if (!id || (!body && images.length === 0)) return;
     setText('');
     presence.stopTyping();
+    list.current?.stickToNewest();
     // a failed send puts its text back only into an empty composer, never over newer typing
     flow.sendNew(body, images, isNote, mentions, (old) => setText((current) => (current.trim() ? current : old)));
   };
@@ -229,10 +249,10 @@ export default function ConversationScreen() {
         <Text style={[styles.centred, { color: c.text.helper }]}>{`No messages match “${search.trim()}”.`}</Text>
       ) : (
         <MessageList
+          ref={searching ? undefined : list}
           key={searching ? 'search' : 'thread'}
           items={items}
           managed={!searching}
-          loadingDone={!thread.isPending}
           hasOlder={!!thread.hasNextPage}
           loadingOlder={thread.isFetchingNextPage}
           loadOlder={() => void thread.fetchNextPage()}

@@ -16,7 +16,7 @@ import { brand, radius, spacing, typography } from '../../ui/tokens';
 import { cleanName } from '../displayText';
 import { breadcrumb, isRequestTimeout } from '../frame';
 import { newIdempotencyKey } from '../idempotency';
-import { canSendNew, isPhoneLike, SendAttempt, targetNumber, toE164 } from '../newMessageRules';
+import { canSendNew, isPhoneLike, recipientAfterTyping, SendAttempt, targetNumber, toE164 } from '../newMessageRules';
 import { usePhoneAccess, useStartConversation } from '../queries/conversations';
 import { useContactSearch } from '../queries/directory';
 import { useSendMessage } from '../queries/messages';
@@ -36,6 +36,7 @@ export default function NewMessageScreen() {
   const router = useRouter();
   const params = useLocalSearchParams<{ to?: string; from?: string; body?: string }>();
   const [toText, setToText] = useState(() => one(params.to) ?? '');
+  const [recipientNumber, setRecipientNumber] = useState<string | null>(() => one(params.to) || null);
   const [contact, setContact] = useState<SmsContact | null>(null);
   const [body, setBody] = useState(() => one(params.body) ?? '');
   const [chosenId, setChosenId] = useState<string | null>(null);
@@ -62,7 +63,7 @@ export default function NewMessageScreen() {
   const start = useStartConversation();
   const send = useSendMessage();
   const pending = start.isPending || send.isPending;
-  const target = targetNumber({ contactPhone: contact?.phoneNumber ?? null, toText });
+  const target = targetNumber({ contactPhone: contact?.phoneNumber ?? null, toText, recipientNumber });
   const enabled = canSendNew({ target, body, hasSender: !!sender, pending });
 
   const close = () => {
@@ -91,6 +92,7 @@ export default function NewMessageScreen() {
   const changeTo = (t: string) => {
     setToText(t);
     setContact(null);
+    setRecipientNumber((previous) => recipientAfterTyping(previous, t));
   };
 
   const fromText = access.isPending ? 'Loading…' : sender ? describeSendFromNumber(sender) : 'No SMS numbers available';
@@ -138,6 +140,7 @@ export default function NewMessageScreen() {
                 onPress={() => {
                   setContact(null);
                   setToText('');
+                  setRecipientNumber(null);
                 }}
               >
                 <X size={14} color={c.text.helper} />
@@ -169,6 +172,7 @@ export default function NewMessageScreen() {
                   onPress={() => {
                     setContact(s);
                     setToText(contactLabel(s));
+                    setRecipientNumber(s.phoneNumber || null);
                   }}
                   style={styles.suggestion}
                 >

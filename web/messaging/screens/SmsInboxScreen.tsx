@@ -1,17 +1,19 @@
 // The shared inbox: every conversation of the user's business numbers, narrowed by search, line
 // and filter, pinned ones first, with row actions and the compose button.
 import { useRouter } from 'expo-router';
-import { AlertCircle, Ban, Lock, MessageSquare, PenSquare } from 'lucide-react-native';
+import { AlertCircle, Archive, ArchiveRestore, Ban, Lock, MailOpen, MessageSquare, PenSquare, Pin, ShieldAlert, ShieldCheck } from 'lucide-react-native';
 import React, { useMemo, useState } from 'react';
 import { ActivityIndicator, FlatList, Pressable, StyleSheet, View } from 'react-native';
 
 import { formatPhone } from '../../ui/format';
+import { inkFor } from '../../ui/ink';
 import { BottomSheet, EmptyState, ListSkeleton, SearchBar } from '../../ui/kit';
+import { PullToRefresh, usePullRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, product, spacing } from '../../ui/tokens';
 import { usePreferences } from '../frame';
-import { conversationRowActions, inboxFilters, isConversationBlocked, sortInboxRows, visibleConversations, type InboxFilter } from '../inboxRules';
+import { conversationRowActions, inboxFilters, isConversationBlocked, sortInboxRows, visibleConversations, type InboxFilter, type RowActionIcon } from '../inboxRules';
 import { useConversations, usePhoneAccess } from '../queries/conversations';
 import { ReconnectingBanner } from '../ReconnectingBanner';
 import type { Conversation } from '../types';
@@ -19,7 +21,10 @@ import { usePinnedConversations } from '../usePinnedConversations';
 import { useSmsSocket } from '../useSmsSocket';
 import { FilterChips, PhoneChipBar } from './inbox/Chips';
 import { ConversationRow } from './inbox/ConversationRow';
+import { SwipeGroup } from './inbox/SwipeRow';
 import { useRowActions } from './inbox/useRowActions';
+
+const ACTION_ICONS: Record<RowActionIcon, typeof Pin> = { Pin, MailOpen, Archive, ArchiveRestore, ShieldCheck, ShieldAlert, Ban };
 
 function emptyCopy(o: { failed: boolean; filter: InboxFilter; search: string; line: string | null; noAccess: boolean }) {
   if (o.failed) return { icon: 'error', title: "Couldn't load messages", text: 'Check your connection and try again.' } as const;
@@ -55,6 +60,7 @@ export default function SmsInboxScreen() {
 
   const filters = useMemo(() => inboxFilters(line, search, filter), [line, search, filter]);
   const list = useConversations(filters);
+  const pull = usePullRefresh(() => list.refetch());
   const rows = useMemo(() => {
     const flat = (list.data?.pages ?? []).flatMap((p) => (Array.isArray(p) ? p : []));
     return sortInboxRows(visibleConversations(flat, filter, isBlocked), pinnedIds);
@@ -96,39 +102,42 @@ export default function SmsInboxScreen() {
           />
         </View>
       ) : (
-        <FlatList
-          testID="conversation-list"
-          data={rows}
-          keyExtractor={(r) => r.id}
-          initialNumToRender={15}
-          maxToRenderPerBatch={10}
-          windowSize={9}
-          removeClippedSubviews
-          onEndReachedThreshold={0.5}
-          onEndReached={() => {
-            if (list.hasNextPage && !list.isFetchingNextPage) void list.fetchNextPage();
-          }}
-          renderItem={({ item, index }) => (
-            <ConversationRow
-              conversation={item}
-              onPress={actions.open}
-              onLongPress={setSheetRow}
-              onShowActions={setSheetRow}
-              onArchive={actions.archive}
-              onMute={actions.mute}
-              onDelete={actions.remove}
-              isMuted={item.isMuted === true}
-              isPinned={pinnedIds.has(item.id)}
-              borderTop={index > 0}
-              showLineBadge={showLineBadge}
-            />
-          )}
-          ListFooterComponent={
-            <View style={{ paddingBottom: 96 }}>
-              {list.isFetchingNextPage ? <ActivityIndicator size="small" color={brand.coral} style={{ marginTop: spacing.md }} /> : null}
-            </View>
-          }
-        />
+        <SwipeGroup>
+          <FlatList
+            testID="conversation-list"
+            data={rows}
+            keyExtractor={(r) => r.id}
+            initialNumToRender={15}
+            maxToRenderPerBatch={10}
+            windowSize={9}
+            removeClippedSubviews
+            refreshControl={<PullToRefresh {...pull} />}
+            onEndReachedThreshold={0.5}
+            onEndReached={() => {
+              if (list.hasNextPage && !list.isFetchingNextPage) void list.fetchNextPage();
+            }}
+            renderItem={({ item, index }) => (
+              <ConversationRow
+                conversation={item}
+                onPress={actions.open}
+                onLongPress={setSheetRow}
+                onShowActions={setSheetRow}
+                onArchive={actions.archive}
+                onMute={actions.mute}
+                onDelete={actions.remove}
+                isMuted={item.isMuted === true}
+                isPinned={pinnedIds.has(item.id)}
+                borderTop={index > 0}
+                showLineBadge={showLineBadge}
+              />
+            )}
+            ListFooterComponent={
+              <View style={{ paddingBottom: 96 }}>
+                {list.isFetchingNextPage ? <ActivityIndicator size="small" color={brand.coral} style={{ marginTop: spacing.md }} /> : null}
+              </View>
+            }
+          />
+        </SwipeGroup>
       )}
       {!noAccess ? (
         <Pressable
@@ -148,20 +157,25 @@ export default function SmsInboxScreen() {
         sheetStyle={{ maxWidth: 480, width: '100%', alignSelf: 'center' }}
         testID="conversation-actions"
       >
-        {sheetActions.map((a) => (
-          <Pressable
-            key={a.key}
-            accessibilityRole="button"
-            onPress={() => {
-              const row = sheetRow!;
-              setSheetRow(null);
-              actions.run(a.key, row);
-            }}
-            style={({ pressed }) => [styles.sheetRow, { backgroundColor: pressed ? c.bg.elevated : 'transparent' }]}
-          >
-            <Text style={{ color: a.destructive ? c.semantic.error : c.text.primary }}>{a.label}</Text>
-          </Pressable>
-        ))}
+        {sheetActions.map((a) => {
+          const Icon = ACTION_ICONS[a.icon];
+          const color = a.destructive ? inkFor(c).error : c.text.primary;
+          return (
+            <Pressable
+              key={a.key}
+              accessibilityRole="button"
+              onPress={() => {
+                const row = sheetRow!;
+                setSheetRow(null);
+                actions.run(a.key, row);
+              }}
+              style={({ pressed }) => [styles.sheetRow, { backgroundColor: pressed ? c.bg.elevated : 'transparent' }]}
+            >
+              <Icon size={18} color={color} testID={`action-icon-${a.icon}`} />
+              <Text style={{ color }}>{a.label}</Text>
+            </Pressable>
+          );
+        })}
       </BottomSheet>
     </View>
   );
@@ -178,5 +192,5 @@ const styles = StyleSheet.create({
     alignItems: 'center',
     justifyContent: 'center',
   },
-  sheetRow: { paddingVertical: 14, paddingHorizontal: spacing.sm, borderRadius: 8 },
+  sheetRow: { flexDirection: 'row', alignItems: 'center', gap: spacing.md, paddingVertical: 14, paddingHorizontal: spacing.sm, borderRadius: 8 },
 });

@@ -70,6 +70,7 @@ export function frameStandIn() {
     }),
     buildQuorvelUrl: (p: string) => `https://portal.test${p}`,
     isDesktopShell: () => false,
+    usePopOutClearance: () => 0,
     invokeShell: jest.fn(),
   };
 }

@@ -50,6 +50,7 @@ const record = (id: string, r: Record<string, unknown>) => ({ id, callDate: new 
 
 beforeEach(() => {
   Object.assign(mockHistory, { data: undefined, isError: false, isFetching: false });
+  mockHistory.refetch.mockReset();
   Object.assign(mockSip, { sipStatus: 'registered', sipErrorDetail: null });
   mockRouter.push.mockReset();
 });
@@ -67,6 +68,19 @@ describe('Home', () => {
     v.unmount();
   });
 
+  it('refreshes the history on pull-to-refresh, and shows no reliability banner on the desktop', async () => {
+    signedIn(['vorn']);
+    const v = await render();
+    const page = v.byTestId('pull-to-refresh')!;
+    const key = new KeyboardEvent('keydown', { key: 'F5', bubbles: true, cancelable: true });
+    page.dispatchEvent(key);
+    await flush();
+    expect(key.defaultPrevented).toBe(true);
+    expect(mockHistory.refetch).toHaveBeenCalledTimes(1);
+    expect(v.text()).not.toMatch(/Notification permission|Full-screen calls/);
+    v.unmount();
+  });
+
   it('shows a messaging-only user nothing of telephony', async () => {
     signedIn(['plorn'], { firstName: null });
     const v = await render();
@@ -74,6 +88,7 @@ describe('Home', () => {
     expect(v.byLabel('Open messages')).not.toBeNull();
     expect(v.byLabel('Open calls')).toBeNull();
     expect(v.byTestId('home-sip-status')).toBeNull();
+    expect(v.byTestId('pull-to-refresh')).toBeNull();
     expect(v.text()).not.toContain('RECENT ACTIVITY');
     v.unmount();
   });

@@ -10,9 +10,13 @@ import { useAuth } from '../../session/AuthProvider';
 import { usePreferences } from '../../src/preferences';
 import { FavoriteChip, useMakeCallWithGuards, useSipFields } from '../../telephony';
 import { Card, IconButton, useHaptic } from '../../ui';
+import { PullToRefresh, usePullRefresh } from '../../ui/PullToRefresh';
+import { over } from '../../ui/contrast';
+import { iconOn } from '../../ui/ink';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, semantic, spacing } from '../../ui/tokens';
+import { ReliabilityBanner } from '../frame';
 import { statusCardModel } from '../sipStatusCard';
 import { RecentActivity } from './RecentActivity';
 
@@ -73,9 +77,16 @@ export default function HomeScreen() {
   const messaging = hasProduct('vorn') || hasProduct('plorn');
   const firstName = typeof user?.firstName === 'string' && user.firstName ? user.firstName : 'there';
   const orgName = typeof user?.organizationName === 'string' ? user.organizationName : '';
+  // the rows below are the head of this same history entry, so a refresh updates them too
+  const history = useRecentCalls(50);
+  const pull = usePullRefresh(() => history.refetch());
 
   return (
-    <ScrollView style={{ flex: 1, backgroundColor: c.bg.page }} contentContainerStyle={styles.page}>
+    <ScrollView
+      style={{ flex: 1, backgroundColor: c.bg.page }}
+      contentContainerStyle={styles.page}
+      refreshControl={telephony ? <PullToRefresh {...pull} /> : undefined}
+    >
       <View>
         <Text variant="heading" accessibilityRole="header">
           {`Hello, ${firstName}`}
@@ -83,19 +94,21 @@ export default function HomeScreen() {
         {orgName ? <Text variant="caption">{orgName}</Text> : null}
       </View>
 
+      <ReliabilityBanner />
+
       <View style={styles.section}>
         <Text variant="section" style={styles.sectionTitle}>
           QUICK ACTIONS
         </Text>
         <View style={styles.actions}>
           {telephony ? (
-            <QuickAction caption="Calls" label="Open calls" icon={<Phone size={20} color={brand.coral} />} bg={brand.coralTint15} onPress={() => router.push('/calls/dialpad')} />
+            <QuickAction caption="Calls" label="Open calls" icon={<Phone size={20} color={iconOn(brand.coral, over(brand.coralTint15, c.bg.page))} />} bg={brand.coralTint15} onPress={() => router.push('/calls/dialpad')} />
           ) : null}
           {messaging ? (
             <QuickAction
               caption="Message"
               label="Open messages"
-              icon={<MessageSquare size={20} color={c.product.plorn} />}
+              icon={<MessageSquare size={20} color={iconOn(c.product.plorn, over(`${c.product.plorn}18`, c.bg.page))} />}
               bg={`${c.product.plorn}18`}
               border={`${c.product.plorn}33`}
               onPress={() => router.push('/(tabs)/messages/sms')}

@@ -11,6 +11,8 @@ export interface BuildConfig {
   publicWebOrigin: string;
   errorTracking: { dsn: string; ingestDomain: string; ingestPort: number | null };
   objectStorage: { domain: string; port: number | null };
+  /** Hosts of the SIP edges (pinned by the mobile builds with the API host). */
+  sipEdgeHosts: readonly string[];
 }
 
 type Raw = Record<string, unknown>;
@@ -40,6 +42,7 @@ export function parseBuildConfig(input: unknown): BuildConfig {
     publicWebOrigin: text(r.publicWebOrigin),
     errorTracking: Object.freeze({ dsn: text(et.dsn), ingestDomain: text(et.ingestDomain), ingestPort: port(et.ingestPort) }),
     objectStorage: Object.freeze({ domain: text(os.domain), port: port(os.port) }),
+    sipEdgeHosts: Object.freeze(Array.isArray(r.sipEdgeHosts) ? r.sipEdgeHosts.map(text).filter(Boolean) : []),
   });
 }
 

@@ -16,6 +16,12 @@ export const ICE_RESTART_DELAY_MS = 2000;
 export const ICE_RESTART_GIVE_UP_MS = 15000;
 export const ICE_RESTART_BUSY_RETRY_MS = 1000;
 export const ICE_RESTART_REINVITE_TIMEOUT_MS = 10000;
+/**
+ * How long a restart offer waits for its new candidates. The media path is already broken, so the offer
+ * leaves on time with the candidates there are (host ones come at once, a nearby relay within this) rather
+ * than waiting for a gathering that cannot finish while UDP or the TURN server is out of reach.
+ */
+export const ICE_RESTART_GATHER_MS = 300;
 
 export type IceRestartOutcome = 'accepted' | 'rejected' | 'busy' | 'timeout' | 'error' | 'not-established';
 
@@ -75,6 +81,7 @@ export function attemptIceRestart(
           sessionDescriptionHandlerOptions: {
             ...savedOptions,
             offerOptions: { ...savedOptions.offerOptions, iceRestart: true },
+            iceGatheringTimeout: ICE_RESTART_GATHER_MS,
           } as SessionDescriptionHandlerOptions,
           sessionDescriptionHandlerModifiers: (o.holdModifiers ?? callHoldModifiers)(o.onHold),
           requestDelegate: {

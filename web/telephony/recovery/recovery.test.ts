@@ -7,7 +7,7 @@ import { wasRecentSelfHandoff } from '../dialTarget';
 import { DialCancelledError } from '../lineReadiness';
 import { FAKE_SDP, type ParsedSip } from '../testing/scriptedSip';
 import { lineWithEngine } from '../testing/recoveryHarness';
-import { ICE_RESTART_GIVE_UP_MS } from './iceRestart';
+import { ICE_RESTART_DELAY_MS, ICE_RESTART_GATHER_MS, ICE_RESTART_GIVE_UP_MS } from './iceRestart';
 import { CALL_ENDED_CONNECTION_LOST_MESSAGE } from './transportLoss';
 
 jest.mock('../telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
@@ -110,6 +110,18 @@ describe('ICE restart watchdog', () => {
     }
   });
 
+  it('the restart offer leaves at the restart delay and waits for its candidates only briefly', async () => {
+    const t = harness();
+    await registered(t);
+    await answeredCall(t);
+    t.media.last.setIce('disconnected');
+    await jest.advanceTimersByTimeAsync(ICE_RESTART_DELAY_MS - 1);
+    expect(reinvites(t)).toHaveLength(0);
+    await jest.advanceTimersByTimeAsync(1);
+    expect(reinvites(t)).toEqual([expect.objectContaining({ gatherLimitMs: ICE_RESTART_GATHER_MS })]);
+    expect(t.server.requests('INVITE')).toHaveLength(1);
+  });
+
   it('keeps a held call held in the restart offer', async () => {
     const t = harness();
     await registered(t);
@@ -167,7 +179,7 @@ describe('media-stall watchdog', () => {
 describe('transport loss under a call', () => {
   it.each([
     // [case, media after the drop, call kept]
-    ['media still flowing: kept as an orphaned dialog', (t: T): void => {
+    ['media still flowing: kept, and signalled again once the line is back', (t: T): void => {
       t.media.last.packets += 150;
     }, true],
     ['media not flowing: ended after the probe', (): void => undefined, false],
@@ -183,22 +195,64 @@ describe('transport loss under a call', () => {
     await settle();
     media(t);
     await jest.advanceTimersByTimeAsync(3100);
+    expect(t.status()).toBe('registered');
     expect(t.state.callState).toBe(kept ? 'established' : 'idle');
     expect(t.alerts).toEqual(kept ? [] : [LOST]);
     if (kept) {
-      const sent = t.server.received.length;
+      expect(t.events).toContain('orphanedDialog.rehomed');
       t.engine.hangup();
       await settle();
-      expect(t.alerts).toEqual([LOST]);
-      expect(t.server.received.length).toBe(sent);
+      expect(t.alerts).toEqual([]);
     }
+    // the far end is told through the line's new socket either way
+    expect(t.server.requests('BYE').map((m) => m.on)).toEqual([t.server.transports[1]]);
     expect(session.state).toBe(SessionState.Terminated);
     expect(t.media.made[0].closed).toBe(true);
     expect(t.state.callState).toBe('idle');
-    // the line comes back on its own and a new call works
-    await jest.advanceTimersByTimeAsync(2000);
-    expect(t.status()).toBe('registered');
+    // and a new call works
     await answeredCall(t);
+  });
+
+  /** An answered call whose socket died while its media flows on; the line comes back unless told. */
+  async function orphanedCall(t: T, lineBack: boolean) {
+    await registered(t);
+    const session = await answeredCall(t);
+    t.media.last.packets = 500;
+    if (!lineBack) t.server.connectFailures = Array(20).fill('WebSocket closed wss://sip.korvanet.localhost:8444 (code: 1006)');
+    t.server.drop();
+    await settle();
+    t.media.last.packets += 150;
+    await jest.advanceTimersByTimeAsync(3100);
+    expect(t.status()).toBe(lineBack ? 'registered' : 'error');
+    expect(t.state.callState).toBe('established');
+    return session;
+  }
+
+  it('the line back: the far end hanging up ends the call the moment its BYE arrives, without any text', async () => {
+    const t = harness();
+    const session = await orphanedCall(t, true);
+    const ok = t.server.received.filter((m) => m.statusCode === 200 && /INVITE/.test(m.header('cseq') ?? '')).pop()!;
+    // the far end's BYE comes through the new socket, addressed to the contact the line still registers
+    t.server.inDialog('BYE', { callId: ok.header('call-id')!, fromHeader: ok.header('from')!, toHeader: ok.header('to')!, cseq: 2 });
+    await settle();
+    expect(session.state).toBe(SessionState.Terminated);
+    expect(t.state.callState).toBe('idle');
+    expect(t.server.received.filter((m) => m.statusCode === 200 && /BYE/.test(m.header('cseq') ?? '')).map((m) => m.on)).toEqual([
+      t.server.transports[1],
+    ]);
+    expect(t.alerts).toEqual([]);
+  });
+
+  it('the line not back yet: a hang-up ends the call here, sends nothing and shows nothing', async () => {
+    const t = harness();
+    const session = await orphanedCall(t, false);
+    const sent = t.server.received.length;
+    t.engine.hangup();
+    await settle();
+    expect(session.state).toBe(SessionState.Terminated);
+    expect(t.state.callState).toBe('idle');
+    expect(t.server.received.length).toBe(sent);
+    expect(t.alerts).toEqual([]);
   });
 
   it('ends an outgoing call that is still ringing at once, with the connection-lost text', async () => {
@@ -235,20 +289,27 @@ describe('transport loss under a call', () => {
     expect(t.state.callState).toBe('established');
   });
 
-  it('tears down an orphaned call whose ICE then breaks, locally and with the text', async () => {
+  it('an orphaned call whose ICE then breaks: torn down locally with the text while the line is away', async () => {
     const t = harness();
-    await registered(t);
-    await answeredCall(t);
-    t.server.drop();
-    t.media.made[0].packets = 100;
-    await settle();
-    t.media.made[0].packets = 300;
-    await jest.advanceTimersByTimeAsync(3100);
-    expect(t.state.callState).toBe('established');
+    await orphanedCall(t, false);
     t.media.made[0].setIce('failed');
     await settle();
     expect(t.state.callState).toBe('idle');
     expect(t.alerts).toEqual([LOST]);
+    expect(t.server.requests('BYE')).toEqual([]);
+  });
+
+  it('… and restarted by re-INVITE through the new socket once the line is back', async () => {
+    const t = harness();
+    await orphanedCall(t, true);
+    t.media.made[0].setIce('failed');
+    await settle();
+    expect(t.media.made[0].offers.filter((o) => o.iceRestart)).toHaveLength(1);
+    expect(t.server.requests('INVITE').pop()?.on).toBe(t.server.transports[1]);
+    t.media.made[0].setIce('connected');
+    await jest.advanceTimersByTimeAsync(ICE_RESTART_GIVE_UP_MS);
+    expect(t.state.callState).toBe('established');
+    expect(t.alerts).toEqual([]);
   });
 });
 

@@ -79,8 +79,9 @@ export async function handleTransportLoss(e: SipTransportLostEvent, host: Transp
   const pc = peerConnectionOf(call);
   const before = await readInboundPackets(pc);
   await new Promise((r) => setTimeout(r, ORPHAN_MEDIA_PROBE_MS));
-  const ended = () => host.current() !== call || (call.state as SessionState) === SessionState.Terminated;
-  if (ended() || !host.orphaned.has(call)) return;
+  // A hang-up meanwhile ended it (or sent its BYE); a call moved onto the line's new agent is still probed.
+  const ended = () => host.current() !== call || (call.state as SessionState) !== SessionState.Established;
+  if (ended()) return;
   const after = await readInboundPackets(pc);
   if (ended()) return;
   const onHold = host.isOnHold() || isRemoteHoldSdp(pc?.remoteDescription?.sdp);

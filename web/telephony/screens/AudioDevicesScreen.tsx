@@ -11,6 +11,7 @@ import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, radius, spacing } from '../../ui/tokens';
 import { useSip } from '../SipProvider';
+import { CALL_BANNER_HEIGHT } from './ActiveCallBanner';
 import {
   SYSTEM_DEFAULT_ID,
   deviceRows,
@@ -72,7 +73,7 @@ function DeviceSection({
 export function AudioDevicesScreen() {
   const c = useColors();
   const { preferences, setPreference } = usePreferences();
-  const { switchInputDeviceLive } = useSip();
+  const { switchInputDeviceLive, callState } = useSip();
   const [devices, setDevices] = useState<AudioDevice[]>([]);
   const [loading, setLoading] = useState(true);
   const outputSelection = supportsOutputSelection();
@@ -100,7 +101,10 @@ export function AudioDevicesScreen() {
     };
   }, []);
 
-  const header = <Stack.Screen options={{ headerShown: true, title: 'Audio Devices', headerBackTitle: 'Back' }} />;
+  // During a call the call banner floats over the top of the screen: the header, with its Back, starts
+  // below it (the web header takes the option; the native stack's type does not list it).
+  const belowBanner: object = callState !== 'idle' ? { headerStatusBarHeight: CALL_BANNER_HEIGHT } : {};
+  const header = <Stack.Screen options={{ headerShown: true, title: 'Audio Devices', headerBackTitle: 'Back', ...belowBanner }} />;
 
   if (!isDesktopClass()) {
     return (

@@ -51,6 +51,19 @@ beforeEach(async () => {
 });
 
 describe('contacts screen', () => {
+  it('reads the directory again on pull-to-refresh', async () => {
+    const r = await renderDom(<ContactsScreen />);
+    await settle();
+    const asked = (request as jest.Mock).mock.calls.length;
+    const key = new KeyboardEvent('keydown', { key: 'F5', bubbles: true, cancelable: true });
+    act(() => {
+      r.byTestId('pull-to-refresh')!.dispatchEvent(key);
+    });
+    await settle();
+    expect(key.defaultPrevented).toBe(true);
+    expect((request as jest.Mock).mock.calls.length).toBe(asked + 1);
+  });
+
   it('lists the directory, filters by search, stars and dials an extension', async () => {
     const r = await renderDom(<ContactsScreen />);
     await settle();

@@ -1,13 +1,15 @@
 // Calls → Contacts: the organisation directory with a Favorites filter, search, stars and calling.
 import { Phone, Star, Users } from 'lucide-react-native';
 import React, { useCallback, useMemo, useState } from 'react';
-import { Pressable, RefreshControl, StyleSheet, TextInput, View } from 'react-native';
+import { Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { usePreferences } from '../../src/preferences';
 import { Avatar, EmptyState, ListSkeleton } from '../../ui/kit';
+import { PullToRefresh } from '../../ui/PullToRefresh';
 import { useSingleFlight } from '../../ui/useSingleFlight';
 import { useStableCallback } from '../../ui/useStableCallback';
 import { WindowedList } from '../../ui/WindowedList';
+import { iconOn, onWhite, useInk } from '../../ui/ink';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, radius, spacing, typography } from '../../ui/tokens';
@@ -71,14 +73,18 @@ const ContactRow = React.memo(function ContactRow({
         hitSlop={8}
         style={styles.star}
       >
-        <Star size={20} color={starred ? c.semantic.favorite : c.text.disabled} fill={starred ? c.semantic.favorite : 'transparent'} />
+        <Star
+          size={20}
+          color={starred ? iconOn(c.semantic.favorite, c.bg.page) : c.text.helper}
+          fill={starred ? iconOn(c.semantic.favorite, c.bg.page) : 'transparent'}
+        />
       </Pressable>
       <Pressable
         testID={`contact-call-${entry.extension}`}
         accessibilityRole="button"
         accessibilityLabel={`Call ${name}`}
         onPress={() => onCall(entry.extension)}
-        style={[styles.call, { backgroundColor: c.semantic.success }]}
+        style={[styles.call, { backgroundColor: onWhite(c.semantic.success, { icon: true }) }]}
       >
         <Phone size={18} color="#FFFFFF" fill="#FFFFFF" />
       </Pressable>
@@ -92,6 +98,7 @@ const CONTACT_ROW_ESTIMATE = 65;
 
 export function ContactsScreen() {
   const c = useColors();
+  const ink = useInk();
   const [tab, setTab] = useState<ContactsTab>('directory');
   const [search, setSearch] = useState('');
   const query = useOrgDirectory();
@@ -116,9 +123,9 @@ export function ContactsScreen() {
         accessibilityRole="tab"
         aria-selected={selected}
         onPress={() => setTab(key)}
-        style={[styles.tab, selected ? { borderBottomColor: product.vorn } : { borderBottomColor: 'transparent' }]}
+        style={[styles.tab, selected ? { borderBottomColor: ink.vorn } : { borderBottomColor: 'transparent' }]}
       >
-        <Text semibold={selected} color={selected ? product.vorn : c.text.helper}>
+        <Text semibold={selected} color={selected ? ink.vorn : c.text.helper}>
           {label}
         </Text>
       </Pressable>
@@ -165,7 +172,7 @@ export function ContactsScreen() {
         initialNumToRender={12}
         maxToRenderPerBatch={8}
         windowSize={7}
-        refreshControl={<RefreshControl refreshing={query.isRefetching} onRefresh={() => void query.refetch()} />}
+        refreshControl={<PullToRefresh refreshing={query.isRefetching} onRefresh={() => void query.refetch()} />}
         renderItem={renderItem}
         ListEmptyComponent={
           <Text testID="contacts-empty" variant="helper" style={{ textAlign: 'center', padding: spacing['2xl'] }}>

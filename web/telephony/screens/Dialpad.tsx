@@ -137,7 +137,7 @@ export const Dialpad = React.memo(function Dialpad({ size = 'lg', onDigit, onLon
     onLongPressZero?.();
   }, [haptic, onDigit, onLongPressZero]);
   return (
-    <View testID={testID} style={[styles.pad, { gap: dims.gap }]}>
+    <View testID={testID} style={[styles.pad, size === 'sm' && styles.sharedRows, { gap: dims.gap }]}>
       {DIALPAD_ROWS.map((row) => (
         <View key={row.join('')} style={[styles.row, { gap: dims.gap }]}>
           {row.map((k) => (
@@ -158,5 +158,7 @@ export const Dialpad = React.memo(function Dialpad({ size = 'lg', onDigit, onLon
 
 const styles = StyleSheet.create({
   pad: { alignItems: 'stretch', alignSelf: 'center' },
+  // small keys share the row's width (up to their maximum), so the rows span the screen
+  sharedRows: { alignSelf: 'stretch', paddingHorizontal: spacing.lg },
   row: { flexDirection: 'row', justifyContent: 'center' },
 });

@@ -33,6 +33,7 @@ const mockSip = {
 jest.mock('../SipProvider', () => ({ useSipFields: (...keys: string[]) => Object.fromEntries(keys.map((k) => [k, (mockSip as Record<string, unknown>)[k]])) }));
 jest.mock('../callAudio', () => ({
   requestMicPermission: jest.fn(async () => true),
+  setPlaybackAudioMode: jest.fn(async () => undefined),
   showMicBlockedAlert: jest.fn(),
 }));
 jest.mock('./soundClips', () => ({ loadClips: async () => new Map(), dtmfClipName: () => null }));
@@ -101,6 +102,27 @@ describe('dialpad route', () => {
     expect(display(r)).toBe('\u2014');
     const stored = JSON.parse((await AsyncStorage.getItem('@orvik_preferences'))!);
     expect(stored.lastDialedNumber).toBe('1002');
+    await r.unmount();
+  });
+
+  it('Enter and Space on a focused key are that key\'s own press: it types its digit and nothing dials', async () => {
+    const r = await renderDom(<DialpadRouteScreen />);
+    // what the browser does with a focused button: the key goes down, and unless a handler took
+    // it, the button is clicked
+    const press = async (target: HTMLElement, k: string) => {
+      target.focus();
+      const down = await key(k, target);
+      if (!down.defaultPrevented) await click(target);
+    };
+    await press(r.byTestId('dialpad-key-7')!, 'Enter');
+    await press(r.byTestId('dialpad-key-3')!, ' ');
+    await press(r.byTestId('dialpad-key-3')!, 'Enter');
+    expect(display(r)).toBe('733');
+    expect(mockSip.makeCall).not.toHaveBeenCalled();
+    // with nothing focused, Enter places the call
+    (document.activeElement as HTMLElement | null)?.blur();
+    await key('Enter');
+    expect(mockSip.makeCall).toHaveBeenCalledWith('733');
     await r.unmount();
   });
 

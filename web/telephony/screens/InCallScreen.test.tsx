@@ -50,6 +50,7 @@ const mockSip = {
   acceptPendingHoldActive: jest.fn(async () => undefined),
   swapCalls: jest.fn(async () => undefined),
   getCallSessionIds: () => ({ active: 'call-1', held: null, pending: null }),
+  callStartedAt: null as number | null,
 };
 jest.mock('../SipProvider', () => ({ useSip: () => mockSip }));
 jest.mock('../callAudio', () => ({ useInboundRingBlocked: () => false, INBOUND_RING_BLOCKED_COPY: 'blocked' }));
@@ -69,7 +70,7 @@ function setCall(patch: Partial<typeof mockSip>) {
 
 beforeEach(async () => {
   jest.clearAllMocks();
-  setCall({ callState: 'idle', remoteParty: null, remoteNumber: null, direction: null, pendingCall: null, isOnHold: false, isMuted: false });
+  setCall({ callState: 'idle', remoteParty: null, remoteNumber: null, direction: null, pendingCall: null, isOnHold: false, isMuted: false, callStartedAt: null });
   await AsyncStorage.clear();
 });
 
@@ -116,7 +117,7 @@ describe('in-call screen', () => {
     await r.unmount();
   });
 
-  it('sends keypad digits as DTMF and never hangs up on Enter', async () => {
+  it('sends keypad digits as DTMF; Enter ends the call only from the End button the keyboard is on', async () => {
     setCall({ callState: 'established', direction: 'outbound', remoteParty: '1002', remoteNumber: '1002' });
     const r = await renderDom(<InCallScreen />);
     await click(r.byLabel('Open keypad'));
@@ -124,12 +125,17 @@ describe('in-call screen', () => {
     await key('#');
     expect(mockSip.sendDtmf.mock.calls).toEqual([['5'], ['#']]);
     expect(r.byTestId('dialpad-display')?.textContent).toBe('5#');
-    // Enter while the end button has keyboard focus is swallowed before it can activate it.
+    // Enter typed with no control focused is part of typing, not a hang-up
+    await key('Enter');
+    expect(mockSip.hangup).not.toHaveBeenCalled();
+    // a keyboard user who Tabs onto End call and presses Enter gets that button's press, as the
+    // browser gives it (the key goes down untaken, then the button is clicked)
     const end = r.byLabel('End call') as HTMLElement;
     await act(async () => end.focus());
     const e = await key('Enter', end);
-    expect(e.defaultPrevented).toBe(true);
-    expect(mockSip.hangup).not.toHaveBeenCalled();
+    expect(e.defaultPrevented).toBe(false);
+    await click(end);
+    expect(mockSip.hangup).toHaveBeenCalledTimes(1);
     await click(r.byLabel('Close keypad'));
     expect(r.byTestId('dialpad-display')).toBeNull();
     await r.unmount();
@@ -277,6 +283,63 @@ describe('in-call controls', () => {
     await click(r.byLabel('On hold: (312) 555-0100. Tap to swap calls.'));
     expect([mockSip.declinePending, mockSip.acceptPendingEndActive, mockSip.acceptPendingHoldActive, mockSip.swapCalls].map((f) => f.mock.calls.length)).toEqual([1, 1, 1, 1]);
     setCall({ pendingCall: null, hasHeldCall: false, heldRemoteParty: '' });
+    await r.unmount();
+  });
+});
+
+describe('two calls and the way back to the app', () => {
+  it('shows the length of the call in front: after a swap the older call\'s, not the time since the swap', async () => {
+    jest.useFakeTimers({ now: new Date('2026-03-01T10:05:00Z') });
+    try {
+      const now = Date.now();
+      setCall({ callState: 'established', remoteParty: 'Dana (2025550143)', remoteNumber: '2025550143', hasHeldCall: true, heldRemoteParty: '3125550100', callStartedAt: now - 30_000 });
+      const r = await renderDom(<InCallScreen />);
+      expect(r.byTestId('in-call-state')?.textContent).toBe('00:30');
+      // swapped to the first call, which has been up for five minutes
+      setCall({ remoteParty: '3125550100', remoteNumber: '3125550100', heldRemoteParty: 'Dana (2025550143)', callStartedAt: now - 300_000 });
+      await r.rerender(<InCallScreen />);
+      expect(r.byTestId('in-call-state')?.textContent).toBe('05:00');
+      await act(async () => {
+        await jest.advanceTimersByTimeAsync(2000);
+      });
+      expect(r.byTestId('in-call-state')?.textContent).toBe('05:02');
+      setCall({ hasHeldCall: false, heldRemoteParty: '' });
+      await r.unmount();
+    } finally {
+      jest.useRealTimers();
+    }
+  });
+
+  it.each([
+    ['the back control', async (r: Awaited<ReturnType<typeof renderDom>>) => click(r.byLabel('Back'))],
+    ['Escape', async () => void (await key('Escape'))],
+    ['Alt+Left', async () => void (await key('ArrowLeft', document.body, { altKey: true }))],
+  ])('%s leaves an established call for the app below it', async (_how, leave) => {
+    mockNav.getRootState.mockReturnValue({ key: 'root', routes: [{ name: '(tabs)' }, { name: 'in-call' }] });
+    setCall({ callState: 'established', direction: 'outbound', remoteParty: '1002', remoteNumber: '1002' });
+    const r = await renderDom(<InCallScreen />);
+    await leave(r);
+    expect(mockNav.dispatch).toHaveBeenCalledWith({ type: 'POP', payload: { count: 1 }, target: 'root' });
+    expect(mockSip.hangup).not.toHaveBeenCalled();
+    await r.unmount();
+  });
+
+  it('Escape closes an open keypad first; nothing leaves while a call rings or waits', async () => {
+    mockNav.getRootState.mockReturnValue({ key: 'root', routes: [{ name: '(tabs)' }, { name: 'in-call' }] });
+    setCall({ callState: 'established', direction: 'outbound', remoteParty: '1002', remoteNumber: '1002' });
+    const r = await renderDom(<InCallScreen />);
+    await click(r.byLabel('Open keypad'));
+    await key('Escape');
+    expect(r.byTestId('dialpad-display')).toBeNull();
+    expect(mockNav.dispatch).not.toHaveBeenCalled();
+    for (const patch of [{ callState: 'ringing' as CallState, direction: 'inbound' as const }, { callState: 'established' as CallState, pendingCall: { from: '2125550100' } }]) {
+      setCall(patch);
+      await r.rerender(<InCallScreen />);
+      expect(r.byLabel('Back')).toBeNull();
+      await key('Escape');
+      expect(mockNav.dispatch).not.toHaveBeenCalled();
+    }
+    setCall({ pendingCall: null });
     await r.unmount();
   });
 });

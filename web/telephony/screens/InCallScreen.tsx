@@ -1,9 +1,11 @@
 // The full-screen "/in-call" route: who is on the line, the call's state and controls,
 // answer/end, the waiting-call banner and held-call pill; it leaves by itself when the call is over.
 import { router, useNavigationContainerRef } from 'expo-router';
-import { Grid3x3, Headphones, Mic, MicOff, Pause, Phone, PhoneForwarded, Volume2, Bluetooth, Circle, Smartphone } from 'lucide-react-native';
+import { Headphones, Mic, MicOff, Pause, Phone, PhoneForwarded, Volume2, Bluetooth, Circle, Smartphone } from 'lucide-react-native';
 import React, { useCallback, useEffect, useRef, useState } from 'react';
 import { ActivityIndicator, Linking, Pressable, StyleSheet, View } from 'react-native';
+// the back control's glyph
+import { ChevronDown } from 'lucide-react-native';
 
 import { BottomSheet, Avatar } from '../../ui/kit';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
@@ -12,6 +14,7 @@ import { OfflineBanner } from '../../ui/OfflineBanner';
 import { PoliteAnnouncement } from '../../ui/PoliteAnnouncement';
 import { TabletColumn } from '../../ui/TabletColumn';
 import { formatPhone } from '../../ui/format';
+import { onWhite } from '../../ui/ink';
 import { openAppSettings, useHaptic } from '../../ui/hooks';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -29,7 +32,9 @@ import { callerInitial } from './callerInfo';
 import { useCallContextLine, useCallerEnrichment, useCallerInfo } from './callerHooks';
 import { inCallActivitySeen, inCallStateLine, pendingCallerLabel, shouldDismissInCall } from './callRules';
 import { DialpadScreen } from './DialpadScreen';
+import { DialpadIcon } from './DialpadIcon';
 import { useCallControlFeedback } from './useCallControlFeedback';
+import { useBackKeys } from './useBackKeys';
 import { useCallTimer } from './useCallTimer';
 import { useDialpadKeyboard } from './useDialpadKeyboard';
 
@@ -121,7 +126,7 @@ export function InCallScreen() {
   const sip = useSip();
   const {
     callState, remoteParty, remoteNumber, callContext, isMuted, isSpeaker, isOnHold, isHoldChanging, direction,
-    pendingCall, hasHeldCall, heldRemoteParty,
+    pendingCall, hasHeldCall, heldRemoteParty, callStartedAt,
   } = sip;
   const sounds = useCallControlFeedback();
   const ringBlocked = useInboundRingBlocked();
@@ -129,7 +134,8 @@ export function InCallScreen() {
   const caller = useCallerInfo({ number: remoteNumber, displayName: remoteParty, crmPayload: enrichment });
   const contextLine = useCallContextLine(callContext);
   const location = formatCallerLocation(remoteNumber);
-  const timer = useCallTimer(callState === 'established');
+  // the length of the call in front, also when a swap or a promotion brought an older call back
+  const timer = useCallTimer(callState === 'established', { startedAt: callStartedAt });
 
   const [keypadOpen, setKeypadOpen] = useState(false);
   const [sentDigits, setSentDigits] = useState('');
@@ -230,6 +236,15 @@ export function InCallScreen() {
   // Enter is swallowed on the in-call keypad so it can never reach the end button.
   useDialpadKeyboard({ onDigit: sendKey, onSubmit: () => undefined, enabled: keypadOpen && established });
 
+  // Back to the app during a call, the banner leading back here. Only for a call that is up: a ringing
+  // or waiting call brings this screen straight back.
+  const canLeave = established && !hasPending;
+  const goBack = useCallback(() => {
+    if (keypadOpen) closeKeypad();
+    else leaveCallSurface(nav as unknown as NavigationLike);
+  }, [keypadOpen, closeKeypad, nav]);
+  useBackKeys(goBack, canLeave && !pickerOpen);
+
   const stateLine = inCallStateLine(callState, isOnHold, timer);
   const showNumber = caller.source !== 'unknown' && !!caller.number;
 
@@ -243,6 +258,18 @@ export function InCallScreen() {
     <TabletColumn>
       <View style={[styles.root, { backgroundColor: c.bg.page }]}>
         <OfflineBanner />
+        {canLeave ? (
+          <Pressable
+            testID="in-call-back"
+            accessibilityRole="button"
+            accessibilityLabel="Back"
+            aria-keyshortcuts="Escape Alt+ArrowLeft"
+            onPress={() => leaveCallSurface(nav as unknown as NavigationLike)}
+            style={styles.back}
+          >
+            <ChevronDown size={26} color={c.text.primary} />
+          </Pressable>
+        ) : null}
         {pendingCall ? (
           <View testID="waiting-call-banner" style={[styles.waiting, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}>
             <Text semibold numberOfLines={2} color={c.text.primary}>{`Incoming: ${pendingCallerLabel(pendingCall.from, formatPhone)}`}</Text>
@@ -254,7 +281,7 @@ export function InCallScreen() {
                   haptic.callControl('light');
                   sip.declinePending();
                 }}
-                style={[styles.waitingButton, { backgroundColor: c.semantic.error }]}
+                style={[styles.waitingButton, { backgroundColor: onWhite(c.semantic.error) }]}
               >
                 <Text semibold color="#FFFFFF">Decline</Text>
               </Pressable>
@@ -276,7 +303,7 @@ export function InCallScreen() {
                   haptic.callControl('medium');
                   void sip.acceptPendingHoldActive();
                 }}
-                style={[styles.waitingButton, { backgroundColor: c.semantic.success }]}
+                style={[styles.waitingButton, { backgroundColor: onWhite(c.semantic.success) }]}
               >
                 <Text semibold color="#FFFFFF">{'Hold & Answer'}</Text>
               </Pressable>
@@ -409,7 +436,7 @@ export function InCallScreen() {
                   <ControlTile
                     testID="tile-keypad"
                     label="Keypad"
-                    icon={<Grid3x3 size={22} color={c.text.primary} />}
+                    icon={<DialpadIcon color={c.text.primary} />}
                     active={keypadOpen}
                     activeColor={product.vorn}
                     accessibilityLabel="Open keypad"
@@ -479,7 +506,7 @@ export function InCallScreen() {
                   accessibilityRole="button"
                   accessibilityLabel="Answer call"
                   onPress={() => void answerCall()}
-                  style={[styles.round, { backgroundColor: c.semantic.success }]}
+                  style={[styles.round, { backgroundColor: onWhite(c.semantic.success, { icon: true }) }]}
                 >
                   <Phone size={30} color="#FFFFFF" fill="#FFFFFF" />
                 </Pressable>
@@ -535,6 +562,7 @@ export function InCallScreen() {
 
 const styles = StyleSheet.create({
   root: { flex: 1 },
+  back: { position: 'absolute', top: spacing.sm, left: spacing.sm, width: 44, height: 44, alignItems: 'center', justifyContent: 'center', zIndex: 1 },
   waiting: { margin: spacing.lg, padding: spacing.md, borderRadius: 12, borderWidth: 1, gap: spacing.sm },
   waitingButtons: { flexDirection: 'row', gap: spacing.sm },
   waitingButton: { flex: 1, minHeight: 44, borderRadius: 10, alignItems: 'center', justifyContent: 'center', paddingHorizontal: 6 },

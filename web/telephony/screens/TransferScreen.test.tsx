@@ -64,6 +64,36 @@ describe('transfer screen', () => {
     expect(mockSip.cancelConsult).not.toHaveBeenCalled();
   });
 
+  it.each([
+    [['5', '5', '+'], '55+'],
+    [['+', '4', '4'], '+44'],
+    [['0', '+'], '0+'],
+    [['+', '+'], '++'],
+  ])('typing %j on the keyboard shows %p: "+" takes the place of the 0 the keypad types with it', async (keys, shown) => {
+    const r = await renderDom(<TransferScreen />);
+    for (const k of keys) await key(k);
+    expect(r.byTestId('transfer-target')?.textContent).toBe(shown);
+    await r.unmount();
+  });
+
+  it('holding the 0 key types "+" in place of the 0', async () => {
+    const r = await renderDom(<TransferScreen />);
+    await key('5');
+    const zero = r.byTestId('dialpad-key-0')!;
+    try {
+      // a mouse held down on the key past the long-press delay, then let go
+      const mouse = (type: string) => new MouseEvent(type, { bubbles: true, cancelable: true, button: 0, buttons: type === 'mousedown' ? 1 : 0 });
+      await act(async () => {
+        zero.dispatchEvent(mouse('mousedown'));
+        await new Promise((res) => setTimeout(res, 900));
+        zero.dispatchEvent(mouse('mouseup'));
+      });
+      expect(r.byTestId('transfer-target')?.textContent).toBe('5+');
+    } finally {
+      await r.unmount();
+    }
+  });
+
   it('refuses a target of fewer than three digits, typed or picked from the directory', async () => {
     const r = await renderDom(<TransferScreen />);
     await key('1');

@@ -13,6 +13,8 @@ import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, spacing, typography } from '../../ui/tokens';
 import { useSip } from '../SipProvider';
+import { CALL_BANNER_HEIGHT } from './ActiveCallBanner';
+import { zeroBecomesPlus } from './callRules';
 import { Dialpad } from './Dialpad';
 import { useOrgDirectory, type DirectoryExtension } from './directory';
 import { useDialpadKeyboard } from './useDialpadKeyboard';
@@ -140,7 +142,7 @@ export function TransferScreen() {
   const canSubmit = digitCount(target) >= 3 && !working;
   useDialpadKeyboard({
     onDigit: (k) => setTarget((t) => t + k),
-    onLongPressZero: () => setTarget((t) => t + '+'),
+    onLongPressZero: () => setTarget(zeroBecomesPlus),
     onBackspace: () => setTarget((t) => t.slice(0, -1)),
     onSubmit: () => {
       if (canSubmit) void submit(target);
@@ -245,7 +247,7 @@ export function TransferScreen() {
                 </Pressable>
               ) : null}
             </View>
-            <Dialpad size="md" showLetters={false} playTone={false} onDigit={(k) => setTarget((t) => t + k)} onLongPressZero={() => setTarget((t) => t + '+')} />
+            <Dialpad size="md" showLetters={false} playTone={false} onDigit={(k) => setTarget((t) => t + k)} onLongPressZero={() => setTarget(zeroBecomesPlus)} />
             <Pressable
               accessibilityRole="button"
               accessibilityLabel={mode === 'blind' ? 'Transfer call' : 'Start consult call'}
@@ -321,7 +323,7 @@ export function TransferScreen() {
 
 const styles = StyleSheet.create({
   // The call banner floats over this screen (only the in-call route hides it): start below it.
-  root: { flex: 1, paddingTop: 40 },
+  root: { flex: 1, paddingTop: CALL_BANNER_HEIGHT },
   header: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: spacing.lg, paddingVertical: spacing.md, minHeight: 56, justifyContent: 'center' },
   close: { width: 44, height: 44, alignItems: 'center', justifyContent: 'center' },
   modeRow: { flexDirection: 'row', gap: spacing.sm, paddingHorizontal: spacing.lg },

@@ -1,4 +1,4 @@
-// Small decisions shared by the in-call screen and the call banner.
+// Small decisions shared by the call screens and the call banner.
 import type { CallDirection, CallState } from '../types';
 
 export function inCallActivitySeen(callState: CallState, hasPendingCall: boolean): boolean {
@@ -50,4 +50,12 @@ export function bannerTone(callState: CallState, isOnHold: boolean): BannerTone 
 export function pendingCallerLabel(from: string | null | undefined, formatPhone: (n: string) => string): string {
   if (!from) return 'Unknown';
   return /^[\d+\s().-]+$/.test(from) ? formatPhone(from) : from;
+}
+
+/**
+ * A held 0 (or "+" typed on the keyboard) types "+": the keypad has just added the 0 itself, so the
+ * last character becomes "+" instead of a "+" following the 0.
+ */
+export function zeroBecomesPlus(digits: string): string {
+  return digits ? `${digits.slice(0, -1)}+` : '+';
 }

@@ -1,7 +1,17 @@
 import { useCallback, useEffect, useRef } from 'react';
 
 import { usePreferences } from '../../src/preferences';
+import { setPlaybackAudioMode } from '../callAudio';
 import { loadClips, type Clip, type ClipName } from './soundClips';
+
+/** The answer and hang-up sounds follow the silent switch, duck other audio and stop in the background. */
+export const CALL_CONTROL_AUDIO_MODE = { playsInSilentModeIOS: false, shouldDuckAndroid: true, staysActiveInBackground: false };
+
+async function playWithMode(clip: Clip): Promise<void> {
+  await setPlaybackAudioMode(CALL_CONTROL_AUDIO_MODE).catch(() => undefined);
+  await clip.replay().catch(() => undefined);
+  await setPlaybackAudioMode(CALL_CONTROL_AUDIO_MODE).catch(() => undefined);
+}
 
 // The answer and hang-up sounds of the in-call screen, only while `toneCallControl` is on.
 export function useCallControlFeedback(): { playHangup: () => void; playAnswer: () => void } {
@@ -21,8 +31,8 @@ export function useCallControlFeedback(): { playHangup: () => void; playAnswer: 
   }, []);
   const play = useCallback(
     (name: ClipName) => {
-      if (!on) return;
-      void clips.current.get(name)?.replay();
+      const clip = clips.current.get(name);
+      if (on && clip) void playWithMode(clip);
     },
     [on],
   );

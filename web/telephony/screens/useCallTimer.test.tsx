@@ -29,3 +29,47 @@ describe('useCallTimer', () => {
     expect(result.current).toBe('00:02');
   });
 });
+
+describe('the call timer across two calls', () => {
+  const T0 = Date.parse('2026-01-01T00:00:00Z');
+  beforeEach(() => jest.useFakeTimers({ now: T0 }));
+  afterEach(() => jest.useRealTimers());
+
+  // The in-call screen counts from the start of the call in front; the banner from the moment that call
+  // came (back) to the user. Call A is up from 0 s; B is answered at 60 s (hold-and-answer), then swapped.
+  type Step = { at: number; front: 'A' | 'B'; held?: boolean; screen: string; banner: string };
+  const started = { A: T0, B: T0 + 60000 };
+  it.each<[string, Step[]]>([
+    ['hold-and-answer, then a swap back to the first call', [
+      { at: 30, front: 'A', screen: '00:30', banner: '00:30' },
+      { at: 90, front: 'B', screen: '00:30', banner: '00:00' },
+      { at: 150, front: 'A', screen: '02:30', banner: '00:00' },
+      { at: 160, front: 'A', screen: '02:40', banner: '00:10' },
+    ]],
+    ['swapping back and forth', [
+      { at: 70, front: 'B', screen: '00:10', banner: '00:00' },
+      { at: 80, front: 'A', screen: '01:20', banner: '00:00' },
+      { at: 95, front: 'B', screen: '00:35', banner: '00:00' },
+      { at: 100, front: 'B', screen: '00:40', banner: '00:05' },
+    ]],
+    ['the call in front on hold and resumed', [
+      { at: 70, front: 'B', screen: '00:10', banner: '00:00' },
+      { at: 80, front: 'B', held: true, screen: '00:20', banner: '00:10' },
+      { at: 90, front: 'B', screen: '00:30', banner: '00:00' },
+    ]],
+  ])('%s', (_name, steps) => {
+    type P = { front: 'A' | 'B'; held: boolean };
+    const screen = renderHook<string, P>(({ front }) => useCallTimer(true, { startedAt: started[front] }), { initialProps: { front: 'A', held: false } });
+    const banner = renderHook<string, P>(({ front, held }) => useCallTimer(!held, { restartOn: started[front] }), { initialProps: { front: 'A', held: false } });
+    let now = 0;
+    for (const step of steps) {
+      // the clock runs to the step's time, where the user swaps, holds or resumes (or does nothing)
+      act(() => jest.advanceTimersByTime((step.at - now) * 1000));
+      now = step.at;
+      const props = { front: step.front, held: !!step.held };
+      screen.rerender(props);
+      banner.rerender(props);
+      expect([screen.result.current, banner.result.current]).toEqual([step.screen, step.banner]);
+    }
+  });
+});

@@ -9,19 +9,25 @@ export function formatCallDuration(totalSeconds: number): string {
   return `${String(minutes).padStart(2, '0')}:${String(seconds).padStart(2, '0')}`;
 }
 
-// Counts whole seconds from the moment `active` turns true; keeps the last value when it
-// turns false and restarts from zero on the next activation.
-export function useCallTimer(active: boolean): string {
+export interface CallTimerOptions {
+  /** Count from this moment (ms since the epoch) instead of from the activation: the call's own start. */
+  startedAt?: number | null;
+  /** A change of this value (another call in front) restarts the count as an activation does. */
+  restartOn?: unknown;
+}
+
+// Counts whole seconds from the moment `active` turns true (or from `startedAt`); keeps the last value
+// when it turns false and restarts on the next activation.
+export function useCallTimer(active: boolean, { startedAt, restartOn }: CallTimerOptions = {}): string {
   const [seconds, setSeconds] = useState(0);
-  const startedAt = useRef(0);
+  const base = useRef(0);
   useEffect(() => {
     if (!active) return undefined;
-    startedAt.current = Date.now();
-    setSeconds(0);
-    const id = setInterval(() => {
-      setSeconds(Math.max(0, Math.floor((Date.now() - startedAt.current) / 1000)));
-    }, TICK_MS);
+    base.current = typeof startedAt === 'number' ? startedAt : Date.now();
+    const tick = () => setSeconds(Math.max(0, Math.floor((Date.now() - base.current) / 1000)));
+    tick();
+    const id = setInterval(tick, TICK_MS);
     return () => clearInterval(id);
-  }, [active]);
+  }, [active, startedAt, restartOn]);
   return formatCallDuration(seconds);
 }

@@ -1,7 +1,11 @@
 import { useCallback, useEffect, useRef } from 'react';
 
 import { usePreferences } from '../../src/preferences';
+import { setPlaybackAudioMode } from '../callAudio';
 import { dtmfClipName, loadClips, type Clip, type ClipName } from './soundClips';
+
+/** Key tones sound in silent mode, duck other audio and stop in the background. */
+export const KEY_TONE_AUDIO_MODE = { playsInSilentModeIOS: true, staysActiveInBackground: false, shouldDuckAndroid: true };
 
 const DTMF_CLIPS: ClipName[] = [
   'dtmf-0', 'dtmf-1', 'dtmf-2', 'dtmf-3', 'dtmf-4', 'dtmf-5', 'dtmf-6', 'dtmf-7', 'dtmf-8', 'dtmf-9',
@@ -16,6 +20,7 @@ export function useDtmfTone(enabled = true): { playTone: (key: string) => void }
   useEffect(() => {
     if (!enabled) return undefined;
     let alive = true;
+    setPlaybackAudioMode(KEY_TONE_AUDIO_MODE).catch(() => undefined);
     void loadClips(DTMF_CLIPS, () => alive).then((loaded) => {
       if (alive) clips.current = loaded;
     });

@@ -14,8 +14,8 @@ export interface MediaControl {
   statsMissing: boolean;
   remoteSdp: string;
   closed: boolean;
-  /** Every offer made: the options the session passed and the SDP after its modifiers. */
-  offers: Array<{ iceRestart: boolean; sdp: string }>;
+  /** Every offer made: the options the session passed (ICE restart, gathering limit) and the SDP after its modifiers. */
+  offers: Array<{ iceRestart: boolean; gatherLimitMs?: number; sdp: string }>;
   setIce(state: RTCIceConnectionState): void;
 }
 
@@ -69,12 +69,12 @@ export function mediaStandIn() {
         control.closed = true;
       },
       getDescription: async (
-        options?: { offerOptions?: { iceRestart?: boolean } },
+        options?: { offerOptions?: { iceRestart?: boolean }; iceGatheringTimeout?: number },
         modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>,
       ) => {
         let d: RTCSessionDescriptionInit = { type: 'offer', sdp: FAKE_SDP };
         for (const m of modifiers ?? []) d = await m(d);
-        control.offers.push({ iceRestart: !!options?.offerOptions?.iceRestart, sdp: d.sdp ?? '' });
+        control.offers.push({ iceRestart: !!options?.offerOptions?.iceRestart, gatherLimitMs: options?.iceGatheringTimeout, sdp: d.sdp ?? '' });
         return { body: d.sdp ?? '', contentType: 'application/sdp' };
       },
       hasDescription: (ct: string) => ct === 'application/sdp',

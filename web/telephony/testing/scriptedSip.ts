@@ -11,6 +11,8 @@ export interface ParsedSip {
   body: string;
   header(name: string): string | undefined;
   all(name: string): string[];
+  /** The transport a message of the user agent arrived on. */
+  on?: ScriptedTransport;
 }
 
 export function parseSip(raw: string): ParsedSip {
@@ -62,6 +64,8 @@ export class ScriptedSipServer {
   frozen = false;
   received: ParsedSip[] = [];
   transports: ScriptedTransport[] = [];
+  /** The registrar's bindings by +sip.instance (RFC 5626): the transport each was last registered over. */
+  bindings = new Map<string, ScriptedTransport>();
   onRequest: ((req: ParsedSip, t: ScriptedTransport) => void) | null = null;
 
   get current(): ScriptedTransport | undefined {
@@ -78,7 +82,12 @@ export class ScriptedSipServer {
 
   receive(raw: string, t: ScriptedTransport): void {
     if (this.frozen || /^(\r\n)+$/.test(raw)) return;
+    if (t.frozen) {
+      t.held.push(raw);
+      return;
+    }
     const msg = parseSip(raw);
+    msg.on = t;
     this.received.push(msg);
     if (msg.method === 'OPTIONS') {
       this.respond(msg, 200);
@@ -93,6 +102,7 @@ export class ScriptedSipServer {
         return;
       }
       const code = this.registerAnswers.length ? (this.registerAnswers.shift() as number) : 200;
+      if (code === 200) this.bind(msg, t);
       const extra: string[] = [];
       if (code === 200) extra.push(`Contact: ${msg.header('contact')};expires=600`);
       if (code === 401) extra.push('WWW-Authenticate: Digest realm="korvanet.localhost", nonce="n0nce2", algorithm=MD5, qop="auth"');
@@ -102,6 +112,29 @@ export class ScriptedSipServer {
     if (msg.method === 'ACK') return;
     if (this.onRequest) this.onRequest(msg, t);
     else if (msg.method === 'BYE' || msg.method === 'CANCEL') this.respond(msg, 200);
+  }
+
+  private bind(msg: ParsedSip, t: ScriptedTransport): void {
+    const contact = msg.header('contact') ?? '';
+    const instance = /\+sip\.instance="([^"]+)"/.exec(contact)?.[1] ?? contact;
+    if (/;expires=0\b/.test(contact)) this.bindings.delete(instance);
+    else this.bindings.set(instance, t);
+  }
+
+  /**
+   * A half-open socket like a frozen TCP connection: what the user agent sends on the current transport
+   * waits in it, and `release` delivers it later, in order. Other transports pass as usual.
+   */
+  freezeCurrent(): ScriptedTransport {
+    const t = this.current;
+    if (!t) throw new Error('no connected transport');
+    t.frozen = true;
+    return t;
+  }
+
+  release(t: ScriptedTransport): void {
+    t.frozen = false;
+    for (const raw of t.held.splice(0)) this.receive(raw, t);
   }
 
   /** Answers a request the user agent sent. */
@@ -124,7 +157,9 @@ export class ScriptedSipServer {
   /** Sends a request to the user agent (an INVITE, BYE, re-INVITE or CANCEL of the far end). */
   deliver(raw: string, t: ScriptedTransport | undefined = this.current): void {
     if (!t) throw new Error('no connected transport');
-    queueMicrotask(() => t.inject(raw));
+    queueMicrotask(() => {
+      if (!t.frozen) t.inject(raw);
+    });
   }
 
   /** Builds an INVITE from a far-end caller to the registered user. */
@@ -201,6 +236,9 @@ export class ScriptedSipServer {
 
 export class ScriptedTransport implements Transport {
   state: TransportState = TransportState.Disconnected;
+  /** See `ScriptedSipServer.freezeCurrent`. */
+  frozen = false;
+  held: string[] = [];
   readonly stateChange = new EmitterImpl<TransportState>();
   onConnect: (() => void) | undefined;
   onDisconnect: ((error?: Error) => void) | undefined;
@@ -282,7 +320,9 @@ export interface FakeMediaLeg {
   pc: {
     signalingState: RTCSignalingState;
     rollbacks: number;
-    senders: Array<{ track: { kind: string; enabled: boolean }; dtmf: FakeDtmfSender | null }>;
+    senders: Array<{ track: { kind: string; enabled: boolean; id?: string }; dtmf: FakeDtmfSender | null; replaceTrack?: (t: unknown) => Promise<void> }>;
+    /** The far end's audio as this leg receives it: one track named after the leg. */
+    receivers: Array<{ track: { kind: string; id: string } }>;
   };
   /** Every local description this leg produced, after the modifiers ran. */
   offers: string[];
@@ -307,8 +347,13 @@ export function mediaSdhFactory(o: { dtmf?: 'rfc4733' | 'no-telephone-event' | '
               this.toneBuffer = tones;
             },
           };
+    const sender: FakeMediaLeg['pc']['senders'][number] = { track: { kind: 'audio', enabled: true, id: `mic-${legs.length}` }, dtmf };
+    sender.replaceTrack = (t) => {
+      sender.track = t as typeof sender.track;
+      return Promise.resolve();
+    };
     const leg: FakeMediaLeg = {
-      pc: { signalingState: 'stable', rollbacks: 0, senders: [{ track: { kind: 'audio', enabled: true }, dtmf }] },
+      pc: { signalingState: 'stable', rollbacks: 0, senders: [sender], receivers: [{ track: { kind: 'audio', id: `far-${legs.length}` } }] },
       offers: [],
     };
     legs.push(leg);
@@ -323,7 +368,7 @@ export function mediaSdhFactory(o: { dtmf?: 'rfc4733' | 'no-telephone-event' | '
         }
         return Promise.resolve();
       },
-      getReceivers: () => [] as RTCRtpReceiver[],
+      getReceivers: () => leg.pc.receivers as unknown as RTCRtpReceiver[],
       getSenders: () => leg.pc.senders,
       addEventListener: () => undefined,
     };

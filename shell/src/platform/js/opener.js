@@ -1,4 +1,7 @@
-// Links that ask for a new window go to the shell's opener instead.
+// Links that ask for a new window are handed to the shell's opener. It admits no address
+// (the window's grant has no URL scope), so the click goes on: the engine's own request for
+// a new window reaches the navigation policy, which sends web addresses to the default
+// browser and refuses everything else.
 document.addEventListener('click', (e) => {
   if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
   const link = e.target instanceof Element ? e.target.closest('a') : null;
@@ -8,6 +11,5 @@ document.addEventListener('click', (e) => {
   let url;
   try { url = new URL(link.href, location.href); } catch { return; }
   if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
-  e.preventDefault();
   window.__ORVIK__.invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
 });

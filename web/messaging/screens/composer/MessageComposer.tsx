@@ -9,7 +9,7 @@ import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, radius, spacing, typography } from '../../../ui/tokens';
 import { MMS_MAX_IMAGES } from '../../attachments';
-import { insertMention, mentionDisplayName, mentionSuggestions, mentionsStillInText, mentionTrigger } from '../../mentions';
+import { insertMention, mentionDisplayName, mentionPosition, mentionSuggestions, mentionsStillInText, mentionTrigger } from '../../mentions';
 import { useOrgUsers } from '../../queries/directory';
 import { countSegments } from '../../segments';
 import type { OrgUser, OutgoingMedia } from '../../types';
@@ -43,6 +43,12 @@ function SegmentCounter({ text }: { text: string }) {
   );
 }
 
+/** The caret the web's change event carries (its field's selection end); other platforms carry none. */
+function caretOf(e: unknown): number | null {
+  const end = (e as { target?: { selectionEnd?: unknown } } | null)?.target?.selectionEnd;
+  return typeof end === 'number' ? end : null;
+}
+
 export function MessageComposer({ value, onChangeText, onSend, isSending = false, placeholder = 'Type a message…' }: MessageComposerProps) {
   const c = useColors();
   const users = useOrgUsers();
@@ -53,23 +59,25 @@ export function MessageComposer({ value, onChangeText, onSend, isSending = false
   const [mentioned, setMentioned] = useState<string[]>([]);
   const selectionEnd = useRef(0);
   const [selection, setSelection] = useState<{ start: number; end: number } | undefined>(undefined);
+  const field = useRef<TextInput>(null);
 
   const teammates: OrgUser[] = useMemo(() => users.data ?? [], [users.data]);
   const suggestions = mention && users.data ? mentionSuggestions(teammates, mention.query) : [];
   const canSend = (value.trim().length > 0 || (!note && attachments.length > 0)) && !isSending;
 
-  const changeText = (text: string) => {
+  const changeText = (text: string, caretAtChange: number | null) => {
     setSelection(undefined);
     onChangeText(text);
     if (!note) {
       setMention(null);
       return;
     }
-    let pos = selectionEnd.current <= text.length ? selectionEnd.current : text.length;
-    if (pos === 0) pos = text.length;
-    setMention(mentionTrigger(text, pos));
+    if (caretAtChange !== null) selectionEnd.current = caretAtChange;
+    setMention(mentionTrigger(text, mentionPosition(text, caretAtChange, selectionEnd.current)));
   };
 
+  // The mention replaces the at sign and the query; the caret goes right after the inserted name
+  // and the field keeps the focus (the suggestion took it with the press), so typing goes on.
   const chooseMention = (u: OrgUser) => {
     if (!mention || mention.start < 0) return;
     const r = insertMention(value, mention.start, mention.query, u);
@@ -78,6 +86,7 @@ export function MessageComposer({ value, onChangeText, onSend, isSending = false
     setMention(null);
     selectionEnd.current = r.caret;
     setSelection({ start: r.caret, end: r.caret });
+    field.current?.focus();
   };
 
   const setMode = (toNote: boolean) => {
@@ -187,8 +196,9 @@ export function MessageComposer({ value, onChangeText, onSend, isSending = false
           <FileText size={20} color={c.text.helper} />
         </Pressable>
         <TextInput
+          ref={field}
           value={value}
-          onChangeText={changeText}
+          onChange={(e) => changeText(e.nativeEvent.text, caretOf(e))}
           onSelectionChange={(e) => {
             selectionEnd.current = e.nativeEvent.selection.end;
           }}

@@ -4,9 +4,12 @@ import React from 'react';
 import { Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { formatPhone } from '../../../ui/format';
+import { iconOn, textOnFill } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, radius, spacing, typography } from '../../../ui/tokens';
+import { isolateBidi } from '../../displayText';
+import { usePopOutClearance } from '../../frame';
 
 export interface ConversationHeaderProps {
   title: string;
@@ -29,6 +32,8 @@ const SEP = '  \u00B7  ';
 
 export function ConversationHeader(p: ConversationHeaderProps) {
   const c = useColors();
+  // a browser tab pins its "Pop out" button over the top right: Star and More stay clear of it
+  const clearance = usePopOutClearance();
   const subtitle = [p.phone ? formatPhone(p.phone) : '', p.geoLabel, p.assignee].filter(Boolean).join(SEP);
   const icon = (label: string, node: React.ReactNode, onPress: () => void, extra: object = {}) => (
     <Pressable accessibilityRole="button" accessibilityLabel={label} onPress={onPress} style={styles.icon} {...extra}>
@@ -36,7 +41,7 @@ export function ConversationHeader(p: ConversationHeaderProps) {
     </Pressable>
   );
   return (
-    <View style={[styles.row, { borderBottomColor: c.border.default }]}>
+    <View style={[styles.row, { borderBottomColor: c.border.default, paddingRight: spacing.xs + clearance }]}>
       {icon('Go back', <ArrowLeft size={22} color={c.text.primary} />, p.onBack)}
       <Pressable
         accessibilityRole="button"
@@ -46,7 +51,7 @@ export function ConversationHeader(p: ConversationHeaderProps) {
         style={styles.centre}
       >
         <View style={[styles.avatar, { backgroundColor: brand.coralTint20 }]}>
-          <Text size="xs" semibold style={{ color: brand.coral }}>
+          <Text size="xs" semibold style={{ color: textOnFill(brand.coral, brand.coralTint20, c) }}>
             {p.initials}
           </Text>
         </View>
@@ -61,13 +66,13 @@ export function ConversationHeader(p: ConversationHeaderProps) {
           ) : null}
         </View>
       </Pressable>
-      {icon('Call contact', <Phone size={20} color={brand.coral} />, p.onCall)}
+      {icon('Call contact', <Phone size={20} color={iconOn(brand.coral, c.bg.page)} />, p.onCall)}
       {icon('Contact info', <Info size={20} color={c.text.body} />, p.onContact)}
       {icon(p.searchOpen ? 'Close search' : 'Search messages', <Search size={20} color={c.text.body} />, p.onToggleSearch, {
         'aria-expanded': p.searchOpen,
         accessibilityState: { expanded: p.searchOpen },
       })}
-      {icon('Star conversation', <Star size={20} color={brand.oatmeal} fill={p.starred ? brand.oatmeal : 'transparent'} />, p.onStar, {
+      {icon('Star conversation', <Star size={20} color={iconOn(brand.oatmeal, c.bg.page)} fill={p.starred ? iconOn(brand.oatmeal, c.bg.page) : 'transparent'} />, p.onStar, {
         'aria-pressed': p.starred,
         accessibilityState: { selected: p.starred },
       })}
@@ -92,9 +97,10 @@ export function TagsStrip({ tags, onPress }: { tags: string[]; onPress: () => vo
         </Text>
       ) : (
         tags.map((t) => (
+          // a long tag is cut to the width of the screen, never widening it
           <View key={t} style={[styles.tag, { backgroundColor: c.bg.elevated }]}>
-            <Text size="xs" style={{ color: c.text.body }}>
-              {t}
+            <Text size="xs" numberOfLines={1} style={{ color: c.text.body }}>
+              {isolateBidi(t)}
             </Text>
           </View>
         ))
@@ -159,7 +165,7 @@ const styles = StyleSheet.create({
   centre: { flex: 1, flexDirection: 'row', alignItems: 'center', gap: spacing.sm, minWidth: 0 },
   avatar: { width: 32, height: 32, borderRadius: 16, alignItems: 'center', justifyContent: 'center' },
   tags: { flexDirection: 'row', alignItems: 'center', flexWrap: 'wrap', gap: 6, paddingHorizontal: spacing.lg, paddingVertical: 6 },
-  tag: { paddingHorizontal: 8, paddingVertical: 2, borderRadius: radius.full },
+  tag: { paddingHorizontal: 8, paddingVertical: 2, borderRadius: radius.full, maxWidth: '100%', flexShrink: 1 },
   search: { flexDirection: 'row', alignItems: 'center', gap: spacing.sm, margin: spacing.sm, paddingHorizontal: 12, paddingVertical: 8, borderWidth: 1, borderRadius: radius.md },
   banner: { paddingHorizontal: spacing.lg, paddingVertical: 8 },
   blocked: { flexDirection: 'row', alignItems: 'center', gap: spacing.sm },

@@ -1,44 +1,38 @@
 jest.mock('../../frame', () => require('../../testing/frameStandIn').frameStandIn());
 jest.mock('@react-native-community/netinfo', () => ({ addEventListener: jest.fn(() => () => undefined) }));
 
-import React, { act } from 'react';
+import React, { act, createRef } from 'react';
 
 import { renderDom } from '../../../ui/testing/testDom';
 import { buildMessageListWithSeparators } from '../../dates';
 import { resetStandIn } from '../../testing/frameStandIn';
 import type { SmsMessage } from '../../types';
-import { MessageList } from './MessageList';
+import { MessageList, type MessageListHandle } from './MessageList';
 
-// jsdom lays nothing out: the list's sizes, the anchored bubble's place and scrolling are given here.
-const observed = new Set<Element>();
-let report: ResizeObserverCallback = () => undefined;
-class FakeResizeObserver {
-  constructor(cb: ResizeObserverCallback) {
-    report = cb;
-  }
-  observe(el: Element) {
-    observed.add(el);
-  }
-  unobserve(el: Element) {
-    observed.delete(el);
-  }
-  disconnect() {}
-}
-const tops = new Map<string, number>();
-
+// jsdom lays nothing out: the thread's height and the view's are given here. The scroller runs
+// bottom-up as the web view's does: offset 0 is the newest message, negative above it.
+const size = { content: 3000, view: 600 };
+const scrolls: ScrollToOptions[] = [];
 beforeAll(() => {
-  (window as unknown as { ResizeObserver: unknown }).ResizeObserver = FakeResizeObserver;
-  Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 1000 });
-  Object.defineProperty(HTMLElement.prototype, 'offsetWidth', { configurable: true, get: () => 400 });
+  for (const [prop, read] of [
+    ['scrollHeight', () => size.content],
+    ['clientHeight', () => size.view],
+    ['offsetHeight', () => size.view],
+  ] as const)
+    Object.defineProperty(HTMLElement.prototype, prop, { configurable: true, get: read });
   Element.prototype.scroll = function (this: Element, o?: ScrollToOptions | number) {
-    if (typeof o === 'object' && typeof o.top === 'number') this.scrollTop = o.top;
+    if (typeof o === 'object') {
+      scrolls.push({ top: o.top, behavior: o.behavior });
+      if (typeof o.top === 'number') this.scrollTop = o.top;
+    }
   } as Element['scroll'];
-  jest.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
-    const top = tops.get(this.id) ?? 0;
-    return { top, bottom: top + 40, left: 0, right: 400, width: 400, height: 40, x: 0, y: top, toJSON: () => ({}) } as DOMRect;
-  });
 });
-beforeEach(resetStandIn);
+beforeEach(() => {
+  jest.useFakeTimers();
+  resetStandIn();
+  size.content = 3000;
+  scrolls.length = 0;
+});
 
 const message = (n: number): SmsMessage =>
   ({
@@ -47,11 +41,6 @@ const message = (n: number): SmsMessage =>
     direction: n % 2 ? 'inbound' : 'outbound',
     from: '+15125550123',
     to: '+15125550100',
-    fromPhoneNumber: '+15125550123',
-    toPhoneNumber: '+15125550100',
-    readAt: null,
-    userName: null,
-    userAvatar: null,
     body: `Message ${n}`,
     status: 'delivered',
     createdAt: new Date(Date.UTC(2026, 0, 5, 14, n)).toISOString(),
@@ -59,66 +48,114 @@ const message = (n: number): SmsMessage =>
     isInternalNote: false,
     mentions: [],
     sentBy: null,
-  }) as SmsMessage;
-const scrollTo = (scroller: HTMLElement, top: number) =>
-  act(async () => {
-    scroller.scrollTop = top;
-    scroller.dispatchEvent(new Event('scroll'));
-    // the list reports scrolls at most every 32 ms
-    await new Promise((done) => setTimeout(done, 40));
-  });
+  }) as unknown as SmsMessage;
 const range = (from: number, to: number) => buildMessageListWithSeparators(Array.from({ length: to - from + 1 }, (_, i) => message(from + i)));
 
-/** Messages 11–20 with an older page to come, laid out once: the list opens at the newest. */
-async function openList() {
-  const loadOlder = jest.fn();
-  const props = { managed: true, loadingDone: true, hasOlder: true, loadingOlder: false, loadOlder, onInfo: () => undefined, currentUserId: null, orgUserNames: [], unreadCount: 0 };
-  const r = await renderDom(<MessageList {...props} items={range(11, 20)} />);
-  await act(async () => {
-    report([...observed].map((target) => ({ target }) as ResizeObserverEntry), {} as ResizeObserver);
-    await new Promise((done) => setTimeout(done, 200));
+afterEach(() => jest.useRealTimers());
+
+/** The reader (or the content) moves the view: one scroll, reported and ended (the scroll view's 100 ms). */
+const scrollTo = (scroller: HTMLElement, offset: number) =>
+  act(async () => {
+    scroller.scrollTop = offset;
+    scroller.dispatchEvent(new Event('scroll'));
+    jest.advanceTimersByTime(150);
   });
-  return { r, props, loadOlder, scroller: r.byTestId('message-list')! };
+
+async function openList(extra: Partial<React.ComponentProps<typeof MessageList>> = {}) {
+  const loadOlder = jest.fn();
+  const ref = createRef<MessageListHandle>();
+  const props = { managed: true, hasOlder: true, loadingOlder: false, loadOlder, onInfo: () => undefined, currentUserId: null, orgUserNames: [], unreadCount: 0, ...extra };
+  const r = await renderDom(<MessageList ref={ref} {...props} items={range(11, 20)} />);
+  const scroller = r.container.querySelector<HTMLElement>('[data-testid="message-list"]')!;
+  // new items, then the list settles (its follow of the newest message ends within 350 ms)
+  const rerender = async (items: ReturnType<typeof range>, more = {}) => {
+    await r.rerender(<MessageList ref={ref} {...props} {...more} items={items} />);
+    await act(async () => void jest.advanceTimersByTime(400));
+  };
+  return { r, props, ref, loadOlder, scroller, rerender };
 }
 
-describe('MessageList paging back', () => {
-  it('holds the first message in place when the older page lands, without waiting for a size report', async () => {
-    const { r, props, loadOlder, scroller } = await openList();
+const newestButton = () => document.querySelector('[aria-label^="Scroll to newest message"]')!.parentElement!;
 
-    // a scroll report at the top that nobody made (the view still fits its content) asks for nothing
-    await scrollTo(scroller, 0);
-    expect(loadOlder).not.toHaveBeenCalled();
-    // nor does the list following its content down to the newest message
-    await scrollTo(scroller, 120);
-    expect(loadOlder).not.toHaveBeenCalled();
+describe('MessageList', () => {
+  it('follows new messages near the bottom and leaves a reader who scrolled up where they are', async () => {
+    const { r, scroller, rerender } = await openList();
+    expect(newestButton().getAttribute('aria-hidden')).toBe('true');
+    // 120 px up: a new message is followed, smoothly
+    await scrollTo(scroller, -120);
+    await rerender(range(11, 21));
+    expect(scrolls.at(-1)).toEqual({ top: 0, behavior: 'smooth' });
+    expect(scroller.scrollTop).toBe(0);
 
-    // the reader scrolls up to the top: the first message sits 100 px down and the older page is asked for
-    await scrollTo(scroller, 600);
-    tops.set('msg-m11', 100);
-    await scrollTo(scroller, 0);
-    expect(loadOlder).toHaveBeenCalledTimes(1);
-    await r.rerender(<MessageList {...props} loadingOlder items={range(11, 20)} />);
+    // the reader scrolls up to read: new messages do not move the view, the newest button shows
+    await scrollTo(scroller, -900);
+    scrolls.length = 0;
+    await rerender(range(11, 22));
+    expect(scrolls).toEqual([]);
+    expect(scroller.scrollTop).toBe(-900);
+    expect(newestButton().getAttribute('aria-hidden')).not.toBe('true');
 
-    // three older messages land above it and push it 600 px down; the view follows it there
-    tops.set('msg-m11', 700);
-    await r.rerender(<MessageList {...props} items={range(8, 20)} />);
-    expect(document.getElementById('msg-m8')).not.toBeNull();
-    expect(scroller.scrollTop).toBe(600);
+    expect(newestButton().getAttribute('aria-hidden')).not.toBe('true');
+    // the button goes to the newest message
+    await r.click(document.querySelector('[aria-label="Scroll to newest message"]'));
+    expect(scroller.scrollTop).toBe(0);
     r.unmount();
   });
 
-  it('a scroll report that comes after the list has gone (a search took its place) asks for nothing', async () => {
-    const { r, loadOlder, scroller } = await openList();
-    await scrollTo(scroller, 600);
-    // the scroll view reports the end of that scroll 100 ms later, reading the element as it is
-    // then: taken off the page, at 0
+  it("brings the reader's own send into view from anywhere and keeps following it", async () => {
+    const { r, ref, scroller, rerender } = await openList();
+    await scrollTo(scroller, -1800);
     await act(async () => {
-      scroller.scrollTop = 620;
-      scroller.dispatchEvent(new Event('scroll'));
+      ref.current!.stickToNewest();
+      jest.advanceTimersByTime(400);
     });
-    scroller.scrollTop = 0;
+    expect(scroller.scrollTop).toBe(0);
+    // the optimistic message lands, then its image grows the thread: still at the newest
+    await scrollTo(scroller, -60);
+    await rerender(range(11, 21));
+    expect(scroller.scrollTop).toBe(0);
     r.unmount();
-    await act(() => new Promise((done) => setTimeout(done, 150)));
+  });
+
+  it('keeps following when the content grows under the reader (a font, an image, a late page)', async () => {
+    const { r, scroller, rerender } = await openList();
+    await scrollTo(scroller, -100);
+    // the view kept its content while 400 px were laid out below it: the report is 500 px up,
+    // but the reader did not scroll away
+    size.content = 3400;
+    await scrollTo(scroller, -500);
+    await rerender(range(11, 21));
+    expect(scroller.scrollTop).toBe(0);
+    r.unmount();
+  });
+
+  it('asks for the older page once the reader scrolls up into the top zone, and not while it loads', async () => {
+    const { r, loadOlder, scroller, rerender } = await openList();
+    // the list's own reports at the bottom and the reader's way up ask for nothing
+    await scrollTo(scroller, 0);
+    await scrollTo(scroller, -1500);
     expect(loadOlder).not.toHaveBeenCalled();
+    await scrollTo(scroller, -2300);
+    expect(loadOlder).toHaveBeenCalledTimes(1);
+    await rerender(range(11, 20), { loadingOlder: true });
+    await scrollTo(scroller, -2400);
+    expect(loadOlder).toHaveBeenCalledTimes(1);
+    // the older page lands above: the thread grows, the view keeps its place, nothing more is asked
+    size.content = 5000;
+    await rerender(range(1, 20), { loadingOlder: false });
+    await scrollTo(scroller, -2400);
+    expect(loadOlder).toHaveBeenCalledTimes(1);
+    expect(scroller.scrollTop).toBe(-2400);
+    r.unmount();
+  });
+
+  it('a search result neither follows nor pages', async () => {
+    const { r, loadOlder, scroller, rerender } = await openList({ managed: false });
+    await scrollTo(scroller, -2390);
+    await rerender(range(11, 21));
+    expect(loadOlder).not.toHaveBeenCalled();
+    expect(scrolls).toEqual([]);
+    expect(document.querySelector('[aria-label^="Scroll to newest message"]')).toBeNull();
+    r.unmount();
   });
 });

@@ -1,8 +1,12 @@
-// The conversation's messages with day separators, opening at the newest, following new ones while
-// the reader is near the bottom and holding the view still while older pages load above.
-import React, { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { ActivityIndicator, Animated, FlatList, Pressable, StyleSheet, View, type NativeScrollEvent, type NativeSyntheticEvent } from 'react-native';
+// The conversation's messages with day separators. The scroller runs bottom-up (the newest message
+// at offset 0), so the thread opens at its newest message and stays there while rows are measured,
+// fonts, images and late pages load; older pages land above without moving the view. It follows
+// new messages while the reader is near the bottom and brings them into view when told to (a send).
+import React, { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { ActivityIndicator, Animated, Platform, Pressable, ScrollView, StyleSheet, View, type NativeScrollEvent, type NativeSyntheticEvent } from 'react-native';
 
+import { legible } from '../../../ui/contrast';
+import { onWhite } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, spacing } from '../../../ui/tokens';
@@ -11,12 +15,16 @@ import type { MessageListItem } from '../../dates';
 import { unreadBadgeText } from '../../inboxRules';
 import type { SmsMessage } from '../../types';
 import { MessageBubble } from '../bubbles/MessageBubble';
-import { asksForOlderPage } from './olderPage';
+import { afterScroll, readScroll, type ThreadReading } from './threadScroll';
+
+export interface MessageListHandle {
+  /** Follows the newest message from now on and scrolls to it. */
+  stickToNewest: () => void;
+}
 
 export interface MessageListProps {
   items: MessageListItem[];
   managed: boolean;
-  loadingDone: boolean;
   hasOlder: boolean;
   loadingOlder: boolean;
   loadOlder: () => void;
@@ -25,24 +33,70 @@ export interface MessageListProps {
   currentUserId: string | null;
   orgUserNames: string[];
   unreadCount: number;
+  ref?: React.Ref<MessageListHandle>;
 }
 
-const topOf = (id: string) =>
-  typeof document === 'undefined' ? null : (document.getElementById(`msg-${id}`)?.getBoundingClientRect().top ?? null);
+// The web view keeps the reader's place when content changes by holding the first element in view
+// still. A day separator or the older-page strip sits above messages that an older page adds, so
+// held still it would carry the view up with them: only messages hold the view.
+const NOT_AN_ANCHOR = { overflowAnchor: 'none' } as object;
+
+interface RowProps {
+  /** A day separator's label, or the message of a message row. */
+  label?: string;
+  message?: SmsMessage;
+  first: boolean;
+  last: boolean;
+  retry: boolean;
+  onInfo: (m: SmsMessage) => void;
+  onRetry: (m: SmsMessage) => void;
+  currentUserId: string | null;
+  orgUserNames: string[];
+}
+
+// One row, drawn again only when its own message (the cache keeps unchanged ones as they were) or
+// its place in a group changes, not when a page or a message is added elsewhere.
+const Row = memo(function Row({ label, message: m, first, last, retry, onInfo, onRetry, currentUserId, orgUserNames }: RowProps) {
+  const c = useColors();
+  if (!m) {
+    return (
+      <View style={[styles.date, NOT_AN_ANCHOR]}>
+        <View style={[styles.hairline, { backgroundColor: c.border.default }]} />
+        <Text size="xs" medium style={{ color: c.text.helper, backgroundColor: c.bg.page, paddingHorizontal: 8 }}>
+          {label}
+        </Text>
+        <View style={[styles.hairline, { backgroundColor: c.border.default }]} />
+      </View>
+    );
+  }
+  return (
+    <MessageBubble
+      message={m}
+      onInfoPress={() => onInfo(m)}
+      onRetry={retry ? () => onRetry(m) : undefined}
+      isFirstInGroup={first}
+      isLastInGroup={last}
+      currentUserId={currentUserId}
+      orgUserNames={orgUserNames}
+    />
+  );
+});
+
+type Scrollable = { scrollTop: number; scrollHeight: number; clientHeight: number };
+
+const scrollableOf = (list: React.RefObject<ScrollView | null>) => list.current?.getScrollableNode?.() as Scrollable | undefined;
+const fromBottomOf = (n: Scrollable) => readScroll({ offset: n.scrollTop, contentHeight: n.scrollHeight, viewport: n.clientHeight }).fromBottom;
 
 export function MessageList(p: MessageListProps) {
   const c = useColors();
-  const list = useRef<FlatList<MessageListItem>>(null);
-  const stick = useRef(true);
-  const [initialDone, setInitialDone] = useState(!p.managed);
-  const initialRef = useRef(!p.managed);
-  const offset = useRef(0);
-  const viewport = useRef(0);
-  const content = useRef(0);
-  const anchor = useRef<{ id: string; top: number; offset: number } | null>(null);
-  const timers = useRef<{ initial?: ReturnType<typeof setTimeout>; follow?: ReturnType<typeof setTimeout>; anchor?: ReturnType<typeof setTimeout> }>({});
+  const scroller = useRef<ScrollView>(null);
+  const stick = useRef(p.managed);
+  const reading = useRef<ThreadReading | null>(null);
+  const followTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const [showNewest, setShowNewest] = useState(false);
   const fade = useRef(new Animated.Value(0)).current;
+  const latest = useRef(p);
+  latest.current = p;
 
   const messages = useMemo(() => p.items.flatMap((i) => (i.type === 'message' ? [i.data] : [])), [p.items]);
   const flags = useMemo(() => groupFlags(messages), [messages]);
@@ -51,143 +105,100 @@ export function MessageList(p: MessageListProps) {
     Animated.timing(fade, { toValue: showNewest ? 1 : 0, duration: 200, useNativeDriver: false }).start();
   }, [showNewest, fade]);
 
-  useEffect(() => {
-    if (p.managed && p.loadingDone && p.items.length === 0 && !initialRef.current) {
-      initialRef.current = true;
-      setInitialDone(true);
-    }
-  }, [p.managed, p.loadingDone, p.items.length]);
-
-  // the anchor goes 500 ms after the older page has loaded
-  useEffect(() => {
-    if (p.loadingOlder || !anchor.current) return;
-    clearTimeout(timers.current.anchor);
-    timers.current.anchor = setTimeout(() => (anchor.current = null), 500);
-  }, [p.loadingOlder]);
-
-  // the scroll view may still report a scroll after the list has gone
-  const mounted = useRef(true);
-  useEffect(() => {
-    const t = timers.current;
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      clearTimeout(t.initial);
-      clearTimeout(t.follow);
-      clearTimeout(t.anchor);
-    };
+  const toNewest = useCallback((animated: boolean) => {
+    const n = scrollableOf(scroller);
+    if (!n || fromBottomOf(n) === 0) return;
+    scroller.current?.scrollTo({ y: 0, animated });
   }, []);
 
-  // Moves the view by however far the anchored message moved, from where the view is now: the
-  // older page lands in the same commit as its items, before any size change is reported.
-  const holdAnchor = () => {
-    const a = anchor.current;
-    if (!a) return false;
-    const now = topOf(a.id);
-    if (now === null) return true;
-    const delta = now - a.top;
-    if (Math.abs(delta) > 1) {
-      const node = list.current?.getScrollableNode?.() as { scrollTop?: number } | undefined;
-      const current = typeof node?.scrollTop === 'number' ? node.scrollTop : a.offset;
-      list.current?.scrollToOffset({ offset: Math.max(0, current + delta), animated: false });
-    }
-    return true;
-  };
+  // Follows the newest message: smoothly, then once more without animation in case the content
+  // grew while it scrolled. The scroll reports of the way down are the list's, not the reader's.
+  const following = useRef(false);
+  const follow = useCallback(() => {
+    const n = scrollableOf(scroller);
+    if (!n || fromBottomOf(n) === 0) return;
+    following.current = true;
+    toNewest(true);
+    clearTimeout(followTimer.current);
+    followTimer.current = setTimeout(() => {
+      following.current = false;
+      if (stick.current) toNewest(false);
+    }, 350);
+  }, [toNewest]);
 
+  useImperativeHandle(
+    p.ref,
+    () => ({
+      stickToNewest: () => {
+        stick.current = true;
+        follow();
+      },
+    }),
+    [follow],
+  );
+
+  useEffect(() => () => clearTimeout(followTimer.current), []);
+
+  // New items (a message, the reader's own send, a refetch): decided before the browser lays them
+  // out, with the reader's place as it was.
   useLayoutEffect(() => {
-    if (p.managed) holdAnchor();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [p.items]);
+    if (p.managed && stick.current) follow();
+  }, [p.items, p.managed, follow]);
 
-  const onContentSizeChange = (_w: number, h: number) => {
-    content.current = h;
-    if (!p.managed) return;
-    if (!initialRef.current) {
-      if (h <= 0) return;
-      list.current?.scrollToEnd({ animated: false });
-      stick.current = true;
-      clearTimeout(timers.current.initial);
-      timers.current.initial = setTimeout(() => {
-        list.current?.scrollToEnd({ animated: false });
-        initialRef.current = true;
-        setInitialDone(true);
-      }, 150);
-      return;
-    }
-    if (holdAnchor()) return;
-    if (stick.current) {
-      list.current?.scrollToEnd({ animated: true });
-      clearTimeout(timers.current.follow);
-      timers.current.follow = setTimeout(() => {
-        if (stick.current) list.current?.scrollToEnd({ animated: false });
-      }, 350);
-    }
+  // The same for content that grows without new items: an image, a late row, the interface font.
+  const onContentSizeChange = () => {
+    if (p.managed && stick.current) follow();
   };
 
   const onScroll = (e: NativeSyntheticEvent<NativeScrollEvent>) => {
-    if (!p.managed || !mounted.current) return;
+    if (!p.managed) return;
     const { contentOffset, contentSize, layoutMeasurement } = e.nativeEvent;
-    const previousY = offset.current;
-    offset.current = contentOffset.y;
-    if (!initialRef.current) return;
-    viewport.current = layoutMeasurement.height;
-    const distance = contentSize.height - layoutMeasurement.height - contentOffset.y;
-    stick.current = distance < 150;
-    setShowNewest(distance > 200);
-    const reading = { y: contentOffset.y, previousY, viewport: layoutMeasurement.height, hasOlder: p.hasOlder, loadingOlder: p.loadingOlder, held: !!anchor.current };
-    if (asksForOlderPage(reading)) {
-      const first = messages[0];
-      anchor.current = first ? { id: first.id, top: topOf(first.id) ?? 0, offset: contentOffset.y } : { id: '', top: 0, offset: contentOffset.y };
-      p.loadOlder();
-    }
+    const now = readScroll({ offset: contentOffset.y, contentHeight: contentSize.height, viewport: layoutMeasurement.height });
+
+    if (following.current && now.fromBottom === 0) following.current = false;
+    const next = afterScroll(reading.current, now, { stick: stick.current, hasOlder: p.hasOlder, loadingOlder: p.loadingOlder, following: following.current });
+    reading.current = now;
+    stick.current = next.stick;
+    setShowNewest(next.showNewest);
+    if (next.askOlder) p.loadOlder();
   };
 
-  const renderItem = ({ item }: { item: MessageListItem }) => {
-    if (item.type === 'date') {
-      return (
-        <View style={styles.date}>
-          <View style={[styles.hairline, { backgroundColor: c.border.default }]} />
-          <Text size="xs" medium style={{ color: c.text.helper, backgroundColor: c.bg.page, paddingHorizontal: 8 }}>
-            {item.label}
-          </Text>
-          <View style={[styles.hairline, { backgroundColor: c.border.default }]} />
-        </View>
-      );
-    }
-    const m = item.data;
-    const f = flags.get(m.id) ?? { first: true, last: true };
-    const failed = m.status === 'failed' || m.status === 'undelivered';
-    return (
-      <MessageBubble
-        message={m}
-        onInfoPress={() => p.onInfo(m)}
-        onRetry={p.onRetry && failed ? () => p.onRetry!(m) : undefined}
-        isFirstInGroup={f.first}
-        isLastInGroup={f.last}
-        currentUserId={p.currentUserId}
-        orgUserNames={p.orgUserNames}
-      />
-    );
-  };
+  const onInfo = useCallback((m: SmsMessage) => latest.current.onInfo(m), []);
+  const onRetry = useCallback((m: SmsMessage) => latest.current.onRetry?.(m), []);
 
   return (
     <View style={{ flex: 1 }}>
-      <FlatList
-        ref={list}
+      <ScrollView
+        ref={scroller}
         testID="message-list"
-        data={p.items}
-        keyExtractor={(i) => (i.type === 'date' ? i.key : `m-${i.data.id}`)}
-        renderItem={renderItem}
         onContentSizeChange={onContentSizeChange}
-        onLayout={(e) => (viewport.current = e.nativeEvent.layout.height)}
         onScroll={onScroll}
         scrollEventThrottle={32}
-        style={{ opacity: initialDone ? 1 : 0 }}
+        style={styles.scroller}
         contentContainerStyle={{ paddingHorizontal: spacing.md, paddingBottom: spacing.md }}
-        ListHeaderComponent={
-          p.managed ? <View style={styles.olderStrip}>{p.loadingOlder ? <ActivityIndicator size="small" color={brand.coral} /> : null}</View> : null
-        }
-      />
+      >
+        {p.managed ? <View style={[styles.olderStrip, NOT_AN_ANCHOR]}>{p.loadingOlder ? <ActivityIndicator size="small" color={brand.coral} /> : null}</View> : null}
+        {p.items.map((item) => {
+          if (item.type === 'date')
+            return <Row key={item.key} label={item.label} first last retry={false} onInfo={onInfo} onRetry={onRetry} currentUserId={p.currentUserId} orgUserNames={p.orgUserNames} />;
+          const m = item.data;
+          const f = flags.get(m.id) ?? { first: true, last: true };
+          const failed = m.status === 'failed' || m.status === 'undelivered';
+          return (
+            <Row
+              key={`m-${m.id}`}
+              message={m}
+              first={f.first}
+              last={f.last}
+              retry={!!p.onRetry && failed}
+              onInfo={onInfo}
+              onRetry={onRetry}
+              currentUserId={p.currentUserId}
+              orgUserNames={p.orgUserNames}
+            />
+          );
+        })}
+      </ScrollView>
       {p.managed ? (
         <Animated.View
           pointerEvents={showNewest ? 'auto' : 'none'}
@@ -198,13 +209,15 @@ export function MessageList(p: MessageListProps) {
           <Pressable
             accessibilityRole="button"
             accessibilityLabel={p.unreadCount > 0 ? `Scroll to newest message, ${p.unreadCount} unread` : 'Scroll to newest message'}
-            onPress={() => list.current?.scrollToEnd({ animated: true })}
-            style={[styles.newestButton, { backgroundColor: brand.coral }]}
+            onPress={() => toNewest(true)}
+            // faded out, it takes no Tab stop either
+            {...(Platform.OS === 'web' && !showNewest ? ({ tabIndex: -1 } as object) : null)}
+            style={[styles.newestButton, { backgroundColor: onWhite(brand.coral) }]}
           >
             <Text style={{ color: '#fff', fontSize: 18 }}>↓</Text>
             {p.unreadCount > 0 ? (
               <View style={styles.newestBadge}>
-                <Text size={10} bold style={{ color: brand.coral }}>
+                <Text size={10} bold style={{ color: legible(brand.coral, '#FFFFFF') }}>
                   {unreadBadgeText(p.unreadCount)}
                 </Text>
               </View>
@@ -217,6 +230,8 @@ export function MessageList(p: MessageListProps) {
 }
 
 const styles = StyleSheet.create({
+  // bottom-up: the content sits at the bottom and offset 0 is its end
+  scroller: { flexDirection: 'column-reverse' },
   date: { flexDirection: 'row', alignItems: 'center', marginVertical: spacing.md },
   hairline: { flex: 1, height: StyleSheet.hairlineWidth },
   olderStrip: { height: 40, alignItems: 'center', justifyContent: 'center' },

@@ -2,10 +2,11 @@
 // retry of a failed message.
 import { useQueryClient } from '@tanstack/react-query';
 import { useRouter } from 'expo-router';
-import { useCallback } from 'react';
+import { useCallback, useRef, useState } from 'react';
 
 import { confirmAlert, infoAlert, optionsAlert } from '../../../ui/alerts';
 import { removeFromThread, type ThreadData } from '../../cachePatches';
+import { retireMessage } from '../../retiredMessages';
 import { newIdempotencyKey } from '../../idempotency';
 import { smsKeys } from '../../queries/keys';
 import { usePhoneAccess } from '../../queries/conversations';
@@ -14,11 +15,30 @@ import { conversationBusinessNumber, describeSendFromNumber, eligibleSendFromNum
 import { gateRetry, getSmsErrorInfo, isSendNumberUnavailable, retryIdempotencyKey } from '../../sendErrors';
 import type { OutgoingMedia, SmsMessage } from '../../types';
 
-export function useSendFlow(o: { id: string; contactPhone: string | null; title: string }) {
+export function useSendFlow(o: { id: string; contactPhone: string | null; title: string; onResent?: () => void }) {
+  const onResent = o.onResent;
   const router = useRouter();
   const qc = useQueryClient();
   const send = useSendMessage();
   const access = usePhoneAccess();
+  // Each send answers on its own promise: the mutation's per-call callbacks reach only the latest
+  // call, so a send that fails while a later one (a retry) is under way would lose its dialog.
+  const inFlight = useRef(0);
+  const [sending, setSending] = useState(0);
+  const track = useCallback(
+    (vars: Parameters<typeof send.mutateAsync>[0], onError: (error: unknown) => void) => {
+      inFlight.current += 1;
+      setSending(inFlight.current);
+      send
+        .mutateAsync(vars)
+        .catch(onError)
+        .finally(() => {
+          inFlight.current -= 1;
+          setSending(inFlight.current);
+        });
+    },
+    [send.mutateAsync],
+  );
 
   const showError = useCallback(
     (error: unknown, endpoint: string, body: string, isNote: boolean) => {
@@ -54,7 +74,7 @@ export function useSendFlow(o: { id: string; contactPhone: string | null; title:
   /** Sends the composer's text and images; `restore` puts the text back unless the user typed since. */
   const sendNew = useCallback(
     (text: string, images: OutgoingMedia[], isNote: boolean, mentions: string[], restore: (text: string) => void) => {
-      send.mutate(
+      track(
         {
           conversationId: o.id,
           body: text || undefined,
@@ -63,15 +83,13 @@ export function useSendFlow(o: { id: string; contactPhone: string | null; title:
           mentions: isNote && mentions.length ? mentions : undefined,
           idempotencyKey: newIdempotencyKey(),
         },
-        {
-          onError: (error) => {
-            showError(error, 'conversation-send', text, isNote);
-            if (text) restore(text);
-          },
+        (error) => {
+          showError(error, 'conversation-send', text, isNote);
+          if (text) restore(text);
         },
       );
     },
-    [send, o.id, showError],
+    [track, o.id, showError],
   );
 
   const retry = useCallback(
@@ -87,9 +105,10 @@ export function useSendFlow(o: { id: string; contactPhone: string | null; title:
             );
             if (!m.body) return;
           }
+          retireMessage(o.id, m.id);
           qc.setQueryData<ThreadData>(smsKeys.thread(o.id), (d) => removeFromThread(d, m.id));
           const note = m.isInternalNote === true;
-          send.mutate(
+          track(
             {
               conversationId: o.id,
               body: m.body || undefined,
@@ -97,13 +116,14 @@ export function useSendFlow(o: { id: string; contactPhone: string | null; title:
               idempotencyKey: retryIdempotencyKey(m, newIdempotencyKey),
               ...(note ? { isInternalNote: true, mentions: m.mentions?.length ? m.mentions : undefined } : {}),
             },
-            { onError: (error) => showError(error, 'retry', m.body ?? '', note) },
+            (error) => showError(error, 'retry', m.body ?? '', note),
           );
+          onResent?.();
         },
       });
     },
-    [o.id, o.title, qc, send, showError],
+    [o.id, o.title, qc, track, showError, onResent],
   );
 
-  return { sendNew, retry, isSending: send.isPending };
+  return { sendNew, retry, isSending: sending > 0 };
 }

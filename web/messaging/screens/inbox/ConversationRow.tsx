@@ -14,18 +14,23 @@ import {
   User,
   UserCheck,
 } from 'lucide-react-native';
-import React, { useRef } from 'react';
+import React from 'react';
 import { Platform, Pressable, StyleSheet, View } from 'react-native';
-import { Swipeable } from 'react-native-gesture-handler';
 
 import { buildSmsSenderDisplay, useContactName } from '../../../telephony';
 import { formatPhone, relativeTime, relativeTimeShort } from '../../../ui/format';
 import { useHaptic } from '../../../ui/hooks';
+import { onWhite, textOnFill } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, product, spacing, typography } from '../../../ui/tokens';
+import { isolateBidi } from '../../displayText';
 import { archiveLabel, derivePreview, rowInitials, unreadBadgeText } from '../../inboxRules';
 import type { Conversation } from '../../types';
+import { SwipeRow } from './SwipeRow';
+import { swipeThreshold } from './swipeRules';
+
+export const SWIPE_BUTTON_WIDTH = 76;
 
 export interface ConversationRowProps {
   conversation: Conversation;
@@ -88,7 +93,6 @@ export function ConversationRow({
 }: ConversationRowProps) {
   const colors = useColors();
   const haptic = useHaptic();
-  const swipe = useRef<Swipeable>(null);
   const { title, geoLabel } = useRowTitle(c);
   const unread = c.unreadCount > 0;
   const preview = derivePreview(c);
@@ -122,50 +126,49 @@ export function ConversationRow({
     else if (name === 'delete') onDelete?.(c);
   };
 
-  const swipeButton = (key: string, text: string, a11y: string, bg: string, icon: React.ReactNode, act?: (r: Conversation) => void) =>
+  // each label in a colour that reads on its button, in light and dark alike
+  const swipeButton = (
+    key: string,
+    text: string,
+    a11y: string,
+    bg: string,
+    fg: string,
+    Icon: typeof Archive,
+    close: () => void,
+    act?: (r: Conversation) => void,
+  ) =>
     act ? (
       <Pressable
         key={key}
         accessibilityRole="button"
         accessibilityLabel={a11y}
+        // hidden behind the row until it is swiped; the keyboard reaches the same actions through the
+        // row's own actions (context menu), so Tab does not stop on what cannot be seen
+        {...(Platform.OS === 'web' ? ({ tabIndex: -1 } as object) : null)}
         onPress={() => {
           haptic.ui();
-          swipe.current?.close();
+          close();
           act(c);
         }}
         style={[styles.swipeButton, { backgroundColor: bg }]}
       >
-        {icon}
-        <Text size="xs" medium style={{ color: '#fff' }}>
+        <Icon size={18} color={fg} />
+        <Text size="xs" medium numberOfLines={1} style={{ color: fg }}>
           {text}
         </Text>
       </Pressable>
     ) : null;
 
   const swipeButtons = [onArchive, onMute, onDelete].filter(Boolean).length;
-  const renderRight = () => (
-    <View style={{ flexDirection: 'row' }}>
-      {swipeButton(
-        'archive',
-        archiveLabel(archived),
-        `${archiveLabel(archived)} conversation`,
-        colors.bg.elevated,
-        archived ? <ArchiveRestore size={18} color="#fff" /> : <Archive size={18} color="#fff" />,
-        onArchive,
-      )}
-      {swipeButton(
-        'mute',
-        isMuted ? 'Unmute' : 'Mute',
-        isMuted ? 'Unmute conversation' : 'Mute conversation',
-        brand.oatmeal,
-        isMuted ? <Bell size={18} color="#fff" /> : <BellOff size={18} color="#fff" />,
-        onMute,
-      )}
-      {swipeButton('delete', 'Delete', 'Delete conversation', colors.semantic.error, <Trash2 size={18} color="#fff" />, onDelete)}
-    </View>
+  const renderRight = (close: () => void) => (
+    <>
+      {swipeButton('archive', archiveLabel(archived), `${archiveLabel(archived)} conversation`, colors.bg.elevated, colors.text.primary, archived ? ArchiveRestore : Archive, close, onArchive)}
+      {swipeButton('mute', isMuted ? 'Unmute' : 'Mute', isMuted ? 'Unmute conversation' : 'Mute conversation', brand.oatmeal, brand.nearBlack, isMuted ? Bell : BellOff, close, onMute)}
+      {swipeButton('delete', 'Delete', 'Delete conversation', onWhite(colors.semantic.error), '#fff', Trash2, close, onDelete)}
+    </>
   );
 
-  const body = (
+  const body = (held: boolean) => (
     <Pressable
       testID={`conversation-row-${c.id}`}
       accessibilityRole="button"
@@ -174,7 +177,8 @@ export function ConversationRow({
       accessibilityActions={actions}
       onAccessibilityAction={(e) => onAction(e.nativeEvent.actionName)}
       onPress={() => onPress(c)}
-      onLongPress={onLongPress ? () => onLongPress(c) : undefined}
+      // a swipeable row's long press is its swipe's to tell from a drag
+      onLongPress={onLongPress && !swipeButtons ? () => onLongPress(c) : undefined}
       delayLongPress={400}
       // the web form of the long press and the "More actions" action
       {...(Platform.OS === 'web' && moreActions
@@ -188,7 +192,7 @@ export function ConversationRow({
       style={({ pressed }) => [
         styles.row,
         {
-          backgroundColor: pressed ? colors.bg.elevated : colors.bg.page,
+          backgroundColor: pressed || held ? colors.bg.elevated : colors.bg.page,
           borderTopWidth: borderTop ? StyleSheet.hairlineWidth : 0,
           borderTopColor: colors.border.default,
           borderLeftWidth: unread ? 3 : 0,
@@ -198,7 +202,7 @@ export function ConversationRow({
     >
       <View style={[styles.avatar, { backgroundColor: `${product.plorn}26` }]}>
         {initials ? (
-          <Text semibold style={{ color: product.plorn, fontSize: 15 }}>
+          <Text semibold style={{ color: textOnFill(product.plorn, `${product.plorn}26`, colors), fontSize: 15 }}>
             {initials}
           </Text>
         ) : (
@@ -242,7 +246,7 @@ export function ConversationRow({
             size="sm"
             style={{ flex: 1, color: unread ? colors.text.body : colors.text.helper, fontFamily: unread ? typography.family.medium : typography.family.regular }}
           >
-            {preview}
+            {isolateBidi(preview)}
           </Text>
           {c.assignedUserName ? (
             <View style={[styles.line, { maxWidth: 96, gap: 2 }]}>
@@ -258,7 +262,7 @@ export function ConversationRow({
             </Text>
           ) : null}
           {unread ? (
-            <View testID="row-unread-badge" style={[styles.unread, { backgroundColor: product.plorn }]}>
+            <View testID="row-unread-badge" style={[styles.unread, { backgroundColor: onWhite(product.plorn) }]}>
               <Text size="xs" bold style={{ color: '#fff' }}>
                 {unreadBadgeText(c.unreadCount)}
               </Text>
@@ -269,17 +273,19 @@ export function ConversationRow({
     </Pressable>
   );
 
-  if (!swipeButtons) return body;
+  if (!swipeButtons) return body(false);
   return (
-    <Swipeable
-      ref={swipe}
-      friction={2}
-      rightThreshold={swipeButtons > 1 ? 60 : 40}
-      renderRightActions={renderRight}
-      onSwipeableWillOpen={() => haptic.ui()}
+    <SwipeRow
+      id={c.id}
+      testID={`swipe-row-${c.id}`}
+      actionsWidth={SWIPE_BUTTON_WIDTH * swipeButtons}
+      threshold={swipeThreshold(swipeButtons)}
+      actions={renderRight}
+      onOpen={() => haptic.ui()}
+      onLongPress={onLongPress ? () => onLongPress(c) : undefined}
     >
       {body}
-    </Swipeable>
+    </SwipeRow>
   );
 }
 
@@ -289,5 +295,5 @@ const styles = StyleSheet.create({
   cornerBadge: { position: 'absolute', width: 20, height: 20, borderRadius: 10, alignItems: 'center', justifyContent: 'center' },
   line: { flexDirection: 'row', alignItems: 'center', gap: 6 },
   unread: { minWidth: 20, height: 20, borderRadius: 10, paddingHorizontal: 5, alignItems: 'center', justifyContent: 'center' },
-  swipeButton: { width: 76, alignItems: 'center', justifyContent: 'center', gap: 4 },
+  swipeButton: { width: SWIPE_BUTTON_WIDTH, alignItems: 'center', justifyContent: 'center', gap: 4, paddingHorizontal: 4 },
 });

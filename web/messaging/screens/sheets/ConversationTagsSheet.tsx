@@ -8,10 +8,11 @@ import { BottomSheet, Button } from '../../../ui/kit';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, radius, spacing, typography } from '../../../ui/tokens';
-import { cutChars } from '../../displayText';
+import { cutChars, isolateBidi } from '../../displayText';
 import { useUpdateConversationTags } from '../../queries/conversations';
 import { addTag, MAX_TAG_CHARS, MAX_TAGS, tagsChanged, visibleSuggestions } from '../../tagRules';
 import { SHEET_HEIGHT } from './MessageInfoSheet';
+import { SheetTop } from './SheetTop';
 
 export interface ConversationTagsSheetProps {
   visible: boolean;
@@ -52,13 +53,15 @@ export function ConversationTagsSheet({ visible, onClose, conversationId, initia
     );
 
   return (
-    <BottomSheet visible={visible} onClose={onClose} closeLabel="Close tags" sheetStyle={{ minHeight: SHEET_HEIGHT }} testID="tags-sheet">
-      <View style={styles.heading}>
-        <Tag size={18} color={c.text.primary} />
-        <Text size="lg" semibold accessibilityRole="header" style={{ color: c.text.primary }}>
-          Tags
-        </Text>
-      </View>
+    <BottomSheet visible={visible} onClose={onClose} hideClose sheetStyle={{ minHeight: SHEET_HEIGHT }} testID="tags-sheet">
+      <SheetTop closeLabel="Close tags" onClose={onClose}>
+        <View style={styles.heading}>
+          <Tag size={18} color={c.text.primary} />
+          <Text size="lg" semibold accessibilityRole="header" style={{ color: c.text.primary }}>
+            Tags
+          </Text>
+        </View>
+      </SheetTop>
       <View style={styles.chips}>
         {tags.length === 0 ? (
           <Text size="sm" style={{ color: c.text.helper }}>
@@ -66,9 +69,9 @@ export function ConversationTagsSheet({ visible, onClose, conversationId, initia
           </Text>
         ) : (
           tags.map((t) => (
-            <View key={t} style={[styles.chip, { backgroundColor: c.bg.elevated }]}>
-              <Text size="sm" style={{ color: c.text.body }}>
-                {t}
+            <View key={t} style={[styles.chip, styles.cut, { backgroundColor: c.bg.elevated }]}>
+              <Text size="sm" numberOfLines={1} style={{ color: c.text.body, flexShrink: 1 }}>
+                {isolateBidi(t)}
               </Text>
               <Pressable accessibilityRole="button" accessibilityLabel={`Remove tag ${t}`} onPress={() => setTags((l) => l.filter((x) => x !== t))}>
                 <X size={14} color={c.text.helper} />
@@ -114,10 +117,10 @@ export function ConversationTagsSheet({ visible, onClose, conversationId, initia
                 disabled={full}
                 aria-disabled={full}
                 onPress={() => add(s)}
-                style={[styles.chip, { backgroundColor: c.bg.elevated }]}
+                style={[styles.chip, styles.suggestion, { backgroundColor: c.bg.elevated }]}
               >
-                <Text size="sm" style={{ color: c.text.body }}>
-                  {s}
+                <Text size="sm" numberOfLines={1} style={{ color: c.text.body, flexShrink: 1 }}>
+                  {isolateBidi(s)}
                 </Text>
               </Pressable>
             ))}
@@ -130,9 +133,12 @@ export function ConversationTagsSheet({ visible, onClose, conversationId, initia
 }
 
 const styles = StyleSheet.create({
-  heading: { flexDirection: 'row', alignItems: 'center', gap: 8, marginBottom: spacing.md },
+  heading: { flexDirection: 'row', alignItems: 'center', gap: 8 },
   chips: { flexDirection: 'row', flexWrap: 'wrap', gap: spacing.sm },
   chip: { flexDirection: 'row', alignItems: 'center', gap: 6, paddingHorizontal: 10, paddingVertical: 6, borderRadius: radius.full },
+  // chips are cut to the sheet's width (a suggestion to a part of it), never running off it
+  cut: { maxWidth: '100%' },
+  suggestion: { maxWidth: 240 },
   addRow: { flexDirection: 'row', gap: spacing.sm, marginTop: spacing.md },
   input: { flex: 1, borderWidth: 1, borderRadius: radius.md, paddingHorizontal: 12, paddingVertical: 8, fontSize: typography.size.base },
   addButton: { width: 40, height: 40, borderRadius: 20, alignItems: 'center', justifyContent: 'center' },

@@ -4,14 +4,16 @@ import React from 'react';
 import { ActivityIndicator, Dimensions, ScrollView, StyleSheet, View } from 'react-native';
 
 import { BottomSheet, Divider } from '../../../ui/kit';
+import { inkFor } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
-import { brand, spacing } from '../../../ui/tokens';
+import { brand, spacing, typography } from '../../../ui/tokens';
 import { parseSmsDate } from '../../dates';
-import { cutChars } from '../../displayText';
+import { cutChars, isolateBidi } from '../../displayText';
 import { useMessageEvents } from '../../queries/messages';
 import { eventIcon } from '../../tagRules';
 import type { SmsMessage } from '../../types';
+import { SheetTop } from './SheetTop';
 
 export const SHEET_HEIGHT = Math.round(Dimensions.get('window').height / 2);
 
@@ -30,10 +32,15 @@ export function MessageInfoSheet({ visible, onClose, message, conversationId }: 
     return <Clock size={16} color={c.text.helper} />;
   };
   return (
-    <BottomSheet visible={visible} onClose={onClose} title="Message Info" closeLabel="Close message info" sheetStyle={{ height: SHEET_HEIGHT }} testID="message-info">
+    <BottomSheet visible={visible} onClose={onClose} hideClose sheetStyle={{ height: SHEET_HEIGHT }} testID="message-info">
+      <SheetTop closeLabel="Close message info" onClose={onClose}>
+        <Text variant="heading" accessibilityRole="header" style={{ fontSize: typography.size.lg }}>
+          Message Info
+        </Text>
+      </SheetTop>
       {body ? (
         <Text size="sm" style={{ color: c.text.body }}>
-          {preview}
+          {isolateBidi(preview)}
         </Text>
       ) : null}
       <Divider style={{ marginVertical: spacing.sm }} />
@@ -59,7 +66,7 @@ export function MessageInfoSheet({ visible, onClose, message, conversationId }: 
                     {at ? at.toLocaleString(undefined, { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' }) : ''}
                   </Text>
                   {e.errorCode ? (
-                    <Text size="xs" style={{ color: c.semantic.error }}>
+                    <Text size="xs" style={{ color: inkFor(c).error }}>
                       {`Error: ${e.errorCode}${e.carrierCode ? ` / ${e.carrierCode}` : ''}`}
                     </Text>
                   ) : null}

@@ -1,0 +1,140 @@
+// Two calls and transfers in the real shell: bob signed into the shell, alice and erin in Debian's
+// Chromium, through the local Kamailio edge, every fake microphone a tone of its own, and what each side
+// PLAYS read by frequency. The shell holds one call to answer another and swaps between them; it follows
+// an attended transfer as the transferee and hands a caller over by a blind one; its call screen is left
+// with Escape or Alt+Left and the banner leads back (from the transfer screen too, releasing the hold);
+// and with Wi-Fi Only Calling on its line stays unregistered under the "Wi-Fi Only" badge.
+import assert from 'node:assert/strict';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+
+import { shellSkipReason, startShell } from '../lib/shell.mjs';
+import { clickSwitch, switchValue } from '../settings/support.mjs';
+import { byTestId, control, dial, gotoDialpad, press, signInShell, waitCallScreenGone, waitFor, waitInCall, waitRegistered } from './support.mjs';
+import { TONE, fakeMicFlag, partyActions, startTrio } from './tones.mjs';
+
+const skip = shellSkipReason();
+let chromium;
+let shell;
+let P;
+let act;
+
+const registered = async (extension) => ((await control('GET', 'sip/registrations')).body?.registrations ?? []).some((b) => String(b.aor) === String(extension));
+const onCallScreen = (page) => page.evaluate(() => !!document.querySelector('[data-testid="in-call-state"]'));
+const sipBadge = (page) => page.$eval(byTestId('sip-status-row'), (el) => el.textContent).catch(() => '');
+
+/** Presses the held-call pill and waits until the swap has gone through. */
+async function swap(page) {
+  const pill = byTestId('held-call-pill');
+  const was = await page.$eval(pill, (el) => el.getAttribute('aria-label'));
+  await page.$eval(pill, (b) => b.click());
+  await waitFor(() => page.$eval(pill, (el, w) => el.getAttribute('aria-label') !== w && el.getAttribute('aria-disabled') !== 'true', was), { what: 'the swap' });
+}
+
+describe('the shell with two other users', { skip: skip ?? false }, () => {
+  before(async () => {
+    chromium = await startTrio(['alice', 'erin']);
+    shell = await startShell({ chromiumFlags: [fakeMicFlag(TONE.bob)] });
+    P = { ...chromium.pages, bob: await signInShell(shell, 'bob@acme.test') };
+    await waitRegistered(1002);
+    act = await partyActions(P);
+  });
+
+  after(async () => {
+    await control('POST', 'sip/reset').catch(() => undefined);
+    await shell?.stop();
+    await chromium?.close();
+  });
+
+  beforeEach(async () => {
+    await control('POST', 'sip/reset');
+  });
+
+  afterEach(() => act?.endAll());
+
+  describe('two calls in the shell', () => {
+    it('holds the first call to answer a second and swaps both ways, hearing whom it talks to', async () => {
+      await act.call('alice', 'bob');
+      await Promise.all([act.hears('bob', 'alice'), act.hears('alice', 'bob')]);
+      await gotoDialpad(P.erin);
+      await dial(P.erin, '1002');
+      await P.bob.waitForSelector(byTestId('waiting-call-banner'), { visible: true, timeout: 20000 });
+      await press(P.bob, 'Hold current call and answer incoming');
+      await waitInCall(P.erin, act.CONNECTED);
+      await Promise.all([act.hears('bob', 'erin'), act.hears('erin', 'bob'), act.hearsNobody('alice')]);
+      for (const [front, held] of [['alice', 'erin'], ['erin', 'alice']]) {
+        await swap(P.bob);
+        await Promise.all([act.hears('bob', front), act.hears(front, 'bob'), act.hearsNobody(held)]);
+      }
+    });
+
+    it('as the transferee of an attended transfer: the shell follows the REFER and talks to the target', async () => {
+      await act.call('bob', 'alice');
+      await press(P.alice, 'Transfer call');
+      await press(P.alice, 'Attended (warm) transfer');
+      for (const k of '1003') await P.alice.keyboard.press(k);
+      await P.alice.keyboard.press('Enter');
+      await act.answer(P.erin);
+      await waitFor(async () => (await P.alice.$eval(byTestId('consult-state'), (el) => el.textContent).catch(() => '')) === 'Connected', { what: 'the consult connected' });
+      await press(P.alice, 'Complete transfer');
+      await waitFor(async () => (await P.erin.$eval(byTestId('in-call-number'), (el) => el.textContent).catch(() => '')) === '1002', { what: 'the shell on the target screen' });
+      await Promise.all([act.hears('bob', 'erin'), act.hears('erin', 'bob')]);
+      await waitCallScreenGone(P.alice);
+      await waitFor(() => act.idle(P.alice), { what: 'the transferor without a call' });
+    });
+
+    it('as the transferor of a blind transfer: the caller reaches the target and the shell is free', async () => {
+      await act.call('erin', 'bob');
+      await press(P.bob, 'Transfer call');
+      await waitFor(async () => (await P.bob.evaluate(() => document.body.innerText)).includes('Caller is on hold'), { what: 'the caller held for the transfer' });
+      for (const k of '1001') await P.bob.keyboard.press(k);
+      await P.bob.keyboard.press('Enter');
+      await act.answer(P.alice);
+      await Promise.all([act.hears('alice', 'erin'), act.hears('erin', 'alice')]);
+      await waitCallScreenGone(P.bob);
+      await waitFor(() => act.idle(P.bob), { what: 'the shell without a call' });
+    });
+  });
+
+  describe('leaving the call screen in the shell', () => {
+    it('Escape and Alt+Left go back to the app under the banner; the banner leads back, also from the transfer screen', async () => {
+      await act.call('alice', 'bob');
+      for (const keys of [['Escape'], ['Alt', 'ArrowLeft']]) {
+        await P.bob.keyboard.down(keys[0]);
+        if (keys[1]) await P.bob.keyboard.press(keys[1]);
+        await P.bob.keyboard.up(keys[0]);
+        await P.bob.waitForSelector(byTestId('active-call-banner'), { visible: true, timeout: 20000 });
+        await waitFor(async () => !(await onCallScreen(P.bob)), { what: `the call screen left by ${keys.join('+')}` });
+        await act.hears('bob', 'alice');
+        await P.bob.click(byTestId('active-call-banner-return'));
+        await waitInCall(P.bob, act.CONNECTED);
+      }
+      // the transfer screen holds the caller; going back to the call by the banner lets go of the hold
+      await press(P.bob, 'Transfer call');
+      await waitFor(async () => (await P.bob.evaluate(() => document.body.innerText)).includes('Caller is on hold'), { what: 'the transfer hold' });
+      await act.hearsNobody('alice');
+      await P.bob.click(byTestId('active-call-banner-return'));
+      await waitInCall(P.bob, act.CONNECTED);
+      assert.equal(await P.bob.$('[aria-label="Cancel transfer"]'), null);
+      await Promise.all([act.hears('alice', 'bob'), act.hears('bob', 'alice')]);
+    });
+  });
+
+  describe('Wi-Fi Only Calling in the shell', () => {
+    it('keeps the line unregistered under the "Wi-Fi Only" badge while on, and registers it again when off', async () => {
+      await P.bob.click(byTestId('tab-more'));
+      await clickSwitch(P.bob, 'Wi-Fi Only Calling');
+      await waitFor(() => switchValue(P.bob, 'Wi-Fi Only Calling'), { what: 'the switch on' });
+      await waitFor(async () => (await sipBadge(P.bob)).includes('Wi-Fi Only'), { what: 'the "Wi-Fi Only" badge' });
+      await waitFor(async () => !(await registered(1002)), { what: 'the shell line unregistered' });
+      // a focus or a return to the window tries the line again, and finds the same
+      await P.bob.evaluate(() => window.dispatchEvent(new Event('focus')));
+      await new Promise((r) => setTimeout(r, 2000));
+      assert.equal(await registered(1002), false);
+      assert.match(await sipBadge(P.bob), /Wi-Fi Only/);
+
+      await clickSwitch(P.bob, 'Wi-Fi Only Calling');
+      await waitRegistered(1002);
+      await waitFor(async () => (await sipBadge(P.bob)).includes('Registered'), { what: 'the "Registered" badge' });
+    });
+  });
+});
