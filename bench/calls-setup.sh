@@ -4,9 +4,12 @@
 # callee, beside baresip calling baresip through the same edge, in one run; each figure as a
 # ratio to its peer, with the set-up step by step (web/e2e/calls/bench-calls.mjs).
 #   BENCH_RUNS=<n> (default 5)   ORVIK_SHELL_BIN=<path> (default build/shell/orvik-phone)
+#   BENCH_PART=calls | dial-link: only that part (default both)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-command -v baresip >/dev/null || { echo "baresip is missing (scripts/deps/apt/calls.txt)" >&2; exit 1; }
+if [ "${BENCH_PART:-}" != dial-link ]; then
+  command -v baresip >/dev/null || { echo "baresip is missing (scripts/deps/apt/calls.txt)" >&2; exit 1; }
+fi
 
 started=0
 if ! curl -sfk --resolve api.korvanet.localhost:8443:127.0.0.1 https://api.korvanet.localhost:8443/__devstack/health >/dev/null; then

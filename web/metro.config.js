@@ -48,4 +48,13 @@ config.resolver.resolveRequest = (context, moduleName, platform) => {
   return (upstreamResolve || context.resolveRequest)(context, moduleName, platform);
 };
 
+// A module runs when its value is first used, not when a module that imports it runs. The router
+// loads every layout before anything renders, and each layout's imports (with all of theirs) used to
+// run then; now the start runs what the first screen uses. Bare imports (`import './x'`) still run in order.
+const upstreamTransformOptions = config.transformer.getTransformOptions;
+config.transformer.getTransformOptions = async (...args) => {
+  const options = upstreamTransformOptions ? await upstreamTransformOptions(...args) : {};
+  return { ...options, transform: { ...options.transform, inlineRequires: true } };
+};
+
 module.exports = config;

@@ -3,7 +3,7 @@
 export { request, OrvikApiError, TransportFailure, shouldRetryQuery, isRequestTimeout } from '../session/request';
 export { useAuth } from '../session/AuthProvider';
 export { accountScopeOf, orgIdOf, readAccountScoped, writeAccountScoped, type AccountScope } from '../session/accountScope';
-export { useContactName } from '../telephony/directory/directory';
+export { useContactLookup } from '../telephony/directory/directory';
 export { useSip, useMakeCallWithGuards } from '../telephony';
 export { setPlaybackAudioMode } from '../telephony/media/callAudio';
 export { usePreferences } from '../src/preferences';

@@ -12,6 +12,10 @@ import { installAutoAnswer, installDialLinkTrace, installSetupTrace } from './be
 import { byTestId, control, gotoDialpad, openSignedIn, signInShell, waitCallScreenGone, waitRegistered } from './support.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 5);
+// BENCH_PART=calls or dial-link runs only that part (default: both).
+const PART = process.env.BENCH_PART || 'all';
+const CALLS = PART !== 'dial-link';
+const LINKS = PART !== 'calls';
 const CALLEE = '1100'; // a desktop SIP extension, answered at once by baresip
 const EDGE = 'sip:127.0.0.1:5060';
 
@@ -240,21 +244,24 @@ async function benchDialLink(label, page, trigger, results, { fromTray = false }
 
 const results = [];
 const links = [];
-const callee = startBaresip(baresipDir(CALLEE, 'sip-1100-dev', ';answermode=auto'));
+const callee = CALLS ? startBaresip(baresipDir(CALLEE, 'sip-1100-dev', ';answermode=auto')) : null;
 let chromium;
 let shell;
 try {
-  await callee.waitLine(/useragent registered successfully/);
-  await control('POST', 'sip/reset');
-  await benchBaresip(results);
+  let alice;
+  if (CALLS) {
+    await callee.waitLine(/useragent registered successfully/);
+    await control('POST', 'sip/reset');
+    await benchBaresip(results);
 
-  chromium = await launchPuppeteer();
-  const alice = await openSignedIn(await chromium.browser.createBrowserContext(), 'alice@acme.test');
-  const bobWeb = await openSignedIn(await chromium.browser.createBrowserContext(), 'bob@acme.test');
-  await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
-  await autoAnswer(bobWeb);
-  await benchPage('Chromium → Chromium', alice, '1002', results, bobWeb).catch((e) => results.push({ label: `Chromium failed: ${e.message}` }));
-  await bobWeb.browserContext().close();
+    chromium = await launchPuppeteer();
+    alice = await openSignedIn(await chromium.browser.createBrowserContext(), 'alice@acme.test');
+    const bobWeb = await openSignedIn(await chromium.browser.createBrowserContext(), 'bob@acme.test');
+    await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
+    await autoAnswer(bobWeb);
+    await benchPage('Chromium → Chromium', alice, '1002', results, bobWeb).catch((e) => results.push({ label: `Chromium failed: ${e.message}` }));
+    await bobWeb.browserContext().close();
+  }
   // Dial links reach the program only through the shell; the hosted web app gets none.
 
   const skip = shellSkipReason();
@@ -264,18 +271,22 @@ try {
     shell = await startShell();
     const bob = await signInShell(shell, 'bob@acme.test');
     await waitRegistered(1002);
-    await autoAnswer(alice);
-    await gotoDialpad(bob);
-    await benchPage('shell → Chromium', bob, '1001', results, alice).catch((e) => results.push({ label: `shell → Chromium failed: ${e.message}` }));
-    await benchDialLink('shell (second start with the link)', bob, (link) => runSecondInstance(shell, [link]), links).catch((e) =>
-      links.push({ label: `shell failed: ${e.message}`, runs: '' }),
-    );
-    await benchDialLink('shell in the tray (second start with the link)', bob, (link) => runSecondInstance(shell, [link]), links, { fromTray: true }).catch((e) =>
-      links.push({ label: `shell in the tray failed: ${e.message}`, runs: '' }),
-    );
+    if (CALLS) {
+      await autoAnswer(alice);
+      await gotoDialpad(bob);
+      await benchPage('shell → Chromium', bob, '1001', results, alice).catch((e) => results.push({ label: `shell → Chromium failed: ${e.message}` }));
+    }
+    if (LINKS) {
+      await benchDialLink('shell (second start with the link)', bob, (link) => runSecondInstance(shell, [link]), links).catch((e) =>
+        links.push({ label: `shell failed: ${e.message}`, runs: '' }),
+      );
+      await benchDialLink('shell in the tray (second start with the link)', bob, (link) => runSecondInstance(shell, [link]), links, { fromTray: true }).catch((e) =>
+        links.push({ label: `shell in the tray failed: ${e.message}`, runs: '' }),
+      );
+    }
   }
 } finally {
-  callee.stop();
+  callee?.stop();
   await shell?.stop().catch(() => undefined);
   await chromium?.close().catch(() => undefined);
 }
@@ -289,16 +300,16 @@ const printSteps = (r) => {
   for (const [what, t, n] of rows) console.log(`    ${ms(t).padStart(8)}  ${what}  (${n}/${RUNS})`);
 };
 const peer = results.find((r) => r.label === 'baresip → baresip');
-console.log(`\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once; ratio to baresip → baresip)`);
-console.log('caller                         press → 200 OK   ratio   press → first audio packet   ratio   runs');
-for (const r of results)
+if (CALLS) console.log(`\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once; ratio to baresip → baresip)`);
+if (CALLS) console.log('caller                         press → 200 OK   ratio   press → first audio packet   ratio   runs');
+for (const r of CALLS ? results : [])
   console.log(
     `${r.label.padEnd(30)} ${ms(r.ok200).padStart(14)}   ${ratio(r.ok200, peer?.ok200).padStart(5)}   ${ms(r.rtp).padStart(26)}   ${ratio(r.rtp, peer?.rtp).padStart(5)}   ${r.runs ?? ''}`,
   );
-for (const r of results) printSteps(r);
+for (const r of CALLS ? results : []) printSteps(r);
 // No other program on this machine takes a dial link, so the figure stands beside its target.
 const LINK_TARGET_MS = 150;
-console.log(`\nDial link → dialpad painted with the number, from another tab (median of ${RUNS}; ratio to the ${LINK_TARGET_MS} ms target)`);
+if (LINKS) console.log(`\nDial link → dialpad painted with the number, from another tab (median of ${RUNS}; ratio to the ${LINK_TARGET_MS} ms target)`);
 for (const r of links) console.log(`${r.label.padEnd(48)} ${ms(r.link).padStart(10)}   ${ratio(r.link, LINK_TARGET_MS).padStart(5)}   ${r.runs}`);
 for (const r of links) printSteps(r);
 process.exit(0);

@@ -72,8 +72,17 @@ describe('fax list and sending', () => {
     await waitFor(async () => !(await rowLabel('fax_1')).endsWith('unread') && !(await rowLabel('fax_4')).endsWith('unread'), {
       what: 'both unread faxes shown read',
     });
-    const patched = (await received('/v2/portal/vorn/fax/')).requests.filter((r) => r.method === 'PATCH').map((r) => r.path);
-    assert.deepEqual(patched.sort(), ['/v2/portal/vorn/fax/fax_1/read', '/v2/portal/vorn/fax/fax_4/read']);
+    const all = (await received('/v2/portal/vorn/fax/')).requests;
+    const patches = all.filter((r) => r.method === 'PATCH');
+    assert.deepEqual(patches.map((r) => r.path).sort(), ['/v2/portal/vorn/fax/fax_1/read', '/v2/portal/vorn/fax/fax_4/read']);
+    // The marks and the service's fax:updated for each are read back with one list refetch. An inbound
+    // fax once it is done is the sentinel: its own refetch shows the page has done all it was going to.
+    const since = Math.min(...patches.map((r) => r.seq));
+    const reads = async () => (await received('/v2/portal/vorn/fax/list', since)).requests.filter((r) => r.method === 'POST');
+    await waitFor(async () => (await reads()).some((r) => r.seq > Math.max(...patches.map((p) => p.seq))), { what: 'the list read after the marks' });
+    const { fax } = (await control('POST', 'fax/inbound', { from: '+15125550633' })).body;
+    await page.waitForSelector(byTestId(`fax-row-${fax.id}`), { visible: true, timeout: 20000 });
+    assert.equal((await reads()).length, 2, 'one refetch after the marks, one for the new fax');
   });
 
   it('sends a PDF whose progress arrives over the socket and updates its row', async () => {

@@ -1,5 +1,5 @@
 // Fax REST calls, the cached list, record and document address, mark-read and sending.
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useMutation, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect } from 'react';
 
 import { request, toWebFile, type PickedFile } from '../../session/request';
@@ -20,6 +20,30 @@ export const faxDocumentKey = (id: string | null) => ['fax', 'document', id] as 
 export const FAX_NUMBERS_KEY = ['fax', 'numbers'] as const;
 export const FAX_MARK_READ_KEY = ['fax', 'mark-read'] as const;
 const POLL_MS = 30000;
+/** Changes to the list within this quiet time after one another are read back with one refetch. */
+export const FAX_LIST_SETTLE_MS = 300;
+/** A steady stream of changes still refetches this often. */
+export const FAX_LIST_SETTLE_MAX_MS = 1000;
+
+// The list's refetches after changes, per cache: each change marks the list stale at once and asks
+// for a refetch once the changes have settled; while mark-reads run, the last of them asks. A burst
+// of mark-reads and the service's fax:updated for each of them is then read back with one refetch,
+// which starts after every change it covers.
+const pendingRefresh = new WeakMap<QueryClient, { timer: ReturnType<typeof setTimeout>; since: number }>();
+export function requestFaxListRefresh(client: QueryClient) {
+  void client.invalidateQueries({ queryKey: FAX_LIST_KEY, refetchType: 'none' });
+  const now = Date.now();
+  const pending = pendingRefresh.get(client);
+  if (pending) clearTimeout(pending.timer);
+  const since = pending?.since ?? now;
+  const wait = Math.max(0, Math.min(FAX_LIST_SETTLE_MS, since + FAX_LIST_SETTLE_MAX_MS - now));
+  const timer = setTimeout(() => {
+    pendingRefresh.delete(client);
+    if (client.isMutating({ mutationKey: FAX_MARK_READ_KEY }) > 0) return; // the last mark-read asks again
+    void client.invalidateQueries({ queryKey: FAX_LIST_KEY });
+  }, wait);
+  pendingRefresh.set(client, { timer, since });
+}
 
 export async function getFaxList(body: Record<string, unknown> = {}): Promise<FaxListAnswer> {
   const answer = await request<{ data?: { records?: unknown } }>(`${BASE}/list`, { method: 'POST', body, expectedStatuses: [403] });
@@ -107,7 +131,7 @@ export function useMarkFaxRead() {
     },
     onSettled: () => {
       // A burst of marks refetches the list once, after the last one.
-      if (client.isMutating({ mutationKey: FAX_MARK_READ_KEY }) <= 1) void client.invalidateQueries({ queryKey: FAX_LIST_KEY });
+      if (client.isMutating({ mutationKey: FAX_MARK_READ_KEY }) <= 1) requestFaxListRefresh(client);
     },
   });
 }
@@ -130,14 +154,14 @@ export function useSendFax() {
   });
 }
 
-/** `fax:updated` refreshes the list and marks the named fax's record and address stale. */
+/** `fax:updated` refreshes the list (with the changes about it) and marks the named fax's record and address stale. */
 export function useFaxSocket() {
   const { socket } = useSocket();
   const client = useQueryClient();
   useEffect(() => {
     if (!socket) return;
     const onUpdated = (payload: unknown) => {
-      void client.invalidateQueries({ queryKey: FAX_LIST_KEY });
+      requestFaxListRefresh(client);
       const fax = payload && typeof payload === 'object' ? (payload as { fax?: unknown }).fax : undefined;
       const id = fax && typeof fax === 'object' ? (fax as { id?: unknown }).id : undefined;
       if (typeof id === 'string' && id) {

@@ -3,22 +3,30 @@
 import { router, useFocusEffect } from 'expo-router';
 import { FileText, Plus } from 'lucide-react-native';
 import React, { useCallback, useMemo, useState } from 'react';
-import { FlatList, Pressable, StyleSheet, View } from 'react-native';
+import { Pressable, StyleSheet, View } from 'react-native';
 
 import { EmptyState, ListSkeleton } from '../../ui/kit';
 import { PullToRefresh } from '../../ui/PullToRefresh';
 import { useColors } from '../../ui/ThemeProvider';
+import { WindowedList } from '../../ui/WindowedList';
 import { brand, product, shadow, spacing } from '../../ui/tokens';
-import { faxMatchesQuery, isInProgress } from '../fax/rules';
+import { faxMatchesQuery, isInProgress, type FaxRecord } from '../fax/rules';
 import { useFaxList, useFaxSocket, useMarkAllFaxesSeen } from '../queries/fax';
 import { FaxRow, FaxSessionMonitor } from './FaxRow';
 import { SearchHeader } from './SearchHeader';
+
+const faxKey = (f: FaxRecord) => f.id;
+const openFax = (id: string) => router.push(`/fax/${encodeURIComponent(id)}` as never);
+// A row as drawn: the 40 px tile between 12 px paddings and a hairline.
+const FAX_ROW_ESTIMATE = 65;
 
 export function FaxListScreen() {
   const c = useColors();
   const list = useFaxList();
   const markAllSeen = useMarkAllFaxesSeen();
   const [query, setQuery] = useState('');
+  // Relative times are read afresh each time the list gains focus (and when a fax changes).
+  const [now, setNow] = useState(Date.now);
   useFaxSocket();
 
   // Once per focus; a mark that fails is tried again at the next focus only.
@@ -28,11 +36,16 @@ export function FaxListScreen() {
       if (listReady) void markAllSeen();
     }, [listReady, markAllSeen]),
   );
+  useFocusEffect(useCallback(() => setNow(Date.now()), []));
 
-  const records = list.data?.records ?? [];
+  const records = useMemo(() => list.data?.records ?? [], [list.data]);
   const trimmed = query.trim();
   const shown = useMemo(() => (trimmed ? records.filter((f) => faxMatchesQuery(f, query)) : records), [records, query, trimmed]);
   const active = records.find(isInProgress);
+  const renderItem = useCallback(
+    ({ item, index }: { item: FaxRecord; index: number }) => <FaxRow record={item} borderTop={index > 0} onPress={openFax} now={now} />,
+    [now],
+  );
 
   let empty: React.ReactNode = null;
   if (shown.length === 0) {
@@ -56,21 +69,19 @@ export function FaxListScreen() {
   return (
     <View style={{ flex: 1, backgroundColor: c.bg.page }}>
       {active ? <FaxSessionMonitor activeFax={active} /> : null}
-      <FlatList
+      <WindowedList
         data={shown}
-        keyExtractor={(f) => f.id}
+        keyExtractor={faxKey}
+        estimatedItemHeight={FAX_ROW_ESTIMATE}
         initialNumToRender={10}
         maxToRenderPerBatch={8}
         windowSize={7}
-        removeClippedSubviews
         refreshControl={<PullToRefresh refreshing={list.isRefetching} onRefresh={() => void list.refetch()} />}
         ListHeaderComponent={
           <SearchHeader query={query} onQuery={setQuery} placeholder="Search faxes…" />
         }
         ListEmptyComponent={<View style={{ paddingTop: spacing['2xl'] }}>{empty}</View>}
-        renderItem={({ item, index }) => (
-          <FaxRow record={item} borderTop={index > 0} onPress={() => router.push(`/fax/${encodeURIComponent(item.id)}` as never)} />
-        )}
+        renderItem={renderItem}
         contentContainerStyle={{ paddingBottom: 96 }}
       />
       <Pressable

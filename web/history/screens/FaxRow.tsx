@@ -10,21 +10,33 @@ import { useColors } from '../../ui/ThemeProvider';
 import { product, radius, spacing } from '../../ui/tokens';
 import { faxMonitorText, faxPageText, faxRowLabel, faxStatusBadge, type FaxRecord } from '../fax/rules';
 
-export function FaxRow({ record: f, onPress, borderTop = true }: { record: FaxRecord; onPress: () => void; borderTop?: boolean }) {
+// Memoised with a handler that takes the fax id, so the list moves without re-rendering its rows.
+export const FaxRow = React.memo(function FaxRow({
+  record: f,
+  onPress,
+  borderTop = true,
+  now,
+}: {
+  record: FaxRecord;
+  onPress: (id: string) => void;
+  borderTop?: boolean;
+  /** the time relative times are read against (the list's) */
+  now?: number;
+}) {
   const c = useColors();
   const inbound = f.direction === 'inbound';
   const tint =
     f.status === 'failed' ? c.semantic.error : f.status === 'partial' ? c.semantic.warning : inbound ? c.semantic.success : product.vorn;
   const Arrow = inbound ? ArrowDownLeft : ArrowUpRight;
   const badge = faxStatusBadge(f.status);
-  const when = relativeTime(f.createdAt);
+  const when = relativeTime(f.createdAt, { now: now ?? Date.now() });
   return (
     <Pressable
       testID={`fax-row-${f.id}`}
       accessibilityRole="button"
       accessibilityLabel={faxRowLabel(f, when)}
       accessibilityHint="Opens the fax"
-      onPress={onPress}
+      onPress={() => onPress(f.id)}
       style={[styles.row, borderTop ? { borderTopWidth: StyleSheet.hairlineWidth, borderTopColor: c.border.default } : null]}
     >
       <View style={[styles.tile, { backgroundColor: `${tint}18` }]}>
@@ -44,7 +56,7 @@ export function FaxRow({ record: f, onPress, borderTop = true }: { record: FaxRe
       <Badge label={badge.label} variant={badge.variant} />
     </Pressable>
   );
-}
+});
 
 export function FaxSessionMonitor({ activeFax }: { activeFax: FaxRecord }) {
   const c = useColors();

@@ -1,8 +1,8 @@
 // The Follow-ups tab: the user's open action items across calls, for plans that include them.
 import { useFocusEffect, useRouter } from 'expo-router';
 import { AlertCircle, ChevronRight, ListTodo } from 'lucide-react-native';
-import React, { useCallback } from 'react';
-import { ActivityIndicator, FlatList, Pressable, ScrollView, StyleSheet, View, type RefreshControlProps } from 'react-native';
+import React, { useCallback, useState } from 'react';
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, View, type RefreshControlProps } from 'react-native';
 import { useQueryClient } from '@tanstack/react-query';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
@@ -11,6 +11,8 @@ import { EmptyState } from '../../ui/kit';
 import { PullToRefresh, usePullRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
+import { useStableCallback } from '../../ui/useStableCallback';
+import { WindowedList } from '../../ui/WindowedList';
 import { product, radius, spacing } from '../../ui/tokens';
 import { relativeTime } from '../frame';
 import { MY_FOLLOW_UPS_KEY, useFollowUpsEntitled, useMarkMyFollowUpDone, useMyFollowUps } from '../queries/followUps';
@@ -22,11 +24,12 @@ import { followUpCallLabel, markDoneFailureMessage } from './followUpText';
 export const PLAN_NOTICE =
   'Ulvo pulls action items from your recorded calls and lists them here, so nothing you promised on a call slips through. Follow-ups are part of Vorn Ultra. Ask your administrator to turn them on.';
 
-function FollowUpCard({ row, onOpen }: { row: MyFollowUpRow; onOpen: () => void }) {
+// Memoised with a handler that takes the call's id, so the list moves without re-rendering its cards.
+const FollowUpCard = React.memo(function FollowUpCard({ row, onOpen, now }: { row: MyFollowUpRow; onOpen: (uniqueid: string) => void; now: number }) {
   const c = useColors();
   const mark = useMarkMyFollowUpDone();
   const label = followUpCallLabel(row);
-  const when = row.callRecordedAt ? relativeTime(row.callRecordedAt) : '';
+  const when = row.callRecordedAt ? relativeTime(row.callRecordedAt, { now }) : '';
   const a11y = `${row.followUp.text}. ${label}${when ? `, ${when}` : ''}`;
   const markDone = () =>
     mark.mutate(
@@ -50,7 +53,7 @@ function FollowUpCard({ row, onOpen }: { row: MyFollowUpRow; onOpen: () => void 
         accessibilityLabel={a11y}
         accessibilityHint="Opens the call"
         aria-description="Opens the call"
-        onPress={onOpen}
+        onPress={() => onOpen(row.callUniqueid)}
         style={{ flex: 1, flexDirection: 'row', alignItems: 'center', gap: spacing.sm, paddingVertical: 12, paddingRight: 12 }}
       >
         <View style={{ flex: 1, gap: 4 }}>
@@ -68,7 +71,11 @@ function FollowUpCard({ row, onOpen }: { row: MyFollowUpRow; onOpen: () => void 
       </Pressable>
     </View>
   );
-}
+});
+
+const followUpKey = (r: MyFollowUpRow) => `${r.callUniqueid}:${r.followUp.id}`;
+// A card as drawn with one line of text, and the 8 px above every card but the first.
+const FOLLOW_UP_ESTIMATE = 72;
 
 /** A centred notice that still offers pull-to-refresh where the tab has something to re-read. */
 function Centered({ children, refreshControl }: { children: React.ReactNode; refreshControl?: React.ReactElement<RefreshControlProps> }) {
@@ -89,11 +96,23 @@ export default function FollowUpsScreen() {
   const entitlement = useFollowUpsEntitled();
   const entitled = telephony && entitlement.data === true;
   const list = useMyFollowUps(entitled);
+  // Relative times are read afresh each time the tab gains focus (and when a row changes).
+  const [now, setNow] = useState(Date.now);
 
   useFocusEffect(
     useCallback(() => {
+      setNow(Date.now());
       void client.invalidateQueries({ queryKey: MY_FOLLOW_UPS_KEY });
     }, [client]),
+  );
+  const open = useStableCallback((uniqueid: string) => router.push(`/calls/${encodeURIComponent(uniqueid)}`));
+  const renderItem = useCallback(
+    ({ item, index }: { item: MyFollowUpRow; index: number }) => (
+      <View style={index > 0 ? styles.apart : null}>
+        <FollowUpCard row={item} onOpen={open} now={now} />
+      </View>
+    ),
+    [open, now],
   );
 
   const { refreshing, onRefresh: refresh } = usePullRefresh(() =>
@@ -135,14 +154,16 @@ export default function FollowUpsScreen() {
     );
   } else if (entitled) {
     body = (
-      <FlatList
+      <WindowedList
         data={rows}
-        keyExtractor={(r) => `${r.callUniqueid}:${r.followUp.id}`}
-        contentContainerStyle={{ padding: spacing.lg, gap: 8 }}
+        keyExtractor={followUpKey}
+        estimatedItemHeight={FOLLOW_UP_ESTIMATE}
+        initialNumToRender={10}
+        maxToRenderPerBatch={8}
+        windowSize={7}
+        contentContainerStyle={{ padding: spacing.lg }}
         refreshControl={refreshControl}
-        renderItem={({ item }) => (
-          <FollowUpCard row={item} onOpen={() => router.push(`/calls/${encodeURIComponent(item.callUniqueid)}`)} />
-        )}
+        renderItem={renderItem}
       />
     );
   } else {
@@ -180,4 +201,5 @@ const styles = StyleSheet.create({
   card: { flexDirection: 'row', alignItems: 'center', borderRadius: radius.lg, borderWidth: StyleSheet.hairlineWidth },
   target: { width: 44, height: 44, alignItems: 'center', justifyContent: 'center', marginLeft: 4 },
   box: { width: 22, height: 22, borderRadius: 6, borderWidth: 1.5 },
+  apart: { paddingTop: 8 },
 });

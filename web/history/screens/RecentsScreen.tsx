@@ -2,11 +2,13 @@
 import { useFocusEffect, useRouter } from 'expo-router';
 import { AlertCircle, ChevronRight, Phone } from 'lucide-react-native';
 import React, { useCallback, useMemo, useState } from 'react';
-import { FlatList, Pressable, StyleSheet, View } from 'react-native';
+import { Pressable, StyleSheet, View } from 'react-native';
 
 import { EmptyState, ListSkeleton, SearchBar } from '../../ui/kit';
 import { PullToRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
+import { useStableCallback } from '../../ui/useStableCallback';
+import { WindowedList } from '../../ui/WindowedList';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, product, spacing, typography } from '../../ui/tokens';
 import { rowDurationText } from '../callFacts';
@@ -16,7 +18,8 @@ import { useMissedCallsUnread } from '../queries/missedCalls';
 import { RECENTS_ROW_LABEL, recentsRowKind } from '../rowKind';
 import type { CdrRecord } from '../types';
 import { CallRoutingNote, LineTypeBadge, RowKindTile } from './callPieces';
-import { useCallerLine } from './useCallerLine';
+import { useContactLookup } from '../services';
+import { callerLine, type ContactLookup } from './useCallerLine';
 
 export const DEGRADED_NOTICE = "Showing cached call history \u2014 we can't reach your phone system right now.";
 
@@ -43,11 +46,23 @@ export function callRowAccessibilityLabel(parts: {
     .join(', ');
 }
 
-function CallRow({ record, onOpen }: { record: CdrRecord; onOpen: (id: string) => void }) {
+// Memoised, with the screen's shared directory lookup and clock: the list moves without
+// re-rendering the rows it keeps, and no row subscribes to the directory itself.
+const CallRow = React.memo(function CallRow({
+  record,
+  onOpen,
+  nameOf,
+  now,
+}: {
+  record: CdrRecord;
+  onOpen: (id: string) => void;
+  nameOf: ContactLookup;
+  now: number;
+}) {
   const c = useColors();
   const kind = recentsRowKind(record);
-  const { display, note } = useCallerLine(record);
-  const time = relativeTime(record.callDate);
+  const { display, note } = callerLine(record, nameOf);
+  const time = relativeTime(record.callDate, { now });
   const duration = rowDurationText(record.billsec);
   const recorded = record.recordingPath != null;
   const label = callRowAccessibilityLabel({
@@ -96,7 +111,11 @@ function CallRow({ record, onOpen }: { record: CdrRecord; onOpen: (id: string) =
       <ChevronRight size={16} color={c.text.disabled} />
     </Pressable>
   );
-}
+});
+
+const recordKey = (r: CdrRecord) => r.id;
+// A row as drawn with one line of text under the name: the tallest of its columns between paddings.
+const CALL_ROW_ESTIMATE = 62;
 
 export default function RecentsScreen() {
   const c = useColors();
@@ -105,9 +124,13 @@ export default function RecentsScreen() {
   const { markAllSeen } = useMissedCallsUnread();
   const [search, setSearch] = useState('');
   const { refetch } = query;
+  const nameOf = useContactLookup();
+  // Relative times are read afresh each time the list gains focus (and when its records change).
+  const [now, setNow] = useState(Date.now);
 
   useFocusEffect(
     useCallback(() => {
+      setNow(Date.now());
       void refetch();
       markAllSeen();
     }, [refetch, markAllSeen]),
@@ -116,7 +139,11 @@ export default function RecentsScreen() {
   const records = useMemo(() => query.data?.records ?? [], [query.data]);
   const term = search.trim();
   const shown = useMemo(() => (term ? records.filter((r) => matchesCallerSearch(r, term)) : records), [records, term]);
-  const open = useCallback((id: string) => router.push(`/calls/${encodeURIComponent(id)}`), [router]);
+  const open = useStableCallback((id: string) => router.push(`/calls/${encodeURIComponent(id)}`));
+  const renderItem = useCallback(
+    ({ item }: { item: CdrRecord }) => <CallRow record={item} onOpen={open} nameOf={nameOf} now={now} />,
+    [open, nameOf, now],
+  );
   const retry = () => void refetch();
 
   const state = (title: string, description: string, withRetry: boolean, Icon = AlertCircle) => (
@@ -141,13 +168,13 @@ export default function RecentsScreen() {
     body = state('No Recent Calls', 'Calls from all your devices will appear here.', false, Phone);
   } else {
     body = (
-      <FlatList
+      <WindowedList
         data={shown}
-        keyExtractor={(r) => r.id}
+        keyExtractor={recordKey}
+        estimatedItemHeight={CALL_ROW_ESTIMATE}
         initialNumToRender={12}
         maxToRenderPerBatch={8}
         windowSize={7}
-        removeClippedSubviews
         refreshControl={<PullToRefresh refreshing={query.isRefetching} onRefresh={retry} />}
         ListHeaderComponent={
           <View style={{ paddingHorizontal: spacing.lg, paddingTop: spacing.md }}>
@@ -165,7 +192,7 @@ export default function RecentsScreen() {
             ) : null}
           </View>
         }
-        renderItem={({ item }) => <CallRow record={item} onOpen={open} />}
+        renderItem={renderItem}
         ListEmptyComponent={
           <Text testID="recents-no-match" variant="helper" style={{ textAlign: 'center', padding: spacing['2xl'] }}>
             {`No calls match "${term}".`}

@@ -28,25 +28,30 @@ export interface PlayerControls extends VoicemailAudioState {
 interface RowProps {
   message: VoicemailMessage;
   expanded: boolean;
-  onToggle: () => void;
-  onDelete: () => void;
+  onToggle: (id: string) => void;
+  onDelete: (message: VoicemailMessage) => void;
   player: PlayerControls | null;
-  onCallBack: () => void;
-  onDownload: () => void;
+  onCallBack: (number: string) => void;
+  onDownload: (id: string) => void;
+  /** the time relative times are read against (the list's, so rows stay memoised) */
+  now?: number;
 }
 
-export function VoicemailRow({ message: m, expanded, onToggle, onDelete, player, onCallBack, onDownload }: RowProps) {
+// Memoised with handlers that take the message: the list moves without re-rendering its rows, and
+// only the expanded row follows its player.
+export const VoicemailRow = React.memo(function VoicemailRow({ message: m, expanded, onToggle, onDelete, player, onCallBack, onDownload, now }: RowProps) {
   const c = useColors();
   const caller = voicemailCallerLabel(m);
+  const at = now ?? Date.now();
   return (
     <View testID={`voicemail-row-${m.id}`} style={[styles.wrap, { borderBottomColor: c.border.default }]}>
       <View style={styles.row}>
         <Pressable
           accessibilityRole="button"
-          accessibilityLabel={voicemailRowLabel(m)}
+          accessibilityLabel={voicemailRowLabel(m, at)}
           accessibilityHint={expanded ? 'Collapses the player' : 'Shows the player and transcript'}
           aria-expanded={expanded}
-          onPress={onToggle}
+          onPress={() => onToggle(m.id)}
           style={styles.main}
         >
           {m.isRead ? (
@@ -64,14 +69,14 @@ export function VoicemailRow({ message: m, expanded, onToggle, onDelete, player,
             {m.callerName && m.callerNumber ? <Text variant="helper">{formatPhone(m.callerNumber)}</Text> : null}
           </View>
           <View style={{ alignItems: 'flex-end' }}>
-            <Text variant="caption">{relativeTime(m.recordedAt)}</Text>
+            <Text variant="caption">{relativeTime(m.recordedAt, { now: at })}</Text>
             <Text variant="caption">{durationText(m.durationSeconds)}</Text>
           </View>
         </Pressable>
         <Pressable
           accessibilityRole="button"
           accessibilityLabel={`Delete voicemail from ${caller}`}
-          onPress={onDelete}
+          onPress={() => onDelete(m)}
           style={styles.trash}
         >
           <Trash2 size={18} color={c.text.helper} />
@@ -82,12 +87,12 @@ export function VoicemailRow({ message: m, expanded, onToggle, onDelete, player,
           <PlayerBlock message={m} player={player} />
           <View style={styles.actions}>
             {m.callerNumber ? (
-              <Pressable accessibilityRole="button" accessibilityLabel={`Call back ${caller}`} onPress={onCallBack} style={styles.action}>
+              <Pressable accessibilityRole="button" accessibilityLabel={`Call back ${caller}`} onPress={() => m.callerNumber && onCallBack(m.callerNumber)} style={styles.action}>
                 <Phone size={16} color={c.text.primary} />
                 <Text medium>Call Back</Text>
               </Pressable>
             ) : null}
-            <Pressable accessibilityRole="button" accessibilityLabel="Download voicemail" onPress={onDownload} style={styles.action}>
+            <Pressable accessibilityRole="button" accessibilityLabel="Download voicemail" onPress={() => onDownload(m.id)} style={styles.action}>
               <Download size={16} color={c.text.primary} />
               <Text medium>Download</Text>
             </Pressable>
@@ -97,7 +102,7 @@ export function VoicemailRow({ message: m, expanded, onToggle, onDelete, player,
       ) : null}
     </View>
   );
-}
+});
 
 function PlayerBlock({ message, player }: { message: VoicemailMessage; player: PlayerControls }) {
   const c = useColors();

@@ -3,7 +3,7 @@
 import { useFocusEffect } from 'expo-router';
 import { Mic } from 'lucide-react-native';
 import React, { useCallback, useMemo, useState } from 'react';
-import { FlatList, StyleSheet, View } from 'react-native';
+import { StyleSheet, View } from 'react-native';
 
 import { useMakeCallWithGuards } from '../../telephony';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
@@ -11,6 +11,8 @@ import { textOnFill } from '../../ui/ink';
 import { EmptyState, ListSkeleton } from '../../ui/kit';
 import { PullToRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
+import { useStableCallback } from '../../ui/useStableCallback';
+import { WindowedList } from '../../ui/WindowedList';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, spacing } from '../../ui/tokens';
 import { openInNewWindow } from '../openAddress';
@@ -39,6 +41,10 @@ export function unreadBannerText(messages: VoicemailMessage[]): string | null {
   return n > 0 ? `${n} unread ${n === 1 ? 'voicemail' : 'voicemails'}` : null;
 }
 
+const messageKey = (m: VoicemailMessage) => m.id;
+// A collapsed row as drawn: the 36 px icon between 12 px paddings and a hairline.
+const VOICEMAIL_ROW_ESTIMATE = 61;
+
 export function VoicemailScreen() {
   const c = useColors();
   const list = useVoicemail();
@@ -48,9 +54,12 @@ export function VoicemailScreen() {
   const call = useMakeCallWithGuards();
   const [expanded, setExpanded] = useState<string | null>(null);
   const [query, setQuery] = useState('');
+  // Relative times are read afresh each time the list gains focus (and when a message changes).
+  const [now, setNow] = useState(Date.now);
 
   useFocusEffect(
     useCallback(() => {
+      setNow(Date.now());
       void refetch();
     }, [refetch]),
   );
@@ -73,7 +82,7 @@ export function VoicemailScreen() {
     [messages, query, trimmed],
   );
 
-  const confirmDelete = (m: VoicemailMessage) => {
+  const confirmDelete = useStableCallback((m: VoicemailMessage) => {
     const caller = voicemailCallerLabel(m);
     confirmAlert({
       title: 'Delete Voicemail',
@@ -82,7 +91,26 @@ export function VoicemailScreen() {
       destructive: true,
       onConfirm: () => deleteNow(m.id),
     });
-  };
+  });
+  const toggle = useCallback((id: string) => setExpanded((cur) => (cur === id ? null : id)), []);
+  const callBack = useStableCallback((number: string) => void call(number));
+  const download = useCallback((id: string) => void downloadVoicemail(id), []);
+  const renderItem = useCallback(
+    ({ item }: { item: VoicemailMessage }) => (
+      <VoicemailRow
+        message={item}
+        expanded={expanded === item.id}
+        onToggle={toggle}
+        onDelete={confirmDelete}
+        player={expanded === item.id ? player : null}
+        onCallBack={callBack}
+        onDownload={download}
+        now={now}
+      />
+    ),
+    [expanded, player, toggle, confirmDelete, callBack, download, now],
+  );
+  const banner = useMemo(() => unreadBannerText(messages), [messages]);
 
   if (list.isPending) return <ListSkeleton rows={6} />;
   if (list.isError && !list.data) {
@@ -115,7 +143,6 @@ export function VoicemailScreen() {
     );
   }
 
-  const banner = unreadBannerText(messages);
   return (
     <View style={{ flex: 1, backgroundColor: c.bg.page }}>
       {banner ? (
@@ -125,13 +152,13 @@ export function VoicemailScreen() {
           </Text>
         </View>
       ) : null}
-      <FlatList
+      <WindowedList
         data={shown}
-        keyExtractor={(m) => m.id}
+        keyExtractor={messageKey}
+        estimatedItemHeight={VOICEMAIL_ROW_ESTIMATE}
         initialNumToRender={10}
         maxToRenderPerBatch={8}
         windowSize={7}
-        removeClippedSubviews
         refreshControl={<PullToRefresh refreshing={refreshing} onRefresh={() => void onRefresh()} />}
         ListHeaderComponent={
           <SearchHeader query={query} onQuery={setQuery} placeholder="Search voicemail…" />
@@ -141,17 +168,7 @@ export function VoicemailScreen() {
             {`No voicemails match \u201C${trimmed}\u201D.`}
           </Text>
         }
-        renderItem={({ item }) => (
-          <VoicemailRow
-            message={item}
-            expanded={expanded === item.id}
-            onToggle={() => setExpanded((cur) => (cur === item.id ? null : item.id))}
-            onDelete={() => confirmDelete(item)}
-            player={expanded === item.id ? player : null}
-            onCallBack={() => item.callerNumber && void call(item.callerNumber)}
-            onDownload={() => void downloadVoicemail(item.id)}
-          />
-        )}
+        renderItem={renderItem}
       />
     </View>
   );

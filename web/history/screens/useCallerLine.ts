@@ -2,14 +2,16 @@
 // line type, with the directory consulted for colleagues and forwarding callers.
 import { cdrRemoteParty, cdrRoutingNote, origCallerLookupKey } from '../callFacts';
 import { buildCallerDisplay, formatCallEndpoint, formatPhone } from '../frame';
-import { useContactName } from '../services';
+import { useContactLookup } from '../services';
 import type { CdrRecord } from '../types';
 
-export function useCallerLine(record: CdrRecord) {
+export type ContactLookup = (number: string | null | undefined) => string | undefined;
+
+export function callerLine(record: CdrRecord, nameOf: ContactLookup) {
   const remote = cdrRemoteParty(record) ?? null;
   const numberLabel = formatCallEndpoint(remote, { formatNumber: formatPhone, fallback: 'Unknown caller' });
-  const { name: directoryName } = useContactName(remote);
-  const { name: origCallerName } = useContactName(origCallerLookupKey(record.origCaller) ?? null);
+  const directoryName = nameOf(remote);
+  const origCallerName = nameOf(origCallerLookupKey(record.origCaller) ?? null);
   const display = buildCallerDisplay({
     directoryName,
     resolvedName: record.callerNameResolved,
@@ -17,4 +19,8 @@ export function useCallerLine(record: CdrRecord) {
     numberLabel,
   });
   return { remote, numberLabel, display, note: cdrRoutingNote(record, { origCallerName }) };
+}
+
+export function useCallerLine(record: CdrRecord) {
+  return callerLine(record, useContactLookup());
 }

@@ -13,6 +13,8 @@ export const stand = {
   favorites: new Set<string>(),
 };
 
+const contactLookup = (n: string | null | undefined) => (n === '1002' ? 'Bob Baker' : undefined);
+
 export const services = {
   request: (path: string, options?: unknown) => stand.request(path, options),
   OrvikApiError,
@@ -21,7 +23,7 @@ export const services = {
   isRequestTimeout: () => false,
   useAuth: () => ({ user: stand.user, hasProduct: (p: string) => stand.products.includes(p) }),
   ...jest.requireActual('../../session/accountScope'),
-  useContactName: (n: string | null | undefined) => ({ name: n === '1002' ? 'Bob Baker' : undefined }),
+  useContactLookup: () => contactLookup,
   useSip: () => ({ callState: stand.callState }),
   useMakeCallWithGuards: () => stand.makeCall,
   setPlaybackAudioMode: async () => undefined,

@@ -1,12 +1,14 @@
 // Calls → Contacts: the organisation directory with a Favorites filter, search, stars and calling.
 import { Phone, Star, Users } from 'lucide-react-native';
-import React, { useCallback, useState } from 'react';
-import { FlatList, Pressable, StyleSheet, TextInput, View } from 'react-native';
+import React, { useCallback, useMemo, useState } from 'react';
+import { Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { usePreferences } from '../../src/preferences';
 import { Avatar, EmptyState, ListSkeleton } from '../../ui/kit';
 import { PullToRefresh } from '../../ui/PullToRefresh';
 import { useSingleFlight } from '../../ui/useSingleFlight';
+import { useStableCallback } from '../../ui/useStableCallback';
+import { WindowedList } from '../../ui/WindowedList';
 import { iconOn, onWhite, useInk } from '../../ui/ink';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -38,7 +40,9 @@ export function useDirectoryDial() {
   return useSingleFlight(dial);
 }
 
-function ContactRow({
+// Rows are memoised with stable handlers that take the extension, so the list moves without
+// re-rendering the rows it keeps.
+const ContactRow = React.memo(function ContactRow({
   entry,
   starred,
   onToggleStar,
@@ -46,8 +50,8 @@ function ContactRow({
 }: {
   entry: DirectoryExtension;
   starred: boolean;
-  onToggleStar: () => void;
-  onCall: () => void;
+  onToggleStar: (extension: string) => void;
+  onCall: (extension: string) => void;
 }) {
   const c = useColors();
   const name = contactName(entry);
@@ -65,7 +69,7 @@ function ContactRow({
         accessibilityRole="button"
         accessibilityLabel={starred ? `Remove ${name} from favorites` : `Add ${name} to favorites`}
         aria-pressed={starred}
-        onPress={onToggleStar}
+        onPress={() => onToggleStar(entry.extension)}
         hitSlop={8}
         style={styles.star}
       >
@@ -79,14 +83,18 @@ function ContactRow({
         testID={`contact-call-${entry.extension}`}
         accessibilityRole="button"
         accessibilityLabel={`Call ${name}`}
-        onPress={onCall}
+        onPress={() => onCall(entry.extension)}
         style={[styles.call, { backgroundColor: onWhite(c.semantic.success, { icon: true }) }]}
       >
         <Phone size={18} color="#FFFFFF" fill="#FFFFFF" />
       </Pressable>
     </View>
   );
-}
+});
+
+const contactKey = (e: DirectoryExtension) => e.id;
+// A row as drawn: the 40 px avatar between 12 px paddings and a hairline.
+const CONTACT_ROW_ESTIMATE = 65;
 
 export function ContactsScreen() {
   const c = useColors();
@@ -96,8 +104,16 @@ export function ContactsScreen() {
   const query = useOrgDirectory();
   const { isFavorite, toggleFavorite } = usePreferences();
   const dial = useDirectoryDial();
-  const entries = query.data ?? [];
-  const list = filterContacts(entries, tab, search, isFavorite);
+  const entries = useMemo(() => query.data ?? [], [query.data]);
+  const list = useMemo(() => filterContacts(entries, tab, search, isFavorite), [entries, tab, search, isFavorite]);
+  const onToggleStar = useStableCallback(toggleFavorite);
+  const onCall = useStableCallback((extension: string) => void dial(extension));
+  const renderItem = useCallback(
+    ({ item }: { item: DirectoryExtension }) => (
+      <ContactRow entry={item} starred={isFavorite(item.extension)} onToggleStar={onToggleStar} onCall={onCall} />
+    ),
+    [isFavorite, onToggleStar, onCall],
+  );
 
   const tabButton = (key: ContactsTab, label: string) => {
     const selected = tab === key;
@@ -149,18 +165,15 @@ export function ContactsScreen() {
         ? 'No favorites yet \u2014 star a contact to add it here.'
         : `No results for \u201C${search}\u201D`;
     body = (
-      <FlatList
+      <WindowedList
         data={list}
-        keyExtractor={(e) => e.id}
+        keyExtractor={contactKey}
+        estimatedItemHeight={CONTACT_ROW_ESTIMATE}
+        initialNumToRender={12}
+        maxToRenderPerBatch={8}
+        windowSize={7}
         refreshControl={<PullToRefresh refreshing={query.isRefetching} onRefresh={() => void query.refetch()} />}
-        renderItem={({ item }) => (
-          <ContactRow
-            entry={item}
-            starred={isFavorite(item.extension)}
-            onToggleStar={() => toggleFavorite(item.extension)}
-            onCall={() => void dial(item.extension)}
-          />
-        )}
+        renderItem={renderItem}
         ListEmptyComponent={
           <Text testID="contacts-empty" variant="helper" style={{ textAlign: 'center', padding: spacing['2xl'] }}>
             {emptyText}

@@ -72,7 +72,10 @@ describe('dialpad route', () => {
     await key('5');
     await key('+');
     expect(display(r)).toBe('55+');
-    // a registered line readies the call's connection once a number is typed
+    // a registered line readies the call's connection once a typed number has been drawn
+    await act(async () => {
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    });
     expect(mockSip.prepareCall).toHaveBeenCalled();
     await key('1', document.body, { metaKey: true });
     const input = document.createElement('input');

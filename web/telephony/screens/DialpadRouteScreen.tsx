@@ -89,9 +89,19 @@ export function DialpadRouteScreen() {
   useInboundDialParam(params.to, params.n, sipStatus, setDigits, () => router.setParams({ to: undefined, n: undefined }));
 
   // While a number is typed, the call's connection gathers, so pressing call does not wait for it.
+  // It starts once the frame with the number has been drawn: making the connection takes a frame's
+  // time, and a dial link's number would otherwise wait for it.
   const dialling = digits.length > 0 && sipStatus === 'registered';
   useEffect(() => {
-    if (dialling) prepareCall();
+    if (!dialling) return undefined;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(prepareCall, 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      if (timer !== undefined) clearTimeout(timer);
+    };
   }, [dialling, digits, prepareCall]);
 
   const lastDialed = preferences.lastDialedNumber;

@@ -48,7 +48,9 @@ interface KeyProps {
   showLetters: boolean;
 }
 
-function DialKey({ k, size, onPress, onLongPress, showLetters }: KeyProps) {
+// Memoised, as is the pad: typing, a prefill or a route change re-renders the digits above the pad,
+// not its twelve keys.
+const DialKey = React.memo(function DialKey({ k, size, onPress, onLongPress, showLetters }: KeyProps) {
   const c = useColors();
   const reduced = useReducedMotion();
   const scale = useRef(new Animated.Value(1)).current;
@@ -115,9 +117,9 @@ function DialKey({ k, size, onPress, onLongPress, showLetters }: KeyProps) {
       {zeroPlus ? <HiddenHint id={hintId} text="Press and hold, or type + on the keyboard, for plus" /> : null}
     </Animated.View>
   );
-}
+});
 
-export function Dialpad({ size = 'lg', onDigit, onLongPressZero, showLetters = false, playTone = false, testID }: DialpadProps) {
+export const Dialpad = React.memo(function Dialpad({ size = 'lg', onDigit, onLongPressZero, showLetters = false, playTone = false, testID }: DialpadProps) {
   const haptic = useHaptic();
   const tones = useDtmfTone(playTone);
   const dims = SIZES[size];
@@ -152,7 +154,7 @@ export function Dialpad({ size = 'lg', onDigit, onLongPressZero, showLetters = f
       ))}
     </View>
   );
-}
+});
 
 const styles = StyleSheet.create({
   pad: { alignItems: 'stretch', alignSelf: 'center' },

@@ -1,12 +1,15 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 import { alertEmergencyLinkNotConnected } from '../../calls/dialTarget';
 import type { SipStatus } from '../../types';
-import { resolveInboundDialLink } from '../../dialLinks/dialLinkPlan';
+import { planInboundDialLink, resolveInboundDialLink } from '../../dialLinks/dialLinkPlan';
 
 // Reads a dial link handed to the dialpad route once per change of `to`/`n`. The route
 // parameters are cleared at once (so a reload does not replay the link); that clearing
 // re-runs this effect, so each link's wait is cancelled only by the screen unmounting.
+// A link whose first plan is a prefill is final there and then: its digits are taken in the render
+// that brings the link, so the dialpad is drawn with the number in that frame instead of one or two
+// renders later (the clearing of the parameters, then the answer).
 export function useInboundDialParam(
   to: unknown,
   n: unknown,
@@ -31,9 +34,22 @@ export function useInboundDialParam(
 
   const link = typeof to === 'string' ? to : '';
   const counter = typeof n === 'string' ? n : '';
+  const key = link ? `${counter}\n${link}` : '';
+  const [prefilled, setPrefilled] = useState('');
+  const prefilledRef = useRef(prefilled);
+  prefilledRef.current = prefilled;
+  if (key && key !== prefilled) {
+    const plan = planInboundDialLink(link, status, Date.now());
+    if (plan.kind === 'prefill') {
+      setPrefilled(key);
+      setDigits(plan.digits);
+    }
+  }
+
   useEffect(() => {
     if (!link) return;
     clearRef.current();
+    if (prefilledRef.current === key) return;
     void resolveInboundDialLink(link, () => statusRef.current, { isCancelled: () => !mounted.current }).then(
       (plan) => {
         if (!mounted.current) return;
@@ -42,5 +58,7 @@ export function useInboundDialParam(
       },
       () => undefined,
     );
+    // key is made of link and counter
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [link, counter]);
 }
