@@ -2,9 +2,11 @@
 # end-to-end file (web/e2e/**/*.e2e.mjs). See web/e2e/lib/README.md for the naming rules.
 set(WEB_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
-# Half the cores: the end-to-end files run beside it.
+# Half the cores: the end-to-end files run beside it. Each test has its own deadline for a hang (jest's
+# testTimeout); this one is for the whole run, which took 7 minutes on two cores beside the end-to-end
+# files and may take twice that on a loaded machine.
 add_test(NAME web.jest COMMAND npx jest --ci --maxWorkers=50% WORKING_DIRECTORY "${WEB_DIR}")
-set_tests_properties(web.jest PROPERTIES TIMEOUT 900 ENVIRONMENT "ORVIK_BUILD_CONFIG=${ORVIK_BUILD_CONFIG}")
+set_tests_properties(web.jest PROPERTIES TIMEOUT 1800 ENVIRONMENT "ORVIK_BUILD_CONFIG=${ORVIK_BUILD_CONFIG}")
 
 file(GLOB_RECURSE web_e2e_files CONFIGURE_DEPENDS "${WEB_DIR}/e2e/*.e2e.mjs")
 foreach(file IN LISTS web_e2e_files)

@@ -88,12 +88,15 @@ const setUser = (user: { id: string } | null) =>
   });
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
 
+// Loaded with the file, after the stand-ins above, not inside the test: the layout's tree is large,
+// and loading it (compiling it, on a fresh checkout) is no part of what a test's deadline is for.
+const setHandler = jest.spyOn(desktopNotifications, 'setNotificationHandler');
+const lastTap = jest.spyOn(desktopNotifications, 'getLastNotificationResponse');
+const laterTaps = jest.spyOn(desktopNotifications, 'addNotificationResponseListener');
+const RootLayout = require('../routes/_layout').default as React.ComponentType;
+
 describe('the root layout', () => {
   it('runs the start-up hooks once, and the per-user prompts in turn on every change of the user', async () => {
-    const setHandler = jest.spyOn(desktopNotifications, 'setNotificationHandler');
-    const lastTap = jest.spyOn(desktopNotifications, 'getLastNotificationResponse');
-    const laterTaps = jest.spyOn(desktopNotifications, 'addNotificationResponseListener');
-    const RootLayout = require('../routes/_layout').default as React.ComponentType;
     const r = await renderDom(<RootLayout />);
     await settle();
     await r.rerender(<RootLayout />);

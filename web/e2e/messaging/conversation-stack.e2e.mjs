@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
-import { waitRegistered } from '../calls/support.mjs';
+import { waitCallScreenGone, waitRegistered } from '../calls/support.mjs';
 import { APP_URL, MARIA, PRIYA, TOM, byLabel, byTestId, clickDialogButton, control, convPath, dialogText, lastSeq, received, signInFresh, threadApiPath, waitFor, waitForText } from './support.mjs';
 
 let chromium;
@@ -169,8 +169,10 @@ describe('one conversation in Chromium', () => {
     await control('POST', 'sip/answer-call', { extension: 'any', code: 486, phrase: 'Busy Here' });
     await press('Call Maria Lopez');
     // the edge's busy answer comes back to the caller as the call's own failure text, with no call
-    // screen opened beneath it for a call that is already over
+    // screen left beneath it for a call that is already over: an answer within the card's short wait
+    // opens none, a later one (a slow link or machine) ends the screen that opened
     await waitFor(async () => (await dialogText(page)).includes('The person you called may already be on a call.'), { what: 'the busy answer' });
+    await waitCallScreenGone(page);
     assert.equal(await page.evaluate(() => location.pathname.includes('in-call')), false);
     await clickDialogButton(page, 'OK');
   });

@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { APP_ORIGIN, forgetKeychain, shellSkipReason, startShell } from '../lib/shell.mjs';
-import { byTestId, dial, gotoDialpad, openSignedIn, signInShell, waitRegistered } from '../calls/support.mjs';
+import { dial, gotoDialpad, openSignedIn, signInShell, waitCallScreenGone, waitRegistered } from '../calls/support.mjs';
 import { control, waitFor, waitForText, waitSignedIn } from '../session/support.mjs';
 import {
   asUser,
@@ -51,7 +51,9 @@ describe('settings in the shell', { skip: skip ?? false }, () => {
     await dial(alice, '1002');
     await waitFor(async () => (await dialogText(alice)).includes('Busy'), { what: "the caller's end text" });
     assert.equal(await bob.$(byLabel('Answer call')), null, 'the shell never rang');
-    assert.equal(await alice.$(byTestId('in-call-state')), null, 'no call screen opens for a call refused at once');
+    // no call screen stays for a call refused at once (one opens only when the refusal comes after
+    // the dial's short wait for the edge's first answer, and leaves with the call)
+    await waitCallScreenGone(alice);
     await pressDialog(alice, 'OK');
     await bob.reload();
     await waitSignedIn(bob, 30000);

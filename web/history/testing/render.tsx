@@ -19,7 +19,8 @@ export async function settle(): Promise<void> {
   for (let i = 0; i < 3; i++) {
     await act(async () => {
       if (fakeTimers()) jest.advanceTimersByTime(10);
-      else await new Promise((resolve) => setTimeout(resolve, 10));
+      // a turn of the timer queue, not a span of time, however slow the machine
+      else await new Promise((resolve) => setTimeout(resolve, 0));
     });
     await flush();
   }

@@ -27,6 +27,12 @@ beforeEach(() => {
         : { data: null };
 });
 
+// The query cache notifies on a zero-delay timer: turns of the timer queue, not a span of time, let
+// the fetches and the renders they cause run, however slow the machine.
+async function settle() {
+  for (let turn = 0; turn < 5; turn++) await act(async () => new Promise((res) => setTimeout(res, 0)));
+}
+
 it('reads the conversations again on the reload shortcut inside the list', async () => {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const r = await renderScreen(
@@ -34,7 +40,7 @@ it('reads the conversations again on the reload shortcut inside the list', async
       <SmsInboxScreen />
     </QueryClientProvider>,
   );
-  await act(async () => new Promise((res) => setTimeout(res, 20)));
+  await settle();
   const lists = () => standIn.calls.filter((c) => c.path.startsWith('/v2/portal/messages/conversations')).length;
   const before = lists();
   expect(before).toBeGreaterThan(0);
@@ -42,7 +48,7 @@ it('reads the conversations again on the reload shortcut inside the list', async
   act(() => {
     r.byTestId('pull-to-refresh')!.dispatchEvent(key);
   });
-  await act(async () => new Promise((res) => setTimeout(res, 20)));
+  await settle();
   expect(key.defaultPrevented).toBe(true);
   expect(lists()).toBe(before + 1);
   r.unmount();

@@ -20,7 +20,8 @@ const stored = async () => JSON.parse((await AsyncStorage.getItem(PREFERENCES_ST
 // Lets the load finish and every queued write land.
 const settle = () =>
   act(async () => {
-    for (let i = 0; i < 50 && !ctx?.isLoaded; i++) await new Promise((r) => setTimeout(r, 5));
+    // the load is a real event: turns of the timer queue until it lands, with a bound for a hang
+    for (let turn = 0; turn < 1000 && !ctx?.isLoaded; turn++) await new Promise((r) => setTimeout(r, 0));
     await __waitForPreferenceWrites();
     await new Promise((r) => setTimeout(r, 0));
     await __waitForPreferenceWrites();

@@ -28,11 +28,13 @@ const DIR = [
   { id: '3', extension: '2001' },
 ];
 
-// The query cache notifies on a zero-delay timer.
+// The query cache notifies on a zero-delay timer: turns of the timer queue, not a span of time, let
+// it and the renders it causes run, however slow the machine.
 async function settle() {
-  await act(async () => {
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  });
+  for (let turn = 0; turn < 5; turn++)
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    });
   await flush();
 }
 

@@ -80,16 +80,19 @@ describe('transfer screen', () => {
     const r = await renderDom(<TransferScreen />);
     await key('5');
     const zero = r.byTestId('dialpad-key-0')!;
+    // the key's own long-press delay runs on the fake clock
+    jest.useFakeTimers();
     try {
       // a mouse held down on the key past the long-press delay, then let go
       const mouse = (type: string) => new MouseEvent(type, { bubbles: true, cancelable: true, button: 0, buttons: type === 'mousedown' ? 1 : 0 });
       await act(async () => {
         zero.dispatchEvent(mouse('mousedown'));
-        await new Promise((res) => setTimeout(res, 900));
+        jest.advanceTimersByTime(900);
         zero.dispatchEvent(mouse('mouseup'));
       });
       expect(r.byTestId('transfer-target')?.textContent).toBe('5+');
     } finally {
+      jest.useRealTimers();
       await r.unmount();
     }
   });
