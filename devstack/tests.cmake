@@ -8,7 +8,7 @@ add_test(NAME devstack.stop COMMAND "${DEVSTACK_DIR}/stop")
 set_tests_properties(devstack.stop PROPERTIES FIXTURES_CLEANUP devstack RESOURCE_LOCK devstack)
 
 # Contract, socket and SIP tests share the one running stack and reset it, so they run one at a time.
-foreach(suite auth socket domain messaging-control history fax account calls sip-browser)
+foreach(suite auth socket domain messaging-control history fax fixture account calls sip-browser)
   add_test(NAME devstack.${suite}
     COMMAND node --import tsx --test --test-reporter=spec "test/${suite}.test.ts"
     WORKING_DIRECTORY "${DEVSTACK_DIR}")

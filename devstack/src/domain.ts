@@ -26,7 +26,7 @@ function seed(): Rec {
     specs.push({ contactId: id, businessPhoneNumber: extra.businessPhoneNumber, messageCount: 1, unreadCount: 0 });
   }
   specs.forEach((s: Rec, n: number) => {
-    const c = d.contacts.find((x: Rec) => x.id === s.contactId);
+    const c = contactById(s.contactId);
     const id = `${c.phoneNumber}:${s.businessPhoneNumber}`;
     const msgs: Rec[] = [];
     for (let i = 0; i < s.messageCount; i++) {
@@ -81,7 +81,19 @@ function thread(ctx: Ctx): Rec {
   return t;
 }
 
-function contactOf(t: Rec): Rec { return state.data.contacts.find((c: Rec) => c.id === t.contactId); }
+// Contacts by id, rebuilt when the list grows: list pages of a big inbox look up every row's contact.
+let contactIndex: { list: Rec[]; size: number; byId: Map<string, Rec> } | undefined;
+function contactById(id: string): Rec {
+  const list: Rec[] = state.data.contacts;
+  if (contactIndex?.list !== list || contactIndex.size !== list.length) {
+    const byId = new Map<string, Rec>();
+    for (const c of list) if (!byId.has(c.id)) byId.set(c.id, c);
+    contactIndex = { list, size: list.length, byId };
+  }
+  return contactIndex.byId.get(id)!;
+}
+
+function contactOf(t: Rec): Rec { return contactById(t.contactId); }
 
 function row(t: Rec): Rec {
   const c = contactOf(t);

@@ -10,16 +10,17 @@ export const historySwitch = { degraded: false };
 const strip = ({ extensionId: _e, orgId: _o, ...rest }: Rec) => rest;
 
 // Recordings are stereo (caller and callee on their own channel), voicemail mono, as a PBX stores them.
+// Every recording (and every voicemail) shares one file's bytes: a big generated fixture stays small.
+const recordingWav = makeWav({ seconds: 6, channels: 2, hz: 330 });
+const voicemailWav = makeWav({ seconds: 1, channels: 1, hz: 520 });
 state.onReset(() => {
   historySwitch.degraded = false;
   for (const c of state.data.cdrs as Rec[]) {
-    if (c.recordingPath && !storage.has('recordings', c.recordingPath)) {
-      storage.put('recordings', c.recordingPath, makeWav({ seconds: 6, channels: 2, hz: 330 }), 'audio/wav');
-    }
+    if (c.recordingPath && !storage.has('recordings', c.recordingPath)) storage.put('recordings', c.recordingPath, recordingWav, 'audio/wav');
   }
   for (const v of state.data.voicemail as Rec[]) {
     const key = `voicemail/${v.id}.wav`;
-    if (!storage.has('voicemail', key)) storage.put('voicemail', key, makeWav({ seconds: 1, channels: 1, hz: 520 }), 'audio/wav');
+    if (!storage.has('voicemail', key)) storage.put('voicemail', key, voicemailWav, 'audio/wav');
   }
 });
 

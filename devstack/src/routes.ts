@@ -1,5 +1,5 @@
 // The portal's endpoint table and the test-control calls.
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { registerAuth } from './auth.js';
 import { cfg } from './config.js';
 import { control } from './control.js';
@@ -7,7 +7,8 @@ import { badRequest, bool, int, notFound, Router, str } from './http.js';
 import { receiveSms, registerDomain, setSmsStatus } from './domain.js';
 import { dropUser, emitTo, io, presenceOf, refusedUsers, resetPresence, setControlViewer, socketOutage } from './socket.js';
 import { edgeDnd, sipControl } from './sip.js';
-import { state } from './state.js';
+import { FIXTURE_PATH, state } from './state.js';
+import { FIXTURE_SIZE_KEYS, generateFixture, MAX_FIXTURE_SIZE, type FixtureSizes } from './generate.js';
 import { ensureArchive, resetUpdater, updater, type UpdateSigner } from './hosts.js';
 import { registerTelephony, turnSwitch } from './telephony.js';
 import { historySwitch, registerHistory } from './history.js';
@@ -40,8 +41,9 @@ function userIdOf(input: Record<string, unknown>): string | undefined {
 
 c.get('health', () => ({ ok: true, sockets: io.sockets.sockets.size }));
 
-c.post('reset', async () => {
-  state.reset();
+/** Everything back to a fixture: the file's unless a generated one is given. */
+async function resetTo(fixture?: Record<string, unknown>) {
+  state.reset(fixture);
   control.reset();
   resetPresence();
   turnSwitch.unconfigured = false;
@@ -49,7 +51,20 @@ c.post('reset', async () => {
   for (const s of io.sockets.sockets.values()) s.disconnect(true);
   await sipControl.reset().catch(() => undefined);
   await edgeDnd.sync(state.data.extensions).catch(() => undefined);
+}
+
+c.post('reset', async () => {
+  await resetTo();
   return { ok: true };
+});
+
+// A reset to the base fixture with a big organisation's data added (benchmarks); the next reset
+// goes back to the base.
+c.post('fixture', async (ctx) => {
+  const sizes: FixtureSizes = {};
+  for (const key of FIXTURE_SIZE_KEYS) sizes[key] = int(ctx.input, key, 0, 0, MAX_FIXTURE_SIZE);
+  await resetTo(generateFixture(JSON.parse(readFileSync(FIXTURE_PATH, 'utf8')), sizes));
+  return { ok: true, sizes };
 });
 
 c.post('token-ttl', (ctx) => {

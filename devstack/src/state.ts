@@ -67,8 +67,9 @@ export class State {
     this.reset();
   }
 
-  reset() {
-    this.fx = JSON.parse(readFileSync(FIXTURE_PATH, 'utf8'));
+  /** Back to the fixture file, or to a fixture made from it (see generate.ts). */
+  reset(fixture?: Rec) {
+    this.fx = fixture ?? JSON.parse(readFileSync(FIXTURE_PATH, 'utf8'));
     this.users = structuredClone(this.fx.users);
     this.sessions.clear();
     this.refreshIndex.clear();

@@ -38,6 +38,19 @@ interface RelativeOptions {
   locale?: string;
 }
 
+// Making an Intl formatter costs far more than using one, and list rows format a time each: one
+// formatter per locale and kind is kept.
+const formatters = new Map<string, { format: (v: number, unit: Unit) => string }>();
+function formatterFor(kind: string, locale: string | undefined, make: () => { format: (v: number, unit: Unit) => string }) {
+  const key = `${kind}|${locale ?? ''}`;
+  let f = formatters.get(key);
+  if (!f) {
+    f = make();
+    formatters.set(key, f);
+  }
+  return f;
+}
+
 export function relativeTime(value: TimeValue, { now = Date.now(), locale }: RelativeOptions = {}): string {
   const t = parseTimeValue(value);
   if (t == null) return '';
@@ -46,7 +59,11 @@ export function relativeTime(value: TimeValue, { now = Date.now(), locale }: Rel
   const { unit, value: v } = bucket(elapsed);
   try {
     if (typeof Intl === 'undefined' || typeof Intl.RelativeTimeFormat !== 'function') throw new Error('missing');
-    return new Intl.RelativeTimeFormat(locale, { numeric: 'auto', style: 'short' }).format(-v, unit);
+    const rtf = formatterFor('relative', locale, () => {
+      const f = new Intl.RelativeTimeFormat(locale, { numeric: 'auto', style: 'short' });
+      return { format: (n, u) => f.format(n, u) };
+    });
+    return rtf.format(-v, unit);
   } catch {
     if (unit === 'day' && v === 1) return 'yesterday';
     return `${v}${SUFFIX[unit]} ago`;
@@ -62,7 +79,11 @@ export function relativeTimeShort(value: TimeValue, { now = Date.now(), locale }
   const fallback = `${v}${SUFFIX[unit]}`;
   try {
     if (typeof Intl === 'undefined' || typeof Intl.NumberFormat !== 'function') return fallback;
-    const out = new Intl.NumberFormat(locale, { style: 'unit', unit, unitDisplay: 'narrow' }).format(v).replace(/\s+/g, '');
+    const nf = formatterFor(`unit-${unit}`, locale, () => {
+      const f = new Intl.NumberFormat(locale, { style: 'unit', unit, unitDisplay: 'narrow' });
+      return { format: (n) => f.format(n) };
+    });
+    const out = nf.format(v, unit).replace(/\s+/g, '');
     return /^\d+$/.test(out) ? fallback : out;
   } catch {
     return fallback;

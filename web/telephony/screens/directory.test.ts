@@ -8,6 +8,8 @@ const dir = [
   { id: 'b', extension: '204', displayName: 'Two Oh Four' },
   { id: 'c', extension: '1001', displayName: 'Alice' },
   { id: 'd', extension: '1002' },
+  { id: 'e', extension: '1001', displayName: 'Second 1001' },
+  { id: 'f', extension: '02', displayName: 'Oh Two' },
 ];
 
 describe('findContactName', () => {
@@ -19,6 +21,9 @@ describe('findContactName', () => {
     ['+441001', 'Alice'], // a "+" number is always matched on its tail
     ['55501001', undefined], // too short for a tail match
     ['1002', undefined], // the extension has no name
+    ['1001', 'Alice'], // the first of two entries with the same number
+    ['+15555551002', undefined], // the first tail match has no name; a later one does not stand in
+    ['+15555550302', 'Oh Two'],
     ['', undefined],
     [null, undefined],
   ])('%p → %p', (n, out) => expect(findContactName(dir, n)).toBe(out));

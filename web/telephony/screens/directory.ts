@@ -1,6 +1,7 @@
 // The organisation directory (extensions and queues): one cached list shared by every
 // screen, and the number → colleague name lookup built on it.
 import { useQuery } from '@tanstack/react-query';
+import { useCallback } from 'react';
 import { request } from '../../session/request';
 
 export interface DirectoryExtension {
@@ -49,6 +50,25 @@ function matchKey(number: string): string {
   return digits.length === 11 && digits.startsWith('1') ? digits.slice(1) : digits;
 }
 
+// Per directory list: each extension number's first entry, so a lookup costs a few map reads
+// instead of a scan of a big organisation's list (list order still decides every match).
+interface DirectoryIndex {
+  firstByExtension: Map<string, { at: number; entry: DirectoryExtension }>;
+}
+const indexes = new WeakMap<readonly DirectoryExtension[], DirectoryIndex>();
+function indexOf(extensions: readonly DirectoryExtension[]): DirectoryIndex {
+  let index = indexes.get(extensions);
+  if (!index) {
+    const firstByExtension = new Map<string, { at: number; entry: DirectoryExtension }>();
+    extensions.forEach((entry, at) => {
+      if (!firstByExtension.has(entry.extension)) firstByExtension.set(entry.extension, { at, entry });
+    });
+    index = { firstByExtension };
+    indexes.set(extensions, index);
+  }
+  return index;
+}
+
 export function findContactName(
   extensions: readonly DirectoryExtension[] | undefined,
   number: string | null | undefined,
@@ -56,15 +76,27 @@ export function findContactName(
   if (!number || !extensions) return undefined;
   const trimmed = number.trim();
   if (!trimmed) return undefined;
-  const exact = extensions.find((e) => e.extension === trimmed);
-  if (exact) return exact.displayName || undefined;
+  const { firstByExtension } = indexOf(extensions);
+  const exact = firstByExtension.get(trimmed);
+  if (exact) return exact.entry.displayName || undefined;
   const key = matchKey(trimmed);
   if (trimmed.startsWith('+') || key.length >= 10) {
-    // A short extension matches any long number ending in its digits; list order decides.
-    const hit = extensions.find((e) => !!e.extension && key.endsWith(e.extension));
-    return hit?.displayName || undefined;
+    // A short extension matches any long number ending in its digits; list order decides. The
+    // extensions that can end the key are its suffixes.
+    let hit: { at: number; entry: DirectoryExtension } | undefined;
+    for (let i = 0; i < key.length; i++) {
+      const candidate = firstByExtension.get(key.slice(i));
+      if (candidate && (!hit || candidate.at < hit.at)) hit = candidate;
+    }
+    return hit?.entry.displayName || undefined;
   }
   return undefined;
+}
+
+/** One subscription to the directory for a whole list, and the lookup its rows share. */
+export function useContactLookup(): (number: string | null | undefined) => string | undefined {
+  const { data } = useOrgDirectory();
+  return useCallback((number: string | null | undefined) => findContactName(data, number), [data]);
 }
 
 export function useContactName(number: string | null | undefined): { name: string | undefined } {

@@ -1,0 +1,295 @@
+// Benchmark driver (run by bench/lists.sh): long lists in the real shell at two sizes of a generated
+// fixture, in one run. For each list: open → first row shown, then scrolling up and down the same
+// stretch at both sizes, with frame times, long tasks, where the main thread's time went (script,
+// style, layout, by the engine's own counters) and how often the page read an element's box (the
+// list library measuring its rows). Each figure at the bigger size is printed as a ratio to the smaller.
+//   BENCH_SIZES=100,10000   BENCH_SCROLL_MS=5000   BENCH_LISTS=directory,recents,…
+//   BENCH_PROFILE=1: the functions that took the most time (named through the export's source maps
+//   when it has them); BENCH_TRACE=1: the renderer's main-thread work by kind (paint, layout, …)
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+
+import { DIST_DIR } from '../lib/serve.mjs';
+import { startShell } from '../lib/shell.mjs';
+import { byTestId, control, signInShell } from '../calls/support.mjs';
+
+const SIZES = (process.env.BENCH_SIZES || '100,10000').split(',').map(Number);
+const SCROLL_MS = Number(process.env.BENCH_SCROLL_MS || 5000);
+const PROFILE = process.env.BENCH_PROFILE === '1';
+const TRACE = process.env.BENCH_TRACE === '1';
+// The stretch scrolled at every size, so both sizes draw the same rows and only the list's size differs.
+const STRETCH_PX = 5000;
+const SPEED_PX_PER_MS = 3;
+
+const topTab = (title) => `[role="tab"][aria-label="${title}"]`;
+const ALL_LISTS = [
+  { name: 'directory', tab: 'calls', top: 'Contacts', row: '[data-testid^="contact-call-"]' },
+  { name: 'recents', tab: 'calls', top: 'Recents', row: '[data-testid^="recent-"]' },
+  { name: 'voicemail', tab: 'calls', top: 'Voicemail', row: '[data-testid^="voicemail-row-"]' },
+  { name: 'fax list', tab: 'messages', top: 'Fax', row: '[data-testid^="fax-row-"]' },
+  { name: 'follow-ups', tab: 'tasks', row: '[data-testid^="my-follow-up-"]' },
+  { name: 'inbox', tab: 'messages', top: 'SMS', row: '[data-testid^="conversation-row-"]' },
+];
+const wanted = process.env.BENCH_LISTS?.split(',').map((s) => s.trim());
+const LISTS = wanted ? ALL_LISTS.filter((l) => wanted.includes(l.name)) : ALL_LISTS;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// In the page, before each list: counts reads of element boxes (how a list measures its rows).
+function installLayoutReads() {
+  if (window.__benchReads) return;
+  window.__benchReads = { n: 0 };
+  for (const [proto, name] of [[Element.prototype, 'getBoundingClientRect'], [HTMLElement.prototype, 'offsetHeight'], [HTMLElement.prototype, 'offsetWidth']]) {
+    const d = Object.getOwnPropertyDescriptor(proto, name);
+    if (d.value) {
+      const f = d.value;
+      proto[name] = function (...a) { window.__benchReads.n += 1; return f.apply(this, a); };
+    } else {
+      Object.defineProperty(proto, name, { ...d, get() { window.__benchReads.n += 1; return d.get.call(this); } });
+    }
+  }
+}
+
+// In the page: scrolls the row's scroll container down and up the same stretch, one step per frame at
+// a steady speed, and answers the frame intervals, long tasks and box reads while it ran.
+function scrollInPage(rowSel, ms, stretch, speed) {
+  return new Promise((resolve, reject) => {
+    const row = document.querySelector(rowSel);
+    let el = row?.parentElement;
+    while (el && !(el.scrollHeight > el.clientHeight + 1 && /(auto|scroll)/.test(getComputedStyle(el).overflowY))) el = el.parentElement;
+    if (!el) return reject(new Error(`no scroll container above ${rowSel}`));
+    el.scrollTop = 0;
+    const range = Math.min(stretch, el.scrollHeight - el.clientHeight);
+    const longTasks = [];
+    const obs = new PerformanceObserver((l) => { for (const e of l.getEntries()) longTasks.push(e.duration); });
+    obs.observe({ entryTypes: ['longtask'] });
+    const frames = [];
+    const reads0 = window.__benchReads.n;
+    let pos = 0;
+    let dir = 1;
+    let last;
+    let t0;
+    const step = (now) => {
+      if (t0 === undefined) { t0 = now; last = now; }
+      else { frames.push(now - last); pos += dir * speed * (now - last); last = now; }
+      // the range may grow while a list measures rows it had only estimated
+      const top = Math.min(stretch, el.scrollHeight - el.clientHeight);
+      if (pos >= top) { pos = top; dir = -1; }
+      if (pos <= 0) { pos = 0; dir = 1; }
+      el.scrollTop = pos;
+      if (now - t0 < ms) return requestAnimationFrame(step);
+      // long tasks are reported a little after they end
+      setTimeout(() => {
+        obs.disconnect();
+        resolve({ frames, longTasks, reads: window.__benchReads.n - reads0, range, rows: document.querySelectorAll(rowSel).length });
+      }, 200);
+    };
+    requestAnimationFrame(step);
+  });
+}
+
+const METRICS = ['TaskDuration', 'ScriptDuration', 'LayoutDuration', 'RecalcStyleDuration', 'LayoutCount', 'RecalcStyleCount'];
+async function metrics(cdp) {
+  const { metrics: m } = await cdp.send('Performance.getMetrics');
+  return Object.fromEntries(m.filter((x) => METRICS.includes(x.name)).map((x) => [x.name, x.value]));
+}
+
+// Source maps of the export (npm run export -- --source-maps), when there are any: profile entries
+// then name the app's own files and lines instead of the minified bundle's.
+const require = createRequire(import.meta.url);
+const maps = new Map();
+function original(file, line, column) {
+  if (!maps.has(file)) {
+    const path = `${DIST_DIR}/_expo/static/js/web/${file}.map`;
+    let consumer = null;
+    try {
+      const { SourceMapConsumer } = require('source-map');
+      consumer = new SourceMapConsumer(JSON.parse(fs.readFileSync(path, 'utf8')));
+    } catch {
+      // no map for this file
+    }
+    maps.set(file, consumer);
+  }
+  const pos = maps.get(file)?.originalPositionFor({ line: line + 1, column });
+  return pos?.source ? `${pos.source.replace(/^.*?(node_modules\/|web\/)/, '')}:${pos.line}${pos.name ? ` ${pos.name}` : ''}` : null;
+}
+
+function topFunctions(profile, n = 15) {
+  const self = new Map();
+  const byId = new Map(profile.nodes.map((x) => [x.id, x]));
+  const dt = profile.timeDeltas;
+  profile.samples.forEach((id, i) => {
+    const f = byId.get(id).callFrame;
+    const file = f.url.split('/').pop() || '(engine)';
+    const key = original(file, f.lineNumber, f.columnNumber) ?? `${f.functionName || '(anonymous)'} ${file}:${f.lineNumber + 1}`;
+    self.set(key, (self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
+  });
+  // and by package (or the app's own folder)
+  const byPackage = new Map();
+  for (const [key, ms] of self) {
+    const m = /^(@[^/]+\/[^/]+|[^/ ]+)\//.exec(key.startsWith('/') ? key.slice(1) : key);
+    const pkg = key.startsWith('(') ? null : `package ${m ? m[1] : key.split(' ')[0]}`;
+    if (pkg) byPackage.set(pkg, (byPackage.get(pkg) ?? 0) + ms);
+  }
+  return [...[...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, n), ...[...byPackage.entries()].sort((a, b) => b[1] - a[1]).slice(0, 8)];
+}
+
+// The renderer main thread's trace events by name, self time (children's time taken out).
+function startTrace(cdp) {
+  const events = [];
+  const onData = (e) => events.push(...e.value);
+  cdp.on('Tracing.dataCollected', onData);
+  const started = cdp.send('Tracing.start', { categories: 'devtools.timeline,toplevel', transferMode: 'ReportEvents' });
+  return {
+    async stop() {
+      await started;
+      const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+      await cdp.send('Tracing.end');
+      await done;
+      cdp.off('Tracing.dataCollected', onData);
+      const main = events.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
+      const mine = events.filter((e) => main && e.pid === main.pid && e.tid === main.tid && e.ph === 'X' && e.dur > 0).sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+      const self = new Map();
+      const stack = [];
+      for (const e of mine) {
+        while (stack.length && stack.at(-1).ts + stack.at(-1).dur <= e.ts) stack.pop();
+        const parent = stack.at(-1);
+        if (parent) self.set(parent.name, (self.get(parent.name) ?? 0) - e.dur / 1000);
+        self.set(e.name, (self.get(e.name) ?? 0) + e.dur / 1000);
+        stack.push(e);
+      }
+      // The longest tasks, each with its biggest parts.
+      const longest = [];
+      const tasks = mine.filter((e) => e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask').sort((a, b) => b.dur - a.dur).slice(0, 5);
+      for (const t of tasks) {
+        const parts = new Map();
+        for (const e of mine) if (e !== t && e.ts >= t.ts && e.ts + e.dur <= t.ts + t.dur && e.name !== t.name) parts.set(e.name, (parts.get(e.name) ?? 0) + e.dur / 1000);
+        longest.push([`longest tasks: ${(t.dur / 1000).toFixed(0)} ms: ${[...parts.entries()].sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}`, -1]);
+      }
+      return [...[...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12), ...longest];
+    },
+  };
+}
+
+const pct = (xs, p) => {
+  if (!xs.length) return NaN;
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
+};
+const FRAME_MS = 1000 / 60;
+
+async function openList(page, list) {
+  await page.evaluate(installLayoutReads);
+  const t0 = await page.evaluate(() => performance.now());
+  await page.click(byTestId(`tab-${list.tab}`));
+  if (list.top) {
+    await page.waitForSelector(topTab(list.top), { visible: true, timeout: 20000 });
+    await page.click(topTab(list.top));
+  }
+  await page.waitForFunction((sel) => {
+    const el = document.querySelector(sel);
+    if (!el) return false;
+    const r = el.getBoundingClientRect();
+    return r.width > 0 && r.top < innerHeight && r.bottom > 0;
+  }, { polling: 'raf', timeout: 60000 }, list.row);
+  return (await page.evaluate(() => performance.now())) - t0;
+}
+
+async function benchList(page, cdp, list) {
+  const open = await openList(page, list);
+  await sleep(1500); // the first batches and the queries' follow-ups settle
+  const before = await metrics(cdp);
+  if (PROFILE) { await cdp.send('Profiler.enable'); await cdp.send('Profiler.setSamplingInterval', { interval: 200 }); await cdp.send('Profiler.start'); }
+  const tracing = TRACE ? startTrace(cdp) : null;
+  const r = await page.evaluate(scrollInPage, list.row, SCROLL_MS, STRETCH_PX, SPEED_PX_PER_MS);
+  const profile = PROFILE ? (await cdp.send('Profiler.stop')).profile : null;
+  const trace = tracing ? await tracing.stop() : null;
+  const after = await metrics(cdp);
+  const secs = SCROLL_MS / 1000;
+  const per = (k) => ((after[k] - before[k]) * 1000) / secs; // ms of main thread per second scrolled
+  return {
+    open,
+    dropped: r.frames.reduce((n, d) => n + Math.max(0, Math.round(d / FRAME_MS) - 1), 0),
+    p95: pct(r.frames, 95),
+    longTasks: r.longTasks.length,
+    longest: r.longTasks.length ? Math.max(...r.longTasks) : 0,
+    busy: per('TaskDuration'),
+    script: per('ScriptDuration'),
+    style: per('RecalcStyleDuration'),
+    layout: per('LayoutDuration'),
+    layouts: (after.LayoutCount - before.LayoutCount) / secs,
+    reads: r.reads / secs,
+    rows: r.rows,
+    range: r.range,
+    top: profile ? topFunctions(profile) : null,
+    trace,
+  };
+}
+
+async function load() {
+  const { loadavg } = await import('node:os');
+  return loadavg()[0].toFixed(1);
+}
+
+const results = {}; // results[size][list]
+const loads = {};
+let shell;
+try {
+  shell = await startShell();
+  for (const size of SIZES) {
+    const r = await control('POST', 'fixture', { directory: size, calls: size, voicemail: size, faxes: size, followUps: size, conversations: size });
+    if (r.status !== 200) throw new Error(`fixture ${size}: ${r.status} ${JSON.stringify(r.body)}`);
+    const page = await signInShell(shell, 'alice@acme.test');
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+    results[size] = {};
+    loads[size] = await load();
+    for (const list of LISTS) {
+      results[size][list.name] = await benchList(page, cdp, list).catch((e) => ({ error: e.message }));
+      process.stderr.write(`${size} ${list.name}: ${JSON.stringify({ ...results[size][list.name], top: undefined })}\n`);
+    }
+    await cdp.detach();
+  }
+} finally {
+  await shell?.stop().catch(() => undefined);
+  await control('POST', 'reset').catch(() => undefined);
+}
+
+const [small, big] = [SIZES[0], SIZES.at(-1)];
+const fmt = (v, d = 0) => (Number.isFinite(v) ? v.toFixed(d) : '—');
+const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b > 0 ? `${(a / b).toFixed(2)}×` : '—');
+const FIGURES = [
+  ['open → first row shown (ms)', 'open'],
+  ['dropped frames', 'dropped'],
+  ['p95 frame (ms)', 'p95', 1],
+  ['long tasks (> 50 ms)', 'longTasks'],
+  ['longest task (ms)', 'longest'],
+  ['main thread busy (ms per s scrolled)', 'busy'],
+  ['  script', 'script'],
+  ['  style', 'style'],
+  ['  layout', 'layout'],
+  ['layouts per s', 'layouts'],
+  ['element box reads per s (row measuring)', 'reads'],
+  ['rows in the page at the end', 'rows'],
+];
+console.log(`\nLong lists in the real shell: ${SCROLL_MS / 1000} s of scrolling the same ${STRETCH_PX} px stretch at ${SPEED_PX_PER_MS * 1000} px/s`);
+console.log(`generated fixture sizes ${SIZES.join(' and ')}; load average (1 min) at each size: ${SIZES.map((s) => loads[s]).join(' / ')}`);
+console.log('targets at the bigger size: p95 frame ≤ 33 ms, no long task over 100 ms, each figure within 1.2× of the smaller size');
+for (const list of LISTS) {
+  const a = results[small]?.[list.name] ?? {};
+  const b = results[big]?.[list.name] ?? {};
+  console.log(`\n${list.name}${a.error || b.error ? `  (failed: ${a.error ?? b.error})` : ''}`);
+  console.log(`  ${'figure'.padEnd(42)} ${String(small).padStart(9)} ${String(big).padStart(9)}   ratio`);
+  for (const [label, key, d] of FIGURES) console.log(`  ${label.padEnd(42)} ${fmt(a[key], d).padStart(9)} ${fmt(b[key], d).padStart(9)}   ${ratio(b[key], a[key])}`);
+  for (const [size, r] of [[small, a], [big, b]]) {
+    if (r.top) {
+      console.log(`  top functions while scrolling at ${size} (self ms over ${SCROLL_MS / 1000} s):`);
+      for (const [f, ms] of r.top) console.log(`    ${ms.toFixed(0).padStart(6)}  ${f}`);
+    }
+    if (r.trace) {
+      console.log(`  main-thread work while scrolling at ${size} (self ms over ${SCROLL_MS / 1000} s, wall clock):`);
+      for (const [f, ms] of r.trace) console.log(ms < 0 ? `    ${f}` : `    ${ms.toFixed(0).padStart(6)}  ${f}`);
+    }
+  }
+}
+process.exit(0);
