@@ -7,7 +7,7 @@ export { cleanDisplayText, cleanSipDisplayName, unquoteSipDisplayName, MAX_DISPL
 export * from './lineReadiness';
 export { OtherTabActiveBanner } from './OtherTabActiveBanner';
 export { FavoriteChip } from './screens/FavoriteChip';
-export { useContactName } from './screens/directory';
+export { useContactLookup, useContactName } from './screens/directory';
 export { promptUseHereIfOtherTab, useSipTabLeader } from './tabLeader';
 export {
   INBOUND_RING_BLOCKED_COPY,
