@@ -16,7 +16,8 @@ foreach(file IN LISTS web_e2e_files)
     WORKING_DIRECTORY "${WEB_DIR}")
   set(env "ORVIK_SHELL_BIN=$<TARGET_FILE:orvik-phone>" "ORVIK_SHELL_NEXT_BIN=$<TARGET_FILE:orvik-phone-next>"
           "ORVIK_WEB_DIST=${ORVIK_WEB_DIST}")
-  set(props TIMEOUT 600)
+  # A deadline for a slow or loaded machine (the screen sweep walks every screen in four appearances).
+  set(props TIMEOUT 900)
   set(locks "")
   if(rel MATCHES "stack")
     # Stack tests reset and read the one running stack's state, so they take its lock too.

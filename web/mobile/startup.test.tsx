@@ -50,7 +50,10 @@ for (const [path, names] of Object.entries({
   '../telephony/SipProvider': ['SipProvider'],
   '../ui/frame/SessionGate': ['SessionGate'],
 })) jest.doMock(path, () => Object.fromEntries(names.map((n) => [n, pass])));
-jest.mock('../ui/ThemeProvider', () => ({ ThemeProvider: pass, useTheme: () => ({ resolvedScheme: 'dark', colors: { bg: { page: '#000' } } }) }));
+jest.mock('../ui/ThemeProvider', () => ({
+  ThemeProvider: pass,
+  useTheme: () => ({ resolvedScheme: 'dark', colors: require('../ui/tokens').darkColors }),
+}));
 jest.mock('../settings/DesktopAutoUpdate', () => ({ DesktopAutoUpdate: () => null }));
 jest.mock('./gates', () => ({ AppLockGate: () => null, KeyguardGate: () => null }));
 jest.mock('../telephony/OtherTabActiveBanner', () => ({ OtherTabActiveBanner: () => null }));

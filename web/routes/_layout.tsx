@@ -33,6 +33,8 @@ import { ActiveCallBanner } from '../telephony/screens/ActiveCallBanner';
 import { SipProvider } from '../telephony/SipProvider';
 import { DialLinkOpener, ErrorFallback, InCallNavigator } from '../ui/frame/RootFrame';
 import { fontFaces } from '../ui/fonts';
+import { NavigationTheme } from '../ui/frame/navigationTheme';
+import { screenFocusLayout } from '../ui/frame/screenFocus';
 import { SessionGate } from '../ui/frame/SessionGate';
 import { markReactMounted, useStartGate } from '../ui/frame/startGate';
 import { OfflineBanner } from '../ui/OfflineBanner';
@@ -57,7 +59,7 @@ const formSheet = { presentation: 'formSheet' } as const;
 function RootStack() {
   const { colors } = useTheme();
   return (
-    <Stack screenOptions={{ headerShown: false, contentStyle: { backgroundColor: colors.bg.page } }}>
+    <Stack screenOptions={{ headerShown: false, contentStyle: { backgroundColor: colors.bg.page } }} screenLayout={screenFocusLayout}>
       <Stack.Screen name="(tabs)" />
       <Stack.Screen name="(auth)" />
       <Stack.Screen name="in-call" options={fullModalNoSwipe} />
@@ -121,7 +123,9 @@ export default function RootLayout() {
                             <OtherTabActiveBanner />
                             <ActiveCallBanner />
                             <DesktopShell>
-                              <RootStack />
+                              <NavigationTheme>
+                                <RootStack />
+                              </NavigationTheme>
                             </DesktopShell>
                             <AppLockGate />
                             <KeyguardGate />

@@ -1,6 +1,7 @@
 import React from 'react';
 
-import { Avatar, BottomSheet, Button, iconButtonSlop, ListItem } from './kit';
+import { Avatar, BottomSheet, Button, iconButtonSlop, ListItem, ThemedSwitch } from './kit';
+import { darkColors } from './tokens';
 import { DomRender, renderDom } from './testing/testDom';
 
 let view: DomRender | null = null;
@@ -46,6 +47,23 @@ it.each([
 ])('Avatar without an image shows %p as %p', async (initials, want) => {
   view = await renderDom(<Avatar initials={initials} />);
   expect(view.container.textContent).toBe(want);
+});
+
+describe('ThemedSwitch', () => {
+  // the track and then the thumb are drawn before the switch's own input
+  const parts = (v: DomRender) => {
+    const [track, thumb] = [...v.container.querySelectorAll<HTMLElement>('[role="switch"] > div')];
+    return { track: track.style.backgroundColor, thumb: thumb.style.backgroundColor };
+  };
+  const rgb = (hex: string) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ')})`;
+
+  it.each([
+    [true, darkColors.switch.trackOn, darkColors.switch.thumbOn],
+    [false, darkColors.switch.trackOff, darkColors.switch.thumbOff],
+  ])('on=%p draws the palette track and thumb (never the web default teal)', async (value, track, thumb) => {
+    view = await renderDom(<ThemedSwitch value={value} accessibilityLabel="Tones" onValueChange={() => undefined} />);
+    expect(parts(view)).toEqual({ track: rgb(track), thumb: rgb(thumb) });
+  });
 });
 
 // The web view's accessibility tree reads states from aria attributes only.

@@ -23,6 +23,8 @@ import {
 import { Edge, SafeAreaView } from 'react-native-safe-area-context';
 import Svg, { Path } from 'react-native-svg';
 
+import { LARGE_BOLD_TEXT_PX, MIN_LARGE_CONTRAST, MIN_TEXT_CONTRAST, fillUnderWhite } from './contrast';
+import { textOnFill } from './ink';
 import { useHaptic, useReducedMotion } from './hooks';
 import { Text } from './Text';
 import { useColors } from './ThemeProvider';
@@ -73,7 +75,7 @@ export function Button({
   const look = {
     primary: { bg: brand.nearBlack, fg: brand.nearWhite, border: undefined as string | undefined },
     secondary: { bg: c.bg.surface, fg: c.text.primary, border: c.border.default },
-    danger: { bg: `${semantic.error}18`, fg: semantic.error, border: `${semantic.error}44` },
+    danger: { bg: `${semantic.error}18`, fg: textOnFill(semantic.error, `${semantic.error}18`, c), border: `${semantic.error}44` },
     ghost: { bg: 'transparent', fg: c.text.body, border: undefined },
   }[variant];
   const s = BUTTON_SIZES[size];
@@ -316,7 +318,7 @@ export type BadgeVariant = 'default' | 'active' | 'upgrade' | 'coming-soon' | 'e
 
 export function Badge({ label, variant = 'default', style }: { label: string; variant?: BadgeVariant; style?: StyleProp<ViewStyle> }) {
   const c = useColors();
-  const [bg, fg] = {
+  const [bg, tone] = {
     default: [c.bg.elevated, c.text.helper],
     active: [brand.coralTint15, brand.coral],
     upgrade: [`${product.plorn}22`, product.plorn],
@@ -325,6 +327,8 @@ export function Badge({ label, variant = 'default', style }: { label: string; va
     pending: [`${semantic.warning}22`, semantic.warning],
     inactive: [c.bg.elevated, c.text.disabled],
   }[variant];
+  // a status label is read, even the inactive one: its colour in the shade that reads on its pill
+  const fg = textOnFill(tone, bg, c);
   return (
     <View style={[{ alignSelf: 'flex-start', borderRadius: radius.full, paddingHorizontal: 10, paddingVertical: 3, backgroundColor: bg }, style]}>
       <Text semibold maxFontSizeMultiplier={1.4} style={{ fontSize: typography.size.xs, color: fg }}>
@@ -344,6 +348,8 @@ export function ThemedSwitch({ value, disabled, ...rest }: SwitchProps) {
       accessibilityRole="switch"
       trackColor={{ false: c.switch.trackOff, true: c.switch.trackOn }}
       thumbColor={value ? c.switch.thumbOn : c.switch.thumbOff}
+      // the web's switch draws an "on" thumb from its own prop (teal unless told)
+      {...({ activeThumbColor: c.switch.thumbOn } as object)}
     />
   );
 }
@@ -452,7 +458,19 @@ export function Avatar({
   return (
     <View
       {...a11y}
-      style={[{ width: size, height: size, borderRadius: size / 2, backgroundColor: bg, alignItems: 'center', justifyContent: 'center', overflow: 'hidden' }, style]}
+      style={[
+        {
+          width: size,
+          height: size,
+          borderRadius: size / 2,
+          // the initials stay legible on any colour the caller picks
+          backgroundColor: fillUnderWhite(bg, size * 0.35 >= LARGE_BOLD_TEXT_PX ? MIN_LARGE_CONTRAST : MIN_TEXT_CONTRAST, brand.nearWhite),
+          alignItems: 'center',
+          justifyContent: 'center',
+          overflow: 'hidden',
+        },
+        style,
+      ]}
     >
       {imageUrl && !failed ? (
         <Image source={{ uri: imageUrl }} style={{ width: size, height: size }} onError={() => setFailed(true)} />

@@ -8,6 +8,8 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { infoAlert } from '../../ui/alerts';
 import { useHaptic } from '../../ui/hooks';
+import { legible } from '../../ui/contrast';
+import { iconOn, onWhite } from '../../ui/ink';
 import { EmptyState } from '../../ui/kit';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -108,7 +110,11 @@ function Details({ record }: { record: CdrRecord }) {
             }}
             style={styles.headerButton}
           >
-            <Star size={22} color={favourite ? c.semantic.favorite : c.text.helper} fill={favourite ? c.semantic.favorite : 'transparent'} />
+            <Star
+              size={22}
+              color={favourite ? iconOn(c.semantic.favorite, c.bg.page) : c.text.helper}
+              fill={favourite ? iconOn(c.semantic.favorite, c.bg.page) : 'transparent'}
+            />
           </Pressable>
         ) : null}
       </View>
@@ -126,7 +132,7 @@ function Details({ record }: { record: CdrRecord }) {
               <LineTypeBadge label={display.lineTypeLabel} />
             </View>
           ) : null}
-          <Text semibold testID="call-kind-badge" color={kindColor} size="sm">
+          <Text semibold testID="call-kind-badge" color={legible(kindColor, c.bg.page)} size="sm">
             {badge}
           </Text>
         </View>
@@ -146,7 +152,7 @@ function Details({ record }: { record: CdrRecord }) {
             aria-disabled={inCall}
             disabled={inCall}
             onPress={callBack}
-            style={[styles.action, { backgroundColor: inCall ? `${product.vorn}60` : product.vorn }]}
+            style={[styles.action, { backgroundColor: inCall ? `${product.vorn}60` : onWhite(product.vorn) }]}
           >
             <Phone size={18} color="#FFFFFF" />
             <Text semibold color="#FFFFFF">
@@ -161,7 +167,7 @@ function Details({ record }: { record: CdrRecord }) {
                 haptic.ui('light');
                 router.push({ pathname: '/new-message', params: { to: remote } });
               }}
-              style={[styles.action, { backgroundColor: brand.coral }]}
+              style={[styles.action, { backgroundColor: onWhite(brand.coral) }]}
             >
               <MessageSquare size={18} color="#FFFFFF" />
               <Text semibold color="#FFFFFF">

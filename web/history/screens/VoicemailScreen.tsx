@@ -7,6 +7,7 @@ import { FlatList, StyleSheet, View } from 'react-native';
 
 import { useMakeCallWithGuards } from '../../telephony';
 import { confirmAlert, infoAlert } from '../../ui/alerts';
+import { textOnFill } from '../../ui/ink';
 import { EmptyState, ListSkeleton } from '../../ui/kit';
 import { PullToRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
@@ -119,7 +120,7 @@ export function VoicemailScreen() {
     <View style={{ flex: 1, backgroundColor: c.bg.page }}>
       {banner ? (
         <View testID="voicemail-unread-banner" style={[styles.banner, { backgroundColor: `${product.vorn}18` }]}>
-          <Text medium color={product.vorn}>
+          <Text medium color={textOnFill(product.vorn, `${product.vorn}18`, c)}>
             {banner}
           </Text>
         </View>

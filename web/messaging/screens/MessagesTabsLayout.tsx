@@ -8,6 +8,7 @@ import { StyleSheet, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { EmptyState } from '../../ui/kit';
+import { screenFocusLayout } from '../../ui/frame/screenFocus';
 import { topTabScreenOptions } from '../../ui/frame/topTabs';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -37,20 +38,21 @@ export default function MessagesTabsLayout() {
         </Text>
       </View>
       {messaging ? (
-        <TopTabs
-          screenOptions={topTabScreenOptions(c)}
-        >
+        <TopTabs screenOptions={topTabScreenOptions(c)} screenLayout={screenFocusLayout}>
           {MESSAGES_TABS.map((t) => (
             <TopTabs.Screen key={t.name} name={t.name} options={{ title: t.title }} redirect={!t.shown(hasProduct)} />
           ))}
         </TopTabs>
       ) : (
-        <EmptyState
-          icon={<MessageSquare size={36} color={product.plorn} />}
-          tintColor={product.plorn}
-          title="Messaging Required"
-          description="SMS messaging requires a Vorn PBX or Plorn subscription with an assigned phone number."
-        />
+        // the notice stands in the middle of the tab, clear of the header's line
+        <View style={styles.notice}>
+          <EmptyState
+            icon={<MessageSquare size={36} color={product.plorn} />}
+            tintColor={product.plorn}
+            title="Messaging Required"
+            description="SMS messaging requires a Vorn PBX or Plorn subscription with an assigned phone number."
+          />
+        </View>
       )}
     </View>
   );
@@ -58,4 +60,5 @@ export default function MessagesTabsLayout() {
 
 const styles = StyleSheet.create({
   header: { paddingHorizontal: spacing.lg, paddingVertical: spacing.md, borderBottomWidth: StyleSheet.hairlineWidth },
+  notice: { flex: 1, justifyContent: 'center', paddingVertical: spacing.xl },
 });

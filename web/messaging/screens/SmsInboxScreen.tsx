@@ -7,6 +7,7 @@ import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
 
 import { useContactLookup } from '../../telephony';
 import { formatPhone } from '../../ui/format';
+import { inkFor } from '../../ui/ink';
 import { BottomSheet, EmptyState, ListSkeleton, SearchBar } from '../../ui/kit';
 import { PullToRefresh, usePullRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
@@ -172,7 +173,7 @@ export default function SmsInboxScreen() {
       >
         {sheetActions.map((a) => {
           const Icon = ACTION_ICONS[a.icon];
-          const color = a.destructive ? c.semantic.error : c.text.primary;
+          const color = a.destructive ? inkFor(c).error : c.text.primary;
           return (
             <Pressable
               key={a.key}

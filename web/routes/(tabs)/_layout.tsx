@@ -8,6 +8,7 @@ import { registerMessagingBadge } from '../../messaging';
 import { useAuth } from '../../session/AuthProvider';
 import { ConfirmLocationPrompt, onboardingPending, useServerDndSync } from '../../settings';
 import { registerProductAccessCheck } from '../../src/services/notificationRouter';
+import { screenFocusLayout } from '../../ui/frame/screenFocus';
 import { TabBar } from '../../ui/frame/TabBar';
 
 // before the tab bar first renders, so its hook order never changes
@@ -40,7 +41,7 @@ export default function TabLayout() {
   return (
     <>
       <ConfirmLocationPrompt />
-      <Tabs screenOptions={{ headerShown: false }} tabBar={(props) => <TabBar {...props} />}>
+      <Tabs screenOptions={{ headerShown: false }} screenLayout={screenFocusLayout} tabBar={(props) => <TabBar {...props} />}>
       <Tabs.Screen name="index" options={{ title: 'Home' }} />
       <Tabs.Screen name="calls" options={{ title: 'Calls' }} />
       <Tabs.Screen name="messages" options={{ title: 'Messages' }} />

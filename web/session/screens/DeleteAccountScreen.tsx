@@ -3,6 +3,7 @@ import React, { useState } from 'react';
 import { Linking, Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { Button, Card, Text, useColors } from '../../ui';
+import { inkFor } from '../../ui/ink';
 import { OfflineBanner } from '../../ui/OfflineBanner';
 import { TabletColumn } from '../../ui/TabletColumn';
 import { semantic, spacing, typography } from '../../ui/tokens';
@@ -50,7 +51,7 @@ export default function DeleteAccountScreen() {
       <TabletColumn>
         <View style={styles.content}>
           <Card style={{ borderColor: semantic.error }}>
-            <Text semibold style={{ color: semantic.error }}>
+            <Text semibold style={{ color: inkFor(colors).error }}>
               This cannot be undone
             </Text>
             <Text style={styles.gapTop}>

@@ -138,6 +138,24 @@ describe('the switches', () => {
 });
 
 describe('removing', () => {
+  it('once the number is unblocked, the field no longer says it is on the list, and blocking it again sends it', async () => {
+    mockService.on(`DELETE ${LIST}/16475550000`, () => {
+      record.numbers = [];
+      return { success: true, data: record };
+    });
+    await mount();
+    await type('(647) 555-0000');
+    await press(control('Block Number'));
+    expect(text()).toContain('That number is already on your list.');
+    await press(control('Unblock +1 (647) 555-0000'));
+    await press([...document.querySelectorAll<HTMLElement>(`#${DIALOG_HOST_ID} button`)].find((b) => b.textContent === 'Unblock')!);
+    expect(text()).toContain('No blocked numbers');
+    expect(text()).not.toContain('That number is already on your list.');
+    expect(document.querySelector('[role="alert"]')).toBeNull();
+    await press(control('Block Number'));
+    expect(mockService.callsOf(`POST ${LIST}`)).toEqual([{ number: '16475550000' }]);
+  });
+
   it('asks first and alerts when the removal fails', async () => {
     mockService.on(`DELETE ${LIST}/16475550000`, () => {
       throw apiError(404, 'Number is not blocked', 'NUMBER_NOT_BLOCKED');

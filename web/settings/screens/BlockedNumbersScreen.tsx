@@ -75,6 +75,10 @@ export function BlockedNumbersScreen() {
     });
 
   const gate = list.isError ? blockedNumbersGateMessage(list.error) : null;
+  // "already on your list" holds only while it is true: once the number leaves the list (unblocked
+  // here or elsewhere), the field stops saying so
+  const typedNumber = normalizeBlockNumber(typed);
+  const shownError = inlineError === ALREADY_LISTED && !(typedNumber !== null && data?.numbers.includes(typedNumber)) ? null : inlineError;
 
   return (
     <ScrollView style={{ flex: 1, backgroundColor: c.bg.page }} contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">
@@ -176,7 +180,7 @@ export function BlockedNumbersScreen() {
                 textContentType="telephoneNumber"
                 returnKeyType="done"
                 onSubmitEditing={submit}
-                error={inlineError ?? undefined}
+                error={shownError ?? undefined}
               />
               <Button label="Block Number" loading={add.isPending} disabled={typed.trim() === ''} onPress={submit} />
             </View>

@@ -11,6 +11,8 @@ import { usePreferences } from '../../src/preferences';
 import { FavoriteChip, useMakeCallWithGuards, useSipFields } from '../../telephony';
 import { Card, IconButton, useHaptic } from '../../ui';
 import { PullToRefresh, usePullRefresh } from '../../ui/PullToRefresh';
+import { over } from '../../ui/contrast';
+import { iconOn } from '../../ui/ink';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, semantic, spacing } from '../../ui/tokens';
@@ -100,13 +102,13 @@ export default function HomeScreen() {
         </Text>
         <View style={styles.actions}>
           {telephony ? (
-            <QuickAction caption="Calls" label="Open calls" icon={<Phone size={20} color={brand.coral} />} bg={brand.coralTint15} onPress={() => router.push('/calls/dialpad')} />
+            <QuickAction caption="Calls" label="Open calls" icon={<Phone size={20} color={iconOn(brand.coral, over(brand.coralTint15, c.bg.page))} />} bg={brand.coralTint15} onPress={() => router.push('/calls/dialpad')} />
           ) : null}
           {messaging ? (
             <QuickAction
               caption="Message"
               label="Open messages"
-              icon={<MessageSquare size={20} color={c.product.plorn} />}
+              icon={<MessageSquare size={20} color={iconOn(c.product.plorn, over(`${c.product.plorn}18`, c.bg.page))} />}
               bg={`${c.product.plorn}18`}
               border={`${c.product.plorn}33`}
               onPress={() => router.push('/(tabs)/messages/sms')}

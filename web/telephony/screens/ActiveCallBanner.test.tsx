@@ -1,5 +1,6 @@
 import React, { act } from 'react';
 
+import { contrastRatio, fillUnderWhite, over } from '../../ui/contrast';
 import { semantic } from '../../ui/tokens';
 import type { CallState } from '../types';
 import { ActiveCallBanner } from './ActiveCallBanner';
@@ -27,6 +28,10 @@ jest.mock('../SipProvider', () => ({ useSip: () => mockSip }));
 
 const hex = (rgb: string) =>
   '#' + (rgb.match(/\d+/g) ?? []).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, '0')).join('');
+// the bar is drawn in its tone, deepened as far as the status in 85 % white needs to be read on it
+const STATUS_WHITE = '#FFFFFFD9';
+const bar = (r: { byTestId: (id: string) => HTMLElement | null }) => hex(r.byTestId('active-call-banner')!.style.backgroundColor);
+const inTone = (tone: string) => fillUnderWhite(tone, 4.5, STATUS_WHITE).toLowerCase();
 
 beforeEach(() => {
   jest.clearAllMocks();
@@ -39,7 +44,8 @@ it('shows an inbound ringing call in the warning colour and leads back to the in
   Object.assign(mockSip, { callState: 'ringing', direction: 'inbound', remoteParty: '2125550100' });
   const r = await renderDom(<ActiveCallBanner />);
   expect(r.byTestId('active-call-banner-status')?.textContent).toBe('Incoming\u2026');
-  expect(hex(r.byTestId('active-call-banner')!.style.backgroundColor)).toBe(semantic.warning);
+  expect(bar(r)).toBe(inTone(semantic.warning));
+  expect(contrastRatio(over(STATUS_WHITE, bar(r)), bar(r))).toBeGreaterThanOrEqual(4.5);
   expect(r.byLabel('Tap to return to call with (212) 555-0100, Incoming\u2026')).not.toBeNull();
   await click(r.byTestId('active-call-banner-return'));
   expect(mockRouter.navigate).toHaveBeenCalledWith('/in-call');
@@ -69,12 +75,13 @@ it('restarts its timer after a hold and names an unknown caller', async () => {
       await jest.advanceTimersByTimeAsync(65_000);
     });
     expect(r.byTestId('active-call-banner-status')?.textContent).toBe('01:05');
-    expect(hex(r.byTestId('active-call-banner')!.style.backgroundColor)).toBe(semantic.success);
+    expect(bar(r)).toBe(inTone(semantic.success));
+    expect(contrastRatio(over(STATUS_WHITE, bar(r)), bar(r))).toBeGreaterThanOrEqual(4.5);
     expect(r.text()).toContain('Unknown caller');
     mockSip.isOnHold = true;
     await r.rerender(<ActiveCallBanner />);
     expect(r.byTestId('active-call-banner-status')?.textContent).toBe('On hold');
-    expect(hex(r.byTestId('active-call-banner')!.style.backgroundColor)).toBe(semantic.warning);
+    expect(bar(r)).toBe(inTone(semantic.warning));
     mockSip.isOnHold = false;
     await r.rerender(<ActiveCallBanner />);
     expect(r.byTestId('active-call-banner-status')?.textContent).toBe('00:00');
@@ -94,7 +101,7 @@ it.each([
   mockSegments = segments;
   const r = await renderDom(<ActiveCallBanner />);
   expect(!!r.byTestId('active-call-banner')).toBe(shown);
-  if (state === 'terminating') expect(hex(r.byTestId('active-call-banner')!.style.backgroundColor)).toBe(semantic.error);
+  if (state === 'terminating') expect(bar(r)).toBe(inTone(semantic.error));
   await r.unmount();
 });
 

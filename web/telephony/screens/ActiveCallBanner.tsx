@@ -5,6 +5,7 @@ import React from 'react';
 import { Pressable, StyleSheet, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
+import { MIN_TEXT_CONTRAST, fillUnderWhite } from '../../ui/contrast';
 import { useFittedFontSize } from '../../ui/fitText';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -17,6 +18,9 @@ import { useCallTimer } from './useCallTimer';
 
 /** The bar's height below the safe-area inset: screens a call can stand above start below it. */
 export const CALL_BANNER_HEIGHT = 40;
+
+// the status under the name, in white at 85 %; the bar's colour is deepened as far as that needs
+const STATUS_WHITE = '#FFFFFFD9';
 
 // These taps are given regardless of the haptic preferences.
 function tap(ms: number): void {
@@ -60,7 +64,7 @@ function BannerBar({ name, status, tone, top, hangup, onReturn }: { name: string
   const fitted = useFittedFontSize(name, typography.size.base, 0, 0.8);
   return (
     <View pointerEvents="box-none" style={[styles.overlay, { top }]}>
-      <View testID="active-call-banner" style={[styles.bar, { backgroundColor: c.semantic[tone] }]}>
+      <View testID="active-call-banner" style={[styles.bar, { backgroundColor: fillUnderWhite(c.semantic[tone], MIN_TEXT_CONTRAST, STATUS_WHITE) }]}>
         <Pressable
           testID="active-call-banner-return"
           accessibilityRole="button"
@@ -77,7 +81,7 @@ function BannerBar({ name, status, tone, top, hangup, onReturn }: { name: string
             {name}
           </Text>
           {status ? (
-            <Text testID="active-call-banner-status" size={typography.size.sm} color="rgba(255,255,255,0.85)">
+            <Text testID="active-call-banner-status" size={typography.size.sm} color={STATUS_WHITE}>
               {status}
             </Text>
           ) : null}

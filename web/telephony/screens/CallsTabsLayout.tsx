@@ -8,6 +8,7 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { useAuth } from '../../session/AuthProvider';
 import { EmptyState } from '../../ui/kit';
+import { screenFocusLayout } from '../../ui/frame/screenFocus';
 import { topTabScreenOptions } from '../../ui/frame/topTabs';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -36,20 +37,21 @@ export function CallsTabsLayout() {
         </Text>
       </View>
       {telephony ? (
-        <TopTabs
-          screenOptions={topTabScreenOptions(c)}
-        >
+        <TopTabs screenOptions={topTabScreenOptions(c)} screenLayout={screenFocusLayout}>
           {CALLS_TABS.map((t) => (
             <TopTabs.Screen key={t.name} name={t.name} options={{ title: t.title }} />
           ))}
         </TopTabs>
       ) : (
-        <EmptyState
-          icon={<Phone size={36} color={product.vorn} />}
-          tintColor={product.vorn}
-          title="Vorn Required"
-          description="VoIP calling, voicemail, and contacts are included with the Vorn plan."
-        />
+        // the notice stands in the middle of the tab, clear of the header's line
+        <View style={styles.notice}>
+          <EmptyState
+            icon={<Phone size={36} color={product.vorn} />}
+            tintColor={product.vorn}
+            title="Vorn Required"
+            description="VoIP calling, voicemail, and contacts are included with the Vorn plan."
+          />
+        </View>
       )}
     </View>
   );
@@ -57,4 +59,5 @@ export function CallsTabsLayout() {
 
 const styles = StyleSheet.create({
   header: { paddingHorizontal: spacing.lg, paddingVertical: spacing.md, borderBottomWidth: StyleSheet.hairlineWidth },
+  notice: { flex: 1, justifyContent: 'center', paddingVertical: spacing.xl },
 });

@@ -7,6 +7,7 @@ import { usePreferences } from '../../src/preferences';
 import { Avatar, EmptyState, ListSkeleton } from '../../ui/kit';
 import { PullToRefresh } from '../../ui/PullToRefresh';
 import { useSingleFlight } from '../../ui/useSingleFlight';
+import { iconOn, onWhite, useInk } from '../../ui/ink';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, radius, spacing, typography } from '../../ui/tokens';
@@ -68,14 +69,18 @@ function ContactRow({
         hitSlop={8}
         style={styles.star}
       >
-        <Star size={20} color={starred ? c.semantic.favorite : c.text.disabled} fill={starred ? c.semantic.favorite : 'transparent'} />
+        <Star
+          size={20}
+          color={starred ? iconOn(c.semantic.favorite, c.bg.page) : c.text.helper}
+          fill={starred ? iconOn(c.semantic.favorite, c.bg.page) : 'transparent'}
+        />
       </Pressable>
       <Pressable
         testID={`contact-call-${entry.extension}`}
         accessibilityRole="button"
         accessibilityLabel={`Call ${name}`}
         onPress={onCall}
-        style={[styles.call, { backgroundColor: c.semantic.success }]}
+        style={[styles.call, { backgroundColor: onWhite(c.semantic.success, { icon: true }) }]}
       >
         <Phone size={18} color="#FFFFFF" fill="#FFFFFF" />
       </Pressable>
@@ -85,6 +90,7 @@ function ContactRow({
 
 export function ContactsScreen() {
   const c = useColors();
+  const ink = useInk();
   const [tab, setTab] = useState<ContactsTab>('directory');
   const [search, setSearch] = useState('');
   const query = useOrgDirectory();
@@ -101,9 +107,9 @@ export function ContactsScreen() {
         accessibilityRole="tab"
         aria-selected={selected}
         onPress={() => setTab(key)}
-        style={[styles.tab, selected ? { borderBottomColor: product.vorn } : { borderBottomColor: 'transparent' }]}
+        style={[styles.tab, selected ? { borderBottomColor: ink.vorn } : { borderBottomColor: 'transparent' }]}
       >
-        <Text semibold={selected} color={selected ? product.vorn : c.text.helper}>
+        <Text semibold={selected} color={selected ? ink.vorn : c.text.helper}>
           {label}
         </Text>
       </Pressable>

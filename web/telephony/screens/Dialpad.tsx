@@ -135,7 +135,7 @@ export function Dialpad({ size = 'lg', onDigit, onLongPressZero, showLetters = f
     onLongPressZero?.();
   }, [haptic, onDigit, onLongPressZero]);
   return (
-    <View testID={testID} style={[styles.pad, { gap: dims.gap }]}>
+    <View testID={testID} style={[styles.pad, size === 'sm' && styles.sharedRows, { gap: dims.gap }]}>
       {DIALPAD_ROWS.map((row) => (
         <View key={row.join('')} style={[styles.row, { gap: dims.gap }]}>
           {row.map((k) => (
@@ -156,5 +156,7 @@ export function Dialpad({ size = 'lg', onDigit, onLongPressZero, showLetters = f
 
 const styles = StyleSheet.create({
   pad: { alignItems: 'stretch', alignSelf: 'center' },
+  // small keys share the row's width (up to their maximum), so the rows span the screen
+  sharedRows: { alignSelf: 'stretch', paddingHorizontal: spacing.lg },
   row: { flexDirection: 'row', justifyContent: 'center' },
 });

@@ -102,6 +102,27 @@ describe('dialpad route', () => {
     await r.unmount();
   });
 
+  it('Enter and Space on a focused key are that key\'s own press: it types its digit and nothing dials', async () => {
+    const r = await renderDom(<DialpadRouteScreen />);
+    // what the browser does with a focused button: the key goes down, and unless a handler took
+    // it, the button is clicked
+    const press = async (target: HTMLElement, k: string) => {
+      target.focus();
+      const down = await key(k, target);
+      if (!down.defaultPrevented) await click(target);
+    };
+    await press(r.byTestId('dialpad-key-7')!, 'Enter');
+    await press(r.byTestId('dialpad-key-3')!, ' ');
+    await press(r.byTestId('dialpad-key-3')!, 'Enter');
+    expect(display(r)).toBe('733');
+    expect(mockSip.makeCall).not.toHaveBeenCalled();
+    // with nothing focused, Enter places the call
+    (document.activeElement as HTMLElement | null)?.blur();
+    await key('Enter');
+    expect(mockSip.makeCall).toHaveBeenCalledWith('733');
+    await r.unmount();
+  });
+
   it('refuses a normal number while unregistered but hands an emergency code to the phone', async () => {
     mockSip.sipStatus = 'error';
     const r = await renderDom(<DialpadRouteScreen />);

@@ -2,13 +2,14 @@
 import { router, useLocalSearchParams } from 'expo-router';
 import { Phone } from 'lucide-react-native';
 import React, { useCallback, useEffect, useState } from 'react';
-import { Pressable } from 'react-native';
+import { Pressable, View, type LayoutChangeEvent } from 'react-native';
 
 import { isDesktopShell } from '../../desktop/platform';
 import { usePreferences } from '../../src/preferences';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { useHaptic } from '../../ui/hooks';
+import { onWhite, useInk } from '../../ui/ink';
 import { useSingleFlight } from '../../ui/useSingleFlight';
 import { openInCallScreen, placeGuardedCall, useMakeCallWithGuards } from '../callGuards';
 import { isEmergencyDialCode } from '../dialTarget';
@@ -18,6 +19,9 @@ import { zeroBecomesPlus } from './callRules';
 import { DialpadScreen } from './DialpadScreen';
 import { useDialpadKeyboard } from './useDialpadKeyboard';
 import { useInboundDialParam } from './useInboundDialParam';
+
+// the medium pad with its display and call button needs about this much height
+const COMPACT_BELOW_PX = 560;
 
 export interface DialButtonState {
   canCall: boolean;
@@ -42,19 +46,19 @@ export function dialButtonState(o: {
 }
 
 function StatusLine({ status, onRetry }: { status: SipStatus; onRetry: () => void }) {
-  const c = useColors();
+  const ink = useInk();
   switch (status) {
     case 'failed':
       return (
         <Pressable accessibilityRole="button" accessibilityLabel="Connection failed. Retry connection" onPress={onRetry}>
-          <Text testID="dialpad-status" variant="helper" color={c.semantic.error} style={{ textDecorationLine: 'underline' }}>
+          <Text testID="dialpad-status" variant="helper" color={ink.error} style={{ textDecorationLine: 'underline' }}>
             {'Connection Failed \u2014 Tap to Retry'}
           </Text>
         </Pressable>
       );
     case 'wifi_only':
       return (
-        <Text testID="dialpad-status" variant="helper" color={c.semantic.warning}>
+        <Text testID="dialpad-status" variant="helper" color={ink.warning}>
           {'Wi-Fi only \u2014 connect to Wi-Fi to make calls'}
         </Text>
       );
@@ -77,6 +81,10 @@ export function DialpadRouteScreen() {
   const callFavorite = useSingleFlight(useMakeCallWithGuards());
   const [digits, setDigits] = useState('');
   const [busy, setBusy] = useState(false);
+  // the keypad shrinks where the medium one would not leave room for the call button (the
+  // narrowest window is 640 high)
+  const [height, setHeight] = useState(0);
+  const size = height > 0 && height < COMPACT_BELOW_PX ? 'sm' : 'md';
 
   useInboundDialParam(params.to, params.n, sipStatus, setDigits, () => router.setParams({ to: undefined, n: undefined }));
 
@@ -150,32 +158,35 @@ export function DialpadRouteScreen() {
 
   const enabled = canCall || canRedial;
   const wifiOnly = sipStatus === 'wifi_only';
-  const background = enabled ? c.semantic.success : wifiOnly ? `${c.semantic.warning}33` : c.bg.elevated;
+  // the success green in the shade a white icon stands out on
+  const background = enabled ? onWhite(c.semantic.success, { icon: true }) : wifiOnly ? `${c.semantic.warning}33` : c.bg.elevated;
   return (
-    <DialpadScreen
-      digits={digits}
-      showCursor
-      onBackspace={onBackspace}
-      onClearAll={onClearAll}
-      favorites={preferences.favorites}
-      onFavoritePress={(n) => void callFavorite(n)}
-      onFavoriteLongPress={(n) => {
-        haptic.ui('medium');
-        toggleFavorite(n);
-      }}
-      onDigit={onDigit}
-      onLongPressZero={onLongPressZero}
-      showLetters
-      playTone
-      size="md"
-      action={{
-        icon: <Phone size={30} color={enabled ? '#FFFFFF' : c.text.disabled} fill={enabled ? '#FFFFFF' : 'transparent'} />,
-        backgroundColor: background,
-        onPress: () => void press(),
-        disabled: !enabled,
-        accessibilityLabel: canRedial ? 'Redial last number' : 'Call',
-        statusText: <StatusLine status={sipStatus} onRetry={() => void retryConnection()} />,
-      }}
-    />
+    <View style={{ flex: 1 }} onLayout={(e: LayoutChangeEvent) => setHeight(e.nativeEvent.layout.height)}>
+      <DialpadScreen
+        digits={digits}
+        showCursor
+        onBackspace={onBackspace}
+        onClearAll={onClearAll}
+        favorites={preferences.favorites}
+        onFavoritePress={(n) => void callFavorite(n)}
+        onFavoriteLongPress={(n) => {
+          haptic.ui('medium');
+          toggleFavorite(n);
+        }}
+        onDigit={onDigit}
+        onLongPressZero={onLongPressZero}
+        showLetters
+        playTone
+        size={size}
+        action={{
+          icon: <Phone size={30} color={enabled ? '#FFFFFF' : c.text.disabled} fill={enabled ? '#FFFFFF' : 'transparent'} />,
+          backgroundColor: background,
+          onPress: () => void press(),
+          disabled: !enabled,
+          accessibilityLabel: canRedial ? 'Redial last number' : 'Call',
+          statusText: <StatusLine status={sipStatus} onRetry={() => void retryConnection()} />,
+        }}
+      />
+    </View>
   );
 }

@@ -91,8 +91,9 @@ export function DialpadScreen({
   // long numbers shrink to stay on one line (adjustsFontSizeToFit does nothing on the web)
   const clearHintId = useHintId();
   const fitted = useFittedFontSize(digits || '\u2014', typography.size['3xl'], 4);
+  // on a window too short for the whole pad the screen scrolls rather than cutting off the call button
   return (
-    <View style={styles.root}>
+    <ScrollView style={styles.scroller} contentContainerStyle={styles.root} showsVerticalScrollIndicator={false}>
       {onClose ? (
         <View style={styles.closeRow}>
           <Pressable
@@ -157,7 +158,13 @@ export function DialpadScreen({
         </View>
       ) : null}
       {favorites && favorites.length > 0 && onFavoritePress ? (
-        <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={styles.favorites}>
+        <ScrollView
+          testID="dialpad-favorites"
+          horizontal
+          showsHorizontalScrollIndicator={false}
+          style={styles.favoritesStrip}
+          contentContainerStyle={styles.favorites}
+        >
           {favorites.map((n) => (
             <FavoriteChip
               key={n}
@@ -197,7 +204,7 @@ export function DialpadScreen({
         </View>
       </View>
       {tablet ? <View style={{ flex: 1 }} /> : null}
-    </View>
+    </ScrollView>
   );
 }
 
@@ -210,12 +217,16 @@ const styles = StyleSheet.create({
     animationIterationCount: 'infinite',
     animationTimingFunction: 'ease-in-out',
   } as object,
-  root: { flex: 1, paddingVertical: spacing.lg },
+  scroller: { flex: 1 },
+  root: { flexGrow: 1, paddingVertical: spacing.lg },
   closeRow: { flexDirection: 'row', justifyContent: 'flex-end', paddingHorizontal: spacing.lg },
   displayRow: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: spacing.lg, minHeight: 56 },
   display: { flex: 1, flexDirection: 'row', alignItems: 'center', justifyContent: 'center' },
   iconSlot: { width: 48, height: 48, alignItems: 'center', justifyContent: 'center' },
-  favorites: { gap: spacing.sm, paddingHorizontal: spacing.lg, paddingVertical: spacing.sm },
+  // the strip is as tall as its chips: a scroll view grows into free space on the web, and its
+  // content would stretch the chips with it
+  favoritesStrip: { flexGrow: 0 },
+  favorites: { gap: spacing.sm, paddingHorizontal: spacing.lg, paddingVertical: spacing.sm, alignItems: 'center' },
   actionArea: { alignItems: 'center', marginTop: spacing.xl, gap: spacing.sm },
   action: { width: 72, height: 72, borderRadius: 36, alignItems: 'center', justifyContent: 'center' },
   status: { minHeight: 20, paddingHorizontal: spacing.lg },

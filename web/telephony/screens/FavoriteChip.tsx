@@ -8,6 +8,7 @@ import { formatPhone } from '../../ui/format';
 import { product, radius, semantic, spacing, typography, type Palette } from '../../ui/tokens';
 import { useContactName } from './directory';
 import { HiddenHint, useHintId } from '../../ui/HiddenHint';
+import { textOnFill } from '../../ui/ink';
 
 export function favoriteChipInitials(name: string | undefined, number: string): string {
   if (name) {
@@ -79,7 +80,7 @@ export function FavoriteChip({ number, onPress, onLongPress, colors }: FavoriteC
             justifyContent: 'center',
           }}
         >
-          <Text size={typography.size.xs} color={product.vorn} semibold>
+          <Text size={typography.size.xs} color={textOnFill(product.vorn, `${product.vorn}33`, c)} semibold>
             {favoriteChipInitials(name, number)}
           </Text>
         </View>

@@ -117,7 +117,7 @@ describe('in-call screen', () => {
     await r.unmount();
   });
 
-  it('sends keypad digits as DTMF and never hangs up on Enter', async () => {
+  it('sends keypad digits as DTMF; Enter ends the call only from the End button the keyboard is on', async () => {
     setCall({ callState: 'established', direction: 'outbound', remoteParty: '1002', remoteNumber: '1002' });
     const r = await renderDom(<InCallScreen />);
     await click(r.byLabel('Open keypad'));
@@ -125,12 +125,17 @@ describe('in-call screen', () => {
     await key('#');
     expect(mockSip.sendDtmf.mock.calls).toEqual([['5'], ['#']]);
     expect(r.byTestId('dialpad-display')?.textContent).toBe('5#');
-    // Enter while the end button has keyboard focus is swallowed before it can activate it.
+    // Enter typed with no control focused is part of typing, not a hang-up
+    await key('Enter');
+    expect(mockSip.hangup).not.toHaveBeenCalled();
+    // a keyboard user who Tabs onto End call and presses Enter gets that button's press, as the
+    // browser gives it (the key goes down untaken, then the button is clicked)
     const end = r.byLabel('End call') as HTMLElement;
     await act(async () => end.focus());
     const e = await key('Enter', end);
-    expect(e.defaultPrevented).toBe(true);
-    expect(mockSip.hangup).not.toHaveBeenCalled();
+    expect(e.defaultPrevented).toBe(false);
+    await click(end);
+    expect(mockSip.hangup).toHaveBeenCalledTimes(1);
     await click(r.byLabel('Close keypad'));
     expect(r.byTestId('dialpad-display')).toBeNull();
     await r.unmount();

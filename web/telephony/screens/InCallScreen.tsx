@@ -14,6 +14,7 @@ import { OfflineBanner } from '../../ui/OfflineBanner';
 import { PoliteAnnouncement } from '../../ui/PoliteAnnouncement';
 import { TabletColumn } from '../../ui/TabletColumn';
 import { formatPhone } from '../../ui/format';
+import { onWhite } from '../../ui/ink';
 import { openAppSettings, useHaptic } from '../../ui/hooks';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -280,7 +281,7 @@ export function InCallScreen() {
                   haptic.callControl('light');
                   sip.declinePending();
                 }}
-                style={[styles.waitingButton, { backgroundColor: c.semantic.error }]}
+                style={[styles.waitingButton, { backgroundColor: onWhite(c.semantic.error) }]}
               >
                 <Text semibold color="#FFFFFF">Decline</Text>
               </Pressable>
@@ -302,7 +303,7 @@ export function InCallScreen() {
                   haptic.callControl('medium');
                   void sip.acceptPendingHoldActive();
                 }}
-                style={[styles.waitingButton, { backgroundColor: c.semantic.success }]}
+                style={[styles.waitingButton, { backgroundColor: onWhite(c.semantic.success) }]}
               >
                 <Text semibold color="#FFFFFF">{'Hold & Answer'}</Text>
               </Pressable>
@@ -505,7 +506,7 @@ export function InCallScreen() {
                   accessibilityRole="button"
                   accessibilityLabel="Answer call"
                   onPress={() => void answerCall()}
-                  style={[styles.round, { backgroundColor: c.semantic.success }]}
+                  style={[styles.round, { backgroundColor: onWhite(c.semantic.success, { icon: true }) }]}
                 >
                   <Phone size={30} color="#FFFFFF" fill="#FFFFFF" />
                 </Pressable>

@@ -19,7 +19,27 @@ function isEditableTarget(target: EventTarget | null): boolean {
   return tag === 'INPUT' || tag === 'TEXTAREA' || !!el.isContentEditable;
 }
 
-// Decides what a key-down on the window means for a dialpad; null leaves the event alone.
+const ACTIVATABLE_TAGS = new Set(['BUTTON', 'A', 'SELECT', 'SUMMARY']);
+const ACTIVATABLE_ROLES = new Set(['button', 'link', 'tab', 'menuitem', 'checkbox', 'radio', 'switch', 'option']);
+
+// A control the keyboard put the focus on (Tab), which Enter (or Space) activates on its own: a key,
+// the call button, a chip. A control that took the focus from a click is not: Enter after clicking
+// keys with the mouse still places the call.
+function isKeyboardFocusedControl(target: EventTarget | null): boolean {
+  const el = target as HTMLElement | null;
+  if (!el || typeof el !== 'object' || typeof el.getAttribute !== 'function') return false;
+  const tag = typeof el.tagName === 'string' ? el.tagName.toUpperCase() : '';
+  if (!ACTIVATABLE_TAGS.has(tag) && !ACTIVATABLE_ROLES.has(el.getAttribute('role') ?? '')) return false;
+  try {
+    return el.matches(':focus-visible');
+  } catch {
+    return el === el.ownerDocument?.activeElement;
+  }
+}
+
+// Decides what a key-down on the window means for a dialpad; null leaves the event alone. The
+// rules are about the number being typed: Enter on a control focused with the keyboard is that
+// control's own press (a focused key types itself), never a call.
 export function dialpadKeyAction(
   e: Pick<KeyboardEvent, 'key' | 'metaKey' | 'ctrlKey' | 'altKey' | 'target'>,
   hasPlus: boolean,
@@ -32,7 +52,7 @@ export function dialpadKeyAction(
   if (e.key === '+' && hasPlus) return { kind: 'plus' };
   if (e.key === 'Backspace') return { kind: 'backspace' };
   if (e.key === 'Escape') return { kind: 'clear' };
-  if (e.key === 'Enter') return { kind: 'submit' };
+  if (e.key === 'Enter') return isKeyboardFocusedControl(e.target) ? null : { kind: 'submit' };
   return null;
 }
 

@@ -10,6 +10,7 @@ import { buildTabAccessibilityLabel } from '../../telephony/sipErrors';
 import { useSipSelector } from '../../telephony/SipProvider';
 import type { SipStatus } from '../../telephony/types';
 import { useHaptic } from '../hooks';
+import { onWhite } from '../ink';
 import { useTheme } from '../ThemeProvider';
 import type { Palette } from '../tokens';
 import { typography } from '../tokens';
@@ -117,10 +118,10 @@ export function TabBar({ state, descriptors, navigation }: TabBarProps) {
                   />
                 ) : null}
                 {route.name === 'calls' ? (
-                  <TabBadge count={counts.calls} color={c.product.vorn} borderColor={navBg} side="left" />
+                  <TabBadge count={counts.calls} color={onWhite(c.product.vorn)} borderColor={navBg} side="left" />
                 ) : null}
                 {route.name === 'messages' ? (
-                  <TabBadge count={counts.messages} color={c.product.plorn} borderColor={navBg} side="right" />
+                  <TabBadge count={counts.messages} color={onWhite(c.product.plorn)} borderColor={navBg} side="right" />
                 ) : null}
               </View>
               <Text

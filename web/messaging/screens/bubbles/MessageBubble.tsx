@@ -7,6 +7,7 @@ import { Animated, Platform, Pressable, StyleSheet, View } from 'react-native';
 
 import { optionsAlert } from '../../../ui/alerts';
 import { useHaptic, useReducedMotion } from '../../../ui/hooks';
+import { inkFor, onWhite, textOnFill } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, radius } from '../../../ui/tokens';
@@ -131,7 +132,7 @@ export function MessageBubble({
   const bubbleColors = note
     ? { backgroundColor: `${c.semantic.warning}1F`, borderColor: `${c.semantic.warning}66`, borderWidth: StyleSheet.hairlineWidth }
     : outbound
-      ? { backgroundColor: brand.coral }
+      ? { backgroundColor: onWhite(brand.coral) }
       : { backgroundColor: c.bg.surface };
   const textColor = note ? c.text.primary : outbound ? brand.onCoral : c.text.primary;
 
@@ -140,7 +141,7 @@ export function MessageBubble({
       {note
         ? highlightMentions(m.body, orgUserNames).map((r, i) =>
             r.mention ? (
-              <Text key={i} semibold style={{ color: brand.coral }}>
+              <Text key={i} semibold style={{ color: textOnFill(brand.coral, `${c.semantic.warning}1F`, c) }}>
                 {isolateBidi(r.text)}
               </Text>
             ) : (
@@ -177,7 +178,7 @@ export function MessageBubble({
         </View>
       ) : null}
       {note ? (
-        <Text size="xs" semibold style={{ color: c.semantic.warning, marginBottom: 2 }}>
+        <Text size="xs" semibold style={{ color: inkFor(c).warning, marginBottom: 2 }}>
           Internal note
         </Text>
       ) : null}

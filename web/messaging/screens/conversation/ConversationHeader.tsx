@@ -4,6 +4,7 @@ import React from 'react';
 import { Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { formatPhone } from '../../../ui/format';
+import { iconOn, textOnFill } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, radius, spacing, typography } from '../../../ui/tokens';
@@ -50,7 +51,7 @@ export function ConversationHeader(p: ConversationHeaderProps) {
         style={styles.centre}
       >
         <View style={[styles.avatar, { backgroundColor: brand.coralTint20 }]}>
-          <Text size="xs" semibold style={{ color: brand.coral }}>
+          <Text size="xs" semibold style={{ color: textOnFill(brand.coral, brand.coralTint20, c) }}>
             {p.initials}
           </Text>
         </View>
@@ -65,13 +66,13 @@ export function ConversationHeader(p: ConversationHeaderProps) {
           ) : null}
         </View>
       </Pressable>
-      {icon('Call contact', <Phone size={20} color={brand.coral} />, p.onCall)}
+      {icon('Call contact', <Phone size={20} color={iconOn(brand.coral, c.bg.page)} />, p.onCall)}
       {icon('Contact info', <Info size={20} color={c.text.body} />, p.onContact)}
       {icon(p.searchOpen ? 'Close search' : 'Search messages', <Search size={20} color={c.text.body} />, p.onToggleSearch, {
         'aria-expanded': p.searchOpen,
         accessibilityState: { expanded: p.searchOpen },
       })}
-      {icon('Star conversation', <Star size={20} color={brand.oatmeal} fill={p.starred ? brand.oatmeal : 'transparent'} />, p.onStar, {
+      {icon('Star conversation', <Star size={20} color={iconOn(brand.oatmeal, c.bg.page)} fill={p.starred ? iconOn(brand.oatmeal, c.bg.page) : 'transparent'} />, p.onStar, {
         'aria-pressed': p.starred,
         accessibilityState: { selected: p.starred },
       })}

@@ -7,6 +7,7 @@ import React, { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffe
 import {
   ActivityIndicator,
   Animated,
+  Platform,
   Pressable,
   ScrollView,
   StyleSheet,
@@ -16,6 +17,8 @@ import {
   type NativeSyntheticEvent,
 } from 'react-native';
 
+import { legible } from '../../../ui/contrast';
+import { onWhite } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, spacing } from '../../../ui/tokens';
@@ -264,12 +267,14 @@ export function MessageList(p: MessageListProps) {
             accessibilityRole="button"
             accessibilityLabel={p.unreadCount > 0 ? `Scroll to newest message, ${p.unreadCount} unread` : 'Scroll to newest message'}
             onPress={() => toNewest(true)}
-            style={[styles.newestButton, { backgroundColor: brand.coral }]}
+            // faded out, it takes no Tab stop either
+            {...(Platform.OS === 'web' && !showNewest ? ({ tabIndex: -1 } as object) : null)}
+            style={[styles.newestButton, { backgroundColor: onWhite(brand.coral) }]}
           >
             <Text style={{ color: '#fff', fontSize: 18 }}>↓</Text>
             {p.unreadCount > 0 ? (
               <View style={styles.newestBadge}>
-                <Text size={10} bold style={{ color: brand.coral }}>
+                <Text size={10} bold style={{ color: legible(brand.coral, '#FFFFFF') }}>
                   {unreadBadgeText(p.unreadCount)}
                 </Text>
               </View>

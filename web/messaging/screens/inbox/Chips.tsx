@@ -3,6 +3,7 @@ import React from 'react';
 import { Pressable, ScrollView, StyleSheet } from 'react-native';
 
 import { formatPhone } from '../../../ui/format';
+import { onWhite } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, radius, spacing } from '../../../ui/tokens';
@@ -18,7 +19,7 @@ function Chip({ label, a11y, selected, onPress }: { label: string; a11y: string;
       accessibilityState={{ selected }}
       aria-pressed={selected}
       onPress={onPress}
-      style={[styles.chip, { backgroundColor: selected ? brand.coral : c.bg.elevated }]}
+      style={[styles.chip, { backgroundColor: selected ? onWhite(brand.coral) : c.bg.elevated }]}
     >
       <Text size="sm" medium style={{ color: selected ? '#fff' : c.text.body }}>
         {label}

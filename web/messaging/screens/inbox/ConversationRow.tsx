@@ -20,6 +20,7 @@ import { Platform, Pressable, StyleSheet, View } from 'react-native';
 import { buildSmsSenderDisplay } from '../../../telephony';
 import { formatPhone, relativeTime, relativeTimeShort } from '../../../ui/format';
 import { useHaptic } from '../../../ui/hooks';
+import { onWhite, textOnFill } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, product, spacing, typography } from '../../../ui/tokens';
@@ -144,6 +145,9 @@ export const ConversationRow = memo(function ConversationRow({
         key={key}
         accessibilityRole="button"
         accessibilityLabel={a11y}
+        // hidden behind the row until it is swiped; the keyboard reaches the same actions through the
+        // row's own actions (context menu), so Tab does not stop on what cannot be seen
+        {...(Platform.OS === 'web' ? ({ tabIndex: -1 } as object) : null)}
         onPress={() => {
           haptic.ui();
           close();
@@ -163,7 +167,7 @@ export const ConversationRow = memo(function ConversationRow({
     <>
       {swipeButton('archive', archiveLabel(archived), `${archiveLabel(archived)} conversation`, colors.bg.elevated, colors.text.primary, archived ? ArchiveRestore : Archive, close, onArchive)}
       {swipeButton('mute', isMuted ? 'Unmute' : 'Mute', isMuted ? 'Unmute conversation' : 'Mute conversation', brand.oatmeal, brand.nearBlack, isMuted ? Bell : BellOff, close, onMute)}
-      {swipeButton('delete', 'Delete', 'Delete conversation', colors.semantic.error, '#fff', Trash2, close, onDelete)}
+      {swipeButton('delete', 'Delete', 'Delete conversation', onWhite(colors.semantic.error), '#fff', Trash2, close, onDelete)}
     </>
   );
 
@@ -201,7 +205,7 @@ export const ConversationRow = memo(function ConversationRow({
     >
       <View style={[styles.avatar, { backgroundColor: `${product.plorn}26` }]}>
         {initials ? (
-          <Text semibold style={{ color: product.plorn, fontSize: 15 }}>
+          <Text semibold style={{ color: textOnFill(product.plorn, `${product.plorn}26`, colors), fontSize: 15 }}>
             {initials}
           </Text>
         ) : (
@@ -261,7 +265,7 @@ export const ConversationRow = memo(function ConversationRow({
             </Text>
           ) : null}
           {unread ? (
-            <View testID="row-unread-badge" style={[styles.unread, { backgroundColor: product.plorn }]}>
+            <View testID="row-unread-badge" style={[styles.unread, { backgroundColor: onWhite(product.plorn) }]}>
               <Text size="xs" bold style={{ color: '#fff' }}>
                 {unreadBadgeText(c.unreadCount)}
               </Text>

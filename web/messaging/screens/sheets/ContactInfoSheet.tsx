@@ -15,6 +15,7 @@ import {
 import { infoAlert } from '../../../ui/alerts';
 import { copyToClipboard } from '../../../ui/clipboard';
 import { formatPhone } from '../../../ui/format';
+import { iconOn, inkFor, textOnFill } from '../../../ui/ink';
 import { Badge, BottomSheet, Divider } from '../../../ui/kit';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
@@ -78,7 +79,7 @@ export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false,
     <BottomSheet visible={visible} onClose={onClose} closeLabel="Close contact details" testID="contact-sheet">
       <View style={{ alignItems: 'center', gap: 6 }}>
         <View style={[styles.avatar, { backgroundColor: brand.coralTint20 }]}>
-          <Text semibold style={{ color: brand.coral, fontSize: 22 }}>
+          <Text semibold style={{ color: textOnFill(brand.coral, brand.coralTint20, c), fontSize: 22 }}>
             {initials}
           </Text>
         </View>
@@ -93,7 +94,7 @@ export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false,
         </View>
       </View>
       <View style={styles.squares}>
-        {square('Call', `Call ${name}`, <Phone size={20} color={brand.coral} />, () => void call())}
+        {square('Call', `Call ${name}`, <Phone size={20} color={iconOn(brand.coral, c.bg.surface)} />, () => void call())}
         {square('SMS', 'SMS', <MessageSquare size={20} color={c.text.body} />, onClose, { accessibilityHint: 'Returns to the conversation' })}
         {square('Copy', 'Copy phone number', <Copy size={20} color={c.text.body} />, () => {
           void copyToClipboard(number).then((copied) =>
@@ -133,8 +134,8 @@ export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false,
           onPress={onToggleBlock}
           style={[styles.wide, { borderColor: c.border.default, flexDirection: 'row', gap: 6 }]}
         >
-          <Ban size={16} color={isBlocked ? c.text.body : c.semantic.error} />
-          <Text medium style={{ color: isBlocked ? c.text.body : c.semantic.error }}>
+          <Ban size={16} color={isBlocked ? c.text.body : inkFor(c).error} />
+          <Text medium style={{ color: isBlocked ? c.text.body : inkFor(c).error }}>
             {isBlocked ? 'Unblock Sender' : 'Block Sender'}
           </Text>
         </Pressable>

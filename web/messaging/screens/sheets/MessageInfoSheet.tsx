@@ -4,6 +4,7 @@ import React from 'react';
 import { ActivityIndicator, Dimensions, ScrollView, StyleSheet, View } from 'react-native';
 
 import { BottomSheet, Divider } from '../../../ui/kit';
+import { inkFor } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, spacing, typography } from '../../../ui/tokens';
@@ -65,7 +66,7 @@ export function MessageInfoSheet({ visible, onClose, message, conversationId }: 
                     {at ? at.toLocaleString(undefined, { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' }) : ''}
                   </Text>
                   {e.errorCode ? (
-                    <Text size="xs" style={{ color: c.semantic.error }}>
+                    <Text size="xs" style={{ color: inkFor(c).error }}>
                       {`Error: ${e.errorCode}${e.carrierCode ? ` / ${e.carrierCode}` : ''}`}
                     </Text>
                   ) : null}

@@ -5,9 +5,10 @@ import { ScrollView, StyleSheet, View } from 'react-native';
 
 import { BottomSheet, Button } from '../../../ui/kit';
 import { formatPhone } from '../../../ui/format';
+import { inkFor } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
-import { radius, semantic, spacing } from '../../../ui/tokens';
+import { radius, spacing } from '../../../ui/tokens';
 import { confirmDispatchableLocation, hasLiveConfirmation, preselectedChoice, useDispatchableLocation } from '../../queries/e911';
 import { useMyE911, type E911Address } from '../../queries/myE911';
 import { DispatchableLocationChoices } from '../DispatchableLocationChoices';
@@ -66,7 +67,7 @@ function LineConfirmation({ open }: { open: boolean }) {
         <>
           <DispatchableLocationChoices choices={data.choices} selectedId={choice} onSelect={setChoice} disabled={saving} />
           {error ? (
-            <Text variant="caption" color={semantic.error} accessibilityRole="alert" accessibilityLiveRegion="polite" aria-live="polite">
+            <Text variant="caption" color={inkFor(c).error} accessibilityRole="alert" accessibilityLiveRegion="polite" aria-live="polite">
               {error}
             </Text>
           ) : null}
@@ -88,11 +89,11 @@ function AddressCard({ entry }: { entry: E911Address }) {
       <Text variant="helper">{`${a.street1 ?? ''}${a.street2 ? `, ${a.street2}` : ''}`}</Text>
       <Text variant="helper">{`${a.city ?? ''}, ${a.state ?? ''} ${a.zip ?? ''}`}</Text>
       {entry.validatedAt ? (
-        <Text variant="caption" color={semantic.success}>
+        <Text variant="caption" color={inkFor(c).success}>
           Validated
         </Text>
       ) : (
-        <Text variant="caption" color={semantic.warning}>
+        <Text variant="caption" color={inkFor(c).warning}>
           Pending validation
         </Text>
       )}

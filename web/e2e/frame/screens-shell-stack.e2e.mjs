@@ -1,0 +1,248 @@
+// Every screen of the real shell, for a user who signs in on a brand-new installation and works with
+// the keyboard, in each appearance (System, Light, Dark, OLED): each text is legible against what it
+// is drawn on (4.5:1, 3:1 for large text and for the icon of an icon-only control), Tab only lands on
+// what is shown and never scrolls a screen kept beneath, sheets close with Escape, and no text or
+// control is cut or drawn over another at the narrowest window (380 × 640), 480 and 1300 wide (each
+// appearance goes through every screen at one of those sizes). Users without a product meet their
+// notices whole.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { rawInvite } from '../lib/rawSip.mjs';
+import { auditScreen, walkTab } from '../lib/screenAudit.mjs';
+import { quitShellForgettingKeychain, runSecondInstance, shellSkipReason, startShell, waitFor } from '../lib/shell.mjs';
+import { waitRegistered } from '../calls/support.mjs';
+import { clickText, signInWithEmail, signOutFromMore, waitForText, waitSignedIn } from '../session/support.mjs';
+import { freshStack } from '../settings/support.mjs';
+import { ROUTES, closeSheetWithEscape, goTo, installRouter, openRoute, preferDarkSystem, setAppearance, settled } from './screens.mjs';
+
+const skip = shellSkipReason();
+let shell;
+let page;
+
+const pcmu = 'v=0\r\no=raw 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 4000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n';
+
+const describeProblems = (list) =>
+  list
+    .map((p) => `${p.screen}: ${p.what}`)
+    .join('\n');
+
+/** Contrast, layout and (unless told not to) Tab problems of the screen shown, each with the screen's name. */
+async function check(screen, { tab = true, contrast = true } = {}) {
+  const out = [];
+  const audit = await auditScreen(page);
+  if (contrast) for (const c of audit.contrast) out.push({ screen, what: `"${c.text}" ${c.fg} on ${c.bg} is ${c.ratio}:1, needs ${c.need}:1 (${c.where})` });
+  for (const l of audit.layout) out.push({ screen, what: `${l.kind}: "${l.text}" (${l.where})` });
+  // a switch that is on shows a white thumb on the coral track, in every appearance
+  const thumbs = await page.evaluate(() =>
+    [...document.querySelectorAll('input[role="switch"]:checked')]
+      .filter((input) => !input.closest('[inert]') && input.getClientRects().length > 0)
+      .map((input) => ({ label: input.getAttribute('aria-label'), thumb: getComputedStyle(input.previousElementSibling).backgroundColor }))
+      .filter((t) => t.thumb !== 'rgb(255, 255, 255)'),
+  );
+  for (const t of thumbs) out.push({ screen, what: `the switch "${t.label}" is on with a ${t.thumb} thumb, not white` });
+  if (tab) {
+    const walk = await walkTab(page, { max: 40 });
+    for (const p of walk.problems) out.push({ screen, what: `Tab on "${p.label}" (${p.testId ?? '-'}): ${p.problems.join(', ')}` });
+  }
+  return out;
+}
+
+/** The calls tab's top-tab bar: where it is, and whether the dialpad's own display shows beneath it. */
+const callsFrame = () =>
+  page.evaluate(() => {
+    const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.includes('Dialpad') && !t.closest('[inert]'));
+    const r = tab?.getBoundingClientRect();
+    const hit = r && document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    const display = document.querySelector('[data-testid="dialpad-display"]');
+    const d = display?.getBoundingClientRect();
+    const shows = d && document.elementFromPoint(d.left + d.width / 2, d.top + d.height / 2);
+    return {
+      barTop: r ? Math.round(r.top) : null,
+      barShown: !!(hit && tab.contains(hit)),
+      display: display?.textContent ?? null,
+      displayShown: !!(shows && (display.contains(shows) || shows.contains(display))),
+    };
+  });
+
+/** The page at a window size (the web view's metrics, as the window's resize gives them), or back to the window's own with null. */
+async function resize(width, height) {
+  const cdp = await page.createCDPSession();
+  try {
+    if (width === null) await cdp.send('Emulation.clearDeviceMetricsOverride');
+    else await cdp.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 0, mobile: false });
+  } finally {
+    await cdp.detach();
+  }
+  if (width !== null) await page.waitForFunction((w) => innerWidth === w, {}, width);
+  await settled(page);
+}
+
+describe('every screen in the shell, by keyboard, in every appearance', { skip: skip ?? false }, () => {
+  before(async () => {
+    await freshStack();
+    shell = await startShell();
+    page = shell.page;
+    await preferDarkSystem(page);
+    await waitForText(page, 'Get started', 30000);
+    await signInWithEmail(page, 'bob@acme.test');
+    await waitSignedIn(page, 30000);
+    await page.waitForSelector('[aria-label="Skip onboarding"]', { visible: true, timeout: 20000 });
+    await installRouter(page);
+    await waitRegistered(1002);
+  });
+
+  after(() => quitShellForgettingKeychain(shell));
+
+  it('first run: onboarding takes the keyboard, then Home does', async () => {
+    const problems = await check('Onboarding (first run)');
+    await clickText(page, 'Skip');
+    await page.waitForFunction(() => !document.querySelector('[aria-label="Skip onboarding"]'), { timeout: 15000 });
+    assert.deepEqual(problems, [], describeProblems(problems));
+  });
+
+  it('Tab walks the Calls tab without ever scrolling its top tabs away; tab changes, "Open calls" and a tel: link show the dialpad whole', async () => {
+    await page.click('[data-testid="tab-calls"]');
+    await page.waitForSelector('[data-testid="dialpad-display"]', { visible: true });
+    await settled(page);
+    const before = await callsFrame();
+    assert.equal(before.barShown, true);
+    const walk = await walkTab(page, { max: 45 });
+    assert.deepEqual(walk.problems, [], JSON.stringify(walk.problems, null, 1));
+    assert.ok(walk.stops.includes('Call') || walk.stops.some((s) => /Redial|Call/.test(s)), walk.stops.join(' | '));
+    assert.deepEqual(await callsFrame(), before, 'the top tabs stay where they were');
+
+    await page.click('[data-testid="tab-messages"]');
+    await page.click('[data-testid="tab-calls"]');
+    await settled(page);
+    assert.deepEqual(await callsFrame(), before);
+    await page.click('[data-testid="tab-index"]');
+    await page.click('[aria-label="Open calls"]');
+    await page.waitForSelector('[data-testid="dialpad-display"]', { visible: true });
+    await settled(page);
+    assert.deepEqual(await callsFrame(), before);
+
+    const second = await runSecondInstance(shell, ['tel:+15125550199']);
+    assert.equal(second.code, 0, second.output);
+    await waitFor(async () => (await callsFrame()).display === '+15125550199', { what: 'the prefilled number' });
+    const shown = await callsFrame();
+    assert.equal(shown.displayShown, true, 'the prefilled number is on screen');
+    assert.equal(shown.barTop, before.barTop);
+    await page.keyboard.press('Escape');
+  });
+
+  it('a Tab-focused dialpad key types itself on Enter and Space and places no call; Enter on the page places it', async () => {
+    await goTo(page, '/calls/dialpad');
+    await page.waitForSelector('[data-testid="dialpad-key-1"]', { visible: true });
+    await page.keyboard.press('Escape');
+    await page.focus('[data-testid="dialpad-key-1"]');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Space');
+    const display = () => page.$eval('[data-testid="dialpad-display"]', (el) => el.textContent);
+    await waitFor(async () => (await display()) === '34', { what: 'the focused keys to type 3 and 4', timeout: 5000 }).catch(async () => {
+      assert.fail(`the display reads "${await display()}" after Enter on 3 and Space on 4`);
+    });
+    assert.equal(await page.$('[data-testid="in-call-state"]'), null, 'no call was placed');
+    await page.keyboard.press('Escape');
+  });
+
+  it('a contact starred from the keyboard shows on the dialpad as a chip of its own height', async () => {
+    await openRoute(page, ROUTES.find((r) => r.name === 'Calls › Contacts'));
+    await page.focus('[data-testid="contact-star-1001"]');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[aria-label="Remove Alice Archer from favorites"]', { timeout: 10000 });
+    await openRoute(page, ROUTES.find((r) => r.name === 'Calls › Dialpad'));
+    const chip = await page.waitForSelector('[data-testid="favorite-chip-1001"]:not([inert] *)', { visible: true, timeout: 10000 });
+    const box = await chip.boundingBox();
+    await chip.dispose();
+    // a 24-point avatar, small padding above and below and the border: about 42, not stretched
+    assert.ok(box.height >= 38 && box.height <= 48, `the chip is ${box.height} high`);
+  });
+
+  // Each appearance at one of the window sizes: every size meets every screen, every appearance too.
+  for (const [appearance, width, height] of [
+    ['System', null, null],
+    ['Light', 380, 640],
+    ['Dark', 1300, 880],
+    ['OLED', null, null],
+  ]) {
+    const size = width === null ? '480 wide' : `${width} × ${height}`;
+    it(`${appearance}, ${size}: every screen is legible, whole, Tab lands only on what is shown, and sheets close with Escape`, async () => {
+      await setAppearance(page, appearance);
+      await resize(width, height);
+      // the bars show which palette is on: System follows the system's dark appearance
+      const bar = await page.evaluate(() => {
+        for (let e = document.querySelector('[data-testid="tab-index"]'); e; e = e.parentElement) {
+          const bg = getComputedStyle(e).backgroundColor;
+          if (bg !== 'rgba(0, 0, 0, 0)') return bg;
+        }
+        return null;
+      });
+      assert.equal(bar, { System: 'rgb(26, 30, 38)', Dark: 'rgb(26, 30, 38)', Light: 'rgb(255, 255, 255)', OLED: 'rgb(0, 0, 0)' }[appearance]);
+      const problems = [];
+      for (const route of ROUTES) {
+        await openRoute(page, route);
+        problems.push(...(await check(`${appearance} ${size} ${route.name}`)));
+        if (route.sheet && !(await closeSheetWithEscape(page, route))) problems.push({ screen: `${appearance} ${route.name}`, what: 'Escape left the sheet open' });
+      }
+      // an incoming call rings: the call screen comes up over the tabs
+      await goTo(page, '/');
+      await rawInvite({
+        from: '1100',
+        password: 'sip-1100-dev',
+        to: '1002',
+        sdp: pcmu,
+        cancelAfterMs: 0,
+        timeout: 30000,
+        onRinging: async () => {
+          await page.waitForSelector('[aria-label="Answer call"]', { visible: true, timeout: 15000 });
+          await settled(page);
+          problems.push(...(await check(`${appearance} Incoming call`)));
+          // away from the call screen, the call's banner rides over the tabs
+          await goTo(page, '/more');
+          await page.waitForSelector('[data-testid="active-call-banner"]', { visible: true, timeout: 15000 });
+          await settled(page);
+          problems.push(...(await check(`${appearance} Call banner over More`, { tab: false })));
+        },
+      });
+      await page.waitForFunction(() => !document.querySelector('[aria-label="Answer call"]'), { timeout: 20000 });
+      await resize(null);
+      assert.deepEqual(problems, [], describeProblems(problems));
+    });
+  }
+
+  it('without a product: the notices of the Calls and Messages tabs stand whole under their headers at every width', async () => {
+    const problems = [];
+    for (const [email, tab, title] of [
+      ['carol@acme.test', 'tab-calls', 'Vorn Required'],
+      ['dave@acme.test', 'tab-messages', 'Messaging Required'],
+    ]) {
+      await goTo(page, '/more');
+      await signOutFromMore(page);
+      await signInWithEmail(page, email);
+      await waitSignedIn(page, 30000);
+      // onboarding was seen on this installation already
+      await installRouter(page);
+      try {
+        for (const [appearance, width, height] of [
+          ['Light', 380, 640],
+          ['OLED', null, null],
+          ['Dark', 1300, 880],
+        ]) {
+          await setAppearance(page, appearance);
+          await resize(width, height);
+          await page.$eval(`[data-testid="${tab}"]`, (el) => el.click());
+          await waitForText(page, title);
+          await settled(page);
+          problems.push(...(await check(`${email} ${appearance} ${width ?? 480} wide: ${title}`)));
+        }
+      } finally {
+        await resize(null);
+      }
+    }
+    assert.deepEqual(problems, [], describeProblems(problems));
+  });
+});
