@@ -267,16 +267,25 @@ function lastTexts(targets, n, tag) {
   return out;
 }
 
-/** In the page: the inbox rows from its top, scrolling down until `want` rows were seen (or its end). */
+/**
+ * In the page: the inbox rows from its top, scrolling down until `want` rows were seen, or the end
+ * stayed the end for 3 s (the next pages load there).
+ */
 function inboxRowsFromTop(want) {
   return new Promise((resolve) => {
     const el = document.querySelector('[data-testid="conversation-list"]');
     if (!el) return resolve([]);
     const seen = new Map();
+    let atEndSince = null;
+    let height = 0;
     el.scrollTop = 0;
     const step = () => {
       for (const r of el.querySelectorAll('[data-testid^="conversation-row-"]')) seen.set(r.getAttribute('data-testid').slice(17), r.getAttribute('aria-label') ?? '');
-      if (seen.size >= want || el.scrollTop + el.clientHeight >= el.scrollHeight - 1) {
+      const atEnd = el.scrollTop + el.clientHeight >= el.scrollHeight - 1;
+      if (!atEnd || el.scrollHeight !== height) atEndSince = null;
+      else atEndSince ??= performance.now();
+      height = el.scrollHeight;
+      if (seen.size >= want || (atEndSince !== null && performance.now() - atEndSince > 3000)) {
         el.scrollTop = 0;
         return resolve([...seen.entries()]);
       }
@@ -287,12 +296,17 @@ function inboxRowsFromTop(want) {
   });
 }
 
-/** In the page: the texts of the open thread's bubbles, scrolling up from the newest until `want` were seen. */
+/**
+ * In the page: the texts of the open thread's bubbles, scrolling up from the newest until `want`
+ * were seen, or the top stayed the top for 3 s (older pages that the texts pushed back load there).
+ */
 function threadTextsFromNewest(want, tag) {
   return new Promise((resolve) => {
     const el = document.querySelector('[data-testid="message-list"]');
     if (!el) return resolve([]);
     const seen = new Set();
+    let atTopSince = null;
+    let height = 0;
     el.scrollTop = 0;
     const step = () => {
       for (const b of el.querySelectorAll('[data-testid^="msg-"]')) {
@@ -300,7 +314,11 @@ function threadTextsFromNewest(want, tag) {
         if (m) seen.add(m[0]);
       }
       const top = el.scrollHeight - el.clientHeight;
-      if (seen.size >= want || -el.scrollTop >= top - 1) {
+      const atTop = -el.scrollTop >= top - 1;
+      if (!atTop || el.scrollHeight !== height) atTopSince = null;
+      else atTopSince ??= performance.now();
+      height = el.scrollHeight;
+      if (seen.size >= want || (atTopSince !== null && performance.now() - atTopSince > 3000)) {
         el.scrollTop = 0;
         return resolve([...seen]);
       }
