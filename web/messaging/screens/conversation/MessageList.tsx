@@ -27,7 +27,7 @@ import type { MessageListItem } from '../../dates';
 import { unreadBadgeText } from '../../inboxRules';
 import type { SmsMessage } from '../../types';
 import { MessageBubble } from '../bubbles/MessageBubble';
-import { afterScroll, readScroll, STICK_PX, type ThreadReading } from './threadScroll';
+import { afterScroll, readScroll, STICK_PX, TOP_ZONE, type ThreadReading } from './threadScroll';
 import { useThreadWindow, type ObserveRow } from './useThreadWindow';
 
 export interface MessageListHandle {
@@ -205,6 +205,26 @@ export function MessageList(p: MessageListProps) {
     if (next.askOlder) p.loadOlder();
     else if (now.fromBottom < STICK_PX && now.viewport > 0) p.onNearNewest?.();
   };
+
+  // a paging fetch that ended without its page (a refresh superseded it) while the reader still
+  // waits at the top: asked for again, as no further scroll will come from there
+  const wasLoadingOlder = useRef(p.loadingOlder);
+  const { loadingOlder, hasOlder, loadOlder, managed } = p;
+  useEffect(() => {
+    const ended = wasLoadingOlder.current && !loadingOlder;
+    wasLoadingOlder.current = loadingOlder;
+    const n = scrollableOf(scroller);
+    if (!ended || !managed || !hasOlder || !n || n.clientHeight <= 0) return;
+    const now = readScroll({ offset: n.scrollTop, contentHeight: n.scrollHeight, viewport: n.clientHeight });
+    if (now.fromTop <= TOP_ZONE * now.viewport) loadOlder();
+  }, [loadingOlder, hasOlder, loadOlder, managed]);
+
+  // a reader at the newest message when a fetch lands (the older pages could not go while it ran)
+  const { onNearNewest } = p;
+  useEffect(() => {
+    const r = reading.current;
+    if (r && r.fromBottom < STICK_PX && r.viewport > 0) onNearNewest?.();
+  }, [p.items, onNearNewest]);
 
   const onLayout = (e: LayoutChangeEvent) => {
     const n = scrollableOf(scroller);
