@@ -128,11 +128,13 @@ const list = <T>(v: unknown, f: (r: Record<string, unknown>) => T): T[] =>
 
 const post = (path: string, body?: unknown) => request(path, { method: 'POST', ...(body === undefined ? {} : { body }) });
 
+// Reads take the query's abort signal, so a superseded fetch stops instead of running on.
 export const messagingApi = {
-  getPhoneAccess: () => data<PhoneAccess>(request('/v2/portal/account/me/phone-access')),
-  getConversations: (o: ConversationListOptions = {}) => data<Conversation[]>(request(conversationListPath(o))),
-  getConversationMessages: (id: string, o: MessagePageOptions = {}) =>
-    data<ConversationPage>(request(conversationPagePath(id, o))),
+  getPhoneAccess: (signal?: AbortSignal) => data<PhoneAccess>(request('/v2/portal/account/me/phone-access', { signal })),
+  getConversations: (o: ConversationListOptions = {}, signal?: AbortSignal) =>
+    data<Conversation[]>(request(conversationListPath(o), { signal })),
+  getConversationMessages: (id: string, o: MessagePageOptions = {}, signal?: AbortSignal) =>
+    data<ConversationPage>(request(conversationPagePath(id, o), { signal })),
   async sendMessage(id: string, input: SendMessageInput, idempotencyKey?: string): Promise<void> {
     await request(`${conv(id)}/send`, {
       method: 'POST',
@@ -152,13 +154,13 @@ export const messagingApi = {
   setConversationMuted: (id: string, muted: boolean) => post(`${conv(id)}/${muted ? 'mute' : 'unmute'}`).then(() => undefined),
   setContactBlocked: (contactId: string, blocked: boolean) =>
     post(`/v2/portal/contacts/${seg(contactId)}/${blocked ? 'block' : 'unblock'}`).then(() => undefined),
-  getOrgUsers: async () => list(await data<unknown>(request(`${M}/users`)), normalizeOrgUser),
+  getOrgUsers: async (signal?: AbortSignal) => list(await data<unknown>(request(`${M}/users`, { signal })), normalizeOrgUser),
   assignConversation: (id: string, userId: string | null) => post(`${conv(id)}/assign`, { userId }).then(() => undefined),
   claimConversation: (id: string) => post(`${conv(id)}/claim`).then(() => undefined),
   setConversationTags: (id: string, tags: string[]) => post(`${conv(id)}/tags`, { tags }).then(() => undefined),
-  getTemplates: async () => list(await data<unknown>(request('/v2/portal/templates')), normalizeTemplate),
-  searchContacts: async (q: string) =>
-    list(await data<unknown>(request(`${M}/contacts/search?${new URLSearchParams({ q })}`)), normalizeContact),
-  getMessageEvents: async (id: string, mid: string) =>
-    (await data<DeliveryEvent[]>(request(`${conv(id)}/messages/${seg(mid)}/events`))) ?? [],
+  getTemplates: async (signal?: AbortSignal) => list(await data<unknown>(request('/v2/portal/templates', { signal })), normalizeTemplate),
+  searchContacts: async (q: string, signal?: AbortSignal) =>
+    list(await data<unknown>(request(`${M}/contacts/search?${new URLSearchParams({ q })}`, { signal })), normalizeContact),
+  getMessageEvents: async (id: string, mid: string, signal?: AbortSignal) =>
+    (await data<DeliveryEvent[]>(request(`${conv(id)}/messages/${seg(mid)}/events`, { signal }))) ?? [],
 };

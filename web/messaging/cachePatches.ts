@@ -156,3 +156,16 @@ export function flipThreadStar(data: ThreadData | undefined): ThreadData | undef
   const pages = [{ ...first, conversation: { ...first.conversation, isStarred: !first.conversation.isStarred } }, ...data.pages.slice(1)];
   return { ...data, pages };
 }
+
+/**
+ * The thread cut back to its newest page, for a reader who came back to the newest message: the
+ * older pages load again when paged back to. Messages the client added on its way (optimistic or
+ * failed sends, which live on the last page) move onto the kept page.
+ */
+export function keepNewestPage(data: ThreadData | undefined, isClientOnly: (m: SmsMessage) => boolean): ThreadData | undefined {
+  if (!hasPages(data) || data.pages.length <= 1) return data;
+  const carried = data.pages.slice(1).flatMap((p) => (Array.isArray(p?.messages) ? p.messages.filter(isClientOnly) : []));
+  const first = data.pages[0];
+  const pages = [carried.length ? { ...first, messages: [...(first.messages ?? []), ...carried] } : first];
+  return { pages, pageParams: data.pageParams.slice(0, 1) };
+}

@@ -44,11 +44,10 @@ const timeOf = (c: Conversation) => {
 
 /** Pinned first, then newest first; ties keep the service's order (the sort is stable). */
 export function sortInboxRows(rows: Conversation[], pinned: Set<string>): Conversation[] {
-  return [...rows].sort((a, b) => {
-    const pa = pinned.has(a.id) ? 0 : 1;
-    const pb = pinned.has(b.id) ? 0 : 1;
-    return pa - pb || timeOf(b) - timeOf(a);
-  });
+  // each row's key once, not once per comparison: a big inbox holds thousands of loaded rows
+  const keyed = rows.map((row, i) => ({ row, i, pinned: pinned.has(row.id) ? 0 : 1, t: timeOf(row) }));
+  keyed.sort((a, b) => a.pinned - b.pinned || b.t - a.t || a.i - b.i);
+  return keyed.map((k) => k.row);
 }
 
 export function blockTargetContactId(c: Conversation): string | null {

@@ -1,10 +1,9 @@
-// The service's messaging events turned into cache updates.
+// The service's messaging events turned into cache updates, gathered per short window (liveRefresh):
+// every event is counted and every one's effect is kept, but a burst refreshes each list and thread once.
 import type { QueryClient } from '@tanstack/react-query';
 
-import { messagingApi } from './api';
-import { patchMessageStatus, type ThreadData } from './cachePatches';
 import { recordSocketEvent } from './frame';
-import { smsKeys } from './queries/keys';
+import { liveRefreshOf } from './liveRefresh';
 
 export interface MessageInboundPayload {
   conversationId?: string;
@@ -35,44 +34,32 @@ export function matchesOpenConversation(open: OpenConversation, p: MessageInboun
 
 export function handleInbound(qc: QueryClient, open: OpenConversation, p: MessageInboundPayload | undefined): void {
   recordSocketEvent('message:inbound');
-  void qc.invalidateQueries({ queryKey: smsKeys.lists });
+  const live = liveRefreshOf(qc);
+  live.lists();
   if (!matchesOpenConversation(open, p)) {
     // a thread kept from an earlier visit is out of date now: opened again, it loads anew instead
     // of showing the conversation without the text its inbox row already shows (nothing is fetched
     // for a thread not on screen)
-    if (p?.conversationId) void qc.invalidateQueries({ queryKey: smsKeys.thread(p.conversationId) });
+    if (p?.conversationId) live.thread(p.conversationId);
     return;
   }
   const c = open.conversationId!;
-  void qc.invalidateQueries({ queryKey: smsKeys.thread(c) });
-  if (open.focused) {
-    messagingApi
-      .markAsRead(c)
-      .then(() => qc.invalidateQueries({ queryKey: smsKeys.lists }))
-      .catch(() => undefined);
-  }
+  live.thread(c);
+  if (open.focused) live.markRead(c);
 }
 
 export function handleSent(qc: QueryClient): void {
   recordSocketEvent('message:sent');
-  void qc.invalidateQueries({ queryKey: smsKeys.lists });
-  void qc.invalidateQueries({ queryKey: smsKeys.threads });
+  const live = liveRefreshOf(qc);
+  live.lists();
+  live.threads();
 }
 
 export function handleStatus(qc: QueryClient, open: OpenConversation, p: MessageStatusPayload | undefined): void {
   recordSocketEvent('message:status');
   const target = matchesOpenConversation(open, p) ? open.conversationId : (p?.conversationId ?? open.conversationId);
   if (!target) return;
-  if (p?.messageId != null && p.status) {
-    const key = smsKeys.thread(target);
-    const data = qc.getQueryData<ThreadData>(key);
-    if (data) {
-      const r = patchMessageStatus(data, String(p.messageId), p.status, p.errorCode ?? undefined);
-      if (r.found) {
-        qc.setQueryData(key, r.data);
-        return;
-      }
-    }
-  }
-  void qc.invalidateQueries({ queryKey: smsKeys.threads });
+  const live = liveRefreshOf(qc);
+  if (p?.messageId != null && p.status) live.status(target, { messageId: String(p.messageId), status: p.status, errorCode: p.errorCode ?? undefined });
+  else live.threads();
 }

@@ -17,6 +17,7 @@ import {
   RefreshUnavailableError,
   registerAuthEvictionHandler,
   request,
+  shouldRetryQuery,
   TransportFailure,
   userFacingErrorMessage,
 } from './request';
@@ -289,5 +290,68 @@ describe('what is reported', () => {
     await settle(request('/v2/portal/vorn/x'));
     expect(report).toHaveBeenCalledTimes(count);
     if (level) expect(report.mock.calls[0][1].level).toBe(level);
+  });
+});
+
+describe("the caller's abort", () => {
+  const warn = () => console.warn as jest.Mock;
+  beforeEach(() => warn().mockClear());
+
+  /** The outcome of `promise` once `ms` of fake time has passed. */
+  async function after<T>(promise: Promise<T>, ms: number) {
+    let out: { value?: T; error?: any } | undefined;
+    promise.then(
+      (value) => (out = { value }),
+      (error) => (out = { error }),
+    );
+    await jest.advanceTimersByTimeAsync(ms);
+    return out;
+  }
+
+  it.each<[string, FakeAnswer[], number]>([
+    ['while the attempt waits for its answer', [{ hang: true }], 0],
+    ['during the wait after a failed connection', [{ networkError: true }], 100],
+    ["during a 503's Retry-After wait", [{ status: 503, body: {}, headers: { 'Retry-After': '4' } }], 100],
+  ])('%s: stops with the abort, tries no further attempt and reports nothing', async (_n, answers, abortAt) => {
+    const queue = [...answers];
+    const net = installFetch(() => queue.shift() ?? { body: { ok: 1 } });
+    const controller = new AbortController();
+    const call = request('/v2/portal/messages/conversations', { signal: controller.signal });
+    expect(await after(call, abortAt)).toBeUndefined();
+    controller.abort();
+    const out = await after(call, 60000);
+    expect(out?.error?.name).toBe('AbortError');
+    expect(out?.error).not.toBeInstanceOf(TransportFailure);
+    expect(net.seen).toHaveLength(1);
+    expect(report).not.toHaveBeenCalled();
+    expect(warn()).not.toHaveBeenCalled();
+  });
+
+  it('sends nothing for a signal that has already fired, and leaves other calls alone', async () => {
+    const net = installFetch(() => ({ body: { ok: 1 } }));
+    const controller = new AbortController();
+    controller.abort();
+    expect((await settle(request('/v2/portal/x', { signal: controller.signal }))).error.name).toBe('AbortError');
+    expect(net.seen).toHaveLength(0);
+    expect((await settle(request('/v2/portal/x', { signal: new AbortController().signal }))).value).toEqual({ ok: 1 });
+  });
+
+  it("a query's superseded refetch is aborted, not retried and not reported, and the next one answers", async () => {
+    const { QueryClient } = jest.requireActual('@tanstack/react-query') as typeof import('@tanstack/react-query');
+    const qc = new QueryClient({ defaultOptions: { queries: { retry: shouldRetryQuery, retryDelay: 0 } } });
+    let n = 0;
+    const net = installFetch(() => (++n === 1 ? { hang: true } : { body: { data: n } }));
+    const query = qc.getQueryCache().build(qc, { queryKey: ['x'], queryFn: ({ signal }) => request('/v2/portal/x', { signal }) });
+    query.setData({ data: 0 });
+    void query.fetch().catch(() => undefined);
+    await jest.advanceTimersByTimeAsync(10);
+    void query.fetch(undefined, { cancelRefetch: true }).catch(() => undefined);
+    await jest.advanceTimersByTimeAsync(60000);
+    expect(net.seen).toHaveLength(2);
+    expect(net.fetchMock.mock.calls[0][1]!.signal!.aborted).toBe(true);
+    expect(qc.getQueryData(['x'])).toEqual({ data: 2 });
+    expect(report).not.toHaveBeenCalled();
+    expect(warn()).not.toHaveBeenCalled();
+    expect(shouldRetryQuery(0, Object.assign(new Error('x'), { name: 'AbortError' }))).toBe(false);
   });
 });

@@ -56,6 +56,8 @@ export interface RequestOptions {
   expectedTransportFailure?: boolean;
   expectedStatuses?: number[];
   expectedStatusesExceptCodes?: string[];
+  /** The caller's abort (a superseded query): the request stops at once, with no retry and no report. */
+  signal?: AbortSignal;
 }
 
 type Body = Record<string, unknown>;
@@ -140,6 +142,7 @@ export function isExpectedApiFailure(status: number, body: unknown): boolean {
 
 export function shouldRetryQuery(failureCount: number, error: unknown): boolean {
   if (error instanceof OrvikApiError && error.statusCode === 401) return false;
+  if (isAbortedRequest(error)) return false;
   return failureCount < 1;
 }
 
@@ -147,6 +150,11 @@ export function userFacingErrorMessage(error: unknown, fallback: string): string
   if (error instanceof TransportFailure) return error.userMessage || TRANSPORT_FAILURE_USER_MESSAGE;
   if (error instanceof Error && error.message) return error.message;
   return fallback;
+}
+
+/** The caller's own abort of a request: not a failure of the service or of the network. */
+export function isAbortedRequest(error: unknown): boolean {
+  return !!error && typeof error === 'object' && (error as { name?: unknown }).name === 'AbortError' && !(error instanceof TransportFailure);
 }
 
 export const isRequestTimeout = (error: unknown): boolean => error instanceof TransportFailure && error.isTimeout;
@@ -205,6 +213,33 @@ function evict(): void {
 }
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+function abortError(signal: AbortSignal): unknown {
+  if (signal.reason !== undefined) return signal.reason;
+  const e = new Error('The request was aborted.');
+  e.name = 'AbortError';
+  return e;
+}
+
+/** Throws the caller's abort once its signal has fired. */
+function throwIfAborted(signal: AbortSignal | undefined): void {
+  if (signal?.aborted) throw abortError(signal);
+}
+
+/** A wait between attempts that the caller's abort cuts short. */
+function pause(ms: number, signal: AbortSignal | undefined): Promise<void> {
+  if (!signal) return sleep(ms);
+  return new Promise<void>((resolve, reject) => {
+    const done = () => {
+      clearTimeout(timer);
+      signal.removeEventListener('abort', done);
+      if (signal.aborted) reject(abortError(signal));
+      else resolve();
+    };
+    const timer = setTimeout(done, ms);
+    signal.addEventListener('abort', done);
+  });
+}
 const pick = (list: number[], i: number) => list[Math.min(i, list.length - 1)];
 
 function retryAfterMs(header: string | null): number | null {
@@ -239,6 +274,8 @@ async function send<T>(path: string, options: RequestOptions, isRepeat: boolean)
   const method = (options.method ?? 'GET').toUpperCase();
   const authenticated = options.authenticated !== false;
   const isAuthPath = path.startsWith(AUTH_PATH_PREFIX);
+  const callerSignal = options.signal;
+  throwIfAborted(callerSignal);
 
   if (authenticated && isSessionEnded() && !isAuthPath) {
     throw new OrvikApiError('Session ended', 401, SESSION_ENDED_CODE, true);
@@ -253,6 +290,7 @@ async function send<T>(path: string, options: RequestOptions, isRepeat: boolean)
   if (authenticated) {
     const token = options.bearerToken ?? (await getToken());
     if (token) headers.Authorization = `Bearer ${token}`;
+    throwIfAborted(callerSignal);
   }
 
   const attemptTimeouts = options.attemptTimeoutsMs?.length ? options.attemptTimeoutsMs : null;
@@ -283,6 +321,8 @@ async function send<T>(path: string, options: RequestOptions, isRepeat: boolean)
       abortedByTimer = true;
       controller.abort();
     }, limit);
+    const onCallerAbort = () => controller.abort();
+    callerSignal?.addEventListener('abort', onCallerAbort);
     const startedAt = Date.now();
     const hasAttemptsLeft = i + 1 < maxAttempts;
 
@@ -297,8 +337,11 @@ async function send<T>(path: string, options: RequestOptions, isRepeat: boolean)
       });
     } catch (cause) {
       clearTimeout(timer);
+      callerSignal?.removeEventListener('abort', onCallerAbort);
+      // the caller no longer wants the answer: no further attempt, nothing to report
+      throwIfAborted(callerSignal);
       if (hasAttemptsLeft) {
-        await sleep(pick(backoff, i));
+        await pause(pick(backoff, i), callerSignal);
         continue;
       }
       throw transportFailure(cause, {
@@ -315,9 +358,13 @@ async function send<T>(path: string, options: RequestOptions, isRepeat: boolean)
     }
     clearTimeout(timer);
 
-    if (response.ok) {
-      if (response.status === 204 || response.status === 205) return undefined as T;
-      return (await response.json()) as T;
+    try {
+      if (response.ok) {
+        if (response.status === 204 || response.status === 205) return undefined as T;
+        return (await response.json()) as T;
+      }
+    } finally {
+      callerSignal?.removeEventListener('abort', onCallerAbort);
     }
 
     const status = response.status;
@@ -325,6 +372,7 @@ async function send<T>(path: string, options: RequestOptions, isRepeat: boolean)
     if (status === 401 && authenticated && !options.bearerToken && !path.endsWith('/auth/refresh')) {
       if (!isRepeat) {
         const outcome = await sharedRefresh();
+        throwIfAborted(callerSignal);
         if ('token' in outcome) return send<T>(path, options, true);
         if (outcome.kind === 'transient') {
           breadcrumb('api', `${method} ${path} → 401 (refresh unreachable, session kept)`, 'info');
@@ -340,7 +388,7 @@ async function send<T>(path: string, options: RequestOptions, isRepeat: boolean)
 
     if (RETRYABLE_STATUSES.includes(status) && hasAttemptsLeft) {
       const wait = retryAfterMs(response.headers.get('Retry-After'));
-      await sleep(wait ?? pick(backoff, i));
+      await pause(wait ?? pick(backoff, i), callerSignal);
       continue;
     }
 

@@ -7,7 +7,7 @@ export { cleanDisplayText, cleanSipDisplayName, unquoteSipDisplayName, MAX_DISPL
 export * from './line/lineReadiness';
 export { OtherTabActiveBanner } from './screens/OtherTabActiveBanner';
 export { FavoriteChip } from './screens/parts/FavoriteChip';
-export { useContactName } from './directory/directory';
+export { useContactLookup, useContactName } from './directory/directory';
 export { promptUseHereIfOtherTab, useSipTabLeader } from './line/tabLeader';
 export {
   INBOUND_RING_BLOCKED_COPY,

@@ -1,6 +1,6 @@
 // The conversation list and the business numbers: queries, and the row actions with their
 // optimistic patches and rollbacks.
-import { useInfiniteQuery, useMutation, useQuery, useQueryClient, type QueryClient, type QueryKey } from '@tanstack/react-query';
+import { useInfiniteQuery, useMutation, useQuery, useQueryClient, type QueryClient, type QueryFunctionContext, type QueryKey } from '@tanstack/react-query';
 
 import { messagingApi } from '../api';
 import {
@@ -17,20 +17,38 @@ import {
 import { CONVERSATION_PAGE_SIZE, nextConversationCursor } from '../cursors';
 import { usePreferences, useSocket } from '../frame';
 import type { Conversation, ConversationCursor, ConversationFilters } from '../types';
+import { fetchPageOf, type PageShape } from './headRefresh';
 import { LIST_POLL_MS, smsKeys } from './keys';
 
 export function usePhoneAccess() {
-  return useQuery({ queryKey: smsKeys.phoneAccess, queryFn: messagingApi.getPhoneAccess, staleTime: 300000 });
+  return useQuery({ queryKey: smsKeys.phoneAccess, queryFn: ({ signal }) => messagingApi.getPhoneAccess(signal), staleTime: 300000 });
+}
+
+const LIST_PAGES: PageShape<Conversation[], Conversation> = {
+  size: CONVERSATION_PAGE_SIZE,
+  rowsOf: (page) => (Array.isArray(page) ? page.filter(Boolean) : []),
+  idOf: (row) => String(row.id),
+  hasNext: (page) => nextConversationCursor(page) !== undefined,
+  build: (rows) => rows,
+};
+
+/** The paged conversation list of `filters`: its key, pages and cursor (the hook adds its polling). */
+export function conversationListQuery(filters: ConversationFilters) {
+  return {
+    queryKey: smsKeys.list(filters),
+    queryFn: (ctx: QueryFunctionContext<QueryKey, ConversationCursor | undefined>) =>
+      fetchPageOf(ctx, LIST_PAGES, (signal) =>
+        messagingApi.getConversations({ ...filters, compositeCursor: ctx.pageParam, limit: CONVERSATION_PAGE_SIZE }, signal),
+      ),
+    initialPageParam: undefined as ConversationCursor | undefined,
+    getNextPageParam: (last: Conversation[]) => nextConversationCursor(last),
+  };
 }
 
 export function useConversations(filters: ConversationFilters = {}) {
   const { isConnected } = useSocket();
   return useInfiniteQuery({
-    queryKey: smsKeys.list(filters),
-    queryFn: ({ pageParam }) =>
-      messagingApi.getConversations({ ...filters, compositeCursor: pageParam, limit: CONVERSATION_PAGE_SIZE }),
-    initialPageParam: undefined as ConversationCursor | undefined,
-    getNextPageParam: (last) => nextConversationCursor(last),
+    ...conversationListQuery(filters),
     refetchInterval: isConnected ? false : LIST_POLL_MS,
     refetchIntervalInBackground: false,
   });

@@ -1,34 +1,69 @@
 // One conversation's pages, its search and delivery events, and the send with its optimistic copy.
-import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useInfiniteQuery, useMutation, useQuery, useQueryClient, type QueryFunctionContext, type QueryKey } from '@tanstack/react-query';
+import { useCallback } from 'react';
 
 import { messagingApi } from '../api';
-import { appendToThread, markSendFailed, type ThreadData } from '../cachePatches';
+import { appendToThread, keepNewestPage, markSendFailed, type ThreadData } from '../cachePatches';
 import { MESSAGE_PAGE_SIZE, olderMessagesCursor } from '../cursors';
 import { isRequestTimeout, useSocket } from '../frame';
 import { IN_PROGRESS_REFETCH_MS, isIdempotencyInProgress } from '../idempotency';
 import { buildOptimisticMessage, isOptimisticId, nextOptimisticTime, optimisticId, type SendMessageVariables } from '../optimistic';
-import type { MessagePageCursor, SendOutcome } from '../types';
+import type { ConversationPage, MessagePageCursor, SendOutcome, SmsMessage } from '../types';
+import { fetchPageOf, type PageShape } from './headRefresh';
 import { THREAD_POLL_MS, smsKeys } from './keys';
+
+const THREAD_PAGES: PageShape<ConversationPage, SmsMessage> = {
+  size: MESSAGE_PAGE_SIZE,
+  rowsOf: (page) => (Array.isArray(page?.messages) ? page.messages.filter(Boolean) : []),
+  idOf: (m) => String(m.id),
+  clientOnly: (m) => isOptimisticId(String(m.id)),
+  hasNext: (page) => olderMessagesCursor(page) !== undefined,
+  build: (messages, head) => ({ ...head, messages }),
+};
+
+/** One conversation's pages, newest first: its key, pages and cursor (the hook adds its polling). */
+export function threadQuery(conversationId: string | null) {
+  return {
+    queryKey: smsKeys.thread(conversationId ?? ''),
+    queryFn: (ctx: QueryFunctionContext<QueryKey, MessagePageCursor | undefined>) =>
+      fetchPageOf(ctx, THREAD_PAGES, (signal) =>
+        messagingApi.getConversationMessages(conversationId!, { before: ctx.pageParam, limit: MESSAGE_PAGE_SIZE }, signal),
+      ),
+    initialPageParam: undefined as MessagePageCursor | undefined,
+    getNextPageParam: (last: ConversationPage) => olderMessagesCursor(last),
+    enabled: !!conversationId,
+  };
+}
 
 export function useConversationMessages(conversationId: string | null, { focused = true }: { focused?: boolean } = {}) {
   const { isConnected } = useSocket();
   return useInfiniteQuery({
-    queryKey: smsKeys.thread(conversationId ?? ''),
-    queryFn: ({ pageParam }) =>
-      messagingApi.getConversationMessages(conversationId!, { before: pageParam, limit: MESSAGE_PAGE_SIZE }),
-    initialPageParam: undefined as MessagePageCursor | undefined,
-    getNextPageParam: (last) => olderMessagesCursor(last),
-    enabled: !!conversationId,
+    ...threadQuery(conversationId),
     refetchInterval: focused && !isConnected ? THREAD_POLL_MS : false,
     refetchIntervalInBackground: false,
   });
+}
+
+/**
+ * Drops a thread's older pages once the reader is back at the newest message, unless a fetch of it
+ * is under way (its answer would land on the cut thread).
+ */
+export function useKeepNewestPage(conversationId: string | null): () => void {
+  const qc = useQueryClient();
+  return useCallback(() => {
+    if (!conversationId) return;
+    const key = smsKeys.thread(conversationId);
+    const state = qc.getQueryState<ThreadData>(key);
+    if (!state || state.fetchStatus !== 'idle' || (state.data?.pages?.length ?? 0) <= 1) return;
+    qc.setQueryData<ThreadData>(key, (d) => keepNewestPage(d, (m) => isOptimisticId(String(m.id))));
+  }, [qc, conversationId]);
 }
 
 export function useConversationSearch(conversationId: string | null, text: string) {
   const q = text.trim();
   return useQuery({
     queryKey: smsKeys.search(conversationId ?? '', q),
-    queryFn: () => messagingApi.getConversationMessages(conversationId!, { q, limit: 100 }),
+    queryFn: ({ signal }) => messagingApi.getConversationMessages(conversationId!, { q, limit: 100 }, signal),
     enabled: !!conversationId && q.length >= 2,
     staleTime: 15000,
   });
@@ -37,7 +72,7 @@ export function useConversationSearch(conversationId: string | null, text: strin
 export function useMessageEvents(conversationId: string | null, messageId: string | null) {
   return useQuery({
     queryKey: smsKeys.events(conversationId ?? '', messageId ?? ''),
-    queryFn: () => messagingApi.getMessageEvents(conversationId!, messageId!),
+    queryFn: ({ signal }) => messagingApi.getMessageEvents(conversationId!, messageId!, signal),
     enabled: !!conversationId && !!messageId && !isOptimisticId(messageId),
     staleTime: 60000,
   });

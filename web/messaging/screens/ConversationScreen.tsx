@@ -19,7 +19,7 @@ import { useAuth, usePreferences, useSocket } from '../frame';
 import { useMarkAsRead, useToggleStar } from '../queries/conversations';
 import { useOrgUsers } from '../queries/directory';
 import { smsKeys } from '../queries/keys';
-import { useConversationMessages, useConversationSearch } from '../queries/messages';
+import { useConversationMessages, useConversationSearch, useKeepNewestPage } from '../queries/messages';
 import { ReconnectingBanner } from '../ReconnectingBanner';
 import { useRetiredVersion, withoutRetired } from '../retiredMessages';
 import type { SmsMessage } from '../types';
@@ -88,6 +88,7 @@ export default function ConversationScreen() {
   const [search, setSearch] = useState('');
 
   const thread = useConversationMessages(id || null, { focused });
+  const keepNewestPage = useKeepNewestPage(id || null);
   const first = thread.data?.pages?.[0];
   const contact = first?.contact;
   const detail = first?.conversation;
@@ -163,7 +164,7 @@ export default function ConversationScreen() {
 
   // A text that polling brought (the socket is down) into the conversation the user is reading is
   // marked read, as the socket's arrival is; the first load is the focus's to mark.
-  const newestInbound = thread.data ? newestInboundId(loaded) : undefined;
+  const newestInbound = useMemo(() => (thread.data ? newestInboundId(loaded) : undefined), [thread.data, loaded]);
   const seenInbound = useRef<string | null | undefined>(undefined);
   useEffect(() => {
     if (newestInbound === undefined) return;
@@ -261,6 +262,7 @@ export default function ConversationScreen() {
           currentUserId={currentUserId}
           orgUserNames={names}
           unreadCount={detail?.unreadCount ?? 0}
+          onNearNewest={searching ? undefined : keepNewestPage}
         />
       )}
       {line ? (

@@ -2,9 +2,10 @@
 // and filter, pinned ones first, with row actions and the compose button.
 import { useRouter } from 'expo-router';
 import { AlertCircle, Archive, ArchiveRestore, Ban, Lock, MailOpen, MessageSquare, PenSquare, Pin, ShieldAlert, ShieldCheck } from 'lucide-react-native';
-import React, { useMemo, useState } from 'react';
-import { ActivityIndicator, FlatList, Pressable, StyleSheet, View } from 'react-native';
+import React, { useCallback, useMemo, useState } from 'react';
+import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
 
+import { useContactLookup } from '../../telephony';
 import { formatPhone } from '../../ui/format';
 import { inkFor } from '../../ui/ink';
 import { BottomSheet, EmptyState, ListSkeleton, SearchBar } from '../../ui/kit';
@@ -12,6 +13,8 @@ import { PullToRefresh, usePullRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, product, spacing } from '../../ui/tokens';
+import { useStableCallback } from '../../ui/useStableCallback';
+import { WindowedList } from '../../ui/WindowedList';
 import { usePreferences } from '../frame';
 import { conversationRowActions, inboxFilters, isConversationBlocked, sortInboxRows, visibleConversations, type InboxFilter, type RowActionIcon } from '../inboxRules';
 import { useConversations, usePhoneAccess } from '../queries/conversations';
@@ -21,10 +24,14 @@ import { usePinnedConversations } from '../usePinnedConversations';
 import { useSmsSocket } from '../useSmsSocket';
 import { FilterChips, PhoneChipBar } from './inbox/Chips';
 import { ConversationRow } from './inbox/ConversationRow';
+import { NearEnd } from './inbox/NearEnd';
 import { SwipeGroup } from './inbox/SwipeRow';
 import { useRowActions } from './inbox/useRowActions';
 
 const ACTION_ICONS: Record<RowActionIcon, typeof Pin> = { Pin, MailOpen, Archive, ArchiveRestore, ShieldCheck, ShieldAlert, Ban };
+const rowKey = (r: Conversation) => r.id;
+// a row's height before it is drawn: the avatar and its padding
+const ROW_HEIGHT = 69;
 
 function emptyCopy(o: { failed: boolean; filter: InboxFilter; search: string; line: string | null; noAccess: boolean }) {
   if (o.failed) return { icon: 'error', title: "Couldn't load messages", text: 'Check your connection and try again.' } as const;
@@ -66,6 +73,15 @@ export default function SmsInboxScreen() {
     return sortInboxRows(visibleConversations(flat, filter, isBlocked), pinnedIds);
   }, [list.data, filter, isBlocked, pinnedIds]);
   const showLineBadge = !line && phones.length > 1;
+  const directoryName = useContactLookup();
+  // the rows are memoised: every handler they get keeps its identity while the screen re-renders
+  const onOpen = useStableCallback(actions.open);
+  const onArchive = useStableCallback(actions.archive);
+  const onMute = useStableCallback(actions.mute);
+  const onDelete = useStableCallback(actions.remove);
+  const loadMore = useCallback(() => {
+    if (list.hasNextPage && !list.isFetchingNextPage) void list.fetchNextPage();
+  }, [list]);
 
   const empty = emptyCopy({ failed: list.isError, filter, search, line, noAccess });
   const emptyIcon = {
@@ -103,36 +119,34 @@ export default function SmsInboxScreen() {
         </View>
       ) : (
         <SwipeGroup>
-          <FlatList
+          <WindowedList
             testID="conversation-list"
             data={rows}
-            keyExtractor={(r) => r.id}
+            keyExtractor={rowKey}
+            estimatedItemHeight={ROW_HEIGHT}
             initialNumToRender={15}
             maxToRenderPerBatch={10}
             windowSize={9}
-            removeClippedSubviews
             refreshControl={<PullToRefresh {...pull} />}
-            onEndReachedThreshold={0.5}
-            onEndReached={() => {
-              if (list.hasNextPage && !list.isFetchingNextPage) void list.fetchNextPage();
-            }}
             renderItem={({ item, index }) => (
               <ConversationRow
                 conversation={item}
-                onPress={actions.open}
+                onPress={onOpen}
                 onLongPress={setSheetRow}
                 onShowActions={setSheetRow}
-                onArchive={actions.archive}
-                onMute={actions.mute}
-                onDelete={actions.remove}
+                onArchive={onArchive}
+                onMute={onMute}
+                onDelete={onDelete}
                 isMuted={item.isMuted === true}
                 isPinned={pinnedIds.has(item.id)}
                 borderTop={index > 0}
                 showLineBadge={showLineBadge}
+                directoryName={directoryName(item.contactPhone)}
               />
             )}
             ListFooterComponent={
               <View style={{ paddingBottom: 96 }}>
+                <NearEnd armed={!!list.hasNextPage && !list.isFetchingNextPage} onNear={loadMore} />
                 {list.isFetchingNextPage ? <ActivityIndicator size="small" color={brand.coral} style={{ marginTop: spacing.md }} /> : null}
               </View>
             }

@@ -149,6 +149,38 @@ describe('MessageList', () => {
     r.unmount();
   });
 
+  it('draws only a window of a thread of 10,000 messages, and the newest again from far back', async () => {
+    const items = range(1, 10000);
+    size.content = 10000 * 56;
+    const onNearNewest = jest.fn();
+    const { r, scroller } = await openList({ onNearNewest });
+    await r.rerender(<MessageList managed hasOlder={false} loadingOlder={false} loadOlder={jest.fn()} onInfo={() => undefined} currentUserId={null} orgUserNames={[]} unreadCount={0} onNearNewest={onNearNewest} items={items} />);
+    const drawn = () => [...scroller.querySelectorAll('[data-testid^="msg-"]')].map((b) => b.getAttribute('data-testid')!.slice(4));
+    const settle = () => act(async () => void jest.advanceTimersByTime(1000));
+    await scrollTo(scroller, 0);
+    await settle();
+    expect(drawn().length).toBeLessThan(150);
+    expect(drawn()).toContain('m10000');
+    // far back: what is there is drawn, the newest is not
+    onNearNewest.mockClear();
+    await scrollTo(scroller, -300000);
+    await settle();
+    const back = drawn();
+    expect(back.length).toBeLessThan(150);
+    expect(back).not.toContain('m10000');
+    const shown = back.map((id) => Number(id.slice(1)));
+    expect(Math.min(...shown)).toBeGreaterThan(4000);
+    expect(Math.max(...shown)).toBeLessThan(6000);
+    expect(onNearNewest).not.toHaveBeenCalled();
+    // the button brings the newest back into the page, and the reader there lets the older pages go
+    await r.click(document.querySelector('[aria-label="Scroll to newest message"]'));
+    await scrollTo(scroller, 0);
+    await settle();
+    expect(drawn()).toContain('m10000');
+    expect(onNearNewest).toHaveBeenCalled();
+    r.unmount();
+  });
+
   it('a search result neither follows nor pages', async () => {
     const { r, loadOlder, scroller, rerender } = await openList({ managed: false });
     await scrollTo(scroller, -2390);

@@ -2,8 +2,20 @@
 // at offset 0), so the thread opens at its newest message and stays there while rows are measured,
 // fonts, images and late pages load; older pages land above without moving the view. It follows
 // new messages while the reader is near the bottom and brings them into view when told to (a send).
+// Only a window of the rows around the view is in the page (useThreadWindow), however long the thread.
 import React, { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { ActivityIndicator, Animated, Platform, Pressable, ScrollView, StyleSheet, View, type NativeScrollEvent, type NativeSyntheticEvent } from 'react-native';
+import {
+  ActivityIndicator,
+  Animated,
+  Platform,
+  Pressable,
+  ScrollView,
+  StyleSheet,
+  View,
+  type LayoutChangeEvent,
+  type NativeScrollEvent,
+  type NativeSyntheticEvent,
+} from 'react-native';
 
 import { legible } from '../../../ui/contrast';
 import { onWhite } from '../../../ui/ink';
@@ -15,7 +27,8 @@ import type { MessageListItem } from '../../dates';
 import { unreadBadgeText } from '../../inboxRules';
 import type { SmsMessage } from '../../types';
 import { MessageBubble } from '../bubbles/MessageBubble';
-import { afterScroll, readScroll, type ThreadReading } from './threadScroll';
+import { afterScroll, readScroll, STICK_PX, TOP_ZONE, type ThreadReading } from './threadScroll';
+import { useThreadWindow, type ObserveRow } from './useThreadWindow';
 
 export interface MessageListHandle {
   /** Follows the newest message from now on and scrolls to it. */
@@ -33,12 +46,22 @@ export interface MessageListProps {
   currentUserId: string | null;
   orgUserNames: string[];
   unreadCount: number;
+  /** The reader is back near the newest message (the older pages may go). */
+  onNearNewest?: () => void;
   ref?: React.Ref<MessageListHandle>;
 }
 
+// A row's height before it is drawn, and the window: a screen's worth first, then ten rows a frame,
+// eleven screens in all with the view in the middle (a page of 50 short messages fits in it whole).
+const ROW_ESTIMATE = 56;
+const WINDOW = { estimate: ROW_ESTIMATE, initial: 20, batch: 10, screens: 11, bottomPad: spacing.md };
+/** Farther than this many views from the newest message, the way back starts with a jump. */
+const JUMP_VIEWS = 2;
+
 // The web view keeps the reader's place when content changes by holding the first element in view
 // still. A day separator or the older-page strip sits above messages that an older page adds, so
-// held still it would carry the view up with them: only messages hold the view.
+// held still it would carry the view up with them, and a spacer changes its height as the window
+// moves: only messages hold the view.
 const NOT_AN_ANCHOR = { overflowAnchor: 'none' } as object;
 
 interface RowProps {
@@ -85,6 +108,19 @@ const Row = memo(function Row({ label, message: m, first, last, retry, onInfo, o
 type Scrollable = { scrollTop: number; scrollHeight: number; clientHeight: number };
 
 const scrollableOf = (list: React.RefObject<ScrollView | null>) => list.current?.getScrollableNode?.() as Scrollable | undefined;
+
+const keyOf = (item: MessageListItem) => (item.type === 'date' ? item.key : `m-${item.data.id}`);
+
+/** One row's box, whose height the window keeps by the row's key; `still` false: never the anchor. */
+function Cell({ itemKey, observe, still = true, children }: { itemKey: string; observe: ObserveRow; still?: boolean; children: React.ReactNode }) {
+  const ref = useRef<View>(null);
+  useLayoutEffect(() => observe(ref.current as unknown as HTMLElement | null, itemKey), [observe, itemKey]);
+  return (
+    <View ref={ref} style={still ? undefined : NOT_AN_ANCHOR}>
+      {children}
+    </View>
+  );
+}
 const fromBottomOf = (n: Scrollable) => readScroll({ offset: n.scrollTop, contentHeight: n.scrollHeight, viewport: n.clientHeight }).fromBottom;
 
 export function MessageList(p: MessageListProps) {
@@ -100,6 +136,8 @@ export function MessageList(p: MessageListProps) {
 
   const messages = useMemo(() => p.items.flatMap((i) => (i.type === 'message' ? [i.data] : [])), [p.items]);
   const flags = useMemo(() => groupFlags(messages), [messages]);
+  const keys = useMemo(() => p.items.map(keyOf), [p.items]);
+  const win = useThreadWindow(keys, WINDOW);
 
   useEffect(() => {
     Animated.timing(fade, { toValue: showNewest ? 1 : 0, duration: 200, useNativeDriver: false }).start();
@@ -108,6 +146,9 @@ export function MessageList(p: MessageListProps) {
   const toNewest = useCallback((animated: boolean) => {
     const n = scrollableOf(scroller);
     if (!n || fromBottomOf(n) === 0) return;
+    // from far back, a jump to a view short of the newest first: a smooth scroll over the whole
+    // way would draw every screen between
+    if (animated && fromBottomOf(n) > JUMP_VIEWS * n.clientHeight) scroller.current?.scrollTo({ y: -n.clientHeight, animated: false });
     scroller.current?.scrollTo({ y: 0, animated });
   }, []);
 
@@ -160,7 +201,34 @@ export function MessageList(p: MessageListProps) {
     reading.current = now;
     stick.current = next.stick;
     setShowNewest(next.showNewest);
+    win.moved(now.fromBottom, now.viewport);
     if (next.askOlder) p.loadOlder();
+    else if (now.fromBottom < STICK_PX && now.viewport > 0) p.onNearNewest?.();
+  };
+
+  // a paging fetch that ended without its page (a refresh superseded it) while the reader still
+  // waits at the top: asked for again, as no further scroll will come from there
+  const wasLoadingOlder = useRef(p.loadingOlder);
+  const { loadingOlder, hasOlder, loadOlder, managed } = p;
+  useEffect(() => {
+    const ended = wasLoadingOlder.current && !loadingOlder;
+    wasLoadingOlder.current = loadingOlder;
+    const n = scrollableOf(scroller);
+    if (!ended || !managed || !hasOlder || !n || n.clientHeight <= 0) return;
+    const now = readScroll({ offset: n.scrollTop, contentHeight: n.scrollHeight, viewport: n.clientHeight });
+    if (now.fromTop <= TOP_ZONE * now.viewport) loadOlder();
+  }, [loadingOlder, hasOlder, loadOlder, managed]);
+
+  // a reader at the newest message when a fetch lands (the older pages could not go while it ran)
+  const { onNearNewest } = p;
+  useEffect(() => {
+    const r = reading.current;
+    if (r && r.fromBottom < STICK_PX && r.viewport > 0) onNearNewest?.();
+  }, [p.items, onNearNewest]);
+
+  const onLayout = (e: LayoutChangeEvent) => {
+    const n = scrollableOf(scroller);
+    win.moved(n ? fromBottomOf(n) : 0, e.nativeEvent.layout.height);
   };
 
   const onInfo = useCallback((m: SmsMessage) => latest.current.onInfo(m), []);
@@ -173,31 +241,40 @@ export function MessageList(p: MessageListProps) {
         testID="message-list"
         onContentSizeChange={onContentSizeChange}
         onScroll={onScroll}
+        onLayout={onLayout}
         scrollEventThrottle={32}
         style={styles.scroller}
         contentContainerStyle={{ paddingHorizontal: spacing.md, paddingBottom: spacing.md }}
       >
         {p.managed ? <View style={[styles.olderStrip, NOT_AN_ANCHOR]}>{p.loadingOlder ? <ActivityIndicator size="small" color={brand.coral} /> : null}</View> : null}
-        {p.items.map((item) => {
+        <View style={[{ height: win.above }, NOT_AN_ANCHOR]} />
+        {p.items.slice(win.from, win.to + 1).map((item) => {
+          const key = keyOf(item);
           if (item.type === 'date')
-            return <Row key={item.key} label={item.label} first last retry={false} onInfo={onInfo} onRetry={onRetry} currentUserId={p.currentUserId} orgUserNames={p.orgUserNames} />;
+            return (
+              <Cell key={key} itemKey={key} observe={win.observe} still={false}>
+                <Row label={item.label} first last retry={false} onInfo={onInfo} onRetry={onRetry} currentUserId={p.currentUserId} orgUserNames={p.orgUserNames} />
+              </Cell>
+            );
           const m = item.data;
           const f = flags.get(m.id) ?? { first: true, last: true };
           const failed = m.status === 'failed' || m.status === 'undelivered';
           return (
-            <Row
-              key={`m-${m.id}`}
-              message={m}
-              first={f.first}
-              last={f.last}
-              retry={!!p.onRetry && failed}
-              onInfo={onInfo}
-              onRetry={onRetry}
-              currentUserId={p.currentUserId}
-              orgUserNames={p.orgUserNames}
-            />
+            <Cell key={key} itemKey={key} observe={win.observe}>
+              <Row
+                message={m}
+                first={f.first}
+                last={f.last}
+                retry={!!p.onRetry && failed}
+                onInfo={onInfo}
+                onRetry={onRetry}
+                currentUserId={p.currentUserId}
+                orgUserNames={p.orgUserNames}
+              />
+            </Cell>
           );
         })}
+        <View style={[{ height: win.below }, NOT_AN_ANCHOR]} />
       </ScrollView>
       {p.managed ? (
         <Animated.View

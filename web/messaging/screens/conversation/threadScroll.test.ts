@@ -32,6 +32,7 @@ describe('after a scroll report', () => {
     ['the list scrolling itself to the newest message keeps following', at(-450), at(-300), { following: true }, { stick: true, showNewest: true, askOlder: false }],
     ['the reader scrolls up into the top zone', at(-2000), at(-2300), {}, { stick: false, showNewest: true, askOlder: true }],
     ['the zone edge is 0.3 of the view', at(-2000), at(-2220), {}, { stick: false, showNewest: true, askOlder: true }],
+    ['the reader scrolls up into the top zone while rows above are drawn', at(-2000), at(-2300, 3040), { stick: false }, { stick: false, showNewest: true, askOlder: true }],
     ['just below the zone', at(-2000), at(-2219), {}, { stick: false, showNewest: true, askOlder: false }],
     ['a move down through the zone', at(-2400), at(-2350), {}, { stick: false, showNewest: true, askOlder: false }],
     ['the first report of a list', null, at(-2400), {}, { stick: false, showNewest: true, askOlder: false }],

@@ -49,7 +49,9 @@ export function afterScroll(
   // the scroll view repeats its last report when a scroll ends: the same place is no new move
   const stayed = !!previous && !contentMoved && previous.fromBottom === now.fromBottom;
   const stick = contentMoved || stayed || o.following ? o.stick : now.fromBottom < STICK_PX;
-  const movedUp = !!previous && !contentMoved && now.fromTop < previous.fromTop;
+  // up is away from the newest message: rows drawn or measured above the view while it moves
+  // change the content's height, not the distance from the bottom
+  const movedUp = !!previous && now.fromBottom > previous.fromBottom;
   const askOlder = o.hasOlder && !o.loadingOlder && now.viewport > 0 && movedUp && now.fromTop <= TOP_ZONE * now.viewport;
   return { stick, showNewest: now.fromBottom > NEWEST_BUTTON_PX, askOlder };
 }

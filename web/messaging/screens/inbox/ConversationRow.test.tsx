@@ -1,6 +1,5 @@
 jest.mock('../../frame', () => require('../../testing/frameStandIn').frameStandIn());
 jest.mock('@react-native-community/netinfo', () => ({ addEventListener: jest.fn(() => () => undefined) }));
-jest.mock('../../../telephony', () => ({ ...jest.requireActual('../../../telephony'), useContactName: () => ({ name: undefined }) }));
 
 import React, { act } from 'react';
 import { PanResponder, View } from 'react-native';

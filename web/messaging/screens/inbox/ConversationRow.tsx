@@ -14,10 +14,10 @@ import {
   User,
   UserCheck,
 } from 'lucide-react-native';
-import React from 'react';
+import React, { memo } from 'react';
 import { Platform, Pressable, StyleSheet, View } from 'react-native';
 
-import { buildSmsSenderDisplay, useContactName } from '../../../telephony';
+import { buildSmsSenderDisplay } from '../../../telephony';
 import { formatPhone, relativeTime, relativeTimeShort } from '../../../ui/format';
 import { useHaptic } from '../../../ui/hooks';
 import { onWhite, textOnFill } from '../../../ui/ink';
@@ -44,10 +44,11 @@ export interface ConversationRowProps {
   showLineBadge?: boolean;
   borderTop?: boolean;
   isPinned?: boolean;
+  /** The colleague's name the directory gives the contact's number, looked up once for the whole list. */
+  directoryName?: string;
 }
 
-export function useRowTitle(c: Conversation) {
-  const { name } = useContactName(c.contactPhone);
+export function rowTitle(c: Conversation, name: string | undefined) {
   const numberLabel = c.contactPhone ? formatPhone(c.contactPhone) : 'Unknown';
   return buildSmsSenderDisplay({
     savedName: c.contactName,
@@ -78,7 +79,8 @@ function StatusIcon({ status, color, error }: { status: string | null; color: st
   }
 }
 
-export function ConversationRow({
+/** One row, drawn again only when its own conversation or its props change (a list passes stable handlers). */
+export const ConversationRow = memo(function ConversationRow({
   conversation: c,
   onPress,
   onLongPress,
@@ -90,10 +92,11 @@ export function ConversationRow({
   showLineBadge = true,
   borderTop = true,
   isPinned = false,
+  directoryName,
 }: ConversationRowProps) {
   const colors = useColors();
   const haptic = useHaptic();
-  const { title, geoLabel } = useRowTitle(c);
+  const { title, geoLabel } = rowTitle(c, directoryName);
   const unread = c.unreadCount > 0;
   const preview = derivePreview(c);
   const initials = rowInitials(title);
@@ -287,7 +290,7 @@ export function ConversationRow({
       {body}
     </SwipeRow>
   );
-}
+});
 
 const styles = StyleSheet.create({
   row: { flexDirection: 'row', alignItems: 'center', gap: spacing.md, paddingHorizontal: spacing.lg, paddingVertical: spacing.md },

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Bursts of inbound texts over the socket in the real shell: 500 in 0.5 s and in 10 s with a
+# conversation open, and 500 in 10 s at the inbox with 380 pages loaded beside its first page only
+# (texts lost, the page's requests, longest main-thread task, settled after the last, heap)
+# (web/e2e/messaging/bench-messaging.mjs).
+#   BENCH_BURST=500  BENCH_PRELOAD_MS=240000  ORVIK_SHELL_BIN=<path> (default build/shell/orvik-phone)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${ORVIK_TEST_SESSION:-}" ]; then exec "$root/scripts/lib/test-session" "$0" "$@"; fi
+[ -x "${ORVIK_SHELL_BIN:-$root/build/shell/orvik-phone}" ] || { echo "build the shell first (scripts/lib/build)" >&2; exit 1; }
+work=$(mktemp -d)
+. "$root/bench/stack.sh"
+trap bench_cleanup EXIT
+bench_ensure_stack
+export NODE_EXTRA_CA_CERTS="$ca"
+cd "$root/web"
+BENCH_PART=burst node e2e/messaging/bench-messaging.mjs

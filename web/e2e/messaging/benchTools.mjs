@@ -1,0 +1,176 @@
+// Measuring tools of the messaging benchmarks (bench/messaging-*.sh): the renderer main thread's
+// tasks from DevTools tracing, frame intervals while a list scrolls, the page's own requests, and the
+// scroller of the inbox and of a thread.
+import os from 'node:os';
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export const loadAverage = () => os.loadavg()[0].toFixed(1);
+
+export const pct = (xs, p) => {
+  if (!xs.length) return NaN;
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
+};
+export const median = (xs) => pct(xs, 50);
+export const FRAME_MS = 1000 / 60;
+export const droppedFrames = (frames) => frames.reduce((n, d) => n + Math.max(0, Math.round(d / FRAME_MS) - 1), 0);
+
+const KINDS = [
+  ['script', /^(FunctionCall|EvaluateScript|v8\.compile|v8\.run|TimerFire|FireAnimationFrame|EventDispatch|RunMicrotasks|V8\.GC|MinorGC|MajorGC|v8\.)/],
+  ['style', /^(UpdateLayoutTree|RecalculateStyles|ParseAuthorStyleSheet)/],
+  ['layout', /^(Layout|UpdateLayerTree|IntersectionObserverController|ResizeObserver)/],
+  ['paint', /^(Paint|PaintImage|CompositeLayers|RasterTask|Decode|PrePaint|Layerize|Commit)/],
+];
+
+/**
+ * Records the renderer main thread from DevTools tracing until stop(): every top-level task's
+ * duration, and self time by kind (script, style, layout, paint).
+ */
+export function startTrace(cdp) {
+  const events = [];
+  const onData = (e) => events.push(...e.value);
+  cdp.on('Tracing.dataCollected', onData);
+  const started = cdp.send('Tracing.start', { categories: 'devtools.timeline,toplevel,v8', transferMode: 'ReportEvents' });
+  return {
+    async stop() {
+      await started;
+      const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+      await cdp.send('Tracing.end');
+      await done;
+      cdp.off('Tracing.dataCollected', onData);
+      const main = events.filter((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
+      // the page's renderer: the one with the most work
+      let best = null;
+      for (const m of main) {
+        const n = events.filter((e) => e.pid === m.pid && e.tid === m.tid && e.ph === 'X').length;
+        if (!best || n > best.n) best = { pid: m.pid, tid: m.tid, n };
+      }
+      const mine = best ? events.filter((e) => e.pid === best.pid && e.tid === best.tid && e.ph === 'X' && e.dur > 0).sort((a, b) => a.ts - b.ts || b.dur - a.dur) : [];
+      const tasks = mine.filter((e) => e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask').map((e) => e.dur / 1000);
+      const self = new Map();
+      const stack = [];
+      for (const e of mine) {
+        while (stack.length && stack.at(-1).ts + stack.at(-1).dur <= e.ts) stack.pop();
+        const parent = stack.at(-1);
+        if (parent) self.set(parent.name, (self.get(parent.name) ?? 0) - e.dur / 1000);
+        self.set(e.name, (self.get(e.name) ?? 0) + e.dur / 1000);
+        stack.push(e);
+      }
+      const kinds = { script: 0, style: 0, layout: 0, paint: 0 };
+      for (const [name, ms] of self) {
+        const k = KINDS.find(([, re]) => re.test(name));
+        if (k) kinds[k[0]] += ms;
+      }
+      return {
+        longest: tasks.length ? Math.max(...tasks) : 0,
+        over50: tasks.filter((d) => d > 50).length,
+        over100: tasks.filter((d) => d > 100).length,
+        busy: tasks.reduce((a, b) => a + b, 0),
+        ...kinds,
+      };
+    },
+  };
+}
+
+/** In the page: counts the page's own requests to the service by path, from now on (until a reload). */
+export function installRequestCounter() {
+  if (window.__benchRequests) return;
+  const counts = (window.__benchRequests = { started: 0, settled: 0, aborted: 0, lists: 0, threads: 0, reads: 0, inFlight: 0, lastAt: 0 });
+  const own = window.fetch;
+  window.fetch = function (input, init) {
+    const url = String(typeof input === 'string' ? input : input?.url ?? '');
+    const api = url.includes('/v2/portal/');
+    if (api) {
+      counts.started += 1;
+      counts.inFlight += 1;
+      counts.lastAt = performance.now();
+      const path = url.replace(/^.*\/v2\/portal\//, '').split('?')[0];
+      if (path === 'messages/conversations') counts.lists += 1;
+      else if (/^messages\/conversations\/[^/]+$/.test(path)) counts.threads += 1;
+      else if (/\/read$/.test(path)) counts.reads += 1;
+    }
+    const p = own.call(this, input, init);
+    if (!api) return p;
+    const done = (aborted) => {
+      counts.inFlight -= 1;
+      counts.settled += 1;
+      if (aborted) counts.aborted += 1;
+      counts.lastAt = performance.now();
+    };
+    p.then(() => done(false), (e) => done(e?.name === 'AbortError'));
+    return p;
+  };
+}
+
+export const requestCounts = (page) => page.evaluate(() => ({ ...window.__benchRequests }));
+
+export async function heapMiB(cdp) {
+  await cdp.send('HeapProfiler.collectGarbage').catch(() => undefined);
+  const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+  return usedSize / 1048576;
+}
+
+/** In the page: the scroll container of the inbox or of the open thread. */
+export function scrollerOf(testId) {
+  const box = document.querySelector(`[data-testid="${testId}"]`);
+  if (!box) return null;
+  let el = box;
+  while (el && !(/(auto|scroll)/.test(getComputedStyle(el).overflowY) && el.scrollHeight > el.clientHeight)) el = el.firstElementChild;
+  return el;
+}
+
+/**
+ * In the page: scrolls a list's scroller back and forth over `stretch` px, one step per frame at a
+ * steady speed, and answers the frame intervals and long tasks meanwhile. `fromTop` offsets are the
+ * distance from the list's top (its oldest message for a bottom-up thread, whose scrollTop is the
+ * negative distance above its end).
+ */
+export function scrollStretch(testId, ms, stretch, speed, bottomUp) {
+  return new Promise((resolve, reject) => {
+    const box = document.querySelector(`[data-testid="${testId}"]`);
+    let el = box;
+    while (el && !(/(auto|scroll)/.test(getComputedStyle(el).overflowY) && el.scrollHeight > el.clientHeight)) el = el.firstElementChild;
+    if (!el) return reject(new Error(`no scroller in ${testId}`));
+    const range = () => el.scrollHeight - el.clientHeight;
+    const put = (fromTop) => {
+      el.scrollTop = bottomUp ? -(range() - fromTop) : fromTop;
+    };
+    const span = Math.min(stretch, range() - 400);
+    put(0);
+    const longTasks = [];
+    const obs = new PerformanceObserver((l) => {
+      for (const e of l.getEntries()) longTasks.push(e.duration);
+    });
+    obs.observe({ entryTypes: ['longtask'] });
+    const frames = [];
+    let pos = 0;
+    let dir = 1;
+    let last;
+    let t0;
+    const step = (now) => {
+      if (t0 === undefined) {
+        t0 = now;
+        last = now;
+      } else {
+        frames.push(now - last);
+        pos += dir * speed * (now - last);
+        last = now;
+      }
+      if (pos >= span) {
+        pos = span;
+        dir = -1;
+      }
+      if (pos <= 0) {
+        pos = 0;
+        dir = 1;
+      }
+      put(pos);
+      if (now - t0 < ms) return requestAnimationFrame(step);
+      setTimeout(() => {
+        obs.disconnect();
+        resolve({ frames, longTasks, span, rows: el.querySelectorAll('[data-testid^="msg-"], [data-testid^="conversation-row-"]').length });
+      }, 200);
+    };
+    requestAnimationFrame(step);
+  });
+}
