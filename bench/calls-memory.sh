@@ -13,9 +13,6 @@ if [ -z "${ORVIK_TEST_SESSION:-}" ]; then exec "$root/scripts/lib/test-session" 
 work=$(mktemp -d)
 . "$root/bench/stack.sh"
 trap bench_cleanup EXIT
-export ORVIK_SHELL_BIN=${ORVIK_SHELL_BIN:-$root/build/shell/orvik-phone}
-[ -x "$ORVIK_SHELL_BIN" ] || { echo "build the shell first (scripts/lib/build)" >&2; exit 1; }
-bench_ensure_stack
-export NODE_EXTRA_CA_CERTS="$ca"
+bench_shell_ready
 cd "$root/web"
 node e2e/calls/bench-calls-memory.mjs

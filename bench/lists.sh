@@ -7,11 +7,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${ORVIK_TEST_SESSION:-}" ]; then exec "$root/scripts/lib/test-session" "$0" "$@"; fi
-[ -x "${ORVIK_SHELL_BIN:-$root/build/shell/orvik-phone}" ] || { echo "build the shell first (scripts/lib/build)" >&2; exit 1; }
 work=$(mktemp -d)
 . "$root/bench/stack.sh"
 trap bench_cleanup EXIT
-bench_ensure_stack
-export NODE_EXTRA_CA_CERTS="$ca"
+bench_shell_ready
 cd "$root/web"
 node e2e/history/bench-lists.mjs

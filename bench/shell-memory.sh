@@ -14,10 +14,7 @@ runs=${1:-1}
 work=$(mktemp -d)
 . "$root/bench/stack.sh"
 trap bench_cleanup EXIT
-export ORVIK_SHELL_BIN=${ORVIK_SHELL_BIN:-$root/build/shell/orvik-phone}
-[ -x "$ORVIK_SHELL_BIN" ] || { echo "build the shell first (scripts/lib/build)" >&2; exit 1; }
-bench_ensure_stack
-export NODE_EXTRA_CA_CERTS="$ca"
+bench_shell_ready
 
 cat >"$work/session.mjs" <<'JS'
 // One run: prints one JSON line {step: pssKiB, ...} with the growth samples in "growth".

@@ -18,6 +18,14 @@ bench_ensure_stack() {
   [ -f "$root/web/dist/index.html" ] || (cd "$root/web" && npm run export >/dev/null)
 }
 
+# For the benches that drive the real shell: the built shell (ORVIK_SHELL_BIN), the stack, and its CA for node.
+bench_shell_ready() {
+  export ORVIK_SHELL_BIN=${ORVIK_SHELL_BIN:-$root/build/shell/orvik-phone}
+  [ -x "$ORVIK_SHELL_BIN" ] || { echo "build the shell first (scripts/lib/build)" >&2; exit 1; }
+  bench_ensure_stack
+  export NODE_EXTRA_CA_CERTS="$ca"
+}
+
 bench_cleanup_stack() {
   if [ "$started_stack" = 1 ]; then "$root/devstack/stop" >/dev/null 2>&1 || true; fi
 }
