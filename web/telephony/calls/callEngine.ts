@@ -5,7 +5,7 @@
 // far-end transfers), callSessionStates.ts (session states, call waiting); EngineSlots, EngineSetters,
 // EngineDeps, CallFailureShownError, the session-termination bus and the constants of callEngineShared.ts.
 // Call waiting and the held call live in callWaiting.ts, the SDP rewrites and the re-INVITE primitive in
-// holdSdp.ts.
+// ../media/holdSdp.ts.
 import { SessionState, type Session } from 'sip.js';
 import { requestMicPermission, showMicBlockedAlert } from '../media/callAudio';
 import {
