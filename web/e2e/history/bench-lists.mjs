@@ -9,6 +9,7 @@
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 
+import { droppedFrames, pct, sleep, startTrace } from '../lib/benchTools.mjs';
 import { DIST_DIR } from '../lib/serve.mjs';
 import { startShell } from '../lib/shell.mjs';
 import { byTestId, control, signInShell } from '../calls/support.mjs';
@@ -34,7 +35,6 @@ const ALL_LISTS = [
 const wanted = process.env.BENCH_LISTS?.split(',').map((s) => s.trim());
 const LISTS = wanted ? ALL_LISTS.filter((l) => wanted.includes(l.name)) : ALL_LISTS;
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // In the page, before each list: counts reads of element boxes (how a list measures its rows).
 function installLayoutReads() {
@@ -135,50 +135,6 @@ function topFunctions(profile, n = 15) {
   return [...[...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, n), ...[...byPackage.entries()].sort((a, b) => b[1] - a[1]).slice(0, 8)];
 }
 
-// The renderer main thread's trace events by name, self time (children's time taken out).
-function startTrace(cdp) {
-  const events = [];
-  const onData = (e) => events.push(...e.value);
-  cdp.on('Tracing.dataCollected', onData);
-  const started = cdp.send('Tracing.start', { categories: 'devtools.timeline,toplevel', transferMode: 'ReportEvents' });
-  return {
-    async stop() {
-      await started;
-      const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-      await cdp.send('Tracing.end');
-      await done;
-      cdp.off('Tracing.dataCollected', onData);
-      const main = events.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
-      const mine = events.filter((e) => main && e.pid === main.pid && e.tid === main.tid && e.ph === 'X' && e.dur > 0).sort((a, b) => a.ts - b.ts || b.dur - a.dur);
-      const self = new Map();
-      const stack = [];
-      for (const e of mine) {
-        while (stack.length && stack.at(-1).ts + stack.at(-1).dur <= e.ts) stack.pop();
-        const parent = stack.at(-1);
-        if (parent) self.set(parent.name, (self.get(parent.name) ?? 0) - e.dur / 1000);
-        self.set(e.name, (self.get(e.name) ?? 0) + e.dur / 1000);
-        stack.push(e);
-      }
-      // The longest tasks, each with its biggest parts.
-      const longest = [];
-      const tasks = mine.filter((e) => e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask').sort((a, b) => b.dur - a.dur).slice(0, 5);
-      for (const t of tasks) {
-        const parts = new Map();
-        for (const e of mine) if (e !== t && e.ts >= t.ts && e.ts + e.dur <= t.ts + t.dur && e.name !== t.name) parts.set(e.name, (parts.get(e.name) ?? 0) + e.dur / 1000);
-        longest.push([`longest tasks: ${(t.dur / 1000).toFixed(0)} ms: ${[...parts.entries()].sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}`, -1]);
-      }
-      return [...[...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12), ...longest];
-    },
-  };
-}
-
-const pct = (xs, p) => {
-  if (!xs.length) return NaN;
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
-};
-const FRAME_MS = 1000 / 60;
-
 async function openList(page, list) {
   await page.evaluate(installLayoutReads);
   const t0 = await page.evaluate(() => performance.now());
@@ -218,7 +174,7 @@ async function benchList(page, cdp, list) {
   const per = (k) => ((after[k] - before[k]) * 1000) / secs; // ms of main thread per second scrolled
   return {
     open,
-    dropped: r.frames.reduce((n, d) => n + Math.max(0, Math.round(d / FRAME_MS) - 1), 0),
+    dropped: droppedFrames(r.frames),
     p95: pct(r.frames, 95),
     longTasks: r.longTasks.length,
     longest: r.longTasks.length ? Math.max(...r.longTasks) : 0,
@@ -301,7 +257,8 @@ for (const list of LISTS) {
     }
     if (r.trace) {
       console.log(`  main-thread work while scrolling at ${size} (self ms over ${SCROLL_MS / 1000} s, wall clock):`);
-      for (const [f, ms] of r.trace) console.log(ms < 0 ? `    ${f}` : `    ${ms.toFixed(0).padStart(6)}  ${f}`);
+      for (const [f, ms] of r.trace.top) console.log(`    ${ms.toFixed(0).padStart(6)}  ${f}`);
+      for (const line of r.trace.longestParts) console.log(`    longest tasks: ${line}`);
     }
   }
 }

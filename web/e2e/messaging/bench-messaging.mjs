@@ -21,7 +21,7 @@ import {
   scrollStretch,
   sleep,
   startTrace,
-} from './benchTools.mjs';
+} from '../lib/benchTools.mjs';
 
 const PART = process.env.BENCH_PART || 'lists';
 const SIZES = (process.env.BENCH_SIZES || '100,10000').split(',').map(Number);

@@ -1,6 +1,6 @@
-// Measuring tools of the messaging benchmarks (bench/messaging-*.sh): the renderer main thread's
-// tasks from DevTools tracing, frame intervals while a list scrolls, the page's own requests, and the
-// scroller of the inbox and of a thread.
+// Measuring tools of the benchmarks that drive the real shell (bench/lists.sh, bench/messaging-*.sh): the
+// renderer main thread's tasks from DevTools tracing, frame intervals while a list scrolls, the page's own
+// requests, and the scroller of the inbox and of a thread.
 import os from 'node:os';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -24,7 +24,8 @@ const KINDS = [
 
 /**
  * Records the renderer main thread from DevTools tracing until stop(): every top-level task's
- * duration, and self time by kind (script, style, layout, paint).
+ * duration, self time by kind (script, style, layout, paint), the trace events with the most self
+ * time (`top`, [name, ms]) and the five longest tasks with their biggest parts (`longestParts`, lines).
  */
 export function startTrace(cdp) {
   const events = [];
@@ -46,7 +47,8 @@ export function startTrace(cdp) {
         if (!best || n > best.n) best = { pid: m.pid, tid: m.tid, n };
       }
       const mine = best ? events.filter((e) => e.pid === best.pid && e.tid === best.tid && e.ph === 'X' && e.dur > 0).sort((a, b) => a.ts - b.ts || b.dur - a.dur) : [];
-      const tasks = mine.filter((e) => e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask').map((e) => e.dur / 1000);
+      const taskEvents = mine.filter((e) => e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask');
+      const tasks = taskEvents.map((e) => e.dur / 1000);
       const self = new Map();
       const stack = [];
       for (const e of mine) {
@@ -61,7 +63,18 @@ export function startTrace(cdp) {
         const k = KINDS.find(([, re]) => re.test(name));
         if (k) kinds[k[0]] += ms;
       }
+      const longestParts = [...taskEvents]
+        .sort((a, b) => b.dur - a.dur)
+        .slice(0, 5)
+        .map((t) => {
+          const parts = new Map();
+          for (const e of mine) if (e !== t && e.ts >= t.ts && e.ts + e.dur <= t.ts + t.dur && e.name !== t.name) parts.set(e.name, (parts.get(e.name) ?? 0) + e.dur / 1000);
+          const biggest = [...parts.entries()].sort((a, b) => b[1] - a[1]).slice(0, 6);
+          return `${(t.dur / 1000).toFixed(0)} ms: ${biggest.map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}`;
+        });
       return {
+        top: [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12),
+        longestParts,
         longest: tasks.length ? Math.max(...tasks) : 0,
         over50: tasks.filter((d) => d > 50).length,
         over100: tasks.filter((d) => d > 100).length,
