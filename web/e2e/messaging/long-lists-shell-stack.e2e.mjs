@@ -1,15 +1,18 @@
 // The inbox with many pages loaded, in the real shell against the local stack (a generated
 // organisation of a few hundred conversations, far smaller than the benchmarks'): a burst of texts
 // to conversations all over the loaded inbox shows every text, each conversation at the top with
-// its last text, and the loaded rows stay.
+// its last text, and the loaded rows stay; then a long thread read back page by page, left with
+// "Scroll to newest message", follows the next text at once.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { makeShellHome, shellSkipReason, startShell } from '../lib/shell.mjs';
-import { control, inbound, lastSeq, openInbox, received, signInShell, waitFor } from './support.mjs';
+import { MARIA, byTestId, control, inbound, lastSeq, openInbox, received, signInShell, threadApiPath, threadView, waitFor, wheelThreadUp } from './support.mjs';
 
 const skip = shellSkipReason();
 const CONVERSATIONS = 300;
+/** Maria's conversation: twelve pages of messages, m_0_0 the oldest. */
+const MESSAGES = 600;
 let shell;
 let page;
 
@@ -55,11 +58,34 @@ async function loadWholeInbox(since, total) {
   return last;
 }
 
+/** In the page: scrolls the inbox down until the row of `id` is drawn, then brings it into view. */
+function showInboxRow(id) {
+  return new Promise((resolve) => {
+    const el = document.querySelector('[data-testid="conversation-list"]');
+    const sel = `[data-testid="conversation-row-${id}"]`;
+    el.scrollTop = 0;
+    const step = () => {
+      const row = el.querySelector(sel);
+      if (row) {
+        row.scrollIntoView({ block: 'center' });
+        return resolve(true);
+      }
+      if (el.scrollTop + el.clientHeight >= el.scrollHeight - 1) return resolve(false);
+      el.scrollTop += el.clientHeight * 0.8;
+      setTimeout(() => requestAnimationFrame(step), 100);
+    };
+    requestAnimationFrame(step);
+  });
+}
+
+/** The lowest index n of the drawn messages m_0_n of Maria's thread. */
+const oldestDrawn = async () => Math.min(...(await threadView(page)).ids.filter((i) => /^m_0_\d+$/.test(i)).map((i) => Number(i.slice(4))));
+
 describe('long lists in the shell', { skip: skip ?? false }, () => {
   before(async () => {
     const health = await control('GET', 'health');
     assert.equal(health.status, 200, 'the local stack must be running (devstack/start)');
-    const r = await control('POST', 'fixture', { conversations: CONVERSATIONS });
+    const r = await control('POST', 'fixture', { conversations: CONVERSATIONS, messages: MESSAGES });
     assert.equal(r.status, 200);
     shell = await startShell({ home: makeShellHome() });
     page = await signInShell(shell, 'alice@acme.test');
@@ -105,5 +131,35 @@ describe('long lists in the shell', { skip: skip ?? false }, () => {
     const afterRows = await page.evaluate(inboxRows, threads.length + 5);
     assert.equal(new Set(afterRows.map(([id]) => id)).size, afterRows.length, 'no row twice');
     assert.ok(afterRows.length >= before.size, `the loaded rows stay (${afterRows.length} of ${before.size})`);
+  });
+  it('pages back through a long thread after the burst, returns to the newest with the button and shows the next text at once', async () => {
+    const since = await lastSeq();
+    assert.ok(await page.evaluate(showInboxRow, MARIA), "Maria's conversation is in the inbox");
+    await page.click(byTestId(`conversation-row-${MARIA}`));
+    await page.waitForSelector(byTestId('message-composer'), { visible: true, timeout: 20000 });
+    await waitFor(async () => (await threadView(page))?.ids.includes(`m_0_${MESSAGES - 1}`), { timeout: 30000, what: 'the newest message' });
+
+    // read back with the mouse wheel until the third page is drawn: two older pages loaded
+    await wheelThreadUp(page, async () => (await oldestDrawn()) < MESSAGES - 100, {
+      what: 'older pages to load while scrolling up',
+    }).catch(async (e) => {
+      const v = await threadView(page);
+      throw new Error(`${e.message} (${v.fromBottom} px up, oldest drawn m_0_${await oldestDrawn()})`);
+    });
+    const older = (await received(threadApiPath(MARIA), since)).requests.filter((r) => r.method === 'GET' && /before/i.test(r.query));
+    assert.ok(older.length >= 2, 'older pages asked for');
+
+    await page.click('[aria-label^="Scroll to newest message"]');
+    await waitFor(async () => {
+      const v = await threadView(page);
+      return v.fromBottom <= 1 && v.ids.includes(`m_0_${MESSAGES - 1}`);
+    }, { timeout: 30000, what: 'the newest message in view' });
+
+    const text = 'A text after reading back';
+    await inbound(MARIA, text);
+    await waitFor(async () => {
+      const v = await threadView(page, text);
+      return v.inView && v.fromBottom <= 1;
+    }, { timeout: 30000, what: 'the new text in view' });
   });
 });

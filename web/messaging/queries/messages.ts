@@ -1,6 +1,14 @@
 // One conversation's pages, its search and delivery events, and the send with its optimistic copy.
-import { useInfiniteQuery, useMutation, useQuery, useQueryClient, type QueryFunctionContext, type QueryKey } from '@tanstack/react-query';
-import { useCallback } from 'react';
+import {
+  useInfiniteQuery,
+  useMutation,
+  useQuery,
+  useQueryClient,
+  type InfiniteQueryObserverResult,
+  type QueryFunctionContext,
+  type QueryKey,
+} from '@tanstack/react-query';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { messagingApi } from '../api';
 import { appendToThread, keepNewestPage, markSendFailed, type ThreadData } from '../cachePatches';
@@ -43,6 +51,60 @@ export function useConversationMessages(conversationId: string | null, { focused
     refetchIntervalInBackground: false,
   });
 }
+
+/** How many times one ask for the older page waits out a refresh before it gives way. */
+const OLDER_PAGE_TRIES = 5;
+
+interface PagedThread {
+  data: ThreadData | undefined;
+  hasNextPage: boolean;
+  isFetchingNextPage: boolean;
+  fetchNextPage: (o?: { cancelRefetch?: boolean }) => Promise<InfiniteQueryObserverResult<ThreadData>>;
+}
+
+/**
+ * The ask for a thread's older page. A refresh under way (a text that came in) lands first, as the
+ * page's fetch would cancel it and the text would not show; a page's fetch that a refresh cancelled
+ * is asked for again once that refresh is done, so a reader at the top of a busy thread still gets
+ * the older page. `loadingOlder` holds from the ask until the page is in (or the ask gave way).
+ */
+export function useOlderMessages(thread: PagedThread): { loadOlder: () => void; loadingOlder: boolean } {
+  // read while drawing, so that a change of any of them draws the caller again
+  const { data, hasNextPage, isFetchingNextPage, fetchNextPage } = thread;
+  const latest = useRef<PagedThread>(thread);
+  latest.current = { data, hasNextPage, isFetchingNextPage, fetchNextPage };
+  const asking = useRef(false);
+  const mounted = useRef(true);
+  const [waiting, setWaiting] = useState(false);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const loadOlder = useCallback(() => {
+    if (asking.current || !latest.current.hasNextPage) return;
+    asking.current = true;
+    setWaiting(true);
+    void (async () => {
+      try {
+        const start = pagesIn(latest.current.data);
+        for (let i = 0; i < OLDER_PAGE_TRIES; i++) {
+          const r = await latest.current.fetchNextPage({ cancelRefetch: false });
+          // the page came, or cannot: else a refresh landed in its stead, and it is asked for again
+          if (r.isFetchNextPageError || !r.hasNextPage || pagesIn(r.data) > start) return;
+        }
+      } finally {
+        asking.current = false;
+        if (mounted.current) setWaiting(false);
+      }
+    })();
+  }, []);
+  return { loadOlder, loadingOlder: waiting || isFetchingNextPage };
+}
+
+const pagesIn = (d: ThreadData | undefined) => d?.pages?.length ?? 0;
 
 /**
  * Drops a thread's older pages once the reader is back at the newest message, unless a fetch of it

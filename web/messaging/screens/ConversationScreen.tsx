@@ -19,7 +19,7 @@ import { useAuth, usePreferences, useSocket } from '../frame';
 import { useMarkAsRead, useToggleStar } from '../queries/conversations';
 import { useOrgUsers } from '../queries/directory';
 import { smsKeys } from '../queries/keys';
-import { useConversationMessages, useConversationSearch, useKeepNewestPage } from '../queries/messages';
+import { useConversationMessages, useConversationSearch, useKeepNewestPage, useOlderMessages } from '../queries/messages';
 import { ReconnectingBanner } from '../ReconnectingBanner';
 import { useRetiredVersion, withoutRetired } from '../retiredMessages';
 import type { SmsMessage } from '../types';
@@ -89,6 +89,7 @@ export default function ConversationScreen() {
 
   const thread = useConversationMessages(id || null, { focused });
   const keepNewestPage = useKeepNewestPage(id || null);
+  const older = useOlderMessages(thread);
   const first = thread.data?.pages?.[0];
   const contact = first?.contact;
   const detail = first?.conversation;
@@ -255,8 +256,8 @@ export default function ConversationScreen() {
           items={items}
           managed={!searching}
           hasOlder={!!thread.hasNextPage}
-          loadingOlder={thread.isFetchingNextPage}
-          loadOlder={() => void thread.fetchNextPage()}
+          loadingOlder={older.loadingOlder}
+          loadOlder={older.loadOlder}
           onInfo={setInfoFor}
           onRetry={searching ? undefined : flow.retry}
           currentUserId={currentUserId}
