@@ -6,7 +6,7 @@
 //
 // Props follow FlatList's names. Rows should be memoised components with stable props: the list
 // re-renders its window, not the rows, when it moves. Outside the web it is FlatList itself.
-import React, { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'react';
+import React, { useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import {
   FlatList,
   Platform,
@@ -20,7 +20,7 @@ import {
   type ViewStyle,
 } from 'react-native';
 
-import { windowFor, type Range } from './windowing';
+import { useRowWindow } from './useRowWindow';
 
 export interface WindowedListProps<T> {
   data: readonly T[];
@@ -52,10 +52,6 @@ function NativeList<T>({ estimatedItemHeight: _e, data, ...rest }: WindowedListP
   return <FlatList data={data} removeClippedSubviews {...rest} />;
 }
 
-const nextFrame = (f: () => void) =>
-  typeof requestAnimationFrame === 'function' ? requestAnimationFrame(f) : (setTimeout(f, 16) as unknown as number);
-const cancelFrame = (id: number) => (typeof cancelAnimationFrame === 'function' ? cancelAnimationFrame(id) : clearTimeout(id));
-
 type Observed = HTMLElement & { __windowedKey?: string };
 type Observe = (node: Observed | null, key: string) => () => void;
 
@@ -81,84 +77,32 @@ function WebWindowedList<T>({
   style,
   testID,
 }: WindowedListProps<T>) {
-  // Kept across renders and changed in place; heightsVersion tells the render a height changed.
-  const heights = useRef(new Map<string, number>()).current;
-  const measured = useRef({ total: 0, count: 0 }).current;
   const view = useRef({ scrollTop: 0, viewport: 0, header: 0 }).current;
-  const [heightsVersion, bumpHeights] = useReducer((v: number) => v + 1, 0);
-  const [range, setRange] = useState<Range>(() => ({ first: 0, last: Math.min(data.length, initialNumToRender) - 1 }));
-
   const keys = useMemo(() => data.map((item, i) => keyExtractor(item, i)), [data, keyExtractor]);
-  // Each row's top: measured heights, else the average of those measured (the estimate before any).
-  const offsets = useMemo(() => {
-    const estimate = measured.count > 0 ? measured.total / measured.count : estimatedItemHeight;
-    const out = new Float64Array(keys.length + 1);
-    for (let i = 0; i < keys.length; i++) out[i + 1] = out[i] + (heights.get(keys[i]) ?? estimate);
-    return out;
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [keys, heightsVersion, estimatedItemHeight]);
-
-  const latest = useRef({ offsets, range, windowSize, maxToRenderPerBatch, padTop: 0 });
-  latest.current = { offsets, range, windowSize, maxToRenderPerBatch, padTop: paddingTopOf(contentContainerStyle) };
-
-  const frame = useRef<number | null>(null);
-  const filling = useRef(false);
-  const update = useCallback(() => {
-    frame.current = null;
-    const { offsets: o, range: cur, windowSize: screens, maxToRenderPerBatch: batch, padTop } = latest.current;
-    if (view.viewport <= 0) return; // not laid out (a hidden tab): keep what is drawn
-    const top = view.scrollTop - view.header - padTop;
-    const { range: next, done, urgent } = windowFor(o, cur, top, view.viewport, screens, batch, filling.current);
-    filling.current = !done;
-    if (next.first === cur.first && next.last === cur.last) return;
-    latest.current.range = next;
-    // Rows on screen that are not drawn are drawn at once; the rest of the window is drawn as a
-    // transition, which yields to frames while it renders. The next step follows its commit.
-    if (urgent) setRange(next);
-    else startTransition(() => setRange(next));
-  }, [view]);
-  const schedule = useCallback(() => {
-    if (frame.current === null) frame.current = nextFrame(update);
-  }, [update]);
-  useEffect(
-    () => () => {
-      if (frame.current !== null) cancelFrame(frame.current);
-    },
-    [],
-  );
-  // New data or new heights: the window may have to move; a window still filling goes on.
-  useEffect(schedule, [offsets, schedule]);
-  useEffect(() => {
-    if (filling.current) schedule();
-  }, [range, schedule]);
+  const padTop = paddingTopOf(contentContainerStyle);
+  const { range, offsets, schedule, noteHeights } = useRowWindow(keys, estimatedItemHeight, initialNumToRender, () => ({
+    top: view.scrollTop - view.header - padTop,
+    viewport: view.viewport,
+    screens: windowSize,
+    batch: maxToRenderPerBatch,
+  }));
 
   // One observer for the list's rows (by key), its header and its viewport.
   const observer = useMemo(() => {
     if (typeof ResizeObserver === 'undefined') return null;
     return new ResizeObserver((entries) => {
-      let changed = false;
+      const rows: [string, number][] = [];
       for (const entry of entries) {
-        const node = entry.target as Observed;
-        const key = node.__windowedKey;
+        const key = (entry.target as Observed).__windowedKey;
         const size = entry.borderBoxSize?.[0]?.blockSize ?? entry.contentRect.height;
         if (key === VIEWPORT) view.viewport = size;
         else if (key === HEADER) view.header = size;
-        else if (key !== undefined && size > 0) {
-          const before = heights.get(key);
-          if (before !== undefined && Math.abs(before - size) < 0.5) continue;
-          if (before === undefined) {
-            measured.count += 1;
-            measured.total += size;
-          } else measured.total += size - before;
-          heights.set(key, size);
-          changed = true;
-        }
+        else if (key !== undefined) rows.push([key, size]);
       }
-      // New heights move only what is off screen (spacers, the window's bounds): no hurry.
-      if (changed) startTransition(bumpHeights);
+      noteHeights(rows);
       schedule();
     });
-  }, [heights, measured, schedule, view]);
+  }, [noteHeights, schedule, view]);
   useEffect(() => () => observer?.disconnect(), [observer]);
   const observe = useCallback<Observe>(
     (node, key) => {
