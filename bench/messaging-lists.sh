@@ -7,10 +7,5 @@
 #   ORVIK_SHELL_BIN=<path> (default build/shell/orvik-phone)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "${ORVIK_TEST_SESSION:-}" ]; then exec "$root/scripts/lib/test-session" "$0" "$@"; fi
-work=$(mktemp -d)
-. "$root/bench/stack.sh"
-trap bench_cleanup EXIT
-bench_shell_ready
-cd "$root/web"
+. "$root/bench/shell-session.sh"
 BENCH_PART=lists node e2e/messaging/bench-messaging.mjs
