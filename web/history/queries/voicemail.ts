@@ -10,6 +10,7 @@ import {
   removeVoicemail,
   unreadCountOf,
   voicemailListFrom,
+  shareVoicemailList,
   type VoicemailList,
 } from '../voicemail/rules';
 
@@ -58,7 +59,13 @@ export async function setMyVoicemailPin(pin: string): Promise<void> {
 }
 
 export function useVoicemailList() {
-  return useQuery({ queryKey: VOICEMAIL_KEY, queryFn: listVoicemail, staleTime: 30000, retry: false });
+  return useQuery({
+    queryKey: VOICEMAIL_KEY,
+    queryFn: listVoicemail,
+    staleTime: 30000,
+    retry: false,
+    structuralSharing: shareVoicemailList,
+  });
 }
 
 export function useVoicemail() {

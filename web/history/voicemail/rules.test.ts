@@ -6,6 +6,7 @@ import {
   patchVoicemailRead,
   pinFailureMessage,
   removeVoicemail,
+  shareVoicemailList,
   shouldMarkReadOnPlayback,
   unreadCountOf,
   validateVoicemailPin,
@@ -141,6 +142,40 @@ describe('voicemail list', () => {
     [600, '10:00'],
   ])('duration %i s reads %s', (s, want) => {
     expect(durationText(s)).toBe(want);
+  });
+});
+
+describe('a re-read list keeps what did not change', () => {
+  const old = (): VoicemailList => ({ messages: [msg('a', false), msg('b', true, { transcription: 'hi' }), msg('c', true)], unreadCount: 1 });
+  const copy = (l: VoicemailList): VoicemailList => ({ ...l, messages: l.messages.map((m) => ({ ...m })) });
+
+  it('answers the old list itself when every message is equal', () => {
+    const before = old();
+    expect(shareVoicemailList(before, copy(before))).toBe(before);
+  });
+
+  it.each<[string, (l: VoicemailList) => VoicemailList, string[]]>([
+    ['a flag flips', (l) => ({ ...l, messages: l.messages.map((m) => (m.id === 'b' ? { ...m, isRead: false } : m)), unreadCount: 2 }), ['a', 'c']],
+    ['a transcript arrives', (l) => ({ ...l, messages: l.messages.map((m) => (m.id === 'c' ? { ...m, transcription: 'new', transcriptionStatus: 'completed' } : m)) }), ['a', 'b']],
+    ['a new message comes first', (l) => ({ ...l, messages: [msg('z', false), ...l.messages], unreadCount: 2 }), ['a', 'b', 'c']],
+    ['one is deleted', (l) => ({ ...l, messages: l.messages.filter((m) => m.id !== 'a'), unreadCount: 0 }), ['b', 'c']],
+    ['only the server count moves', (l) => ({ ...l, unreadCount: 5 }), ['a', 'b', 'c']],
+  ])('%s: a new list with its new data, the unchanged messages the old objects', (_, change, kept) => {
+    const before = old();
+    const next = change(copy(before));
+    const shared = shareVoicemailList(before, next) as VoicemailList;
+    expect(shared).not.toBe(before);
+    expect(shared).toEqual(next);
+    for (const m of shared.messages) {
+      const was = before.messages.find((x) => x.id === m.id);
+      if (kept.includes(m.id)) expect(m).toBe(was);
+      else expect(m).not.toBe(was);
+    }
+  });
+
+  it('takes the answer as it is without an old list', () => {
+    const next = old();
+    expect(shareVoicemailList(undefined, next)).toBe(next);
   });
 });
 

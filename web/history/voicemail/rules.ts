@@ -79,6 +79,43 @@ export function voicemailListFrom(answer: unknown): VoicemailList {
   return { messages, unreadCount: typeof count === 'number' && Number.isFinite(count) ? count : null };
 }
 
+const sameMessage = (a: VoicemailMessage, b: VoicemailMessage): boolean =>
+  a.id === b.id &&
+  a.isRead === b.isRead &&
+  a.callerName === b.callerName &&
+  a.callerNumber === b.callerNumber &&
+  a.durationSeconds === b.durationSeconds &&
+  a.recordedAt === b.recordedAt &&
+  a.transcription === b.transcription &&
+  a.transcriptionStatus === b.transcriptionStatus;
+
+/**
+ * A new answer with the unchanged messages of the old list kept (the same objects, so memoised rows
+ * stay as they are), and the old list itself when nothing changed. A box of thousands is read again
+ * on every focus: comparing its known fields is a fraction of the cost of a generic deep compare.
+ */
+export function shareVoicemailList(old: unknown, next: unknown): unknown {
+  const a = old as VoicemailList | undefined;
+  const b = next as VoicemailList | undefined;
+  if (!a || !b || !Array.isArray(a.messages) || !Array.isArray(b.messages)) return next;
+  let byId: Map<string, VoicemailMessage> | null = null;
+  let same = a.messages.length === b.messages.length && a.unreadCount === b.unreadCount;
+  const messages = b.messages.map((m, i) => {
+    let before: VoicemailMessage | undefined = a.messages[i];
+    if (before?.id !== m.id) {
+      byId ??= new Map(a.messages.map((x) => [x.id, x]));
+      before = byId.get(m.id);
+    }
+    if (before && (before === m || sameMessage(before, m))) {
+      if (before !== a.messages[i]) same = false;
+      return before;
+    }
+    same = false;
+    return m;
+  });
+  return same ? a : { ...b, messages };
+}
+
 export function voicemailCallerLabel(m: Pick<VoicemailMessage, 'callerName' | 'callerNumber'>): string {
   return text(m.callerName) ?? text(m.callerNumber) ?? 'Unknown caller';
 }

@@ -1,6 +1,6 @@
 // One voicemail player per screen: streams the expanded message's audio through an audio element.
 // Every load carries a generation, so an answer for a message the user has left is dropped.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { getAudioUrl } from '../queries/voicemail';
 import { VOICEMAIL_AUDIO_ERROR } from './rules';
@@ -137,5 +137,6 @@ export function useVoicemailAudio(id: string | null, onPlaying?: (id: string) =>
     setState(INITIAL_AUDIO_STATE);
   }, [drop]);
 
-  return { ...state, play, pause, seek, unload };
+  // One object while nothing changes: the list's expanded row takes it as a prop.
+  return useMemo(() => ({ ...state, play, pause, seek, unload }), [state, play, pause, seek, unload]);
 }
