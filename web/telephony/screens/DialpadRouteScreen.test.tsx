@@ -241,6 +241,24 @@ describe('dial links on the dialpad route', () => {
     await r.unmount();
   });
 
+  it('draws the number first and clears the parameters only after that render', async () => {
+    jest.useFakeTimers({ now: Date.now() + 10_800_000 });
+    try {
+      mockParams = { to: 'tel:+1-212-555-0101', n: '1' };
+      const r = await renderDom(<DialpadRouteScreen />);
+      expect(display(r)).toBe('+12125550101');
+      expect(mockRouter.setParams).not.toHaveBeenCalled();
+      await act(async () => {
+        await jest.advanceTimersByTimeAsync(100);
+      });
+      expect(mockRouter.setParams).toHaveBeenCalledWith({ to: undefined, n: undefined });
+      expect(display(r)).toBe('+12125550101');
+      await r.unmount();
+    } finally {
+      jest.useRealTimers();
+    }
+  });
+
   it('keeps waiting for registration after its own parameters are cleared, and stops only on unmount', async () => {
     // An hour on, so no earlier emergency hand-off in this file counts as an echo.
     jest.useFakeTimers({ now: Date.now() + 3_600_000 });

@@ -4,9 +4,20 @@ import { alertEmergencyLinkNotConnected } from '../../calls/dialTarget';
 import type { SipStatus } from '../../types';
 import { planInboundDialLink, resolveInboundDialLink } from '../../dialLinks/dialLinkPlan';
 
+// Runs fn once the main thread is idle (within a second at most); answers its cancel.
+function whenIdle(fn: () => void): () => void {
+  if (typeof requestIdleCallback === 'function') {
+    const id = requestIdleCallback(fn, { timeout: 1000 });
+    return () => cancelIdleCallback(id);
+  }
+  const timer = setTimeout(fn, 0);
+  return () => clearTimeout(timer);
+}
+
 // Reads a dial link handed to the dialpad route once per change of `to`/`n`. The route
-// parameters are cleared at once (so a reload does not replay the link); that clearing
-// re-runs this effect, so each link's wait is cancelled only by the screen unmounting.
+// parameters are cleared once the page is idle after the link's first frame (so a reload does not
+// replay the link); that clearing re-runs this effect, so each link's wait is cancelled only by the
+// screen unmounting.
 // A link whose first plan is a prefill is final there and then: its digits are taken in the render
 // that brings the link, so the dialpad is drawn with the number in that frame instead of one or two
 // renders later (the clearing of the parameters, then the answer).
@@ -47,9 +58,11 @@ export function useInboundDialParam(
   }
 
   useEffect(() => {
-    if (!link) return;
-    clearRef.current();
-    if (prefilledRef.current === key) return;
+    if (!link) return undefined;
+    // Clearing the parameters is a navigation of its own: every navigator on the way renders again.
+    // It waits for the main thread to be idle, so the frames that show the number do not wait for it.
+    const cancelClear = whenIdle(() => clearRef.current());
+    if (prefilledRef.current === key) return cancelClear;
     void resolveInboundDialLink(link, () => statusRef.current, { isCancelled: () => !mounted.current }).then(
       (plan) => {
         if (!mounted.current) return;
@@ -58,6 +71,7 @@ export function useInboundDialParam(
       },
       () => undefined,
     );
+    return cancelClear;
     // key is made of link and counter
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [link, counter]);
