@@ -82,9 +82,13 @@ export function DialpadRouteScreen() {
   const [digits, setDigits] = useState('');
   const [busy, setBusy] = useState(false);
   // the keypad shrinks where the medium one would not leave room for the call button (the
-  // narrowest window is 640 high)
-  const [height, setHeight] = useState(0);
-  const size = height > 0 && height < COMPACT_BELOW_PX ? 'sm' : 'md';
+  // narrowest window is 640 high). Only the size is kept: a new height of the same size, or the
+  // zero height of a hidden tab, renders nothing again.
+  const [size, setSize] = useState<'sm' | 'md'>('md');
+  const onLayout = useCallback((e: LayoutChangeEvent) => {
+    const h = e.nativeEvent.layout.height;
+    if (h > 0) setSize(h < COMPACT_BELOW_PX ? 'sm' : 'md');
+  }, []);
 
   useInboundDialParam(params.to, params.n, sipStatus, setDigits, () => router.setParams({ to: undefined, n: undefined }));
 
@@ -171,7 +175,7 @@ export function DialpadRouteScreen() {
   // the success green in the shade a white icon stands out on
   const background = enabled ? onWhite(c.semantic.success, { icon: true }) : wifiOnly ? `${c.semantic.warning}33` : c.bg.elevated;
   return (
-    <View style={{ flex: 1 }} onLayout={(e: LayoutChangeEvent) => setHeight(e.nativeEvent.layout.height)}>
+    <View style={{ flex: 1 }} onLayout={onLayout}>
       <DialpadScreen
         digits={digits}
         showCursor

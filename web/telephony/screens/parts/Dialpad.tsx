@@ -121,15 +121,17 @@ const DialKey = React.memo(function DialKey({ k, size, onPress, onLongPress, sho
 
 export const Dialpad = React.memo(function Dialpad({ size = 'lg', onDigit, onLongPressZero, showLetters = false, playTone = false, testID }: DialpadProps) {
   const haptic = useHaptic();
-  const tones = useDtmfTone(playTone);
+  // the tone function, not the object around it: that is new on every render, and a new press
+  // would render all twelve keys again
+  const tone = useDtmfTone(playTone).playTone;
   const dims = SIZES[size];
   const press = useCallback(
     (k: string) => {
       haptic.dialpad('light');
-      if (playTone) tones.playTone(k);
+      if (playTone) tone(k);
       onDigit(k);
     },
-    [haptic, playTone, tones, onDigit],
+    [haptic, playTone, tone, onDigit],
   );
   const longZero = useCallback(() => {
     haptic.dialpad('light');
