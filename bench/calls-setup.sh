@@ -20,7 +20,7 @@ cleanup() { if [ "$started" = 1 ]; then "$root/devstack/stop" >/dev/null || true
 trap cleanup EXIT
 
 [ -f "$root/web/dist/index.html" ] || (cd "$root/web" && npm run export >/dev/null)
-export NODE_EXTRA_CA_CERTS="$root/devstack/.state/certs/ca.pem"
+export NODE_EXTRA_CA_CERTS="${DEVSTACK_STATE_DIR:-$root/devstack/.state}/certs/ca.pem"
 cd "$root/web"
 if [ -z "${DISPLAY:-}" ] && [ -z "${ORVIK_TEST_SESSION:-}" ]; then
   "$root/scripts/lib/test-session" node e2e/calls/bench-calls.mjs

@@ -2,7 +2,7 @@
 # exit), the exported web build, and a baresip profile for extension 1100 over TLS.
 # Expects $root and $work; sets $ca and $started_stack; call bench_cleanup_stack from the EXIT trap
 # (or make bench_cleanup the trap).
-ca="$root/devstack/.state/certs/ca.pem"
+ca="${DEVSTACK_STATE_DIR:-$root/devstack/.state}/certs/ca.pem"
 started_stack=0
 
 bench_stack_healthy() {

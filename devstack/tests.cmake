@@ -10,9 +10,8 @@ set_tests_properties(devstack.stop PROPERTIES FIXTURES_CLEANUP devstack RESOURCE
 # Contract, socket and SIP tests share the one running stack and reset it, so they run one at a time.
 foreach(suite auth socket domain messaging-control history fax fixture account calls sip-browser)
   add_test(NAME devstack.${suite}
-    COMMAND node --import tsx --test --test-reporter=spec "test/${suite}.test.ts"
+    COMMAND "${DEVSTACK_DIR}/with-ca" node --import tsx --test --test-reporter=spec "test/${suite}.test.ts"
     WORKING_DIRECTORY "${DEVSTACK_DIR}")
   set_tests_properties(devstack.${suite} PROPERTIES
-    FIXTURES_REQUIRED devstack RESOURCE_LOCK devstack-state TIMEOUT 300
-    ENVIRONMENT "NODE_EXTRA_CA_CERTS=${DEVSTACK_DIR}/.state/certs/ca.pem")
+    FIXTURES_REQUIRED devstack RESOURCE_LOCK devstack-state TIMEOUT 300)
 endforeach()

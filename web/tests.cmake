@@ -13,9 +13,7 @@ foreach(file IN LISTS web_e2e_files)
   file(RELATIVE_PATH rel "${WEB_DIR}/e2e" "${file}")
   string(REGEX REPLACE "\\.e2e\\.mjs$" "" name "${rel}")
   string(REPLACE "/" "." name "${name}")
-  add_test(NAME web.e2e.${name}
-    COMMAND node --test --test-reporter=spec "${file}"
-    WORKING_DIRECTORY "${WEB_DIR}")
+  set(run node --test --test-reporter=spec "${file}")
   set(env "ORVIK_SHELL_BIN=$<TARGET_FILE:orvik-phone>" "ORVIK_SHELL_NEXT_BIN=$<TARGET_FILE:orvik-phone-next>"
           "ORVIK_WEB_DIST=${ORVIK_WEB_DIST}")
   # A deadline for a slow or loaded machine (the screen sweep walks every screen in four appearances).
@@ -26,9 +24,11 @@ foreach(file IN LISTS web_e2e_files)
     list(APPEND props FIXTURES_REQUIRED devstack)
     list(APPEND locks devstack-state)
     if(EXISTS "${CMAKE_SOURCE_DIR}/devstack")
-      list(APPEND env "NODE_EXTRA_CA_CERTS=${CMAKE_SOURCE_DIR}/devstack/.state/certs/ca.pem")
+      # The stack's state folder (so its CA) is known only at run time: a sharded run gives each stack one.
+      list(PREPEND run "${CMAKE_SOURCE_DIR}/devstack/with-ca")
     endif()
   endif()
+  add_test(NAME web.e2e.${name} COMMAND ${run} WORKING_DIRECTORY "${WEB_DIR}")
   if(rel MATCHES "shell")
     list(APPEND locks shell-ui)
   endif()

@@ -65,8 +65,9 @@ function clickIcon(button) {
   xdotool('mousemove', String(icon.x + Math.floor(icon.width / 2)), String(icon.y + Math.floor(icon.height / 2)), 'click', String(button));
 }
 
+// Generous: the tray host and the icon come up slowly on a loaded two-core machine.
 function waitForSync(fn, what) {
-  const end = Date.now() + 10000;
+  const end = Date.now() + 60000;
   while (Date.now() < end) {
     const v = fn();
     if (v) return v;

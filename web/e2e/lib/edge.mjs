@@ -6,9 +6,9 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 
-import { WEB_DIR } from './serve.mjs';
+import { STACK_STATE_DIR } from './stack-state.mjs';
 
-const STATE = path.resolve(WEB_DIR, '..', 'devstack', '.state');
+const STATE = STACK_STATE_DIR;
 const PID_FILE = path.join(STATE, 'kamailio.pid');
 export const EDGE_WSS_PORT = 8444;
 

@@ -6,10 +6,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { WEB_DIR } from './serve.mjs';
+import { STACK_STATE_DIR } from './stack-state.mjs';
 import { control } from '../session/support.mjs';
 
 const DEVSTACK = path.resolve(WEB_DIR, '..', 'devstack');
-const STATE = path.join(DEVSTACK, '.state');
+const STATE = STACK_STATE_DIR;
 const PID_FILE = path.join(STATE, 'service.pid');
 
 const alive = (pid) => {

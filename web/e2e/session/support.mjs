@@ -3,12 +3,12 @@ import fs from 'node:fs';
 import https from 'node:https';
 import path from 'node:path';
 
-import { WEB_DIR } from '../lib/serve.mjs';
+import { STACK_STATE_DIR } from '../lib/stack-state.mjs';
 
 export const API_HOST = 'api.korvanet.localhost';
 export const APP_URL = 'https://app.korvanet.localhost:8443';
 export const PASSWORD = 'orvik-dev-pass';
-const CA_FILE = path.resolve(WEB_DIR, '..', 'devstack', '.state', 'certs', 'ca.pem');
+const CA_FILE = path.join(STACK_STATE_DIR, 'certs', 'ca.pem');
 
 /** Calls the local stack over HTTPS on loopback, trusting its own CA; with a token, as that user. */
 export function stackCall(method, urlPath, body, token) {

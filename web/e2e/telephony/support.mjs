@@ -5,7 +5,7 @@ import https from 'node:https';
 import path from 'node:path';
 
 import { rawInvite } from '../lib/rawSip.mjs';
-import { WEB_DIR } from '../lib/serve.mjs';
+import { STACK_STATE_DIR } from '../lib/stack-state.mjs';
 import { control, waitFor } from '../session/support.mjs';
 
 export { control, waitFor };
@@ -176,7 +176,7 @@ export async function hideAndShow(page) {
 
 /** Ends a session on the service with its own bearer token (what signing out elsewhere does). */
 export function logoutWithToken(token) {
-  const ca = fs.readFileSync(path.resolve(WEB_DIR, '..', 'devstack', '.state', 'certs', 'ca.pem'));
+  const ca = fs.readFileSync(path.join(STACK_STATE_DIR, 'certs', 'ca.pem'));
   return new Promise((resolve, reject) => {
     const req = https.request(
       {
