@@ -111,8 +111,10 @@ describe('voicemail', () => {
     await waitDialog(page, 'Delete Voicemail');
     await dialogButton(page, 'Delete');
     await page.waitForSelector(byTestId('voicemail-row-vm_1001_3'), { hidden: true, timeout: 10000 });
-    const deletes = (await received('/v2/portal/vorn/voicemail/messages/vm_1001_3')).requests.filter((r) => r.method === 'DELETE');
-    assert.deepEqual(deletes.map((r) => r.status), [200, 404]);
+    // The row leaves at once; the service's answer to the program's DELETE is recorded when it has been sent.
+    const deletes = async () => (await received('/v2/portal/vorn/voicemail/messages/vm_1001_3')).requests.filter((r) => r.method === 'DELETE');
+    await waitFor(async () => (await deletes()).length >= 2, { what: "the program's DELETE to be answered" });
+    assert.deepEqual((await deletes()).map((r) => r.status), [200, 404]);
     await new Promise((r) => setTimeout(r, 1500)); // the list refetch after the delete settles
     assert.ok(!(await page.$(byTestId('voicemail-row-vm_1001_3'))));
     assert.equal(await page.evaluate(() => document.querySelector('#orvik-web-dialog-host [role="alertdialog"]')), null, 'no failure alert');
