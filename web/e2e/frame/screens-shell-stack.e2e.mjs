@@ -118,6 +118,17 @@ async function withCallUp(label) {
       if (route.sheet && !(await closeSheetWithEscape(page, route))) problems.push({ screen: `${label} ${route.name} under the call banner`, what: 'Escape left the sheet open' });
     }
 
+    // the last sheet fades out over the page: the end button takes the click once nothing lies over it
+    await page.waitForFunction(
+      (sel) => {
+        const b = document.querySelector(sel);
+        const r = b?.getBoundingClientRect();
+        const top = r && document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+        return !!top && b.contains(top);
+      },
+      { timeout: 20000 },
+      '[data-testid="active-call-banner-end"]',
+    );
     await page.click('[data-testid="active-call-banner-end"]');
     await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, BANNER);
     await waitCallScreenGone(alice);
