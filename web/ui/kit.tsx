@@ -668,6 +668,16 @@ export function EmptyState({
   );
 }
 
+/** A tab's notice in place of its content (a product the account lacks): in the middle of the tab, clear of the header's line. */
+const tabNotice = { flex: 1, justifyContent: 'center', paddingVertical: spacing.xl } as const;
+export function TabNotice(props: EmptyStateProps) {
+  return (
+    <View style={tabNotice}>
+      <EmptyState {...props} />
+    </View>
+  );
+}
+
 export function ListSkeleton({ rows = 5 }: { rows?: number }) {
   const c = useColors();
   const reduced = useReducedMotion();

@@ -7,7 +7,7 @@ import React from 'react';
 import { StyleSheet, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
-import { EmptyState } from '../../ui/kit';
+import { TabNotice } from '../../ui/kit';
 import { screenFocusLayout } from '../../ui/frame/screenFocus';
 import { topTabScreenOptions } from '../../ui/frame/topTabs';
 import { Text } from '../../ui/Text';
@@ -44,15 +44,12 @@ export default function MessagesTabsLayout() {
           ))}
         </TopTabs>
       ) : (
-        // the notice stands in the middle of the tab, clear of the header's line
-        <View style={styles.notice}>
-          <EmptyState
-            icon={<MessageSquare size={36} color={product.plorn} />}
-            tintColor={product.plorn}
-            title="Messaging Required"
-            description="SMS messaging requires a Vorn PBX or Plorn subscription with an assigned phone number."
-          />
-        </View>
+        <TabNotice
+          icon={<MessageSquare size={36} color={product.plorn} />}
+          tintColor={product.plorn}
+          title="Messaging Required"
+          description="SMS messaging requires a Vorn PBX or Plorn subscription with an assigned phone number."
+        />
       )}
     </View>
   );
@@ -60,5 +57,4 @@ export default function MessagesTabsLayout() {
 
 const styles = StyleSheet.create({
   header: { paddingHorizontal: spacing.lg, paddingVertical: spacing.md, borderBottomWidth: StyleSheet.hairlineWidth },
-  notice: { flex: 1, justifyContent: 'center', paddingVertical: spacing.xl },
 });

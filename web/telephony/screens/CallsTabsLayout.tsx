@@ -7,7 +7,7 @@ import { StyleSheet, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { useAuth } from '../../session/AuthProvider';
-import { EmptyState } from '../../ui/kit';
+import { TabNotice } from '../../ui/kit';
 import { screenFocusLayout } from '../../ui/frame/screenFocus';
 import { topTabScreenOptions } from '../../ui/frame/topTabs';
 import { Text } from '../../ui/Text';
@@ -43,15 +43,12 @@ export function CallsTabsLayout() {
           ))}
         </TopTabs>
       ) : (
-        // the notice stands in the middle of the tab, clear of the header's line
-        <View style={styles.notice}>
-          <EmptyState
-            icon={<Phone size={36} color={product.vorn} />}
-            tintColor={product.vorn}
-            title="Vorn Required"
-            description="VoIP calling, voicemail, and contacts are included with the Vorn plan."
-          />
-        </View>
+        <TabNotice
+          icon={<Phone size={36} color={product.vorn} />}
+          tintColor={product.vorn}
+          title="Vorn Required"
+          description="VoIP calling, voicemail, and contacts are included with the Vorn plan."
+        />
       )}
     </View>
   );
@@ -59,5 +56,4 @@ export function CallsTabsLayout() {
 
 const styles = StyleSheet.create({
   header: { paddingHorizontal: spacing.lg, paddingVertical: spacing.md, borderBottomWidth: StyleSheet.hairlineWidth },
-  notice: { flex: 1, justifyContent: 'center', paddingVertical: spacing.xl },
 });
