@@ -30,7 +30,7 @@ it('reports through the shell page fetch without building a frame for a clean on
       require('./sdk').initTelemetry(DSN);
     });
     Sentry.captureException(new Error('report leaves the page'));
-    await Sentry.flush(5000);
+    await Sentry.flush();
 
     expect(sent).toContainEqual({ url: expect.stringMatching(/^https:\/\/ingest\.example\.test\/api\/7\/envelope\//), method: 'POST' });
     expect(created.mock.calls.filter(([tag]) => String(tag).toLowerCase() === 'iframe')).toEqual([]);
