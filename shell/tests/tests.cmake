@@ -41,6 +41,7 @@ add_executable(orvik-shell-tests
   tests/unit/notification_test.cpp
   tests/unit/qt_test_main.cpp
   tests/unit/single_instance_test.cpp
+  tests/unit/start_files_test.cpp
   tests/unit/state_file_test.cpp
   tests/unit/store_test.cpp
   tests/unit/update_test.cpp

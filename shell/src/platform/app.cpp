@@ -168,13 +168,15 @@ Plugin* App::plugin(std::string_view name) const {
 
 WebviewWindow& App::create_window(const WindowConfig& config, NavigationPolicy policy) {
     if (!profile_) {
+        // First, so that the first page's files are decoded while the engine starts.
+        scheme_handler_ = std::make_unique<AssetSchemeHandler>(
+            context_.assets, page_csp(context_.csp, context_.assets.script_hashes()),
+            "/" + config.page);
         const QString data = QString::fromStdString(app_data_dir());
         profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("orvik"));
         engine_switches_read();
         profile_->setPersistentStoragePath(data + "/webengine");
         profile_->setCachePath(data + "/webengine-cache");
-        scheme_handler_ = std::make_unique<AssetSchemeHandler>(
-            context_.assets, page_csp(context_.csp, context_.assets.script_hashes()));
         profile_->installUrlSchemeHandler(kAppScheme, scheme_handler_.get());
     }
     QStringList scripts;

@@ -16,8 +16,14 @@ void register_app_scheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-AssetSchemeHandler::AssetSchemeHandler(const EmbeddedAssets& assets, std::string page_csp)
-    : assets_(assets), page_csp_(std::move(page_csp)) {}
+AssetSchemeHandler::AssetSchemeHandler(const EmbeddedAssets& assets, std::string page_csp,
+                                       const std::string& first_page)
+    : assets_(assets),
+      page_csp_(std::move(page_csp)),
+      start_files_(first_page.empty() ? nullptr
+                                      : std::make_unique<StartFiles>(assets, first_page)) {}
+
+AssetSchemeHandler::~AssetSchemeHandler() = default;
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
@@ -36,18 +42,24 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    std::string body;
-    try {
-        body = assets_.read(*assets_.find(*path));
-    } catch (const std::exception&) {
-        job->fail(QWebEngineUrlRequestJob::RequestFailed);
-        return;
+    QByteArray body;
+    if (auto ready = start_files_ ? start_files_->take(*path) : std::nullopt) {
+        body = std::move(*ready);
+    } else {
+        try {
+            const std::string text = assets_.read(*assets_.find(*path));
+            body = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+        } catch (const std::exception&) {
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
     }
     const std::string type = content_type_for(*path);
-    if (type == "text/html") body = inject_csp_meta(body, page_csp_);
+    if (type == "text/html")
+        body = QByteArray::fromStdString(inject_csp_meta(body.toStdString(), page_csp_));
     // The job owns the buffer, so the reply's device lives exactly as long as the request.
     auto* buffer = new QBuffer(job);
-    buffer->setData(QByteArray(body.data(), static_cast<qsizetype>(body.size())));
+    buffer->setData(body);
     job->reply(QByteArray::fromStdString(type), buffer);
 }
 

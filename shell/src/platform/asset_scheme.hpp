@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QWebEngineUrlSchemeHandler>
+#include <memory>
 #include <string>
 
 #include "embedded_assets.hpp"
+#include "start_files.hpp"
 
 namespace orvik {
 
@@ -17,12 +19,16 @@ void register_app_scheme();
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
   public:
-    AssetSchemeHandler(const EmbeddedAssets& assets, std::string page_csp);
+    // `first_page` (a table path, or empty for none): the page whose files are decoded ahead.
+    AssetSchemeHandler(const EmbeddedAssets& assets, std::string page_csp,
+                       const std::string& first_page = {});
+    ~AssetSchemeHandler() override;
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
   private:
     const EmbeddedAssets& assets_;
     std::string page_csp_;
+    std::unique_ptr<StartFiles> start_files_;
 };
 
 }  // namespace orvik

@@ -9,6 +9,7 @@ import { isDesktopShell } from '../../desktop/platform';
 import { addBreadcrumb } from './breadcrumbs';
 import { beforeBreadcrumb, beforeSendEvent, beforeSendTransaction } from './filter';
 import { applyHipaaTelemetryMode, isHipaaTelemetryOff, setHipaaCloseHandler } from './hipaa';
+import { shellTransport } from './transport';
 
 export const TRACES_SAMPLE_RATE = 0.1;
 export const ErrorBoundary = Sentry.ErrorBoundary;
@@ -41,6 +42,7 @@ export function initTelemetry(dsn: string = buildConfig.errorTracking.dsn): void
       environment: 'production',
       release: releaseName(),
       dist: isDesktopShell() ? 'desktop' : 'web',
+      transport: shellTransport(isDesktopShell()),
       tracesSampleRate: TRACES_SAMPLE_RATE,
       enableAutoSessionTracking: true,
       enableNativeCrashHandling: true,
