@@ -6,11 +6,14 @@
 #include <optional>
 
 #if defined(__linux__)
+#include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <string>
 #endif
 
 namespace orvik {
@@ -216,9 +219,39 @@ std::size_t release_mapped_code_pages() {
     return released;
 }
 
+std::vector<AddressRange> pinned_releasable_code_ranges() {
+    std::vector<AddressRange> ranges;
+    dl_iterate_phdr(
+        [](dl_phdr_info*, std::size_t, void* data) {
+            ProcBuffer buffer;
+            const auto length = read_proc("/proc/self/smaps", buffer);
+            if (!length) return 1;
+            auto& out = *static_cast<std::vector<AddressRange>*>(data);
+            for (const auto& m : releasable_mappings(std::string_view(buffer.data(), *length),
+                                                     loaded_read_only_segments()))
+                out.push_back(m.range);
+            return 1;
+        },
+        &ranges);
+    // The executable and what it loaded at its start are never unloaded; whatever else is loaded
+    // by now stays too.
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(data)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const auto& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return ranges;
+}
+
 #else
 
 std::vector<AddressRange> loaded_read_only_segments() { return {}; }
+
+std::vector<AddressRange> pinned_releasable_code_ranges() { return {}; }
 
 // Other systems manage a program's clean code pages by themselves.
 std::size_t release_mapped_code_pages() { return 0; }

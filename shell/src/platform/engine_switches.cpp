@@ -23,6 +23,7 @@ struct PendingRestore {
     bool process_set = false;
 };
 PendingRestore g_restore;
+std::optional<std::filesystem::path> g_web_process;
 
 std::filesystem::path own_executable() {
 #if defined(Q_OS_LINUX)
@@ -189,6 +190,8 @@ std::optional<std::filesystem::path> web_process_beside(const std::filesystem::p
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> own_web_process() { return g_web_process; }
+
 bool gpu_device_present(const std::filesystem::path& dri) {
 #if defined(Q_OS_LINUX)
     std::error_code ec;
@@ -216,6 +219,7 @@ EngineStart::EngineStart() {
         if (const auto process = web_process_beside(own_executable())) {
             qputenv(kProcessVariable, QByteArray::fromStdString(process->string()));
             g_restore.process_set = true;
+            g_web_process = process;
         }
     }
 

@@ -26,6 +26,9 @@ std::string merge_chromium_flags(const std::vector<std::string>& ours, std::stri
 // next to its own; nothing when there is none to run.
 std::optional<std::filesystem::path> web_process_beside(const std::filesystem::path& executable);
 
+// The program's own child process the engine was given by EngineStart, if it was.
+std::optional<std::filesystem::path> own_web_process();
+
 // Whether the machine has a graphics device to render with: on Linux a DRM node in `dri`.
 bool gpu_device_present(const std::filesystem::path& dri = "/dev/dri");
 
