@@ -53,11 +53,12 @@ bench_tree_pss() {
 }
 
 # How many web engine processes outside the tree under $1 run on the whole machine (every network
-# namespace shares the pid space): "<QtWebEngineProcess> <chromium>".
+# namespace shares the pid space): "<Qt WebEngine child processes> <chromium>"; Qt's own
+# QtWebEngineProcess and the program's orvik-web-process map the same engine library.
 bench_foreign_engines() {
   local own qt=0 cr=0 p
   own=" $(bench_tree_pids "$1" | tr '\n' ' ') "
-  for p in $(pgrep -f QtWebEngineProcess || true); do [[ "$own" == *" $p "* ]] || qt=$((qt + 1)); done
+  for p in $(pgrep -f 'QtWebEngineProcess|orvik-web-process' || true); do [[ "$own" == *" $p "* ]] || qt=$((qt + 1)); done
   for p in $(pgrep -f chromium || true); do [[ "$own" == *" $p "* ]] || cr=$((cr + 1)); done
   echo "$qt $cr"
 }

@@ -39,6 +39,7 @@ add_executable(orvik-shell-tests
   tests/unit/json_text_test.cpp
   tests/unit/navigation_test.cpp
   tests/unit/notification_test.cpp
+  tests/unit/renderer_release_test.cpp
   tests/unit/qt_test_main.cpp
   tests/unit/single_instance_test.cpp
   tests/unit/start_files_test.cpp

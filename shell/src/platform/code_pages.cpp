@@ -6,6 +6,7 @@
 #include <optional>
 
 #if defined(__linux__)
+#include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
@@ -119,22 +120,56 @@ std::vector<ReleasableMapping> releasable_mappings(std::string_view smaps,
 
 namespace {
 
-// The whole text of a file of /proc (its size is known only by reading it).
-std::optional<std::string> proc_text(const char* path) {
+// Memory for reading a file of /proc, mapped outside the C library's allocator: a block this large
+// from malloc would, once freed, raise its threshold for serving large blocks from mappings of
+// their own, and the heaps of the process (and of every process the engine's zygote forks) would
+// keep more memory for the rest of its life.
+class ProcBuffer {
+  public:
+    ProcBuffer() = default;
+    ProcBuffer(const ProcBuffer&) = delete;
+    ProcBuffer& operator=(const ProcBuffer&) = delete;
+    ~ProcBuffer() {
+        if (data_ != nullptr) munmap(data_, size_);
+    }
+
+    char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+    // Twice the size (the first time 1 MiB), the content kept; false when no memory is left.
+    bool grow() {
+        const std::size_t size = size_ == 0 ? std::size_t{1} << 20 : size_ * 2;
+        void* p = data_ == nullptr ? mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                   : mremap(data_, size_, size, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED) return false;
+        data_ = static_cast<char*>(p);
+        size_ = size;
+        return true;
+    }
+
+  private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Reads the whole of a file of /proc (its size is known only by reading it) into `buffer`; its
+// length, or nothing.
+std::optional<std::size_t> read_proc(const char* path, ProcBuffer& buffer) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    std::string text;
-    text.resize(1 << 20);
     std::size_t used = 0;
     for (;;) {
-        if (used == text.size()) text.resize(text.size() * 2);
-        const ssize_t n = read(fd, text.data() + used, text.size() - used);
+        if (used == buffer.size() && !buffer.grow()) {
+            close(fd);
+            return std::nullopt;
+        }
+        const ssize_t n = read(fd, buffer.data() + used, buffer.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             close(fd);
             if (n < 0) return std::nullopt;
-            text.resize(used);
-            return text;
+            return used;
         }
         used += static_cast<std::size_t>(n);
     }
@@ -168,10 +203,12 @@ std::size_t release_mapped_code_pages() {
     // range read stays the object's it was read as.
     dl_iterate_phdr(
         [](dl_phdr_info*, std::size_t, void* data) {
-            const auto smaps = proc_text("/proc/self/smaps");
-            if (!smaps) return 1;
+            ProcBuffer buffer;
+            const auto length = read_proc("/proc/self/smaps", buffer);
+            if (!length) return 1;
             auto& total = *static_cast<std::size_t*>(data);
-            for (const auto& m : releasable_mappings(*smaps, loaded_read_only_segments())) {
+            for (const auto& m : releasable_mappings(std::string_view(buffer.data(), *length),
+                                                     loaded_read_only_segments())) {
                 if (madvise(reinterpret_cast<void*>(m.range.start), m.range.end - m.range.start,
                             MADV_DONTNEED) == 0)
                     total += m.resident_bytes;
@@ -182,9 +219,39 @@ std::size_t release_mapped_code_pages() {
     return released;
 }
 
+std::vector<AddressRange> pinned_releasable_code_ranges() {
+    std::vector<AddressRange> ranges;
+    dl_iterate_phdr(
+        [](dl_phdr_info*, std::size_t, void* data) {
+            ProcBuffer buffer;
+            const auto length = read_proc("/proc/self/smaps", buffer);
+            if (!length) return 1;
+            auto& out = *static_cast<std::vector<AddressRange>*>(data);
+            for (const auto& m : releasable_mappings(std::string_view(buffer.data(), *length),
+                                                     loaded_read_only_segments()))
+                out.push_back(m.range);
+            return 1;
+        },
+        &ranges);
+    // The executable and what it loaded at its start are never unloaded; whatever else is loaded
+    // by now stays too.
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(data)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const auto& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return ranges;
+}
+
 #else
 
 std::vector<AddressRange> loaded_read_only_segments() { return {}; }
+
+std::vector<AddressRange> pinned_releasable_code_ranges() { return {}; }
 
 // Other systems manage a program's clean code pages by themselves.
 std::size_t release_mapped_code_pages() { return 0; }

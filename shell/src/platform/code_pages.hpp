@@ -43,4 +43,10 @@ std::vector<ReleasableMapping> releasable_mappings(std::string_view smaps,
 // only; elsewhere it does nothing and answers 0.
 std::size_t release_mapped_code_pages();
 
+// The ranges release_mapped_code_pages() would release now, with the objects they belong to held
+// loaded for the rest of the process's life (so that no other mapping can ever take their place);
+// for a process that releases them again later, when it can no longer read its own mappings.
+// Linux only; elsewhere empty.
+std::vector<AddressRange> pinned_releasable_code_ranges();
+
 }  // namespace orvik

@@ -5,18 +5,34 @@
 #include <algorithm>
 #include <optional>
 
+#include <unistd.h>
+
 namespace orvik {
 namespace {
 
 constexpr char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 constexpr char kGlIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
+constexpr char kProcessVariable[] = "QTWEBENGINEPROCESS_PATH";
+constexpr char kWebProcessName[] = "orvik-web-process";
 
-// The user's QTWEBENGINE_CHROMIUM_FLAGS while ours stand in the environment for the engine.
+// The user's QTWEBENGINE_CHROMIUM_FLAGS while ours stand in the environment for the engine, and
+// whether the engine's child process is ours there.
 struct PendingRestore {
     bool active = false;
     std::optional<std::string> user_flags;
+    bool process_set = false;
 };
 PendingRestore g_restore;
+std::optional<std::filesystem::path> g_web_process;
+
+std::filesystem::path own_executable() {
+#if defined(Q_OS_LINUX)
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return path;
+#endif
+    return {};
+}
 
 // The engine's own reading of the variable: words split at spaces, a double-quoted stretch kept
 // whole (the quotes dropped).
@@ -162,6 +178,20 @@ std::string merge_chromium_flags(const std::vector<std::string>& ours, std::stri
     return joined(out, ' ');
 }
 
+std::optional<std::filesystem::path> web_process_beside(const std::filesystem::path& executable) {
+    if (executable.empty()) return std::nullopt;
+    const auto dir = executable.parent_path();
+    for (const auto& candidate :
+         {dir / kWebProcessName, dir / ".." / "libexec" / kWebProcessName}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0)
+            return candidate.lexically_normal();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> own_web_process() { return g_web_process; }
+
 bool gpu_device_present(const std::filesystem::path& dri) {
 #if defined(Q_OS_LINUX)
     std::error_code ec;
@@ -183,6 +213,15 @@ EngineStart::EngineStart() {
                                : std::nullopt;
     qputenv(kFlagsVariable, QByteArray::fromStdString(merge_chromium_flags(
                                 engine_switches(), g_restore.user_flags.value_or(""))));
+    // A child process of the user's choosing stays theirs; without ours beside the program (a test
+    // build elsewhere) the engine starts its own.
+    if (!qEnvironmentVariableIsSet(kProcessVariable)) {
+        if (const auto process = web_process_beside(own_executable())) {
+            qputenv(kProcessVariable, QByteArray::fromStdString(process->string()));
+            g_restore.process_set = true;
+            g_web_process = process;
+        }
+    }
 
     // A user who chose a rendering path of their own keeps it.
     const bool chosen = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") ||
@@ -215,6 +254,8 @@ void engine_switches_read() {
         qputenv(kFlagsVariable, QByteArray::fromStdString(*g_restore.user_flags));
     else
         qunsetenv(kFlagsVariable);
+    if (g_restore.process_set) qunsetenv(kProcessVariable);
+    g_restore.process_set = false;
 }
 
 }  // namespace orvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +21,22 @@ std::vector<std::string> engine_switches();
 // flags, the user's last so that they win.
 std::string merge_chromium_flags(const std::vector<std::string>& ours, std::string_view user);
 
+// The program's own child process for the engine (orvik-web-process: the zygote and the renderers,
+// which give back the pages their start touched once) beside `executable`, or in the libexec folder
+// next to its own; nothing when there is none to run.
+std::optional<std::filesystem::path> web_process_beside(const std::filesystem::path& executable);
+
+// The program's own child process the engine was given by EngineStart, if it was.
+std::optional<std::filesystem::path> own_web_process();
+
 // Whether the machine has a graphics device to render with: on Linux a DRM node in `dri`.
 bool gpu_device_present(const std::filesystem::path& dri = "/dev/dri");
 
 // Applies the above to this process for the engine and the display connection to read, and hands
 // the user's own environment back once they have read it, so that programs started from the shell
-// (the default browser, a relaunch after an update) see only what the user set.
+// (the default browser, a relaunch after an update) see only what the user set. The engine's child
+// processes are the program's own (web_process_beside) unless the user named theirs
+// (QTWEBENGINEPROCESS_PATH).
 class EngineStart {
   public:
     EngineStart();

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "code_pages.hpp"
+#include "engine_switches.hpp"
+#include "renderer_release.hpp"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -30,9 +32,13 @@ void release_startup_memory() {
 
 void release_startup_memory_after_first_load(QWebEnginePage& page) {
     auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(&page, &QWebEnginePage::loadFinished, &page, [once](bool) {
+    *once = QObject::connect(&page, &QWebEnginePage::loadFinished, &page, [once, &page](bool) {
         QObject::disconnect(*once);
-        QTimer::singleShot(kReleaseDelayMs, release_startup_memory);
+        QTimer::singleShot(kReleaseDelayMs, &page, [&page] {
+            if (const auto web_process = own_web_process())
+                tell_renderer_to_release_start_pages(page.renderProcessPid(), *web_process);
+            release_startup_memory();
+        });
     });
 }
 

@@ -148,6 +148,33 @@ TEST(CodePages, ReleasingTheLoadedCodeKeepsItRunning) {
     EXPECT_EQ(v, (std::vector<int>{1, 2, 3}));
 }
 
+// Written at run time, and relocated by the dynamic linker (pointers in read-only data): neither
+// may come back from the file as it was.
+int g_written = 0;
+const char* const kRelocated[] = {"first", "second"};
+
+TEST(CodePages, PinnedRangesReleasedLaterLoseNothingButTheirPages) {
+    g_written = 42;
+    const auto segments = loaded_read_only_segments();
+    const auto ranges = pinned_releasable_code_ranges();
+    ASSERT_FALSE(ranges.empty());
+    for (const auto& r : ranges)
+        EXPECT_TRUE(std::any_of(
+            segments.begin(), segments.end(),
+            [&](const AddressRange& s) { return s.start <= r.start && r.end <= s.end; }))
+            << std::hex << r.start;
+    // What the child process does later, from its signal handler.
+    const std::size_t before = resident_file_kib();
+    for (const auto& r : ranges)
+        ASSERT_EQ(madvise(reinterpret_cast<void*>(r.start), r.end - r.start, MADV_DONTNEED), 0);
+    EXPECT_LT(resident_file_kib(), before);
+    EXPECT_EQ(g_written, 42);
+    EXPECT_STREQ(kRelocated[1], "second");
+    char text[32];
+    std::snprintf(text, sizeof text, "%s-%d", kRelocated[0], g_written);
+    EXPECT_STREQ(text, "first-42");
+}
+
 #endif
 
 }  // namespace

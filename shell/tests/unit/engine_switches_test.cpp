@@ -64,20 +64,75 @@ TEST(EngineSwitches, AGpuIsARenderOrCardNode) {
     std::filesystem::remove_all(dri);
 }
 
+TEST(EngineSwitches, TheEnginesChildProcessIsOursWhereOneLiesBesideTheProgramOrInLibexec) {
+    namespace fs = std::filesystem;
+    const auto root = fs::temp_directory_path() / "orvik-web-process-test";
+    struct Case {
+        const char* helper;  // where a file of the name lies, relative to root (none when empty)
+        fs::perms perms;
+        bool directory;
+        const char* found;  // what is found for root/bin/orvik-phone, relative to root
+    };
+    const auto exec = fs::perms::owner_all;
+    const auto plain = fs::perms::owner_read | fs::perms::owner_write;
+    const std::vector<Case> cases = {
+        {"", exec, false, ""},
+        {"bin/orvik-web-process", exec, false, "bin/orvik-web-process"},
+        {"libexec/orvik-web-process", exec, false, "libexec/orvik-web-process"},
+        {"bin/orvik-web-process", plain, false, ""},
+        {"bin/orvik-web-process", exec, true, ""},
+        {"lib/orvik-web-process", exec, false, ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root);
+        fs::create_directories(root / "bin");
+        if (*c.helper != '\0') {
+            const auto at = root / c.helper;
+            fs::create_directories(at.parent_path());
+            if (c.directory)
+                fs::create_directory(at);
+            else
+                std::ofstream(at).put('\n');
+            fs::permissions(at, c.perms);
+        }
+        const auto found = web_process_beside(root / "bin" / "orvik-phone");
+        if (*c.found == '\0')
+            EXPECT_FALSE(found) << c.helper;
+        else
+            EXPECT_EQ(found, (root / c.found).lexically_normal()) << c.helper;
+    }
+    EXPECT_FALSE(web_process_beside({})) << "no executable known";
+    fs::remove_all(root);
+}
+
 TEST(EngineSwitches, TheUsersEnvironmentComesBackOnceTheEngineAndDisplayReadIt) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--mine");
     qunsetenv("QT_XCB_GL_INTEGRATION");
+    qunsetenv("QTWEBENGINEPROCESS_PATH");
+    // The build puts the engine's child process beside this test, as beside the program.
+    const auto ours = web_process_beside(std::filesystem::read_symlink("/proc/self/exe"));
     {
         EngineStart start;
         EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
                   merge_chromium_flags(engine_switches(), "--mine"));
+        EXPECT_EQ(qgetenv("QTWEBENGINEPROCESS_PATH").toStdString(), ours ? ours->string() : "");
         EXPECT_EQ(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"), start.software_rendering());
         start.display_opened();
         EXPECT_FALSE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
         engine_switches_read();
         EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), "--mine");
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH"));
     }
     qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    // A child process the user named stays theirs, before and after the engine read it.
+    qputenv("QTWEBENGINEPROCESS_PATH", "/opt/theirs/QtWebEngineProcess");
+    {
+        EngineStart start;
+        EXPECT_EQ(qgetenv("QTWEBENGINEPROCESS_PATH"), "/opt/theirs/QtWebEngineProcess");
+        engine_switches_read();
+        EXPECT_EQ(qgetenv("QTWEBENGINEPROCESS_PATH"), "/opt/theirs/QtWebEngineProcess");
+    }
+    qunsetenv("QTWEBENGINEPROCESS_PATH");
     {
         // Ended early (a start that fails before its first window): the destructor restores.
         const EngineStart start;
