@@ -110,22 +110,23 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
     return mic.then(() => answer);
   }
 
-  // The offer's audio transceiver names the call's local stream, so the answer carries the same
-  // stream id it would have with the track already on.
+  // The offer's first audio transceiver, which the microphone's track goes onto, names the call's
+  // local stream, so the answer carries the stream id it would have with the track already on.
   private prepareAnswerSender(): void {
-    for (const t of this.peerConnection?.getTransceivers() ?? []) {
-      if (t.receiver.track?.kind === 'audio' && !t.sender.track) t.sender.setStreams?.(this.localMediaStream);
-    }
+    this.trackLessAudioTransceiver()?.sender.setStreams?.(this.localMediaStream);
   }
 
-  // The microphone goes onto the sender of the offer's audio transceiver, made track-less by the
-  // remote offer: once the answer is set, an added track would need a transceiver and a negotiation
-  // of its own.
-  protected setLocalMediaStream(stream: MediaStream): Promise<void> {
-    const track = stream.getAudioTracks()[0];
-    const open = this.peerConnection
+  private trackLessAudioTransceiver(): RTCRtpTransceiver | undefined {
+    return this.peerConnection
       ?.getTransceivers()
       .find((t) => t.receiver.track?.kind === 'audio' && !t.sender.track && t.direction !== 'stopped' && t.currentDirection !== 'stopped');
+  }
+
+  // The microphone goes onto the sender the remote offer made track-less: once the answer is set, an
+  // added track would need a transceiver and a negotiation of its own.
+  protected setLocalMediaStream(stream: MediaStream): Promise<void> {
+    const track = stream.getAudioTracks()[0];
+    const open = this.trackLessAudioTransceiver();
     if (!track || !open || stream.getVideoTracks().length > 0) return super.setLocalMediaStream(stream);
     return open.sender.replaceTrack(track).then(() => {
       this.localMediaStream.addTrack(track);
