@@ -59,14 +59,41 @@ class StandInConnection extends EventTarget {
 
 const logger = { debug: () => undefined, log: () => undefined, warn: () => undefined, error: () => undefined };
 const g = globalThis as Record<string, unknown>;
-const saved = { pc: g.RTCPeerConnection, ms: g.MediaStream };
+const saved = { pc: g.RTCPeerConnection, ms: g.MediaStream, mste: g.MediaStreamTrackEvent };
+class StandInStream extends EventTarget {
+  readonly tracks: MediaStreamTrack[];
+  constructor(tracks: MediaStreamTrack[] = []) {
+    super();
+    this.tracks = [...tracks];
+  }
+  getTracks() {
+    return [...this.tracks];
+  }
+  getAudioTracks() {
+    return this.tracks.filter((t) => t.kind === 'audio');
+  }
+  getVideoTracks() {
+    return this.tracks.filter((t) => t.kind === 'video');
+  }
+  addTrack(t: MediaStreamTrack) {
+    this.tracks.push(t);
+  }
+}
 beforeAll(() => {
   g.RTCPeerConnection = StandInConnection;
-  g.MediaStream = class {};
+  g.MediaStream = StandInStream;
+  g.MediaStreamTrackEvent = class extends Event {
+    readonly track: unknown;
+    constructor(type: string, init: { track: unknown }) {
+      super(type);
+      this.track = init.track;
+    }
+  };
 });
 afterAll(() => {
   g.RTCPeerConnection = saved.pc;
   g.MediaStream = saved.ms;
+  g.MediaStreamTrackEvent = saved.mste;
 });
 
 function handler(iceServers: RTCIceServer[]) {
@@ -243,4 +270,139 @@ it('the factory installs the native DTMF sender adapter once per page', () => {
   buildSdpFactory();
   buildSdpFactory();
   expect(jest.requireMock('../calls/nativeDtmf').installNativeDtmfSender).toHaveBeenCalledTimes(1);
+});
+
+describe('answering a first offer while the microphone opens', () => {
+  const OFFER = 'v=0\r\na=setup:actpass\r\nm=audio 9 UDP/TLS/RTP/SAVPF 0\r\na=sendrecv\r\n';
+  const micTrack = () => ({ kind: 'audio', stop: jest.fn() }) as unknown as MediaStreamTrack;
+
+  // Unified Plan as far as an answer needs it: the offer's m-line makes a track-less transceiver.
+  class AnsweringConnection extends StandInConnection {
+    transceivers: { direction: string; currentDirection: string | null; receiver: { track: { kind: string } }; sender: { track: MediaStreamTrack | null; streams: unknown[]; setStreams(...s: unknown[]): void; replaceTrack(t: MediaStreamTrack): Promise<void> } }[] = [];
+    currentRemoteDescription: { type: string; sdp: string } | null = null;
+    addTrack = jest.fn();
+    offerRefusal: Error | null = null;
+    async setRemoteDescription(d: { type: string; sdp: string }) {
+      if (this.offerRefusal) throw this.offerRefusal;
+      this.remoteDescription = d;
+      this.signalingState = 'have-remote-offer';
+      const sender = {
+        track: null as MediaStreamTrack | null,
+        streams: [] as unknown[],
+        setStreams(...st: unknown[]) {
+          this.streams = st;
+        },
+        async replaceTrack(t: MediaStreamTrack) {
+          this.track = t;
+        },
+      };
+      this.transceivers.push({ direction: 'recvonly', currentDirection: null, receiver: { track: { kind: 'audio' } }, sender });
+    }
+    async createAnswer() {
+      return { type: 'answer', sdp: `v=0\r\na=ice-ufrag:a1\r\na=setup:active\r\na=${this.transceivers[0]?.direction}\r\n` };
+    }
+    async setLocalDescription(d: { type: string; sdp: string }) {
+      this.localDescription = d;
+      this.currentLocalDescription = d;
+      this.currentRemoteDescription = this.remoteDescription;
+      this.signalingState = 'stable';
+      for (const t of this.transceivers) t.currentDirection = t.direction;
+      // A relay candidate from the pool: the answer need not wait for gathering.
+      this.candidate('relay', 'a1');
+    }
+    getTransceivers() {
+      return this.transceivers;
+    }
+  }
+
+  function answering() {
+    let give!: (s: MediaStream) => void;
+    let refuse!: (e: Error) => void;
+    const factory = jest.fn(
+      () =>
+        new Promise<MediaStream>((res, rej) => {
+          give = res;
+          refuse = rej;
+        }),
+    );
+    g.RTCPeerConnection = AnsweringConnection;
+    try {
+      const h = new EarlyGatheringHandler(logger as never, factory, { iceGatheringTimeout: 0, peerConnectionConfiguration: { iceServers: TURN } });
+      return { h, pc: StandInConnection.last as AnsweringConnection, factory, give: (s: MediaStream) => give(s), refuse: (e: Error) => refuse(e) };
+    } finally {
+      g.RTCPeerConnection = StandInConnection;
+    }
+  }
+  const settled = async <T,>(p: Promise<T>) => {
+    let state = 'pending';
+    p.then(
+      () => (state = 'resolved'),
+      () => (state = 'rejected'),
+    );
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+    return state;
+  };
+
+  it('sets the offer and the answer before the microphone is given; the answer leaves with its track on the offered sender', async () => {
+    const { h, pc, factory, give } = answering();
+    await h.setDescription(OFFER);
+    expect(factory).toHaveBeenCalledTimes(1);
+    const answer = h.getDescription();
+    expect(await settled(answer)).toBe('pending');
+    expect(pc.localDescription?.type).toBe('answer');
+    expect(pc.localDescription?.sdp).toContain('a=setup:passive');
+    expect(pc.localDescription?.sdp).toContain('a=sendrecv');
+    const track = micTrack();
+    give(new StandInStream([track]) as unknown as MediaStream);
+    expect((await answer).body).toBe(pc.localDescription?.sdp);
+    expect(pc.transceivers).toHaveLength(1);
+    expect(pc.transceivers[0].sender.track).toBe(track);
+    expect(pc.transceivers[0].sender.streams).toEqual([h.localMediaStream]);
+    expect(pc.addTrack).not.toHaveBeenCalled();
+    expect(h.localMediaStream.getTracks()).toEqual([track]);
+  });
+
+  it('a refused microphone fails the answer at once, with its own error', async () => {
+    const { h, pc, refuse } = answering();
+    await h.setDescription(OFFER);
+    // No relay candidate this time: the answer's gathering would wait on.
+    pc.setLocalDescription = async (d) => {
+      pc.localDescription = d;
+    };
+    const answer = h.getDescription();
+    const denied = Object.assign(new Error('denied'), { name: 'NotAllowedError' });
+    refuse(denied);
+    await expect(answer).rejects.toBe(denied);
+  });
+
+  it.each<[string, boolean, string]>([
+    ['an offer the browser refuses fails with its own error once the microphone is given', true, 'bad offer'],
+    ['a refused microphone is the error reported even when the offer is refused too', false, 'denied'],
+  ])('%s', async (_n, micGiven, want) => {
+    const { h, pc, give, refuse } = answering();
+    pc.offerRefusal = new Error('bad offer');
+    const set = h.setDescription(OFFER);
+    expect(await settled(set)).toBe('pending');
+    if (micGiven) give(new StandInStream([micTrack()]) as unknown as MediaStream);
+    else refuse(new Error('denied'));
+    await expect(set).rejects.toThrow(want);
+  });
+
+  it('a re-offer in the answered call is set as before: no second microphone, the call keeps its sender', async () => {
+    const { h, pc, factory, give } = answering();
+    await h.setDescription(OFFER);
+    const answer = h.getDescription();
+    const track = micTrack();
+    give(new StandInStream([track]) as unknown as MediaStream);
+    await answer;
+    pc.signalingState = 'stable';
+    const srd = jest.spyOn(pc, 'setRemoteDescription').mockImplementation(async (d) => {
+      pc.remoteDescription = d;
+      pc.signalingState = 'have-remote-offer';
+    });
+    await h.setDescription(OFFER.replace('a=sendrecv', 'a=sendonly'));
+    expect(srd).toHaveBeenCalledTimes(1);
+    expect(factory).toHaveBeenCalledTimes(1);
+    expect(pc.transceivers[0].sender.track).toBe(track);
+  });
 });

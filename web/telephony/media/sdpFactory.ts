@@ -72,6 +72,68 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
     return { type: d.type, sdp: answerAsDtlsServer(this.peerConnection?.remoteDescription?.sdp ?? '', d.sdp ?? '') };
   }
 
+  // The first answer is made while the microphone opens (setDescription, getDescription below).
+  private micOpening: Promise<void> | null = null;
+
+  /** True for the call's first remote offer, before any microphone was asked for. */
+  private isFirstOffer(): boolean {
+    const pc = this.peerConnection;
+    return !!pc && pc.signalingState === 'stable' && !pc.currentRemoteDescription && !pc.currentLocalDescription && this.localMediaStream.getTracks().length === 0;
+  }
+
+  // Answering a first offer, the microphone (asked for on the press, about 50 ms to open) no longer
+  // holds the offer, the answer and the gathering behind it: they run while it opens, the track goes
+  // onto the answer's sender once given, and the answer leaves only then. A microphone that fails
+  // fails the answer with its own error, as before.
+  setDescription(sdp: string, options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<void> {
+    if (!this.isFirstOffer()) return super.setDescription(sdp, options, modifiers);
+    const mic = this.getLocalMediaStream(options);
+    mic.catch(() => undefined);
+    this.micOpening = mic;
+    return this.applyModifiers({ sdp, type: 'offer' }, modifiers)
+      .then((d) => this.setRemoteSessionDescription(d))
+      .then(() => this.prepareAnswerSender())
+      .catch(async (error: unknown) => {
+        this.micOpening = null;
+        await mic;
+        throw error;
+      });
+  }
+
+  getDescription(options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<{ body: string; contentType: string }> {
+    const mic = this.micOpening;
+    if (!mic) return super.getDescription(options, modifiers);
+    this.micOpening = null;
+    // A refused microphone fails the answer at once, with its error before any of the answer's.
+    const answer = super.getDescription(options, modifiers);
+    answer.catch(() => undefined);
+    return mic.then(() => answer);
+  }
+
+  // The offer's first audio transceiver, which the microphone's track goes onto, names the call's
+  // local stream, so the answer carries the stream id it would have with the track already on.
+  private prepareAnswerSender(): void {
+    this.trackLessAudioTransceiver()?.sender.setStreams?.(this.localMediaStream);
+  }
+
+  private trackLessAudioTransceiver(): RTCRtpTransceiver | undefined {
+    return this.peerConnection
+      ?.getTransceivers()
+      .find((t) => t.receiver.track?.kind === 'audio' && !t.sender.track && t.direction !== 'stopped' && t.currentDirection !== 'stopped');
+  }
+
+  // The microphone goes onto the sender the remote offer made track-less: once the answer is set, an
+  // added track would need a transceiver and a negotiation of its own.
+  protected setLocalMediaStream(stream: MediaStream): Promise<void> {
+    const track = stream.getAudioTracks()[0];
+    const open = this.trackLessAudioTransceiver();
+    if (!track || !open || stream.getVideoTracks().length > 0) return super.setLocalMediaStream(stream);
+    return open.sender.replaceTrack(track).then(() => {
+      this.localMediaStream.addTrack(track);
+      if (typeof MediaStreamTrackEvent === 'function') this.localMediaStream.dispatchEvent(new MediaStreamTrackEvent('addtrack', { track }));
+    });
+  }
+
   protected waitForIceGatheringComplete(restart = false, timeout = 0): Promise<void> {
     // The local description is already set here, so an ICE restart's new generation counts alone.
     if (this.peerConnection && this.gatheredEnough()) return Promise.resolve();
