@@ -8,8 +8,8 @@
 namespace orvik {
 
 // The web engine's start: the Chromium switches it gets, the allocator's arena limit its processes
-// start with (MALLOC_ARENA_MAX, on Linux) and, on a machine without a GPU, the
-// software rendering path. Everything here is decided before the QApplication exists, because the
+// start with (MALLOC_ARENA_MAX, on Linux) and, on a machine without a GPU, the software rendering
+// path. Everything here is decided before the QApplication exists, because the
 // display connection and the engine (at the first profile) read it once, when they start.
 
 // Our Chromium switches.
@@ -47,8 +47,8 @@ class EngineStart {
 };
 
 // The engine has read its switches and started its processes' zygote (its first profile exists):
-// the user's own QTWEBENGINE_CHROMIUM_FLAGS and MALLOC_ARENA_MAX are put back. Does nothing before
-// an EngineStart or after the first call.
+// the user's own QTWEBENGINE_CHROMIUM_FLAGS is put back and our MALLOC_ARENA_MAX taken away. Does
+// nothing before an EngineStart or after the first call.
 void engine_switches_read();
 
 }  // namespace orvik
