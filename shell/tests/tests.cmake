@@ -37,6 +37,7 @@ add_executable(orvik-shell-tests
   tests/unit/embedded_assets_test.cpp
   tests/unit/engine_switches_test.cpp
   tests/unit/json_text_test.cpp
+  tests/unit/malloc_arenas_test.cpp
   tests/unit/navigation_test.cpp
   tests/unit/notification_test.cpp
   tests/unit/renderer_release_test.cpp

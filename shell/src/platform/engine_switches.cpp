@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "malloc_arenas.hpp"
+
 namespace orvik {
 namespace {
 
@@ -14,13 +16,28 @@ constexpr char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 constexpr char kGlIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
 constexpr char kProcessVariable[] = "QTWEBENGINEPROCESS_PATH";
 constexpr char kWebProcessName[] = "orvik-web-process";
+constexpr char kArenaMaxVariable[] = "MALLOC_ARENA_MAX";
 
-// The user's QTWEBENGINE_CHROMIUM_FLAGS while ours stand in the environment for the engine, and
-// whether the engine's child process is ours there.
+std::optional<std::string> env_value(const char* name) {
+    return qEnvironmentVariableIsSet(name) ? std::optional<std::string>(qgetenv(name).toStdString())
+                                           : std::nullopt;
+}
+
+void put_env(const char* name, const std::optional<std::string>& value) {
+    if (value)
+        qputenv(name, QByteArray::fromStdString(*value));
+    else
+        qunsetenv(name);
+}
+
+// The user's QTWEBENGINE_CHROMIUM_FLAGS while ours stand in the environment for the engine, whether
+// the engine's child process is ours there, and whether MALLOC_ARENA_MAX is ours (the user set
+// none) for the engine's processes to start with.
 struct PendingRestore {
     bool active = false;
     std::optional<std::string> user_flags;
     bool process_set = false;
+    bool arena_max_ours = false;
 };
 PendingRestore g_restore;
 std::optional<std::filesystem::path> g_web_process;
@@ -208,9 +225,7 @@ bool gpu_device_present(const std::filesystem::path& dri) {
 
 EngineStart::EngineStart() {
     g_restore.active = true;
-    g_restore.user_flags = qEnvironmentVariableIsSet(kFlagsVariable)
-                               ? std::optional<std::string>(qgetenv(kFlagsVariable).toStdString())
-                               : std::nullopt;
+    g_restore.user_flags = env_value(kFlagsVariable);
     qputenv(kFlagsVariable, QByteArray::fromStdString(merge_chromium_flags(
                                 engine_switches(), g_restore.user_flags.value_or(""))));
     // A child process of the user's choosing stays theirs; without ours beside the program (a test
@@ -222,6 +237,13 @@ EngineStart::EngineStart() {
             g_web_process = process;
         }
     }
+#if defined(Q_OS_LINUX)
+    // The engine's processes limit their allocator's arenas as the program does.
+    if (const auto arena_max = engine_arena_max(allocator_environment())) {
+        g_restore.arena_max_ours = true;
+        qputenv(kArenaMaxVariable, QByteArray::fromStdString(*arena_max));
+    }
+#endif
 
     // A user who chose a rendering path of their own keeps it.
     const bool chosen = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") ||
@@ -250,12 +272,11 @@ void EngineStart::display_opened() {
 void engine_switches_read() {
     if (!g_restore.active) return;
     g_restore.active = false;
-    if (g_restore.user_flags)
-        qputenv(kFlagsVariable, QByteArray::fromStdString(*g_restore.user_flags));
-    else
-        qunsetenv(kFlagsVariable);
+    put_env(kFlagsVariable, g_restore.user_flags);
     if (g_restore.process_set) qunsetenv(kProcessVariable);
     g_restore.process_set = false;
+    if (g_restore.arena_max_ours) qunsetenv(kArenaMaxVariable);
+    g_restore.arena_max_ours = false;
 }
 
 }  // namespace orvik

@@ -8,8 +8,9 @@
 
 namespace orvik {
 
-// The web engine's start: the Chromium switches it gets and, on a machine without a GPU, the
-// software rendering path. Everything here is decided before the QApplication exists, because the
+// The web engine's start: the Chromium switches it gets, the allocator's arena limit its processes
+// start with (MALLOC_ARENA_MAX, on Linux) and, on a machine without a GPU, the software rendering
+// path. Everything here is decided before the QApplication exists, because the
 // display connection and the engine (at the first profile) read it once, when they start.
 
 // Our Chromium switches.
@@ -56,9 +57,9 @@ class EngineStart {
     bool gl_integration_set_ = false;
 };
 
-// The engine has read its switches (its first profile exists): the user's own
-// QTWEBENGINE_CHROMIUM_FLAGS is put back. Does nothing before an EngineStart or after the first
-// call.
+// The engine has read its switches and started its processes' zygote (its first profile exists):
+// the user's own QTWEBENGINE_CHROMIUM_FLAGS is put back, and our QTWEBENGINEPROCESS_PATH and
+// MALLOC_ARENA_MAX are taken away. Does nothing before an EngineStart or after the first call.
 void engine_switches_read();
 
 }  // namespace orvik

@@ -142,5 +142,53 @@ TEST(EngineSwitches, TheUsersEnvironmentComesBackOnceTheEngineAndDisplayReadIt) 
     EXPECT_FALSE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
 }
 
+#if defined(Q_OS_LINUX)
+TEST(EngineSwitches, TheEnginesProcessesStartWithOurArenaLimitUnlessTheUserChoseOne) {
+    struct Case {
+        const char* tunables;   // the user's GLIBC_TUNABLES, or null for unset
+        const char* arena_max;  // the user's MALLOC_ARENA_MAX, or null for unset
+        const char* for_engine;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, nullptr, "2"},
+        {"glibc.malloc.check=3", nullptr, "2"},
+        {nullptr, "6", "6"},
+        {"glibc.malloc.arena_max=6", nullptr, nullptr},
+    };
+    const auto put = [](const char* name, const char* value) {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    };
+    const auto expect_users = [](const Case& c, const char* when) {
+        EXPECT_EQ(qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"), c.arena_max != nullptr) << when;
+        if (c.arena_max) EXPECT_EQ(qgetenv("MALLOC_ARENA_MAX"), c.arena_max) << when;
+        EXPECT_EQ(qgetenv("GLIBC_TUNABLES"), c.tunables ? c.tunables : "") << when;
+    };
+    for (const auto& c : cases) {
+        put("GLIBC_TUNABLES", c.tunables);
+        put("MALLOC_ARENA_MAX", c.arena_max);
+        {
+            EngineStart start;
+            EXPECT_EQ(qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"), c.for_engine != nullptr);
+            if (c.for_engine) EXPECT_EQ(qgetenv("MALLOC_ARENA_MAX"), c.for_engine);
+            EXPECT_EQ(qgetenv("GLIBC_TUNABLES"), c.tunables ? c.tunables : "");
+            engine_switches_read();
+            expect_users(c, "once the engine read it");
+        }
+        expect_users(c, "after the end");
+    }
+    qunsetenv("GLIBC_TUNABLES");
+    qunsetenv("MALLOC_ARENA_MAX");
+    // Ended early (a start that fails before its first window): the destructor hands it back too.
+    {
+        const EngineStart start;
+        EXPECT_TRUE(qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"));
+    }
+    EXPECT_FALSE(qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"));
+}
+#endif
+
 }  // namespace
 }  // namespace orvik
