@@ -13,7 +13,6 @@ import { Button } from '../../ui/kit';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, spacing } from '../../ui/tokens';
-import { useDeferredData } from '../../ui/useDeferredData';
 import { setActiveConversation } from '../activeConversation';
 import { buildMessageListWithSeparators } from '../dates';
 import { useAuth, usePreferences, useSocket } from '../frame';
@@ -157,9 +156,7 @@ export default function ConversationScreen() {
   const searching = searchOpen && search.trim().length >= 2;
   const found = useConversationSearch(searching ? id : null, search);
   const retired = useRetiredVersion();
-  // a refreshed thread's rows draw in slices between frames (a burst of texts refreshes it often)
-  const threadData = useDeferredData(id, thread.data);
-  const loaded = useMemo(() => threadMessages(threadData?.pages), [threadData]);
+  const loaded = useMemo(() => threadMessages(thread.data?.pages), [thread.data]);
   const items = useMemo(() => {
     const messages = searching ? (found.data?.messages ?? []) : loaded;
     return buildMessageListWithSeparators(withoutRetired(id, messages));
@@ -168,7 +165,7 @@ export default function ConversationScreen() {
 
   // A text that polling brought (the socket is down) into the conversation the user is reading is
   // marked read, as the socket's arrival is; the first load is the focus's to mark.
-  const newestInbound = useMemo(() => (threadData ? newestInboundId(loaded) : undefined), [threadData, loaded]);
+  const newestInbound = useMemo(() => (thread.data ? newestInboundId(loaded) : undefined), [thread.data, loaded]);
   const seenInbound = useRef<string | null | undefined>(undefined);
   useEffect(() => {
     if (newestInbound === undefined) return;

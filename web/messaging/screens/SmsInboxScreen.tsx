@@ -13,7 +13,6 @@ import { PullToRefresh, usePullRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, product, spacing } from '../../ui/tokens';
-import { useDeferredData } from '../../ui/useDeferredData';
 import { useStableCallback } from '../../ui/useStableCallback';
 import { WindowedList } from '../../ui/WindowedList';
 import { usePreferences } from '../frame';
@@ -69,12 +68,10 @@ export default function SmsInboxScreen() {
   const filters = useMemo(() => inboxFilters(line, search, filter), [line, search, filter]);
   const list = useConversations(filters);
   const pull = usePullRefresh(() => list.refetch());
-  // a refreshed list's rows draw in slices between frames (a burst of texts refreshes it often)
-  const listData = useDeferredData(JSON.stringify(filters), list.data);
   const rows = useMemo(() => {
-    const flat = (listData?.pages ?? []).flatMap((p) => (Array.isArray(p) ? p : []));
+    const flat = (list.data?.pages ?? []).flatMap((p) => (Array.isArray(p) ? p : []));
     return sortInboxRows(visibleConversations(flat, filter, isBlocked), pinnedIds);
-  }, [listData, filter, isBlocked, pinnedIds]);
+  }, [list.data, filter, isBlocked, pinnedIds]);
   const showLineBadge = !line && phones.length > 1;
   const directoryName = useContactLookup();
   // the rows are memoised: every handler they get keeps its identity while the screen re-renders
