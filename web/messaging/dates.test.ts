@@ -1,4 +1,4 @@
-import { buildMessageListWithSeparators, formatDateSeparator, groupMessagesByDay, normalizeSmsDateString, parseSmsDate } from './dates';
+import { buildMessageListWithSeparators, formatDateSeparator, formatTimeOfDay, groupMessagesByDay, normalizeSmsDateString, parseSmsDate } from './dates';
 import type { SmsMessage } from './types';
 
 describe('normalizeSmsDateString', () => {
@@ -35,6 +35,15 @@ describe('day groups', () => {
     expect(formatDateSeparator(new Date(2025, 2, 9, 0, 30), now)).toBe('Yesterday');
     expect(formatDateSeparator(new Date(2025, 2, 8, 23, 59), now)).not.toMatch(/Today|Yesterday/);
   });
+
+  // the formatters are made once and kept: each text must still be the one Date's own method writes
+  it.each([new Date(2025, 2, 8, 23, 59), new Date(2024, 11, 31, 0, 0), new Date(2025, 6, 4, 13, 7), new Date(2025, 0, 1, 12, 30)])(
+    'writes %s as the default locale does',
+    (d) => {
+      expect(formatDateSeparator(d, now)).toBe(d.toLocaleDateString(undefined, { weekday: 'short', month: 'short', day: 'numeric' }));
+      expect(formatTimeOfDay(d)).toBe(d.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' }));
+    },
+  );
 
   it('sorts by time, then id; untimed messages go last under the last day', () => {
     const list = [

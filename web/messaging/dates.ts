@@ -31,6 +31,17 @@ export function parseSmsDate(value: string | null | undefined): Date | null {
   return Number.isNaN(d.getTime()) ? null : d;
 }
 
+// Making an Intl formatter costs far more than using one, and every bubble and day separator of a
+// thread formats a time: each kind is made once, in the default locale, as Date's own methods are.
+function lazyFormat(options: Intl.DateTimeFormatOptions): (d: Date) => string {
+  let f: Intl.DateTimeFormat | null = null;
+  return (d) => (f ??= new Intl.DateTimeFormat(undefined, options)).format(d);
+}
+
+/** A bubble's time of day (hours and minutes), as `toLocaleTimeString` with those fields writes it. */
+export const formatTimeOfDay = lazyFormat({ hour: '2-digit', minute: '2-digit' });
+const formatDayLabel = lazyFormat({ weekday: 'short', month: 'short', day: 'numeric' });
+
 const dayKey = (d: Date) => `${d.getFullYear()}-${d.getMonth() + 1}-${d.getDate()}`;
 
 export function formatDateSeparator(date: Date, now: Date = new Date()): string {
@@ -38,7 +49,7 @@ export function formatDateSeparator(date: Date, now: Date = new Date()): string 
   // calendar arithmetic, not 24 h, so a daylight-saving change does not shift "Yesterday"
   const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1);
   if (dayKey(date) === dayKey(yesterday)) return 'Yesterday';
-  return date.toLocaleDateString(undefined, { weekday: 'short', month: 'short', day: 'numeric' });
+  return formatDayLabel(date);
 }
 
 export interface DayGroup {

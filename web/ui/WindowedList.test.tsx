@@ -131,6 +131,27 @@ describe('WindowedList on the web', () => {
     expect(drawn(r)).toContain('r60');
   });
 
+  it('draws again only the row whose props changed when the data changes elsewhere', async () => {
+    const renders = new Map<string, number>();
+    // not memoised itself: the list's cells are what keep an unchanged row from drawing again
+    function CountingRow({ id, label }: { id: string; label: string }) {
+      renders.set(id, (renders.get(id) ?? 0) + 1);
+      return <Text testID={`row-${id}`}>{label}</Text>;
+    }
+    const rows = (changed: string | null) => items(100).map((x) => ({ id: x.id, label: x.id === changed ? `${x.id} new` : x.id }));
+    const counting = (data: { id: string; label: string }[]) => (
+      <WindowedList testID="list" data={data} keyExtractor={(x) => x.id} renderItem={({ item }) => <CountingRow id={item.id} label={item.label} />} estimatedItemHeight={50} />
+    );
+    r = await renderDom(counting(rows(null)));
+    await frames();
+    const drawnRows = drawn(r);
+    renders.clear();
+    await r.rerender(counting(rows('r3')));
+    await frames();
+    expect(drawn(r)).toEqual(drawnRows.map((id) => (id === 'r3' ? 'r3 new' : id)));
+    expect([...renders.keys()]).toEqual(['r3']);
+  });
+
   it('shows the empty component without rows, and a short list whole', async () => {
     r = await renderDom(list(0, { ListEmptyComponent: <Text>nothing here</Text> }));
     expect(r.container.textContent).toContain('nothing here');

@@ -6,7 +6,7 @@
 //
 // Props follow FlatList's names. Rows should be memoised components with stable props: the list
 // re-renders its window, not the rows, when it moves. Outside the web it is FlatList itself.
-import React, { useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
+import React, { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import {
   FlatList,
   Platform,
@@ -20,6 +20,7 @@ import {
   type ViewStyle,
 } from 'react-native';
 
+import { sameElement } from './sameElement';
 import { useRowWindow } from './useRowWindow';
 
 export interface WindowedListProps<T> {
@@ -173,9 +174,21 @@ const styles = StyleSheet.create({
 const VIEWPORT = '#viewport';
 const HEADER = '#header';
 
-/** One row's box, whose height the list keeps by the row's key. */
-function Cell({ itemKey, observe, children }: { itemKey: string; observe: Observe; children: React.ReactNode }) {
-  const ref = useRef<Observed | null>(null);
-  useLayoutEffect(() => observe(ref.current, itemKey), [observe, itemKey]);
-  return <View ref={ref as never}>{children}</View>;
+interface CellProps {
+  itemKey: string;
+  observe: Observe;
+  children: React.ReactNode;
 }
+
+/**
+ * One row's box, whose height the list keeps by the row's key; drawn again only when its row's
+ * element differs from the last one (a memoised row with the same props would draw nothing new).
+ */
+const Cell = memo(
+  function Cell({ itemKey, observe, children }: CellProps) {
+    const ref = useRef<Observed | null>(null);
+    useLayoutEffect(() => observe(ref.current, itemKey), [observe, itemKey]);
+    return <View ref={ref as never}>{children}</View>;
+  },
+  (a: CellProps, b: CellProps) => a.itemKey === b.itemKey && a.observe === b.observe && sameElement(a.children, b.children),
+);

@@ -3,6 +3,9 @@
 // requests, and the scroller of the inbox and of a thread.
 import os from 'node:os';
 
+/** BENCH_CPU_PROFILE=1: a sampling CPU profile beside each trace, its functions in the longest tasks. */
+const PROFILE = process.env.BENCH_CPU_PROFILE === '1';
+
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export const loadAverage = () => os.loadavg()[0].toFixed(1);
 
@@ -32,9 +35,11 @@ export function startTrace(cdp) {
   const onData = (e) => events.push(...e.value);
   cdp.on('Tracing.dataCollected', onData);
   const started = cdp.send('Tracing.start', { categories: 'devtools.timeline,toplevel,v8', transferMode: 'ReportEvents' });
+  const sampling = PROFILE ? cdp.send('Profiler.enable').then(() => cdp.send('Profiler.setSamplingInterval', { interval: 200 })).then(() => cdp.send('Profiler.start')) : null;
   return {
     async stop() {
       await started;
+      const profile = sampling ? await sampling.then(() => cdp.send('Profiler.stop')).then((r) => r.profile) : null;
       const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
       await cdp.send('Tracing.end');
       await done;
@@ -72,7 +77,9 @@ export function startTrace(cdp) {
           const biggest = [...parts.entries()].sort((a, b) => b[1] - a[1]).slice(0, 6);
           return `${(t.dur / 1000).toFixed(0)} ms: ${biggest.map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}`;
         });
+      const longestFunctions = profile ? [...taskEvents].sort((a, b) => b.dur - a.dur).slice(0, 3).map((t) => functionsIn(profile, t.ts, t.ts + t.dur)) : [];
       return {
+        longestFunctions,
         top: [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12),
         longestParts,
         longest: tasks.length ? Math.max(...tasks) : 0,
@@ -83,6 +90,32 @@ export function startTrace(cdp) {
       };
     },
   };
+}
+
+/**
+ * The functions with the most samples of a CPU profile between two trace times (the profile's clock
+ * is the trace's): self time and time on the stack, in ms, each as name@url:line:column.
+ */
+function functionsIn(profile, from, to) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+  const self = new Map();
+  const total = new Map();
+  let t = profile.startTime;
+  profile.samples.forEach((id, i) => {
+    t += profile.timeDeltas[i];
+    if (t < from || t > to) return;
+    const ms = (profile.timeDeltas[i + 1] ?? 0) / 1000;
+    const name = (n) => `${n.callFrame.functionName || '(anon)'}@${n.callFrame.url.split('/').pop()}:${n.callFrame.lineNumber + 1}:${n.callFrame.columnNumber + 1}`;
+    const leaf = byId.get(id);
+    self.set(name(leaf), (self.get(name(leaf)) ?? 0) + ms);
+    const onStack = new Set();
+    for (let n = leaf; n; n = byId.get(parent.get(n.id))) onStack.add(name(n));
+    for (const k of onStack) total.set(k, (total.get(k) ?? 0) + ms);
+  });
+  const topOf = (m) => [...m.entries()].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => `${v.toFixed(1)} ${k}`);
+  return { task: (to - from) / 1000, self: topOf(self), total: topOf(total) };
 }
 
 /** In the page: counts the page's own requests to the service by path, from now on (until a reload). */

@@ -38,6 +38,12 @@ const fmt = (v, d = 0) => (Number.isFinite(v) ? v.toFixed(d) : '—');
 const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b > 0 ? `${(a / b).toFixed(2)}×` : '—');
 const log = (s) => process.stderr.write(`${s}\n`);
 
+/** The longest tasks' biggest parts (and, profiled, their functions), to stderr. */
+function logLongest(what, t) {
+  log(`${what}: longest tasks: ${t.longestParts.join(' | ')}`);
+  for (const f of t.longestFunctions ?? []) log(`${what}: ${f.task.toFixed(0)} ms task\n  self: ${f.self.join('\n        ')}\n  total: ${f.total.join('\n         ')}`);
+}
+
 async function fixture(sizes) {
   const r = await control('POST', 'fixture', sizes);
   if (r.status !== 200) throw new Error(`fixture ${JSON.stringify(sizes)}: ${r.status} ${JSON.stringify(r.body)}`);
@@ -115,6 +121,7 @@ async function scrollFigures(page, cdp, testId, bottomUp) {
   const trace = startTrace(cdp);
   const r = await page.evaluate(scrollStretch, testId, SCROLL_MS, STRETCH_PX, SPEED_PX_PER_MS, bottomUp);
   const t = await trace.stop();
+  logLongest(testId, t);
   const secs = SCROLL_MS / 1000;
   return {
     dropped: droppedFrames(r.frames),
@@ -383,6 +390,7 @@ async function runBurst(page, cdp, { targets, n, ms, tag, open }) {
     await sleep(50);
   }
   const t = await trace.stop();
+  logLongest(tag, t);
   const after = await requestCounts(page);
   const heap1 = await heapMiB(cdp);
   // what the screens show afterwards: every text of the open thread, every target's last text

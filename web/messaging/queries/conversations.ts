@@ -19,6 +19,7 @@ import { usePreferences, useSocket } from '../frame';
 import type { Conversation, ConversationCursor, ConversationFilters } from '../types';
 import { fetchPageOf, type PageShape } from './headRefresh';
 import { LIST_POLL_MS, smsKeys } from './keys';
+import { sharePagedRows } from './sharePages';
 
 export function usePhoneAccess() {
   return useQuery({ queryKey: smsKeys.phoneAccess, queryFn: ({ signal }) => messagingApi.getPhoneAccess(signal), staleTime: 300000 });
@@ -32,6 +33,14 @@ const LIST_PAGES: PageShape<Conversation[], Conversation> = {
   build: (rows) => rows,
 };
 
+/** A list's rows kept by id across its answers: a moved conversation leaves the others as they were. */
+export const shareConversationPages = sharePagedRows<Conversation[], Conversation>({
+  idOf: (row) => String(row.id),
+  rowsOf: (page) => (Array.isArray(page) ? page : null),
+  restOf: () => null,
+  join: (_rest, rows) => rows,
+});
+
 /** The paged conversation list of `filters`: its key, pages and cursor (the hook adds its polling). */
 export function conversationListQuery(filters: ConversationFilters) {
   return {
@@ -42,6 +51,7 @@ export function conversationListQuery(filters: ConversationFilters) {
       ),
     initialPageParam: undefined as ConversationCursor | undefined,
     getNextPageParam: (last: Conversation[]) => nextConversationCursor(last),
+    structuralSharing: shareConversationPages,
   };
 }
 

@@ -19,6 +19,7 @@ import { buildOptimisticMessage, isOptimisticId, nextOptimisticTime, optimisticI
 import type { ConversationPage, MessagePageCursor, SendOutcome, SmsMessage } from '../types';
 import { fetchPageOf, type PageShape } from './headRefresh';
 import { THREAD_POLL_MS, smsKeys } from './keys';
+import { sharePagedRows } from './sharePages';
 
 const THREAD_PAGES: PageShape<ConversationPage, SmsMessage> = {
   size: MESSAGE_PAGE_SIZE,
@@ -28,6 +29,17 @@ const THREAD_PAGES: PageShape<ConversationPage, SmsMessage> = {
   hasNext: (page) => olderMessagesCursor(page) !== undefined,
   build: (messages, head) => ({ ...head, messages }),
 };
+
+/** A thread's messages kept by id across its answers: a new message leaves the others as they were. */
+export const shareThreadPages = sharePagedRows<ConversationPage, SmsMessage>({
+  idOf: (m) => String(m.id),
+  rowsOf: (page) => (Array.isArray(page?.messages) ? page.messages : null),
+  restOf: (page) => {
+    const { messages: _messages, ...rest } = page;
+    return rest;
+  },
+  join: (rest, messages) => ({ ...(rest as Omit<ConversationPage, 'messages'>), messages }),
+});
 
 /** One conversation's pages, newest first: its key, pages and cursor (the hook adds its polling). */
 export function threadQuery(conversationId: string | null) {
@@ -39,6 +51,7 @@ export function threadQuery(conversationId: string | null) {
       ),
     initialPageParam: undefined as MessagePageCursor | undefined,
     getNextPageParam: (last: ConversationPage) => olderMessagesCursor(last),
+    structuralSharing: shareThreadPages,
     enabled: !!conversationId,
   };
 }

@@ -12,7 +12,7 @@ import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, radius } from '../../../ui/tokens';
 import { deriveAttributionFirstName, deriveAttributionInitial, shouldShowStaffAttribution } from '../../attribution';
-import { parseSmsDate } from '../../dates';
+import { formatTimeOfDay, parseSmsDate } from '../../dates';
 import { isolateBidi } from '../../displayText';
 import { highlightMentions } from '../../mentions';
 import type { SmsMessage } from '../../types';
@@ -36,7 +36,7 @@ const is10dlc = (m: SmsMessage) => String(m.error_code ?? '').toLowerCase() === 
 
 export function bubbleTime(m: SmsMessage): string {
   const d = parseSmsDate(m.createdAt);
-  return d ? d.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' }) : '';
+  return d ? formatTimeOfDay(d) : '';
 }
 
 function SendingDots() {

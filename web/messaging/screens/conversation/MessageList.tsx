@@ -18,6 +18,7 @@ import {
 } from 'react-native';
 
 import { legible } from '../../../ui/contrast';
+import { sameElement } from '../../../ui/sameElement';
 import { onWhite } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
@@ -111,16 +112,29 @@ const scrollableOf = (list: React.RefObject<ScrollView | null>) => list.current?
 
 const keyOf = (item: MessageListItem) => (item.type === 'date' ? item.key : `m-${item.data.id}`);
 
-/** One row's box, whose height the window keeps by the row's key; `still` false: never the anchor. */
-function Cell({ itemKey, observe, still = true, children }: { itemKey: string; observe: ObserveRow; still?: boolean; children: React.ReactNode }) {
-  const ref = useRef<View>(null);
-  useLayoutEffect(() => observe(ref.current as unknown as HTMLElement | null, itemKey), [observe, itemKey]);
-  return (
-    <View ref={ref} style={still ? undefined : NOT_AN_ANCHOR}>
-      {children}
-    </View>
-  );
+interface CellProps {
+  itemKey: string;
+  observe: ObserveRow;
+  still?: boolean;
+  children: React.ReactNode;
 }
+
+/**
+ * One row's box, whose height the window keeps by the row's key; `still` false: never the anchor.
+ * Drawn again only when its row's element differs from the last one (the row is memoised).
+ */
+const Cell = memo(
+  function Cell({ itemKey, observe, still = true, children }: CellProps) {
+    const ref = useRef<View>(null);
+    useLayoutEffect(() => observe(ref.current as unknown as HTMLElement | null, itemKey), [observe, itemKey]);
+    return (
+      <View ref={ref} style={still ? undefined : NOT_AN_ANCHOR}>
+        {children}
+      </View>
+    );
+  },
+  (a: CellProps, b: CellProps) => a.itemKey === b.itemKey && a.observe === b.observe && a.still === b.still && sameElement(a.children, b.children),
+);
 const fromBottomOf = (n: Scrollable) => readScroll({ offset: n.scrollTop, contentHeight: n.scrollHeight, viewport: n.clientHeight }).fromBottom;
 
 export function MessageList(p: MessageListProps) {
