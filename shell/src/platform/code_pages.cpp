@@ -196,43 +196,37 @@ std::vector<AddressRange> loaded_read_only_segments() {
     return segments;
 }
 
-std::size_t release_mapped_code_pages() {
-    std::size_t released = 0;
-    // The dynamic linker holds its lock over the whole iteration (and takes it again, recursively,
-    // for the one inside): no object is loaded or unloaded until the pages are released, so every
-    // range read stays the object's it was read as.
+// Calls `each` with every mapping releasable now. The dynamic linker holds its lock over the whole
+// iteration (and takes it again, recursively, for the one inside): no object is loaded or unloaded
+// until `each` has run for all of them, so every range read stays the object's it was read as.
+template <typename Each>
+void with_releasable_mappings(Each each) {
     dl_iterate_phdr(
         [](dl_phdr_info*, std::size_t, void* data) {
             ProcBuffer buffer;
             const auto length = read_proc("/proc/self/smaps", buffer);
             if (!length) return 1;
-            auto& total = *static_cast<std::size_t*>(data);
             for (const auto& m : releasable_mappings(std::string_view(buffer.data(), *length),
-                                                     loaded_read_only_segments())) {
-                if (madvise(reinterpret_cast<void*>(m.range.start), m.range.end - m.range.start,
-                            MADV_DONTNEED) == 0)
-                    total += m.resident_bytes;
-            }
+                                                     loaded_read_only_segments()))
+                (*static_cast<Each*>(data))(m);
             return 1;  // once, from inside the first object's turn
         },
-        &released);
+        &each);
+}
+
+std::size_t release_mapped_code_pages() {
+    std::size_t released = 0;
+    with_releasable_mappings([&released](const ReleasableMapping& m) {
+        if (madvise(reinterpret_cast<void*>(m.range.start), m.range.end - m.range.start,
+                    MADV_DONTNEED) == 0)
+            released += m.resident_bytes;
+    });
     return released;
 }
 
 std::vector<AddressRange> pinned_releasable_code_ranges() {
     std::vector<AddressRange> ranges;
-    dl_iterate_phdr(
-        [](dl_phdr_info*, std::size_t, void* data) {
-            ProcBuffer buffer;
-            const auto length = read_proc("/proc/self/smaps", buffer);
-            if (!length) return 1;
-            auto& out = *static_cast<std::vector<AddressRange>*>(data);
-            for (const auto& m : releasable_mappings(std::string_view(buffer.data(), *length),
-                                                     loaded_read_only_segments()))
-                out.push_back(m.range);
-            return 1;
-        },
-        &ranges);
+    with_releasable_mappings([&ranges](const ReleasableMapping& m) { ranges.push_back(m.range); });
     // The executable and what it loaded at its start are never unloaded; whatever else is loaded
     // by now stays too.
     std::vector<std::string> names;
