@@ -2,10 +2,12 @@
 // resolved from there; Metro and Jest share this file. Under Jest, dynamic import() becomes a
 // deferred require(): Jest's CommonJS runtime cannot load native dynamic imports, while Metro
 // keeps them so the shell's plug-in interfaces stay in their own split files. Outside Jest each
-// icon is imported from its own module (tools/iconImports.js).
+// icon is imported from its own module (tools/iconImports.js). Both decode the SIP grammar's rule
+// tables once per load instead of once per parse (tools/pegTables.js).
 const path = require('path');
 
 const iconImports = require('./tools/iconImports');
+const pegTables = require('./tools/pegTables');
 
 const expoDir = path.dirname(require.resolve('expo/package.json'));
 
@@ -28,6 +30,6 @@ module.exports = function (api) {
     // import.meta is rewritten because Metro's chunks run as classic scripts (the document
     // library names it only on its Node branches).
     presets: [[require.resolve('babel-preset-expo', { paths: [expoDir] }), { unstable_transformImportMeta: true }]],
-    plugins: isTest ? [dynamicImportToRequire] : [iconImports],
+    plugins: isTest ? [dynamicImportToRequire, pegTables] : [iconImports, pegTables],
   };
 };

@@ -1,6 +1,7 @@
 // Sets up the error-tracking SDK (web form) once, when the entry loads.
 // Exports: initTelemetry, navigationIntegration, identifyForTelemetry, releaseName,
 // TRACES_SAMPLE_RATE, ErrorBoundary.
+import { makeFetchTransport } from '@sentry/browser';
 import * as Sentry from '@sentry/react-native';
 import Constants from 'expo-constants';
 
@@ -9,7 +10,7 @@ import { isDesktopShell } from '../../desktop/platform';
 import { addBreadcrumb } from './breadcrumbs';
 import { beforeBreadcrumb, beforeSendEvent, beforeSendTransaction } from './filter';
 import { applyHipaaTelemetryMode, isHipaaTelemetryOff, setHipaaCloseHandler } from './hipaa';
-import { shellTransport } from './transport';
+import { sendingWhenIdle, shellTransport } from './transport';
 
 export const TRACES_SAMPLE_RATE = 0.1;
 export const ErrorBoundary = Sentry.ErrorBoundary;
@@ -42,7 +43,7 @@ export function initTelemetry(dsn: string = buildConfig.errorTracking.dsn): void
       environment: 'production',
       release: releaseName(),
       dist: isDesktopShell() ? 'desktop' : 'web',
-      transport: shellTransport(isDesktopShell()),
+      transport: sendingWhenIdle(shellTransport(isDesktopShell()) ?? makeFetchTransport),
       tracesSampleRate: TRACES_SAMPLE_RATE,
       enableAutoSessionTracking: true,
       enableNativeCrashHandling: true,
