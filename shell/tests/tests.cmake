@@ -87,7 +87,7 @@ if(ORVIK_NODE)
     add_test(NAME shell.integration.${suite} COMMAND ${command})
     set_tests_properties(shell.integration.${suite} PROPERTIES
       TIMEOUT 300
-      ENVIRONMENT "ORVIK_SHELL=$<TARGET_FILE:orvik-phone-fixture>;ORVIK_SHELL_REAL=$<TARGET_FILE:orvik-phone>;ORVIK_EMBEDDED_LIST=${CMAKE_CURRENT_BINARY_DIR}/generated/web/assets.sha256;ORVIK_FIXTURE_DIST=${CMAKE_CURRENT_SOURCE_DIR}/tests/fixture-dist;ORVIK_FAKE_NOTIFICATIONS=$<TARGET_FILE:orvik-fake-notifications>;NODE_PATH=${orvik_node_modules}")
+      ENVIRONMENT "ORVIK_SHELL=$<TARGET_FILE:orvik-phone-fixture>;ORVIK_LINK_HANDLER=$<$<TARGET_EXISTS:orvik-phone-link>:$<TARGET_FILE:orvik-phone-link>>;ORVIK_SHELL_REAL=$<TARGET_FILE:orvik-phone>;ORVIK_EMBEDDED_LIST=${CMAKE_CURRENT_BINARY_DIR}/generated/web/assets.sha256;ORVIK_FIXTURE_DIST=${CMAKE_CURRENT_SOURCE_DIR}/tests/fixture-dist;ORVIK_FAKE_NOTIFICATIONS=$<TARGET_FILE:orvik-fake-notifications>;NODE_PATH=${orvik_node_modules}")
   endforeach()
 endif()
 

@@ -1,7 +1,9 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "default_handler.hpp"
@@ -30,6 +32,21 @@ std::string exec_argument(const std::string& path) {
             quoted += c;
     }
     return quoted + "\"";
+}
+
+// Links go through the program's link handler when one is installed beside it (the build tree) or
+// in the libexec folder next to its own: it hands a link to the running program without loading it.
+std::string entry_program(const std::string& program) {
+    if (program.empty()) return program;
+    const std::filesystem::path dir = std::filesystem::path(program).parent_path();
+    for (const auto& candidate :
+         {dir / "orvik-phone-link", dir / ".." / "libexec" / "orvik-phone-link"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate.lexically_normal().string();
+    }
+    return program;
 }
 
 // The entry an installation would carry, starting the running program.
@@ -102,7 +119,8 @@ class GioDefaultHandler : public DefaultHandler {
             return nullptr;
         }
         const std::string dir = std::string(g_get_user_data_dir()) + "/applications";
-        if (const auto why = write_state_file(dir + "/" + id_, desktop_entry_for(program_))) {
+        if (const auto why =
+                write_state_file(dir + "/" + id_, desktop_entry_for(entry_program(program_)))) {
             detail_ = "cannot write the desktop entry " + dir + "/" + id_ + ": " + *why;
             return nullptr;
         }

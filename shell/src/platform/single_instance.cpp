@@ -9,14 +9,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
@@ -24,13 +21,7 @@
 #include <thread>
 #include <utility>
 
-#include "app.hpp"
-
 namespace orvik {
-namespace {
-
-constexpr qsizetype kMaxMessage = 1 << 20;
-constexpr char kAcknowledgement = '1';
 
 bool peer_is_same_user(int fd) {
 #if defined(Q_OS_LINUX)
@@ -43,6 +34,8 @@ bool peer_is_same_user(int fd) {
     return getpeereid(fd, &uid, &gid) == 0 && uid == geteuid();
 #endif
 }
+
+namespace {
 
 // Nothing when only this user can enter the directory, else why not.
 std::optional<std::string> private_dir_problem(const QString& dir) {
@@ -152,7 +145,7 @@ StartClaim send_start(const Fd& fd, const std::string& path, const SecondStart& 
     while (wait_for(fd.get(), POLLIN, deadline)) {
         const ssize_t n = ::recv(fd.get(), &answer, 1, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n == 1 && answer == kAcknowledgement)
+        if (n == 1 && answer == kSecondStartTaken)
             return {StartClaim::Kind::HandedOver, {}, nullptr};
         break;
     }
@@ -196,7 +189,7 @@ std::optional<SecondStart> decode_second_start(const QByteArray& message) {
     if (nl <= 0 || nl > 10) return std::nullopt;
     bool ok = false;
     const qsizetype size = message.left(nl).toLongLong(&ok);
-    if (!ok || size < 0 || size > kMaxMessage || message.size() - nl - 1 != size)
+    if (!ok || size < 0 || size > kMaxSecondStartMessage || message.size() - nl - 1 != size)
         return std::nullopt;
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(message.mid(nl + 1), &err);
@@ -241,6 +234,17 @@ InstanceHold::~InstanceHold() {
 }
 
 int InstanceHold::take_listener() { return std::exchange(listen_fd_, -1); }
+
+std::optional<StartClaim> hand_over_if_running(const QString& socket_path, const SecondStart& start,
+                                               std::chrono::milliseconds timeout) {
+    const QByteArray path = QFile::encodeName(socket_path);
+    const auto addr = address_of(path);
+    if (!addr) return std::nullopt;
+    Probe probe = probe_socket(*addr);
+    if (probe.kind != SocketProbe::Live) return std::nullopt;
+    return send_start(probe.connected, path.toStdString(), start,
+                      std::chrono::steady_clock::now() + timeout);
+}
 
 StartClaim claim_or_hand_over(const QString& socket_path, const SecondStart& start,
                               std::chrono::milliseconds timeout) {
@@ -288,62 +292,6 @@ StartClaim claim_or_hand_over(const QString& socket_path, const SecondStart& sta
             return failed("another start of the program holds " + lock_path.toStdString() +
                           " but does not listen");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-SingleInstancePlugin::SingleInstancePlugin(Callback callback, std::unique_ptr<InstanceHold> hold)
-    : callback_(std::move(callback)), hold_(std::move(hold)) {}
-SingleInstancePlugin::~SingleInstancePlugin() = default;
-
-void SingleInstancePlugin::setup(App& app) {
-    app_ = &app;
-    if (!hold_) {
-        StartClaim claim = claim_or_hand_over(single_instance_socket_path(app.context().identifier),
-                                              {QCoreApplication::arguments(), QDir::currentPath()});
-        if (claim.kind == StartClaim::Kind::HandedOver) throw EndProcess{0};
-        if (claim.kind == StartClaim::Kind::Failed) throw std::runtime_error(claim.problem);
-        hold_ = std::move(claim.hold);
-    }
-    auto server = std::make_unique<QLocalServer>();
-    const int fd = hold_->take_listener();
-    if (fd < 0 || !server->listen(qintptr(fd))) {
-        if (fd >= 0) ::close(fd);
-        throw std::runtime_error("single-instance guard cannot listen on " +
-                                 hold_->socket_path().toStdString());
-    }
-    QObject::connect(server.get(), &QLocalServer::newConnection, [this] { accept_connection(); });
-    server_ = std::move(server);
-}
-
-void SingleInstancePlugin::on_exit(App&) {
-    // Stops listening and lets go of the lock: a relaunch or a later start takes over.
-    if (server_) server_->close();
-    server_.reset();
-    hold_.reset();
-}
-
-void SingleInstancePlugin::accept_connection() {
-    while (QLocalSocket* socket = server_ ? server_->nextPendingConnection() : nullptr) {
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peer_is_same_user(static_cast<int>(socket->socketDescriptor()))) {
-            socket->abort();
-            continue;
-        }
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, buffer] {
-            *buffer += socket->readAll();
-            if (buffer->size() > kMaxMessage + 16) {
-                socket->abort();
-                return;
-            }
-            const auto start = decode_second_start(*buffer);
-            if (!start) return;  // wait for the rest
-            // Confirmed once taken: only then does the second start end with 0.
-            if (callback_ && app_) callback_(*app_, start->args, start->cwd);
-            socket->write(&kAcknowledgement, 1);
-            socket->flush();
-            socket->disconnectFromServer();
-        });
     }
 }
 

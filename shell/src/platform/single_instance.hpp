@@ -27,9 +27,16 @@ struct SecondStart {
     QString cwd;
 };
 
+// The hand-over's wire: a length-prefixed JSON message, answered by one byte once taken.
+inline constexpr qsizetype kMaxSecondStartMessage = 1 << 20;
+inline constexpr char kSecondStartTaken = '1';
+
 QByteArray encode_second_start(const SecondStart& start);
 // Nothing for a malformed message.
 std::optional<SecondStart> decode_second_start(const QByteArray& message);
+
+// Whether the process at the other end of a connected local socket runs as this user.
+bool peer_is_same_user(int fd);
 
 // The guard's socket path inside a directory that only this user can enter
 // (owned by the user, mode 0700, not a link). Throws std::runtime_error naming
@@ -88,6 +95,13 @@ struct StartClaim {
 // to; a start that finds the lock held waits up to `timeout` for its holder to listen.
 StartClaim claim_or_hand_over(const QString& socket_path, const SecondStart& start,
                               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// Hands the start to a running instance when one listens, without locking or listening itself: for
+// a program that only passes links on. HandedOver or Failed (it listens but did not take the start,
+// or belongs to another user); nothing when nobody listens, and the program itself has to start.
+std::optional<StartClaim> hand_over_if_running(
+    const QString& socket_path, const SecondStart& start,
+    std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 class SingleInstancePlugin : public Plugin {
   public:

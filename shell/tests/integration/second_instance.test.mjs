@@ -11,6 +11,7 @@ const puppeteer = createRequire(path.join(process.env.NODE_PATH ?? '', 'noop.js'
 
 let tree;
 let shell;
+const NO_DISPLAY = { DISPLAY: undefined, WAYLAND_DISPLAY: undefined };
 
 before(async () => {
   tree = makeUserTree();
@@ -49,6 +50,44 @@ test('a second start hands its link over and exits 0; the first shows its window
   assert.equal(await shell.page.evaluate(() => window.__fixture.events.length), 1);
   assert.deepEqual(await shell.invoke('take_pending_dial_link'), { ok: true, value: null });
   assert.equal(shell.child.exitCode, null, 'the first instance keeps running');
+});
+
+// The desktop entry's program: passes a link to the running instance, else becomes the program.
+const LINK_HANDLER = process.env.ORVIK_LINK_HANDLER;
+
+test('the link handler passes a link to the running instance and exits 0', { skip: !LINK_HANDLER && 'no link handler built' }, async () => {
+  await shell.invoke('plugin:window|close');
+  await waitFor(async () => (await shell.invoke('plugin:window|is_visible')).value === false, 'hidden window');
+  const eventsBefore = await shell.page.evaluate(() => window.__fixture.events.length);
+  const r = runOnce(LINK_HANDLER, ['sips:1003@acme.test'], tree, { env: NO_DISPLAY });
+  assert.deepEqual({ status: r.status, signal: r.signal }, { status: 0, signal: null }, r.stderr);
+  await waitFor(async () => (await shell.invoke('plugin:window|is_visible')).value === true, 'shown window');
+  await waitFor(async () => (await shell.invoke('take_pending_dial_link')).value === 'sips:1003@acme.test', 'the passed link');
+  assert.equal(await shell.page.evaluate(() => window.__fixture.events.length), eventsBefore + 1);
+});
+
+test('with nothing running, the link handler becomes the program beside it, arguments whole', { skip: !LINK_HANDLER && 'no link handler built' }, () => {
+  const fresh = makeUserTree();
+  try {
+    // a stand-in program that notes how it was started
+    const dir = path.join(fresh.root, 'install');
+    fs.mkdirSync(dir);
+    const handler = path.join(dir, 'orvik-phone-link');
+    fs.copyFileSync(LINK_HANDLER, handler);
+    fs.chmodSync(handler, 0o755);
+    const noted = path.join(fresh.root, 'started.txt');
+    fs.writeFileSync(path.join(dir, 'orvik-phone'), `#!/bin/sh\nprintf '%s\\n' "$0" "$@" > '${noted}'\nexit 7\n`, { mode: 0o755 });
+    const r = runOnce(handler, ['tel:+1 (555) 010-2000', '--x'], fresh);
+    assert.equal(r.status, 7, r.stderr);
+    assert.deepEqual(fs.readFileSync(noted, 'utf8').split('\n').slice(0, 3), [path.join(dir, 'orvik-phone'), 'tel:+1 (555) 010-2000', '--x']);
+    // without the program beside it, it says so
+    fs.rmSync(path.join(dir, 'orvik-phone'));
+    const missing = runOnce(handler, ['tel:1'], fresh);
+    assert.equal(missing.status, 101);
+    assert.match(missing.stderr, /Orvik Phone cannot start: orvik-phone is not installed beside/);
+  } finally {
+    fresh.remove();
+  }
 });
 
 // Runs a command as another user (nobody) with a throwaway home and the first
@@ -134,8 +173,6 @@ test('a start from another user never reaches the running instance', { skip: pro
   assert.equal(runOnce(FIXTURE_SHELL, ['tel:+15550100997'], tree).status, 0);
   await waitFor(async () => (await shell.invoke('take_pending_dial_link')).value === 'tel:+15550100997', "the own user's link");
 });
-
-const NO_DISPLAY = { DISPLAY: undefined, WAYLAND_DISPLAY: undefined };
 
 test('a second start without a display hands its link over and exits 0', async () => {
   const eventsBefore = await shell.page.evaluate(() => window.__fixture.events.length);

@@ -134,6 +134,41 @@ TEST(DefaultHandlerGio, AnUninstalledBuildWritesTheUsersOwnEntryFirst) {
     EXPECT_TRUE(std::holds_alternative<bool>(again) && std::get<bool>(again));
 }
 
+// Where the program's link handler is installed (beside it, or in the libexec folder next to its
+// own), the entry starts the handler: a link then reaches a running program without loading it.
+TEST(DefaultHandlerGio, TheEntryStartsTheLinkHandlerInstalledWithTheProgram) {
+    struct Layout {
+        const char* name;
+        const char* program;
+        const char* handler;
+    };
+    for (const Layout& l :
+         {Layout{"side by side", "build/orvik-phone", "build/orvik-phone-link"},
+          Layout{"installed", "usr/bin/orvik-phone", "usr/libexec/orvik-phone-link"}}) {
+        const fs::path root = g_root / "layouts" / l.name;
+        const std::string identifier =
+            std::string("com.korvanet.layout") + std::to_string(l.name[0]);
+        for (const char* file : {l.program, l.handler}) {
+            fs::create_directories((root / file).parent_path());
+            std::ofstream(root / file) << "#!/bin/sh\n";
+            fs::permissions(root / file, fs::perms::owner_all);
+        }
+        auto handler = make_platform_default_handler(identifier, (root / l.program).string());
+        const auto made = make_default_dial_handler_answer(*handler);
+        ASSERT_TRUE(std::holds_alternative<bool>(made))
+            << l.name << ": " << std::get<std::string>(made);
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(
+            (applications() / (identifier + ".desktop")).c_str());
+        ASSERT_TRUE(info) << l.name;
+        gchar** argv = nullptr;
+        ASSERT_TRUE(g_shell_parse_argv(g_app_info_get_commandline(G_APP_INFO(info)), nullptr, &argv,
+                                       nullptr));
+        EXPECT_EQ(argv[0], (root / l.handler).string()) << l.name;
+        g_strfreev(argv);
+        g_object_unref(info);
+    }
+}
+
 }  // namespace
 }  // namespace orvik
 

@@ -153,6 +153,39 @@ TEST(SingleInstance, ALiveSocketGetsTheStartAndKeepsItsPath) {
     ::close(listener);
 }
 
+// The link handler only passes a start on: it never locks, listens or removes a socket.
+TEST(SingleInstance, AHandOverIfRunningReachesOnlyAListener) {
+    Runtime rt;
+    EXPECT_FALSE(hand_over_if_running(rt.socket(), kLinkStart)) << "nothing there";
+    leave_dead_socket(rt.socket_bytes());
+    EXPECT_FALSE(hand_over_if_running(rt.socket(), kLinkStart)) << "a dead socket";
+    EXPECT_TRUE(is_socket_file(rt.socket_bytes())) << "left for the lock's holder to remove";
+    ::unlink(rt.socket_bytes().constData());
+    const int lock = ::open(rt.lock_bytes().constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << "the lock stays free";
+    ::close(lock);
+
+    StartClaim first = claim_or_hand_over(rt.socket(), {{"orvik-phone"}, "/"});
+    ASSERT_EQ(first.kind, StartClaim::Kind::FirstInstance) << first.problem;
+    const int listener = first.hold->take_listener();
+    auto received = confirm_one(listener);
+    const auto handed = hand_over_if_running(rt.socket(), kLinkStart);
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->kind, StartClaim::Kind::HandedOver) << handed->problem;
+    const auto got = received.get();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->args, kLinkStart.args);
+
+    // A listener that hangs up without taking it: the start is not reported as passed on.
+    auto hang_up = std::async(std::launch::async,
+                              [listener] { ::close(::accept(listener, nullptr, nullptr)); });
+    const auto refused = hand_over_if_running(rt.socket(), kLinkStart, 2s);
+    hang_up.get();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind, StartClaim::Kind::Failed);
+    ::close(listener);
+}
+
 TEST(SingleInstance, TheLoserOfARaceWaitsForTheWinnerAndNeverRemovesItsSocket) {
     Runtime rt;
     // The winner has locked and, a moment later, listens.

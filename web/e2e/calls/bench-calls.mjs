@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
-import { runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
+import { linkHandlerBinary, runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
 import { installAutoAnswer, installDialLinkTrace, installSetupTrace } from './bench-trace.mjs';
 import { byTestId, control, gotoDialpad, openSignedIn, signInShell, waitCallScreenGone, waitRegistered } from './support.mjs';
 
@@ -277,11 +277,17 @@ try {
       await benchPage('shell → Chromium', bob, '1001', results, alice).catch((e) => results.push({ label: `shell → Chromium failed: ${e.message}` }));
     }
     if (LINKS) {
-      await benchDialLink('shell (second start with the link)', bob, (link) => runSecondInstance(shell, [link]), links).catch((e) =>
+      // A link reaches the program as its desktop entry starts it: through the link handler.
+      const handler = { bin: linkHandlerBinary() };
+      await benchDialLink('shell (link handler, as the desktop entry)', bob, (link) => runSecondInstance(shell, [link], handler), links).catch((e) =>
         links.push({ label: `shell failed: ${e.message}`, runs: '' }),
       );
-      await benchDialLink('shell in the tray (second start with the link)', bob, (link) => runSecondInstance(shell, [link]), links, { fromTray: true }).catch((e) =>
+      await benchDialLink('shell in the tray (link handler)', bob, (link) => runSecondInstance(shell, [link], handler), links, { fromTray: true }).catch((e) =>
         links.push({ label: `shell in the tray failed: ${e.message}`, runs: '' }),
+      );
+      // The program itself started with the link (a terminal, a script), for comparison.
+      await benchDialLink('shell (the program started with the link)', bob, (link) => runSecondInstance(shell, [link]), links).catch((e) =>
+        links.push({ label: `shell (the program) failed: ${e.message}`, runs: '' }),
       );
     }
   }

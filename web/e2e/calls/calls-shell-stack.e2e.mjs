@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
-import { runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
+import { linkHandlerBinary, runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
 import {
   byLabel,
   byTestId,
@@ -93,6 +93,12 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
   });
 
   it('opens the dialpad prefilled from a tel: link given to a second start, without dialling', async () => {
+    // as the desktop entry passes it on (its link handler), then as the program itself is started with it
+    const handed = await runSecondInstance(shell, ['tel:+1-212-555-0177'], { bin: linkHandlerBinary() });
+    assert.equal(handed.code, 0, handed.output);
+    await waitFor(async () => (await displayText(bob).catch(() => null)) === '+12125550177', {
+      what: 'the dialpad prefilled through the link handler',
+    });
     const second = await runSecondInstance(shell, ['tel:+1-212-555-0100']);
     assert.equal(second.code, 0);
     await waitFor(async () => (await displayText(bob).catch(() => null)) === '+12125550100', {

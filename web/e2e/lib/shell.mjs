@@ -82,9 +82,14 @@ function shellEnv(home, port, extra, chromiumFlags = []) {
 }
 
 /** Runs the binary once more with the same environment (a second start); resolves with its exit. */
-export function runSecondInstance(shell, args) {
+/** The desktop entry's program for links, built beside the shell. */
+export function linkHandlerBinary() {
+  return path.join(path.dirname(shellBinary()), 'orvik-phone-link');
+}
+
+export function runSecondInstance(shell, args, { bin = shellBinary() } = {}) {
   return new Promise((resolve) => {
-    const child = spawn(shellBinary(), args, { env: shell.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(bin, args, { env: shell.env, stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     child.stdout.on('data', (d) => (out += d));
     child.stderr.on('data', (d) => (out += d));

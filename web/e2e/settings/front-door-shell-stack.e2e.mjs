@@ -66,7 +66,9 @@ describe('front door in the shell', { skip: skip ?? false }, () => {
     const list = mimeapps();
     for (const scheme of ['tel', 'sip', 'sips']) assert.match(list, new RegExp(`x-scheme-handler/${scheme}=com\\.korvanet\\.orvik\\.desktop`), list);
     const written = fs.readFileSync(entry, 'utf8');
-    assert.ok(written.includes(`\nExec="${fs.realpathSync(shellBinary())}" %u\n`), written);
+    // links go through the link handler built beside the program
+    const linkHandler = path.join(path.dirname(fs.realpathSync(shellBinary())), 'orvik-phone-link');
+    assert.ok(written.includes(`\nExec="${linkHandler}" %u\n`), written);
     assert.ok(written.includes('\nMimeType=x-scheme-handler/tel;x-scheme-handler/sip;x-scheme-handler/sips;\n'), written);
   });
 
