@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "generated.hpp"
+#include "installed_beside.hpp"
 #include "single_instance.hpp"
 
 namespace {
@@ -27,18 +28,6 @@ std::filesystem::path own_executable() {
     std::error_code ec;
     auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path() : path;
-}
-
-// The program beside this one (the build tree) or in the bin folder next to its libexec folder.
-std::filesystem::path program_beside(const std::filesystem::path& self) {
-    const auto dir = self.parent_path();
-    for (const auto& candidate : {dir / kProgramName, dir / ".." / "bin" / kProgramName}) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec) &&
-            ::access(candidate.c_str(), X_OK) == 0)
-            return candidate.lexically_normal();
-    }
-    return {};
 }
 
 }  // namespace
@@ -57,14 +46,15 @@ int main(int argc, char** argv) {
     } catch (const std::exception&) {
         // No private runtime directory: the program says so itself.
     }
-    const auto program = program_beside(own_executable());
-    if (program.empty()) {
+    // The program beside this one (the build tree) or in the bin folder next to its libexec folder.
+    const auto program = orvik::installed_beside(own_executable(), kProgramName, "bin");
+    if (!program) {
         std::fprintf(stderr, "Orvik Phone cannot start: %s is not installed beside %s\n",
                      kProgramName, own_executable().c_str());
         return 101;
     }
     std::vector<char*> program_argv(argv, argv + argc);
-    const std::string program_text = program.string();
+    const std::string program_text = program->string();
     program_argv[0] = const_cast<char*>(program_text.c_str());
     program_argv.push_back(nullptr);
     ::execv(program_text.c_str(), program_argv.data());

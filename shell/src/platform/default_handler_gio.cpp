@@ -1,12 +1,11 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "default_handler.hpp"
+#include "installed_beside.hpp"
 #include "state_file.hpp"
 
 namespace orvik {
@@ -37,16 +36,8 @@ std::string exec_argument(const std::string& path) {
 // Links go through the program's link handler when one is installed beside it (the build tree) or
 // in the libexec folder next to its own: it hands a link to the running program without loading it.
 std::string entry_program(const std::string& program) {
-    if (program.empty()) return program;
-    const std::filesystem::path dir = std::filesystem::path(program).parent_path();
-    for (const auto& candidate :
-         {dir / "orvik-phone-link", dir / ".." / "libexec" / "orvik-phone-link"}) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec) &&
-            ::access(candidate.c_str(), X_OK) == 0)
-            return candidate.lexically_normal().string();
-    }
-    return program;
+    const auto handler = installed_beside(program, "orvik-phone-link", "libexec");
+    return handler ? handler->string() : program;
 }
 
 // The entry an installation would carry, starting the running program.

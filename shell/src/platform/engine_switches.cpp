@@ -1,5 +1,7 @@
 #include "engine_switches.hpp"
 
+#include "installed_beside.hpp"
+
 #include <QQuickWindow>
 #include <QtGlobal>
 #include <algorithm>
@@ -196,15 +198,7 @@ std::string merge_chromium_flags(const std::vector<std::string>& ours, std::stri
 }
 
 std::optional<std::filesystem::path> web_process_beside(const std::filesystem::path& executable) {
-    if (executable.empty()) return std::nullopt;
-    const auto dir = executable.parent_path();
-    for (const auto& candidate :
-         {dir / kWebProcessName, dir / ".." / "libexec" / kWebProcessName}) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0)
-            return candidate.lexically_normal();
-    }
-    return std::nullopt;
+    return installed_beside(executable, kWebProcessName, "libexec");
 }
 
 std::optional<std::filesystem::path> own_web_process() { return g_web_process; }
