@@ -48,6 +48,7 @@ module.exports = function pegTables({ types: t }) {
         const decoded = t.arrayExpression(init.elements.map((e) => t.callExpression(sharedDecode, [e.arguments[0]])));
         parse.insertBefore([decodeCopy, t.variableDeclaration('const', [t.variableDeclarator(sharedTables, decoded)])]);
         tables.get('init').replaceWith(t.cloneNode(sharedTables));
+        decode.remove();
       },
     },
   };

@@ -24,12 +24,6 @@ namespace {
 
 constexpr char kProgramName[] = "orvik-phone";
 
-std::filesystem::path own_executable() {
-    std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : path;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,10 +41,10 @@ int main(int argc, char** argv) {
         // No private runtime directory: the program says so itself.
     }
     // The program beside this one (the build tree) or in the bin folder next to its libexec folder.
-    const auto program = orvik::installed_beside(own_executable(), kProgramName, "bin");
+    const auto program = orvik::installed_beside(orvik::own_executable(), kProgramName, "bin");
     if (!program) {
         std::fprintf(stderr, "Orvik Phone cannot start: %s is not installed beside %s\n",
-                     kProgramName, own_executable().c_str());
+                     kProgramName, orvik::own_executable().c_str());
         return 101;
     }
     std::vector<char*> program_argv(argv, argv + argc);

@@ -1,7 +1,5 @@
 #include "engine_switches.hpp"
 
-#include "installed_beside.hpp"
-
 #include <QQuickWindow>
 #include <QtGlobal>
 #include <algorithm>
@@ -9,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "installed_beside.hpp"
 #include "malloc_arenas.hpp"
 
 namespace orvik {
@@ -43,15 +42,6 @@ struct PendingRestore {
 };
 PendingRestore g_restore;
 std::optional<std::filesystem::path> g_web_process;
-
-std::filesystem::path own_executable() {
-#if defined(Q_OS_LINUX)
-    std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) return path;
-#endif
-    return {};
-}
 
 // The engine's own reading of the variable: words split at spaces, a double-quoted stretch kept
 // whole (the quotes dropped).

@@ -1,5 +1,5 @@
-// Finding the program's other executables: beside it in the build tree, or in the sibling folder of
-// an installation (bin and libexec side by side).
+// The program's own file, and its other executables: beside it in the build tree, or in the sibling
+// folder of an installation (bin and libexec side by side).
 #pragma once
 
 #include <unistd.h>
@@ -9,6 +9,16 @@
 #include <string_view>
 
 namespace orvik {
+
+// This process's program file; empty where the system does not say (outside Linux).
+inline std::filesystem::path own_executable() {
+#if defined(__linux__)
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return path;
+#endif
+    return {};
+}
 
 // `name` beside `executable`, else in `sibling` next to its folder; only a runnable regular file.
 inline std::optional<std::filesystem::path> installed_beside(
