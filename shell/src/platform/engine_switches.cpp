@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <optional>
 
-#include <unistd.h>
-
 #include "installed_beside.hpp"
 #include "malloc_arenas.hpp"
 

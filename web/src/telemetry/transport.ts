@@ -1,4 +1,4 @@
-// The error-tracking SDK's transport. Exports: shellTransport, sendingWhenIdle, IDLE_SEND_TIMEOUT_MS.
+// The error-tracking SDK's transport. Exports: shellTransport, sendingWhenIdle.
 //
 // The SDK sends over a fetch no instrumentation wraps. When the page's fetch is not the engine's own
 // function it builds a hidden frame to take a clean one from, which costs the start a frame's
@@ -18,7 +18,7 @@ export function shellTransport(inShell: boolean): TransportFactory | undefined {
 }
 
 /** The longest a report waits for the page to be idle before it leaves anyway. */
-export const IDLE_SEND_TIMEOUT_MS = 1000;
+const IDLE_SEND_TIMEOUT_MS = 1000;
 
 type Schedule = (run: () => void) => void;
 
