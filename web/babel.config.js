@@ -3,10 +3,12 @@
 // deferred require(): Jest's CommonJS runtime cannot load native dynamic imports, while Metro
 // keeps them so the shell's plug-in interfaces stay in their own split files. Outside Jest each
 // icon is imported from its own module (tools/iconImports.js). Both decode the SIP grammar's rule
-// tables once per load instead of once per parse (tools/pegTables.js).
+// tables once per load instead of once per parse (tools/pegTables.js) and load each re-export of the
+// web port's index when it is first read (tools/lazyBarrel.js).
 const path = require('path');
 
 const iconImports = require('./tools/iconImports');
+const lazyBarrel = require('./tools/lazyBarrel');
 const pegTables = require('./tools/pegTables');
 
 const expoDir = path.dirname(require.resolve('expo/package.json'));
@@ -30,6 +32,6 @@ module.exports = function (api) {
     // import.meta is rewritten because Metro's chunks run as classic scripts (the document
     // library names it only on its Node branches).
     presets: [[require.resolve('babel-preset-expo', { paths: [expoDir] }), { unstable_transformImportMeta: true }]],
-    plugins: isTest ? [dynamicImportToRequire, pegTables] : [iconImports, pegTables],
+    plugins: isTest ? [dynamicImportToRequire, pegTables, lazyBarrel] : [iconImports, pegTables, lazyBarrel],
   };
 };

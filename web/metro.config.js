@@ -26,13 +26,19 @@ const SDK_ENTRY = /[\\/]node_modules[\\/]@sentry[\\/]browser[\\/]/;
 
 // Metro's transform cache (shared by every checkout on the machine) does not hash the files the
 // Babel config requires, so a change to the project's own plugin would reuse stale transforms.
-const TRANSFORM_INPUTS = ['babel.config.js', path.join('tools', 'iconImports.js'), path.join('tools', 'pegTables.js')];
+const TRANSFORM_INPUTS = ['babel.config.js', path.join('tools', 'iconImports.js'), path.join('tools', 'pegTables.js'), path.join('tools', 'lazyBarrel.js')];
 const transformInputs = crypto.createHash('sha256');
 for (const f of TRANSFORM_INPUTS) transformInputs.update(fs.readFileSync(path.join(__dirname, f)));
 config.cacheVersion = `${config.cacheVersion ?? ''}:${transformInputs.digest('hex').slice(0, 16)}`;
 
 // The type scale's faces are WOFF2 subsets (ui/fonts.ts); Metro's default asset list has TTF/OTF only.
 if (!config.resolver.assetExts.includes('woff2')) config.resolver.assetExts.push('woff2');
+
+// The error-tracking SDK's core ships an ES-module build and a CommonJS one. Metro picks by how a
+// file asks for it, and the few of the SDK's files whose only import became a require took the
+// CommonJS copy: a second core of some 150 modules, loaded at start beside the first. Every file gets
+// the ES-module build.
+const SINGLE_BUILD = ['@sentry/core'];
 
 const upstreamResolve = config.resolver.resolveRequest;
 config.resolver.resolveRequest = (context, moduleName, platform) => {
@@ -41,6 +47,9 @@ config.resolver.resolveRequest = (context, moduleName, platform) => {
   }
   if (platform === 'web' && OMITTED_SDK_PARTS.includes(moduleName) && SDK_ENTRY.test(context.originModulePath)) {
     return { type: 'sourceFile', filePath: OMITTED_SDK_STAND_IN };
+  }
+  if (SINGLE_BUILD.includes(moduleName)) {
+    return (upstreamResolve || context.resolveRequest)({ ...context, isESMImport: true }, moduleName, platform);
   }
   if (OPTIONAL_PROBES.some((p) => p.module === moduleName && p.from.test(context.originModulePath))) {
     return { type: 'empty' };

@@ -10,7 +10,9 @@ import { Stack, useNavigationContainerRef } from 'expo-router';
 import * as SplashScreen from 'expo-splash-screen';
 import { StatusBar } from 'expo-status-bar';
 import React, { useEffect } from 'react';
-import { GestureHandlerRootView } from 'react-native-gesture-handler';
+// The gesture package's root view alone: its index sets up every gesture handler and wraps the
+// scroll views when it loads, and no screen uses a gesture handler.
+import GestureHandlerRootView from 'react-native-gesture-handler/lib/module/components/GestureHandlerRootView';
 import { SafeAreaProvider } from 'react-native-safe-area-context';
 
 import { DesktopChrome } from '../desktop/DesktopChrome';

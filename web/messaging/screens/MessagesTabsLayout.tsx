@@ -1,7 +1,5 @@
 // The Messages tab: a header and swipeable top tabs (SMS, and Fax with the telephony product), or
 // a notice without either product. Further tabs join by adding a row to MESSAGES_TABS.
-import { createMaterialTopTabNavigator } from '@react-navigation/material-top-tabs';
-import { withLayoutContext } from 'expo-router';
 import { MessageSquare } from 'lucide-react-native';
 import React from 'react';
 import { StyleSheet, View } from 'react-native';
@@ -9,14 +7,11 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { TabNotice } from '../../ui/kit';
 import { screenFocusLayout } from '../../ui/frame/screenFocus';
-import { topTabScreenOptions } from '../../ui/frame/topTabs';
+import { topTabScreenOptions, topTabsNavigator } from '../../ui/frame/topTabs';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, spacing } from '../../ui/tokens';
 import { useAuth } from '../frame';
-
-const { Navigator } = createMaterialTopTabNavigator();
-const TopTabs = withLayoutContext(Navigator);
 
 type HasProduct = (p: string) => boolean;
 
@@ -28,6 +23,7 @@ export const MESSAGES_TABS: { name: string; title: string; shown: (has: HasProdu
 export default function MessagesTabsLayout() {
   const c = useColors();
   const insets = useSafeAreaInsets();
+  const TopTabs = topTabsNavigator();
   const { hasProduct } = useAuth();
   const messaging = hasProduct('vorn') || hasProduct('plorn');
   return (

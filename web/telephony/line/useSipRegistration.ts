@@ -50,7 +50,9 @@ export function defaultLineDeps(): LineDeps {
     waitForMaskSalt: waitForSipMaskSalt,
     isMaskSaltLoaded: isSipMaskSaltLoaded,
     userAgentString: sipUserAgentString(),
-    buildSdpFactory,
+    // Referenced only when the line starts: the media handler's module loads SIP.js, which a
+    // signed-out start never needs.
+    buildSdpFactory: () => buildSdpFactory(),
     isPageVisible: () => typeof document === 'undefined' || document.visibilityState !== 'hidden',
   };
 }

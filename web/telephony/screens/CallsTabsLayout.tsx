@@ -1,6 +1,4 @@
 // The Calls tab: a header and four swipeable top tabs, or a notice without the telephony product.
-import { createMaterialTopTabNavigator } from '@react-navigation/material-top-tabs';
-import { withLayoutContext } from 'expo-router';
 import { Phone } from 'lucide-react-native';
 import React from 'react';
 import { StyleSheet, View } from 'react-native';
@@ -9,13 +7,10 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useAuth } from '../../session/AuthProvider';
 import { TabNotice } from '../../ui/kit';
 import { screenFocusLayout } from '../../ui/frame/screenFocus';
-import { topTabScreenOptions } from '../../ui/frame/topTabs';
+import { topTabScreenOptions, topTabsNavigator } from '../../ui/frame/topTabs';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, spacing } from '../../ui/tokens';
-
-const { Navigator } = createMaterialTopTabNavigator();
-const TopTabs = withLayoutContext(Navigator);
 
 export const CALLS_TABS = [
   { name: 'dialpad', title: 'Dialpad' },
@@ -27,6 +22,7 @@ export const CALLS_TABS = [
 export function CallsTabsLayout() {
   const c = useColors();
   const insets = useSafeAreaInsets();
+  const TopTabs = topTabsNavigator();
   const { hasProduct } = useAuth();
   const telephony = hasProduct('vorn');
   return (
