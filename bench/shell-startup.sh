@@ -102,29 +102,29 @@ run_one() {
   kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
 }
 
-declare -A fig
-for prog in orvik linphone; do
-  declare -A col=()
-  for i in $(seq 1 "$runs"); do
+# The two programs take turns, run by run, so that a machine that speeds up or slows down during the
+# bench moves both columns alike.
+declare -A fig col
+for i in $(seq 1 "$runs"); do
+  for prog in orvik linphone; do
     if [ "$prog" = orvik ]; then
       run_one orvik $((9400 + i)) "$shell_bin" >"$work/run"
     else
       run_one linphone "" linphone >"$work/run"
     fi
     read -r w nav resp scripts fcp lcp <"$work/run"
-    col[window]+=" $w"; col[nav]+=" $nav"; col[resp]+=" $resp"; col[scripts]+=" $scripts"
-    col[fcp]+=" $fcp"; col[lcp]+=" $lcp"
-    while read -r kind kib; do col[pss:$kind]+=" $kib"; done < <(tail -n +2 "$work/run" | tr ' ' '\n' | sed 's/=/ /')
+    col[$prog:window]+=" $w"; col[$prog:nav]+=" $nav"; col[$prog:resp]+=" $resp"; col[$prog:scripts]+=" $scripts"
+    col[$prog:fcp]+=" $fcp"; col[$prog:lcp]+=" $lcp"
+    while read -r kind kib; do col[$prog:pss:$kind]+=" $kib"; done < <(tail -n +2 "$work/run" | tr ' ' '\n' | sed 's/=/ /')
   done
-  for key in "${!col[@]}"; do
-    # shellcheck disable=SC2086
-    if [[ "$key" == pss:foreign-* ]]; then
-      fig[$prog:$key]=$(most ${col[$key]})
-    else
-      fig[$prog:$key]=$(median ${col[$key]})
-    fi
-  done
-  unset col
+done
+for key in "${!col[@]}"; do
+  # shellcheck disable=SC2086
+  if [[ "$key" == *:pss:foreign-* ]]; then
+    fig[$key]=$(most ${col[$key]})
+  else
+    fig[$key]=$(median ${col[$key]})
+  fi
 done
 
 mib() { [ "${1:--}" = - ] && echo - || awk -v k="$1" 'BEGIN {printf "%.0f", k / 1024}'; }
