@@ -15,6 +15,15 @@ module.exports = function lazyBarrel({ types: t }) {
       Program(program, state) {
         const file = state.filename || '';
         if (!INDEX_FILE.test(file)) return;
+        // Object.defineProperty(exports, name, { …properties })
+        const defineOnExports = (name, properties) =>
+          t.expressionStatement(
+            t.callExpression(t.memberExpression(t.identifier('Object'), t.identifier('defineProperty')), [
+              t.identifier('exports'),
+              t.stringLiteral(name),
+              t.objectExpression(properties.map(([key, value]) => t.objectProperty(t.identifier(key), value))),
+            ]),
+          );
         const getters = [];
         for (const statement of program.get('body')) {
           const node = statement.node;
@@ -27,27 +36,15 @@ module.exports = function lazyBarrel({ types: t }) {
             const exported = t.isIdentifier(spec.exported) ? spec.exported.name : spec.exported.value;
             const load = t.memberExpression(t.callExpression(t.identifier('require'), [t.stringLiteral(node.source.value)]), t.identifier(spec.local.name));
             getters.push(
-              t.expressionStatement(
-                t.callExpression(t.memberExpression(t.identifier('Object'), t.identifier('defineProperty')), [
-                  t.identifier('exports'),
-                  t.stringLiteral(exported),
-                  t.objectExpression([
-                    t.objectProperty(t.identifier('enumerable'), t.booleanLiteral(true)),
-                    t.objectProperty(t.identifier('get'), t.functionExpression(null, [], t.blockStatement([t.returnStatement(load)]))),
-                  ]),
-                ]),
-              ),
+              defineOnExports(exported, [
+                ['enumerable', t.booleanLiteral(true)],
+                ['get', t.functionExpression(null, [], t.blockStatement([t.returnStatement(load)]))],
+              ]),
             );
           }
         }
         // Marked as an ES module, so `import X from` and `import * as` read it as the index it replaces.
-        const esModule = t.expressionStatement(
-          t.callExpression(t.memberExpression(t.identifier('Object'), t.identifier('defineProperty')), [
-            t.identifier('exports'),
-            t.stringLiteral('__esModule'),
-            t.objectExpression([t.objectProperty(t.identifier('value'), t.booleanLiteral(true))]),
-          ]),
-        );
+        const esModule = defineOnExports('__esModule', [['value', t.booleanLiteral(true)]]);
         program.node.body = [esModule, ...getters];
       },
     },

@@ -81,12 +81,12 @@ function shellEnv(home, port, extra, chromiumFlags = []) {
   };
 }
 
-/** Runs the binary once more with the same environment (a second start); resolves with its exit. */
 /** The desktop entry's program for links, built beside the shell. */
 export function linkHandlerBinary() {
   return path.join(path.dirname(shellBinary()), 'orvik-phone-link');
 }
 
+/** Runs the binary (the shell's, or `bin`) once more with the same environment (a second start); resolves with its exit. */
 export function runSecondInstance(shell, args, { bin = shellBinary() } = {}) {
   return new Promise((resolve) => {
     const child = spawn(bin, args, { env: shell.env, stdio: ['ignore', 'pipe', 'pipe'] });
