@@ -102,9 +102,13 @@ run_one() {
   kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
 }
 
+# CPU time spent by this machine (user, nice, system, interrupts) and taken by its host (steal), in ticks.
+cpu_ticks() { awk '/^cpu / {print $2 + $3 + $4 + $7 + $8, $9}' /proc/stat; }
+
 # The two programs take turns, run by run, so that a machine that speeds up or slows down during the
 # bench moves both columns alike.
 declare -A fig col
+read -r busy_before steal_before < <(cpu_ticks)
 for i in $(seq 1 "$runs"); do
   for prog in orvik linphone; do
     if [ "$prog" = orvik ]; then
@@ -118,6 +122,7 @@ for i in $(seq 1 "$runs"); do
     while read -r kind kib; do col[$prog:pss:$kind]+=" $kib"; done < <(tail -n +2 "$work/run" | tr ' ' '\n' | sed 's/=/ /')
   done
 done
+read -r busy_after steal_after < <(cpu_ticks)
 for key in "${!col[@]}"; do
   # shellcheck disable=SC2086
   if [[ "$key" == *:pss:foreign-* ]]; then
@@ -158,3 +163,10 @@ done
 printf '\nother web engines on the machine while the memory was read (most in any run): %s QtWebEngineProcess, %s chromium\n' \
   "$(most "${fig[orvik:pss:foreign-qtwebengine]}" "${fig[linphone:pss:foreign-qtwebengine]}")" \
   "$(most "${fig[orvik:pss:foreign-chromium]}" "${fig[linphone:pss:foreign-chromium]}")"
+# On a virtual machine the host may take CPU time from it (steal): runs during which it took much are
+# not a quiet machine's, and the two columns are not comparable then.
+stolen=$(awk -v s=$((steal_after - steal_before)) -v b=$((busy_after - busy_before)) \
+  'BEGIN {printf "%.0f", (s + b > 0) ? 100 * s / (s + b) : 0}')
+busy_host=""
+if [ "$stolen" -gt 5 ]; then busy_host=" (a busy host: not a quiet machine, the timings are not comparable)"; fi
+printf 'CPU time the host took from this machine during the runs: %s%%%s\n' "$stolen" "$busy_host"
