@@ -9,6 +9,7 @@
 #           read from the page over Qt's remote-debugging port), with where the time went
 #   memory: proportional set size (PSS) of the process and all its descendants,
 #           BENCH_IDLE seconds after the window appeared, per kind of process
+#   host:   the share of CPU time the host took from this (virtual) machine over the runs
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${ORVIK_TEST_SESSION:-}" ]; then exec "$root/scripts/lib/test-session" "$0" "$@"; fi
