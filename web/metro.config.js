@@ -57,9 +57,11 @@ config.resolver.resolveRequest = (context, moduleName, platform) => {
   return (upstreamResolve || context.resolveRequest)(context, moduleName, platform);
 };
 
-// A module runs when its value is first used, not when a module that imports it runs. The router
-// loads every layout before anything renders, and each layout's imports (with all of theirs) used to
-// run then; now the start runs what the first screen uses. Bare imports (`import './x'`) still run in order.
+// A module named by a named import runs when that name is first used, not when a module that imports
+// it runs. The router loads every layout before anything renders, and each layout's imports (with all
+// of theirs) used to run then; now the start runs what the first screen uses. Bare imports
+// (`import './x'`) still run in order, and so do default and namespace imports: the transform wraps
+// them in an interop helper that this step does not move.
 const upstreamTransformOptions = config.transformer.getTransformOptions;
 config.transformer.getTransformOptions = async (...args) => {
   const options = upstreamTransformOptions ? await upstreamTransformOptions(...args) : {};
