@@ -2,17 +2,17 @@
 import { Registerer } from 'sip.js';
 
 import { report } from '../diagnostics/telemetry';
+import { SipLine } from './sipLine';
 import {
   AUTH_RETRY_DETAIL,
   AUTH_STOPPED_DETAIL,
   EXHAUSTED_DETAIL,
   INSECURE_WS_DETAIL,
-  SipLine,
   turnRefreshDelayMs,
   type LineDeps,
   type LineInputs,
   type LineSlots,
-} from './sipLine';
+} from './sipLineRules';
 import { LINE_TEST_CREDS } from '../testing/recoveryHarness';
 import { ScriptedSipServer, fakeSdhFactory } from '../testing/scriptedSip';
 import type { SipCredentials, SipStatus, TurnCredentials } from '../types';

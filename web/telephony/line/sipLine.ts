@@ -26,46 +26,6 @@ import { LineRegistration } from './lineRegistration';
 import { LineStart } from './lineStart';
 import { NetworkWatch } from './networkWatch';
 
-export {
-  RECONNECT_LADDER_S,
-  MAX_RECONNECT_ATTEMPTS,
-  SUSTAINED_RETRY_MS,
-  CREDENTIAL_FETCH_LIMIT_MS,
-  TURN_START_WAIT_MS,
-  TURN_RETRY_BACKOFF_MS,
-  TURN_UNCONFIGURED_RECHECK_MS,
-  STUN_PORT,
-  REGISTER_TIMEOUT_MS,
-  STOP_LIMIT_MS,
-  RESTART_LIMIT_MS,
-  UA_START_LIMIT_MS,
-  AUTH_REJECTION_LIMIT,
-  REGISTRATION_EXPIRES_S,
-  FOREGROUND_KICK_GRACE_MS,
-  TURN_NOT_CONFIGURED_MESSAGE,
-  INSECURE_WS_DETAIL,
-  CREDENTIALS_UNAVAILABLE_DETAIL,
-  AUTH_RETRY_DETAIL,
-  AUTH_STOPPED_DETAIL,
-  RATE_LIMIT_DETAIL,
-  SERVER_ERROR_DETAIL,
-  EXHAUSTED_DETAIL,
-  SIP_INSTANCE_ID_KEY,
-  isAllowedSipWsUri,
-  isTerminalCredentialFailure,
-  isTurnUnavailable,
-  turnRefreshDelayMs,
-  stunOnlyIceServers,
-  ICE_CANDIDATE_POOL_SIZE,
-  buildPeerConnectionConfig,
-  applyIceServersToUa,
-  isWifiOnlyAllowed,
-  isTransportFlap,
-  shouldCaptureUaStartFailure,
-  newInstanceId,
-} from './sipLineRules';
-export type { NetState, LineUser, LineInputs, LineDeps, LineSlots } from './sipLineRules';
-
 export class SipLine {
   private generation = 0;
   private disposed = false;
