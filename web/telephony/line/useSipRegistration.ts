@@ -17,7 +17,8 @@ import {
 } from '../frame';
 import type { Ref } from './lineReadiness';
 import { buildSdpFactory } from '../media/sdpFactory';
-import { SipLine, type LineDeps, type LineUser, type NetState } from './sipLine';
+import { SipLine } from './sipLine';
+import type { LineDeps, LineUser, NetState } from './sipLineRules';
 import { isSipMaskSaltLoaded, loadSipMaskSalt, waitForSipMaskSalt } from '../diagnostics/sipMaskSalt';
 import type { CallState, SipCredentials, SipIdentityState, SipLog, SipStatus, TurnCredentials } from '../types';
 

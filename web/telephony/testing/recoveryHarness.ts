@@ -3,7 +3,8 @@
 import { type Registerer, type Session } from 'sip.js';
 
 import { CallEngine } from '../calls/callEngine';
-import { SipLine, type LineDeps } from '../line/sipLine';
+import { SipLine } from '../line/sipLine';
+import type { LineDeps } from '../line/sipLineRules';
 import type { CallState, PendingCall, SipCredentials, SipIdentityState, SipStatus } from '../types';
 import { FAKE_SDP, ScriptedSipServer } from './scriptedSip';
 
