@@ -30,6 +30,9 @@ import { Text } from './Text';
 import { useColors } from './ThemeProvider';
 import { brand, product, radius, semantic, spacing, typography } from './tokens';
 
+/** A control that does nothing now (disabled or busy) shows at this opacity. */
+const DISABLED_OPACITY = 0.55;
+
 export const RETRY_LABEL = 'Try again';
 
 type ButtonVariant = 'primary' | 'secondary' | 'danger' | 'ghost';
@@ -102,7 +105,7 @@ export function Button({
           backgroundColor: look.bg,
           paddingVertical: s.py,
           paddingHorizontal: s.px,
-          opacity: inactive ? 0.55 : pressed ? 0.78 : 1,
+          opacity: inactive ? DISABLED_OPACITY : pressed ? 0.78 : 1,
         },
         look.border ? { borderWidth: 1, borderColor: look.border } : null,
         style,
@@ -338,13 +341,16 @@ export function Badge({ label, variant = 'default', style }: { label: string; va
   );
 }
 
-export function ThemedSwitch({ value, disabled, ...rest }: SwitchProps) {
+export function ThemedSwitch({ value, disabled, style, ...rest }: SwitchProps) {
   const c = useColors();
   return (
     <Switch
       {...rest}
       value={value}
       disabled={disabled}
+      // the web's switch keeps its colours when disabled: dimmed, as a disabled button is, it reads as
+      // one that does nothing
+      style={[disabled ? { opacity: DISABLED_OPACITY } : null, style]}
       accessibilityRole="switch"
       trackColor={{ false: c.switch.trackOff, true: c.switch.trackOn }}
       thumbColor={value ? c.switch.thumbOn : c.switch.thumbOff}
