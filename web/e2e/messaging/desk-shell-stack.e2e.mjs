@@ -5,7 +5,7 @@
 // fails while a retry is in flight keeps its dialog and its text; a mouse drag or a trackpad's
 // sideways scroll opens a row's actions and moves nothing else; the row actions, sheets and tags
 // as drawn; the inbox found by a number as it shows it; the live connection back after the
-// service refused a reconnection.
+// service refused a reconnection; a resent text taken out of the composer that still held it.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, describe, it } from 'node:test';
@@ -314,6 +314,46 @@ for (const t of targets) {
         const copies = await bubbleWith(p, doomed);
         return copies.length === 1 && !copies[0].failed && !copies[0].id.startsWith('-');
       }, { timeout: 30000, what: 'one delivered copy of the retried text' });
+      await emptyField(p);
+    });
+
+    it("a text given back after a failed send leaves the composer once its retry from the bubble goes through, and stays when edited; the dialog gives the service's reason", async () => {
+      const p = page();
+      await openThread(p, PRIYA);
+      const retryFromBubble = async (text) => {
+        const failed = await waitFor(async () => (await bubbleWith(p, text)).find((b) => b.failed && !b.id.startsWith('-')) ?? (await bubbleWith(p, text)).find((b) => b.failed), {
+          what: 'the text to show as not delivered',
+        });
+        const retried = await answerChoice(p, 'Retry', { native: t.native });
+        await (await p.$(`[data-testid="msg-${failed.id}"] ${byLabel('Message not delivered. Retry or view details')}`)).click();
+        await retried();
+        await waitFor(async () => {
+          const copies = await bubbleWith(p, text);
+          return copies.length === 1 && !copies[0].failed && !copies[0].id.startsWith('-');
+        }, { timeout: 30000, what: 'one delivered copy of the retried text' });
+      };
+      const failOnce = async (text) => {
+        await control('POST', 'faults', { path: SEND_PATH, method: 'POST', status: 503, message: 'Carrier gateway unavailable' });
+        await typeMessage(p, text);
+        await pressSend(p);
+        await waitFor(async () => (await dialogText(p)).includes('Carrier gateway unavailable'), { what: "the service's reason in the send-error dialog" });
+        await clickDialogButton(p, 'OK');
+        assert.equal((await fieldState(p)).value, text, 'the failed text is back in the composer');
+      };
+
+      const first = `${t.key}: see you at three`;
+      await failOnce(first);
+      await retryFromBubble(first);
+      assert.equal((await fieldState(p)).value, '', 'the composer let the resent text go');
+
+      // edited after it came back: the composer keeps what the user made of it
+      const second = `${t.key}: bring the forms`;
+      await failOnce(second);
+      await p.click(field);
+      await p.keyboard.press('End');
+      await p.keyboard.type(' please');
+      await retryFromBubble(second);
+      assert.equal((await fieldState(p)).value, `${second} please`);
       await emptyField(p);
     });
 
