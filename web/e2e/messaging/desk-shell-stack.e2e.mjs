@@ -321,9 +321,7 @@ for (const t of targets) {
       const p = page();
       await openThread(p, PRIYA);
       const retryFromBubble = async (text) => {
-        const failed = await waitFor(async () => (await bubbleWith(p, text)).find((b) => b.failed && !b.id.startsWith('-')) ?? (await bubbleWith(p, text)).find((b) => b.failed), {
-          what: 'the text to show as not delivered',
-        });
+        const failed = await waitFor(async () => (await bubbleWith(p, text)).find((b) => b.failed), { what: 'the text to show as not delivered' });
         const retried = await answerChoice(p, 'Retry', { native: t.native });
         await (await p.$(`[data-testid="msg-${failed.id}"] ${byLabel('Message not delivered. Retry or view details')}`)).click();
         await retried();
