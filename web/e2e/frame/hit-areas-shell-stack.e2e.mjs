@@ -11,6 +11,7 @@ import { clickText, control, stackCall, signInWithEmail, skipOnboarding, typeInt
 const skip = shellSkipReason();
 const TAGS_CONVERSATION = '+15125550123:+15125550100';
 let shell;
+let signedInOnce = false;
 
 before(async () => {
   if (skip) return;
@@ -46,14 +47,15 @@ async function restingBox(page, label) {
 
 const near = (a, b) => Math.abs(a - b) <= 1;
 
-/** The shell's page with bob signed in through the sign-in screen (once). */
+/** The shell's page with bob signed in through the sign-in screen (the first case that needs it). */
 async function signedIn() {
   const page = shell.page;
-  if (await page.$('[data-testid^="tab-"]')) return page;
+  if (signedInOnce) return page;
   await page.goto(`${APP_ORIGIN}/`);
   await signInWithEmail(page, 'bob@acme.test');
   await waitSignedIn(page, 30000);
   await skipOnboarding(page);
+  signedInOnce = true;
   return page;
 }
 
