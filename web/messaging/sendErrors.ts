@@ -42,8 +42,7 @@ function mapApiError(e: OrvikApiError): SmsErrorInfo {
     if (e.errorCode === 'PAID_LIMIT_REACHED' && text) return { title: 'Message limit reached', message: text };
     return { title: 'Rate limited', message: 'Too many messages sent. Please wait a moment and try again.' };
   }
-  // the service's own reason when it gave one ("Carrier gateway unavailable"), else the general text
-  if (s >= 500) return { title: 'Server error', message: text || 'Something went wrong on our end. Please try again in a few minutes.' };
+  if (s >= 500) return { title: 'Server error', message: 'Something went wrong on our end. Please try again in a few minutes.' };
   return { title: 'Send failed', message: text || 'Could not send the message. Please try again.' };
 }
 

@@ -331,7 +331,7 @@ for (const t of targets) {
         }, { timeout: 30000, what: 'one delivered copy of the retried text' });
       };
       const failOnce = async (text) => {
-        await control('POST', 'faults', { path: SEND_PATH, method: 'POST', status: 503, message: 'Carrier gateway unavailable' });
+        await control('POST', 'faults', { path: SEND_PATH, method: 'POST', status: 422, message: 'Carrier gateway unavailable' });
         await typeMessage(p, text);
         await pressSend(p);
         await waitFor(async () => (await dialogText(p)).includes('Carrier gateway unavailable'), { what: "the service's reason in the send-error dialog" });
