@@ -32,6 +32,7 @@ import { MessageList, type MessageListHandle } from './conversation/MessageList'
 import { newestInboundId, threadMessages } from './conversation/threadMessages';
 import { useCachedRowState } from './conversation/useCachedRowState';
 import { useConversationActions } from './conversation/useConversationActions';
+import { useComposerDraft } from './conversation/useComposerDraft';
 import { useSendFlow } from './conversation/useSendFlow';
 import { ContactInfoSheet } from './sheets/ContactInfoSheet';
 import { ConversationTagsSheet } from './sheets/ConversationTagsSheet';
@@ -80,7 +81,8 @@ export default function ConversationScreen() {
   const list = useRef<MessageListHandle>(null);
 
   const [focused, setFocused] = useState(true);
-  const [text, setText] = useState('');
+  const draft = useComposerDraft();
+  const text = draft.text;
   const [contactOpen, setContactOpen] = useState(false);
   const [tagsOpen, setTagsOpen] = useState(false);
   const [infoFor, setInfoFor] = useState<SmsMessage | null>(null);
@@ -150,7 +152,13 @@ export default function ConversationScreen() {
     openTags: () => setTagsOpen(true),
   });
   const assignee = actions.assignedToMe ? 'Assigned to you' : assigneeLabel(detail);
-  const flow = useSendFlow({ id, contactPhone: contact?.phoneNumber ?? null, title, onResent: () => list.current?.stickToNewest() });
+  const flow = useSendFlow({
+    id,
+    contactPhone: contact?.phoneNumber ?? null,
+    title,
+    onResent: () => list.current?.stickToNewest(),
+    onRetried: (m) => draft.resent(m.idempotencyKey),
+  });
   const names = useMemo(() => teammateNames(users.data ?? []), [users.data]);
 
   const searching = searchOpen && search.trim().length >= 2;
@@ -176,7 +184,7 @@ export default function ConversationScreen() {
   }, [newestInbound]);
 
   const onChangeText = (t: string) => {
-    setText(t);
+    draft.change(t);
     if (t.trim()) presence.notifyTyping();
     else presence.stopTyping();
   };
@@ -184,11 +192,10 @@ export default function ConversationScreen() {
   const onSend = (images: Parameters<typeof flow.sendNew>[1], isNote: boolean, mentions: string[]) => {
     const body = text.trim();
     if (!id || (!body && images.length === 0)) return;
-    setText('');
+    draft.clear();
     presence.stopTyping();
     list.current?.stickToNewest();
-    // a failed send puts its text back only into an empty composer, never over newer typing
-    flow.sendNew(body, images, isNote, mentions, (old) => setText((current) => (current.trim() ? current : old)));
+    flow.sendNew(body, images, isNote, mentions, draft.giveBack);
   };
 
   const goBack = actions.back;

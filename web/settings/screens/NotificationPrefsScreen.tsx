@@ -14,8 +14,9 @@ import {
   CATEGORY_TITLES,
   NOTIFICATION_TYPES,
   SHOWN_CATEGORIES,
-  pushOverrides,
+  pushSwitchOperable,
   pushSwitchValue,
+  setOverrideCell,
   visibleNotificationTypes,
 } from '../notificationPrefs';
 import { useEffectivePrefs, useUpdateUserPrefs } from '../queries/notificationPrefs';
@@ -38,7 +39,7 @@ export function NotificationPrefsScreen() {
 
   const toggle = (type: string, value: boolean) => {
     if (!data) return;
-    save.mutate(pushOverrides(data.userOverride, type, value), {
+    save.mutate(setOverrideCell(data.userOverride, type, 'orvik_push', value), {
       onError: (e) => infoAlert('Save Failed', failureText(e) || 'Could not save preference.'),
     });
   };
@@ -66,13 +67,14 @@ export function NotificationPrefsScreen() {
             <SettingsSection key={category} title={CATEGORY_TITLES[category]} testID={`notification-section-${category}`}>
               {types.map((type, i) => {
                 const info = NOTIFICATION_TYPES[type];
+                const cell = data.effective?.[type];
                 return (
                   <SwitchRow
                     key={type}
                     label={info.label}
                     line={info.description}
-                    value={pushSwitchValue(data.effective?.[type])}
-                    disabled={save.isPending}
+                    value={pushSwitchValue(cell)}
+                    disabled={save.isPending || !pushSwitchOperable(cell)}
                     accessibilityLabel={`${info.label} push notifications`}
                     onValueChange={(v) => toggle(type, v)}
                     last={i === types.length - 1}
