@@ -15,3 +15,6 @@ foreach(suite auth socket domain messaging-control history fax fixture account c
   set_tests_properties(devstack.${suite} PROPERTIES
     FIXTURES_REQUIRED devstack RESOURCE_LOCK devstack-state TIMEOUT 300)
 endforeach()
+
+add_test(NAME devstack.typecheck COMMAND npm run --silent typecheck WORKING_DIRECTORY "${DEVSTACK_DIR}")
+set_tests_properties(devstack.typecheck PROPERTIES TIMEOUT 600)
