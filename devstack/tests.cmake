@@ -18,3 +18,5 @@ endforeach()
 
 add_test(NAME devstack.typecheck COMMAND npm run --silent typecheck WORKING_DIRECTORY "${DEVSTACK_DIR}")
 set_tests_properties(devstack.typecheck PROPERTIES TIMEOUT 600)
+add_test(NAME devstack.lint COMMAND npm run --silent lint WORKING_DIRECTORY "${DEVSTACK_DIR}")
+set_tests_properties(devstack.lint PROPERTIES TIMEOUT 600)

@@ -11,6 +11,9 @@ set_tests_properties(web.jest PROPERTIES TIMEOUT 1800 ENVIRONMENT "ORVIK_BUILD_C
 # Jest strips the types without checking them, so the type checker runs as a test of its own.
 add_test(NAME web.typecheck COMMAND npm run --silent typecheck WORKING_DIRECTORY "${WEB_DIR}")
 set_tests_properties(web.typecheck PROPERTIES TIMEOUT 900)
+# ESLint with the React hooks rules and typescript-eslint's recommended set (eslint.config.mjs).
+add_test(NAME web.lint COMMAND npm run --silent lint WORKING_DIRECTORY "${WEB_DIR}")
+set_tests_properties(web.lint PROPERTIES TIMEOUT 900)
 
 file(GLOB_RECURSE web_e2e_files CONFIGURE_DEPENDS "${WEB_DIR}/e2e/*.e2e.mjs")
 foreach(file IN LISTS web_e2e_files)

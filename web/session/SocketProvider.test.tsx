@@ -6,17 +6,18 @@ jest.mock('./frame', () => ({ buildConfig: { socketOrigin: 'https://api.test' },
 jest.mock('./telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn() }));
 jest.mock('./tokenStorage', () => ({ getToken: jest.fn(async () => 'tok-1') }));
 jest.mock('./AuthProvider', () => ({ useAuth: jest.fn() }));
+type AppStateListener = (state: string) => void;
 jest.mock('./appState', () => {
-  const listeners = new Set<Function>();
-  return { listeners, onAppStateChange: (l: Function) => (listeners.add(l), () => listeners.delete(l)) };
+  const listeners = new Set<AppStateListener>();
+  return { listeners, onAppStateChange: (l: AppStateListener) => (listeners.add(l), () => listeners.delete(l)) };
 });
 jest.mock('socket.io-client', () => {
-  const made: any[] = [];
+  const made: unknown[] = [];
   const emitter = () => {
-    const handlers: Record<string, Function[]> = {};
+    const handlers: Record<string, Array<(...args: unknown[]) => void>> = {};
     return {
       handlers,
-      on(ev: string, fn: Function) {
+      on(ev: string, fn: (...args: unknown[]) => void) {
         (handlers[ev] ??= []).push(fn);
       },
       fire(ev: string, ...args: unknown[]) {
@@ -29,8 +30,8 @@ jest.mock('socket.io-client', () => {
   };
   return {
     made,
-    io: jest.fn((url: string, opts: any) => {
-      const s: any = { ...emitter(), url, opts, connected: false, close: jest.fn(), io: emitter() };
+    io: jest.fn((url: string, opts: unknown) => {
+      const s = { ...emitter(), url, opts, connected: false, close: jest.fn(), io: emitter() };
       made.push(s);
       return s;
     }),
@@ -41,8 +42,15 @@ import { useAuth } from './AuthProvider';
 import { getSocketDiagnostics, recordSocketEvent, SocketProvider, useSocket } from './SocketProvider';
 import { getToken } from './tokenStorage';
 
-const made: any[] = require('socket.io-client').made;
-const appListeners: Set<Function> = require('./appState').listeners;
+interface FakeSocket {
+  opts: { auth: (callback: (auth: unknown) => void) => void };
+  connected: boolean;
+  close: jest.Mock;
+  fire(ev: string, ...args: unknown[]): void;
+  io: { fire(ev: string, ...args: unknown[]): void };
+}
+const made: FakeSocket[] = require('socket.io-client').made;
+const appListeners: Set<AppStateListener> = require('./appState').listeners;
 
 let client: QueryClient;
 let seen: { isConnected: boolean } = { isConnected: false };

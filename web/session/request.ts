@@ -119,6 +119,7 @@ export class RefreshUnavailableError extends Error {
 
 export type RefreshOutcome = { token: string } | { kind: 'auth' } | { kind: 'transient'; error: unknown };
 
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- callers that name no answer type still read its fields
 export interface ApiEnvelope<T = any> {
   success: boolean;
   data?: T;
@@ -266,6 +267,7 @@ async function readBody(response: Response): Promise<Body> {
 // ---------------------------------------------------------------------------
 // request
 
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- callers that name no answer type still read its fields
 export function request<T = any>(path: string, options: RequestOptions = {}): Promise<T> {
   return send<T>(path, options, false);
 }
@@ -672,7 +674,7 @@ export const authApi = {
 };
 
 export const pbxApi = {
-  getSipCredentials: async <T = any>(): Promise<T> => {
+  getSipCredentials: async <T = unknown>(): Promise<T> => {
     try {
       const answer = await request<ApiEnvelope<T>>('/v2/portal/vorn/my/sip-credentials');
       captureDeclineCapabilityFromCredentials(answer?.data);
@@ -682,7 +684,7 @@ export const pbxApi = {
       throw error;
     }
   },
-  getTurnCredentials: async <T = any>(): Promise<T> => {
+  getTurnCredentials: async <T = unknown>(): Promise<T> => {
     const answer = await request<ApiEnvelope<T>>('/v2/portal/vorn/my/turn-credentials');
     return answer?.data as T;
   },

@@ -6,6 +6,7 @@
 export const MAX_DISPLAY_TEXT_LENGTH = 120;
 
 // Control characters plus the bidi marks/embeddings/overrides/isolates that can spoof direction.
+// eslint-disable-next-line no-control-regex -- control characters are what it finds
 const UNSAFE_CHARS = /[\u0000-\u001F\u007F-\u009F\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/g;
 // Invisible characters that make two names look alike.
 const ZERO_WIDTH = /[\u200B-\u200D\u2060\uFEFF\u00AD]/g;

@@ -131,6 +131,7 @@ export function routeForNotification(payload: NotificationPayload): string | nul
 export function buildQuorvelUrl(path: unknown): string | null {
   if (typeof path !== 'string' || path.length === 0 || path.length > 2048) return null;
   if (path[0] !== '/' || path[1] === '/' || path[1] === '\\') return null;
+  // eslint-disable-next-line no-control-regex -- a path with a control character is refused
   if (/[\\\s\u0000-\u001f\u007f]/.test(path)) return null;
   return `${PORTAL_ORIGIN}${path}`;
 }

@@ -89,7 +89,7 @@ type PageLocation = { protocol?: string; hostname?: string } | undefined;
 
 export function beforeSendEvent<E extends Event>(event: E, now: number = Date.now(), loc: PageLocation = pageLocation()): E | null {
   if (isHipaaTelemetryOff() || isLocalDevelopmentOrigin(loc)) return null;
-  let e = telemetryHooks.maskEvent(event);
+  const e = telemetryHooks.maskEvent(event);
   for (const ex of e.exception?.values ?? []) if (typeof ex.value === 'string') ex.value = scrubPII(ex.value);
   if (typeof e.message === 'string') e.message = scrubPII(e.message);
   if (e.request) {
