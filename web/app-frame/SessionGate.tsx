@@ -2,7 +2,7 @@
 // MFA set-up shows its backup codes. A dial link held while signed out wins: the redirect of a
 // fresh sign-in goes straight to that link's dialpad. Exports: SessionGate.
 import { useRootNavigationState, useRouter, useSegments } from 'expo-router';
-import React, { useEffect } from 'react';
+import React, { useEffect, useRef } from 'react';
 
 import { useAuth, useSignInHold } from '../session';
 import { addBreadcrumb } from '../src/telemetry/breadcrumbs';
@@ -16,11 +16,15 @@ export function SessionGate({ children }: { children?: React.ReactNode }) {
   const router = useRouter();
   const navigationReady = !!useRootNavigationState()?.key;
   const held = useSignInHold();
+  // the route is compared by its text, so a new segments array of the same route runs nothing
   const segKey = segments.join('/');
+  const segmentsRef = useRef(segments);
+  segmentsRef.current = segments;
 
   useEffect(() => {
     if (!navigationReady) return;
     // the backup codes of a new MFA set-up stay on screen until acknowledged
+    const segments = segmentsRef.current;
     if (held && user && segments[0] === '(auth)') {
       frameDialLinks.setSignedIn(false);
       return;
@@ -35,8 +39,6 @@ export function SessionGate({ children }: { children?: React.ReactNode }) {
     addBreadcrumb('auth.gate', decision.breadcrumb, undefined, 'info');
     const link = decision.replace === '/(tabs)' ? frameDialLinks.takeHeld() : null;
     router.replace((link ? dialpadRouteForLink(link.link, link.counter) : decision.replace) as never);
-    // segments is read through segKey
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [navigationReady, isLoading, user, sessionOffline, segKey, held, router]);
 
   return <>{children}</>;

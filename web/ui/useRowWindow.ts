@@ -37,7 +37,7 @@ export function useRowWindow(keys: readonly string[], estimate: number, initial:
     const out = new Float64Array(keys.length + 1);
     for (let i = 0; i < keys.length; i++) out[i + 1] = out[i] + (heights.get(keys[i]) ?? each);
     return out;
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- heights and measured change in place; heightsVersion says when
   }, [keys, heightsVersion, estimate]);
 
   const latest = useRef({ offsets, range, place });

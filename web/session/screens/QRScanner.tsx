@@ -49,8 +49,7 @@ export function QRScanner({ onCode, onClose, camera = desktopCamera }: { onCode:
 
   useEffect(() => {
     void start();
-    // the camera is opened once per mount
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the camera is opened once per mount
   }, []);
 
   const onScan = async (text: string) => {

@@ -4,7 +4,7 @@
 // fetchMyExtension, DND_ERROR_TITLE, DND_LOCAL_ONLY_NOTICE, DND_EXTENSION_LOADING.
 import AsyncStorage from '@react-native-async-storage/async-storage';
 import { useMutation, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { dndFailureMessage, dndMigrationKey, reconcileDnd } from '../dndReconcile';
 import { failureText } from '../failures';
@@ -90,7 +90,7 @@ export function useServerDnd(): ServerDndState {
   const queryClient = useQueryClient();
   const orgId = orgIdOf(user);
   const userId = user?.id == null ? null : String(user.id);
-  const key = dndQueryKey(orgId, userId);
+  const key = useMemo(() => dndQueryKey(orgId, userId), [orgId, userId]);
   const accountKey = userId === null ? null : `${userId}:${orgId ?? ''}`;
   const scope = preferences.accountScopeKey;
   const accountOk = scope === undefined || scope === accountKey;
@@ -116,6 +116,9 @@ export function useServerDnd(): ServerDndState {
   local.current = preferences.doNotDisturb === true;
   const current = useRef({ accountKey, extensionId });
   current.current = { accountKey, extensionId };
+  // The setter changes with every preference: read through a ref, it does not restart the reconciliation.
+  const setPreferenceRef = useRef(setPreference);
+  setPreferenceRef.current = setPreference;
 
   // A new account starts without the previous one's queued toggle or local-only mode.
   const lastAccount = useRef(accountKey);
@@ -179,7 +182,7 @@ export function useServerDnd(): ServerDndState {
           if (next.write !== null) mutateToggle({ value: next.write, key });
           return;
         case 'mirror':
-          if (next.setLocal !== null) setPreference('doNotDisturb', next.setLocal);
+          if (next.setLocal !== null) setPreferenceRef.current('doNotDisturb', next.setLocal);
           return;
         case 'read-flag':
           void readFlag(extensionId).then((flag) => {
@@ -189,7 +192,7 @@ export function useServerDnd(): ServerDndState {
         case 'adopt-server':
           reconciled.current.add(extensionId);
           if (next.storeFlag) storeFlag(extensionId);
-          if (next.setLocal !== null) setPreference('doNotDisturb', next.setLocal);
+          if (next.setLocal !== null) setPreferenceRef.current('doNotDisturb', next.setLocal);
           return;
         case 'migrate':
           patchDnd(extensionId, true).then(
@@ -210,9 +213,8 @@ export function useServerDnd(): ServerDndState {
       }
     };
     step(null);
-    // Runs on the server flag, the extension, the loaded state, local-only and the account check only.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [server, extensionId, isLoaded, localOnly, accountOk, accountKey, loaded]);
+    // the key follows the account; the client and the toggle never change
+  }, [server, extensionId, isLoaded, localOnly, accountOk, accountKey, loaded, key, mutateToggle, queryClient]);
 
   useEffect(
     () => () => {
@@ -230,9 +232,7 @@ export function useServerDnd(): ServerDndState {
       setPreference('doNotDisturb', value);
       if (!loaded) queued.current = value;
     },
-    // key is rebuilt each render from orgId and userId
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [serverBacked, mutateToggle, setPreference, loaded, orgId, userId],
+    [serverBacked, mutateToggle, setPreference, loaded, key],
   );
 
   return {
