@@ -474,7 +474,7 @@ export function AuthProvider({ children }: { children: React.ReactNode }) {
       switching.current = true;
       setIsSwitchingOrg(true);
       void clearSipBootIdentity();
-      breadcrumb('auth', 'refresh minted another org — following the token', 'warning');
+      breadcrumb('auth', 'refresh minted another org — following the token', undefined, 'warning');
       generation.current += 1;
       void restoreRef
         .current({ cold: false, keepUserOnTransient: false })
