@@ -8,7 +8,7 @@ import { useAuth, useSignInHold } from '../session';
 import { addBreadcrumb } from '../src/telemetry/breadcrumbs';
 import { dialpadRouteForLink } from '../telephony';
 import { frameDialLinks } from './dialLinkOpener';
-import { sessionGateDecision } from './sessionGate';
+import { sessionRedirect } from './sessionRedirect';
 
 export function SessionGate({ children }: { children?: React.ReactNode }) {
   const { user, isLoading, sessionOffline } = useAuth();
@@ -29,7 +29,7 @@ export function SessionGate({ children }: { children?: React.ReactNode }) {
       frameDialLinks.setSignedIn(false);
       return;
     }
-    const decision = sessionGateDecision({ hasUser: !!user, isLoading, sessionOffline, segments });
+    const decision = sessionRedirect({ hasUser: !!user, isLoading, sessionOffline, segments });
     if (!decision) {
       frameDialLinks.setSignedIn(!!user);
       return;
