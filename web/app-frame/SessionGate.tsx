@@ -1,6 +1,6 @@
 // The session gate: keeps the user on the sign-in stack or the tab frame, holding back while a new
 // MFA set-up shows its backup codes. A dial link held while signed out wins: the redirect of a
-// fresh sign-in goes straight to that link's dialpad. Exports: SessionGate.
+// fresh sign-in goes straight to that link's dialpad.
 import { useRootNavigationState, useRouter, useSegments } from 'expo-router';
 import React, { useEffect, useRef } from 'react';
 

@@ -1,8 +1,6 @@
 // App lock (biometrics or the device passcode) and the decisions behind its covers. The desktop
 // has no biometric module: app lock is unsupported, authentication answers 'unavailable' and the
-// gates render nothing. Exports: APP_LOCK_TIMEOUT_OPTIONS, AppLockResult, AppLockCover,
-// isAppLockSupported, authenticateForAppLock, appLockResultOf, shouldLockOnResume,
-// decideAppLockCover, setAppSwitcherPrivacy, APP_LOCK_COPY.
+// gates render nothing.
 export const APP_LOCK_TIMEOUT_OPTIONS = [
   { sec: 0, label: 'Immediately' },
   { sec: 60, label: '1 min' },

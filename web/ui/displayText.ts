@@ -1,7 +1,7 @@
 // Names that arrive from the network (SIP display names, carrier caller names, SMS senders) made
 // safe to show: control characters and direction marks/overrides/isolates become spaces (so a name
 // cannot flip what follows it), zero-width characters go, white space collapses and the result is
-// cut to 120. Exports: cleanDisplayText, MAX_DISPLAY_TEXT_LENGTH.
+// cut to 120.
 
 export const MAX_DISPLAY_TEXT_LENGTH = 120;
 

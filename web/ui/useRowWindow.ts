@@ -3,7 +3,6 @@
 // were); and the drawn range, moved toward windowFor's answer once a frame. What is on screen and not
 // drawn is drawn at once; the rest of the window as a transition, which yields to frames while it
 // renders, the next step following its commit.
-// Exports: useRowWindow, RowPlace.
 import { startTransition, useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 
 import { windowFor, type Range } from './windowing';

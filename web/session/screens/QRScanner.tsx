@@ -1,7 +1,6 @@
 // The full-screen camera view that reads a provisioning code from Quorvel's QR. The sign-in screen of
 // this build never opens it (no scan button); the desktop shell has no camera for it, so it says so
-// and offers to go back. Exports: QRScanner, QRScannerCamera, desktopCamera, provisioningScanError,
-// PROVISIONING_PREFIX.
+// and offers to go back.
 import React, { useEffect, useState } from 'react';
 import { StyleSheet, View } from 'react-native';
 

@@ -1,7 +1,5 @@
 // Do-not-disturb kept in step between the local preference (the call engine rejects calls with
 // 486 while it is on) and the extension's feature flag on the service (every device of the user).
-// Exports: useServerDnd, useServerDndSync, ServerDndState, DND_QUERY_ROOT, dndQueryKey,
-// fetchMyExtension, DND_ERROR_TITLE, DND_LOCAL_ONLY_NOTICE, DND_EXTENSION_LOADING.
 import AsyncStorage from '@react-native-async-storage/async-storage';
 import { useMutation, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';

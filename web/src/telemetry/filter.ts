@@ -1,7 +1,6 @@
 // The decisions taken before anything reaches the error-tracking service: dropping on the
 // opt-out and on local development origins, scrubbing, and the one-a-minute limit per noisy
-// kind. Exports: beforeSendEvent, beforeBreadcrumb, beforeSendTransaction, noisyKindOf,
-// isLocalDevelopmentOrigin, SENTRY_RATE_LIMIT_MS, __resetRateLimitForTests.
+// kind.
 import type { Breadcrumb, Event } from '@sentry/core';
 
 import { isHipaaTelemetryOff } from './hipaa';
