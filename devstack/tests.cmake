@@ -16,7 +16,5 @@ foreach(suite auth socket domain messaging-control history fax fixture account c
     FIXTURES_REQUIRED devstack RESOURCE_LOCK devstack-state TIMEOUT 300)
 endforeach()
 
-add_test(NAME devstack.typecheck COMMAND npm run --silent typecheck WORKING_DIRECTORY "${DEVSTACK_DIR}")
-set_tests_properties(devstack.typecheck PROPERTIES TIMEOUT 600)
-add_test(NAME devstack.lint COMMAND npm run --silent lint WORKING_DIRECTORY "${DEVSTACK_DIR}")
-set_tests_properties(devstack.lint PROPERTIES TIMEOUT 600)
+# The stand-in's type check and lint (eslint.config.js), as the front end's.
+orvik_npm_checks(devstack "${DEVSTACK_DIR}" typecheck lint)
