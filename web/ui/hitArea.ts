@@ -1,6 +1,6 @@
 // The web form of `hitSlop`, which React Native for Web drops: the pressable itself is padded out by
 // the slop on every side and pulled back by as much with negative margins, so it takes the clicks
-// around its content without taking more room or moving its neighbours. Exports: Padding, hitArea.
+// around its content without taking more room or moving its neighbours.
 import type { ViewStyle } from 'react-native';
 
 export interface Padding {

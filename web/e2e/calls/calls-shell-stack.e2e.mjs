@@ -8,7 +8,6 @@ import { launchPuppeteer } from '../lib/chromium.mjs';
 import { linkHandlerBinary, runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
 import {
   byLabel,
-  byTestId,
   clickCentre,
   control,
   dial,

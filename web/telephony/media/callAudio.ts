@@ -22,10 +22,8 @@ export const INBOUND_RING_BLOCKED_COPY = 'Sound is blocked by your browser. Clic
 export const MIC_BLOCKED_TITLE = 'Microphone blocked';
 export const REMOTE_AUDIO_STYLE = 'position:absolute;width:0;height:0;opacity:0;pointer-events:none;left:-9999px;top:-9999px';
 
-/* eslint-disable @typescript-eslint/no-require-imports */
 const RINGBACK_SOUND: unknown = require('../../assets/sounds/ringback-na.mp3');
 const RINGTONE_SOUND: unknown = require('../../assets/sounds/ringtone-na.mp3');
-/* eslint-enable @typescript-eslint/no-require-imports */
 
 export function soundPath(ref: unknown): string {
   if (typeof ref === 'string') return ref;
@@ -37,7 +35,7 @@ export function soundPath(ref: unknown): string {
   }
   if (typeof ref === 'number') {
     try {
-      // eslint-disable-next-line @typescript-eslint/no-require-imports
+      // eslint-disable-next-line @typescript-eslint/no-require-imports -- loaded inside the try, so a failed load answers no path
       const { Asset } = require('expo-asset') as { Asset: { fromModule: (m: number) => { uri: string } } };
       return Asset.fromModule(ref).uri ?? '';
     } catch {

@@ -224,7 +224,7 @@ export class ScriptedSipServer {
   }
 
   transportClass(): new (logger: unknown, options: unknown) => Transport {
-    // eslint-disable-next-line @typescript-eslint/no-this-alias
+    // eslint-disable-next-line @typescript-eslint/no-this-alias -- the class below has a this of its own
     const server = this;
     return class extends ScriptedTransport {
       constructor() {
