@@ -375,6 +375,23 @@ describe('answering a first offer while the microphone opens', () => {
     await expect(answer).rejects.toBe(denied);
   });
 
+  // The browser never settles an operation of a connection closed under it; SIP.js's wait for
+  // candidates has no end without a gathering limit.
+  it.each<[string, (pc: AnsweringConnection) => void, boolean]>([
+    ['while the browser sets the offer', (pc) => (pc.setRemoteDescription = () => new Promise(() => undefined)), false],
+    ['while its answer waits for candidates', (pc) => (pc.setLocalDescription = async (d) => void (pc.localDescription = d)), true],
+  ])('an answer whose call ends %s fails at once, holding no later press', async (_when, stall, offerSet) => {
+    const { h, pc, give } = answering();
+    stall(pc);
+    const set = h.setDescription(OFFER);
+    const answer = set.then(() => h.getDescription());
+    give(new StandInStream([micTrack()]) as unknown as MediaStream);
+    expect(await settled(set)).toBe(offerSet ? 'resolved' : 'pending');
+    expect(await settled(answer)).toBe('pending');
+    h.close();
+    await expect(answer).rejects.toThrow('Peer connection closed.');
+  });
+
   it.each<[string, boolean, string]>([
     ['an offer the browser refuses fails with its own error once the microphone is given', true, 'bad offer'],
     ['a refused microphone is the error reported even when the offer is refused too', false, 'denied'],

@@ -50,8 +50,14 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
   private readonly gathered: GatheredCandidate[] = [];
   private readonly relayWanted: boolean;
 
+  private closedNow: () => void = () => undefined;
+  private readonly closed = new Promise<never>((_, reject) => {
+    this.closedNow = () => reject(new Error('Peer connection closed.'));
+  });
+
   constructor(logger: Logger, factory: Web.MediaStreamFactory, configuration: Web.SessionDescriptionHandlerConfiguration) {
     super(logger, factory, configuration);
+    this.closed.catch(() => undefined);
     this.relayWanted = wantsRelay(configuration.peerConnectionConfiguration?.iceServers);
     this.peerConnection?.addEventListener('icecandidate', (event) => {
       if (!event.candidate) return;
@@ -86,6 +92,10 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
   // onto the answer's sender once given, and the answer leaves only then. A microphone that fails
   // fails the answer with its own error, as before.
   setDescription(sdp: string, options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<void> {
+    return this.untilClosed(this.setDescriptionNow(sdp, options, modifiers));
+  }
+
+  private setDescriptionNow(sdp: string, options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<void> {
     if (!this.isFirstOffer()) return super.setDescription(sdp, options, modifiers);
     const mic = this.getLocalMediaStream(options);
     mic.catch(() => undefined);
@@ -101,6 +111,10 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
   }
 
   getDescription(options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<{ body: string; contentType: string }> {
+    return this.untilClosed(this.getDescriptionNow(options, modifiers));
+  }
+
+  private getDescriptionNow(options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<{ body: string; contentType: string }> {
     const mic = this.micOpening;
     if (!mic) return super.getDescription(options, modifiers);
     this.micOpening = null;
@@ -108,6 +122,11 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
     const answer = super.getDescription(options, modifiers);
     answer.catch(() => undefined);
     return mic.then(() => answer);
+  }
+
+  private untilClosed<T>(work: Promise<T>): Promise<T> {
+    work.catch(() => undefined);
+    return Promise.race([work, this.closed]);
   }
 
   // The offer's first audio transceiver, which the microphone's track goes onto, names the call's
@@ -138,6 +157,14 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
     // The local description is already set here, so an ICE restart's new generation counts alone.
     if (this.peerConnection && this.gatheredEnough()) return Promise.resolve();
     return super.waitForIceGatheringComplete(restart, timeout);
+  }
+
+  // The browser never settles an operation of a connection closed under it, and SIP.js waits for
+  // candidates until its gathering limit: the offer or answer of a call ended while it was being made
+  // would stay pending, and with it the user's Answer press. It fails as closed instead.
+  close(): void {
+    super.close();
+    this.closedNow();
   }
 }
 
