@@ -1,11 +1,12 @@
 // The session-description factory every call uses: SIP.js's web handler with our own microphone
 // rule, an offer or answer that leaves as soon as the candidates it needs are gathered, the DTLS
-// end a first answer takes, and a handler made ready while a number is dialled or a call rings.
+// end a first answer takes and a far end's answer is read with, and a handler made ready while a number is
+// dialled or a call rings.
 import type { UserAgent } from 'sip.js';
 import type { Logger } from 'sip.js/lib/core';
 import { Web } from 'sip.js';
 
-import { answerAsDtlsServer } from './dtlsRole';
+import { answerAsDtlsServer, answerWithDtlsRole } from './dtlsRole';
 import { getPreferredInputDeviceId } from '../frame';
 import { gatheredEnough, type GatheredCandidate, ufragOf, wantsRelay } from './iceGathering';
 import { SESSION_GONE_BEFORE_MEDIA } from '../sipErrors';
@@ -76,6 +77,15 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
     const d = await super.createLocalOfferOrAnswer(options);
     if (!first || d.type !== 'answer') return d;
     return { type: d.type, sdp: answerAsDtlsServer(this.peerConnection?.remoteDescription?.sdp ?? '', d.sdp ?? '') };
+  }
+
+  // A far end's answer that leaves the DTLS role open (baresip answering an ICE restart) would fail the
+  // re-INVITE and end the call: it is read as the role the far end has (dtlsRole.ts).
+  protected setRemoteSessionDescription(d: RTCSessionDescriptionInit): Promise<void> {
+    const pc = this.peerConnection;
+    if (pc?.signalingState !== 'have-local-offer' || !d.sdp) return super.setRemoteSessionDescription(d);
+    const sdp = answerWithDtlsRole(d.sdp, { localSdp: pc.currentLocalDescription?.sdp, remoteSdp: pc.currentRemoteDescription?.sdp });
+    return super.setRemoteSessionDescription({ ...d, sdp });
   }
 
   // The first answer is made while the microphone opens (setDescription, getDescription below).
