@@ -10,6 +10,7 @@ import { playConnectionAudio } from '../media/remoteAudio';
 import { breadcrumb, report } from '../diagnostics/telemetry';
 import { emitCallSessionTerminated, sessionIdOf, stopInboundRing, isInviter } from './callEngineShared';
 import { IncomingCalls } from './incomingCalls';
+import { refuseCrossingReinvites } from '../recovery/reinviteGlare';
 
 export abstract class CallSessionStates extends IncomingCalls {
   // --- call waiting (callWaiting.ts) ---
@@ -35,6 +36,7 @@ export abstract class CallSessionStates extends IncomingCalls {
   wireSessionEvents(session: Session): void {
     if (this.wired.has(session)) return;
     this.wired.add(session);
+    refuseCrossingReinvites(session);
     const previous = session.delegate?.onInvite;
     session.delegate = {
       ...session.delegate,

@@ -17,6 +17,8 @@ export interface MediaControl {
   /** Every offer made: the options the session passed (ICE restart, gathering limit) and the SDP after its modifiers. */
   offers: Array<{ iceRestart: boolean; gatherLimitMs?: number; sdp: string }>;
   setIce(state: RTCIceConnectionState): void;
+  /** Holds every description made from now on (still gathering) until the function answered is called. */
+  holdDescriptions(): () => void;
 }
 
 export function mediaStandIn() {
@@ -34,7 +36,16 @@ export function mediaStandIn() {
         control.ice = state;
         for (const l of listeners.slice()) l();
       },
+      holdDescriptions() {
+        let release = () => undefined as void;
+        gathering = new Promise<void>((r) => (release = r));
+        return () => {
+          gathering = null;
+          release();
+        };
+      },
     };
+    let gathering: Promise<void> | null = null;
     made.push(control);
     const receiver = {
       track: { kind: 'audio' },
@@ -75,6 +86,7 @@ export function mediaStandIn() {
         let d: RTCSessionDescriptionInit = { type: 'offer', sdp: FAKE_SDP };
         for (const m of modifiers ?? []) d = await m(d);
         control.offers.push({ iceRestart: !!options?.offerOptions?.iceRestart, gatherLimitMs: options?.iceGatheringTimeout, sdp: d.sdp ?? '' });
+        if (gathering) await gathering;
         return { body: d.sdp ?? '', contentType: 'application/sdp' };
       },
       hasDescription: (ct: string) => ct === 'application/sdp',
