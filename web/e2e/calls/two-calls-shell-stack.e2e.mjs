@@ -98,22 +98,22 @@ describe('the shell with two other users', { skip: skip ?? false }, () => {
         await Promise.all([shellHears(front), act.hears(front, 'bob'), act.hearsNobody(held)]);
       }
 
-      // the user ends erin's call: alice's comes back by itself
+      // the held call comes back by itself once the other one is over: the pill goes, the shell talks to it
+      const promoted = async (ended, back) => {
+        await waitCallScreenGone(P[ended]);
+        await P.bob.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, byTestId('held-call-pill'));
+        await waitInCall(P.bob, act.CONNECTED);
+        await dwell();
+        await Promise.all([shellHears(back), act.hears(back, 'bob')]);
+      };
+      // the user ends erin's call: alice's comes back
       await mousePress(P.bob, 'End call');
-      await waitCallScreenGone(P.erin);
-      await P.bob.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, byTestId('held-call-pill'));
-      await waitInCall(P.bob, act.CONNECTED);
-      await dwell();
-      await Promise.all([shellHears('alice'), act.hears('alice', 'bob')]);
+      await promoted('erin', 'alice');
 
       // erin calls again and is answered over alice, who then hangs up: erin's call comes back
       await holdAndAnswerErin();
       await press(P.alice, 'End call');
-      await waitCallScreenGone(P.alice);
-      await P.bob.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, byTestId('held-call-pill'));
-      await waitInCall(P.bob, act.CONNECTED);
-      await dwell();
-      await Promise.all([shellHears('erin'), act.hears('erin', 'bob')]);
+      await promoted('alice', 'erin');
     });
 
     it('as the transferee of an attended transfer: the shell follows the REFER, talks to the target and names it', async () => {

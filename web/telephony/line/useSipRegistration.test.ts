@@ -2,8 +2,7 @@ import { act, renderHook } from '@testing-library/react-native';
 import type { Session } from 'sip.js';
 
 import { sipUserAgentString, useSipRegistration, type SipRegistrationArgs } from './useSipRegistration';
-import type { LineDeps } from './sipLine';
-import { LINE_TEST_CREDS } from '../testing/recoveryHarness';
+import { lineTestDeps } from '../testing/recoveryHarness';
 import { ScriptedSipServer, fakeSdhFactory } from '../testing/scriptedSip';
 import type { CallState, SipStatus } from '../types';
 
@@ -33,22 +32,9 @@ describe('Wi-Fi-only calling switched during a call', () => {
     ['on and off again leaves the line as it was', [true, false], 'registered'],
   ])('%s', async (_what, switches, after) => {
     const server = new ScriptedSipServer();
-    const deps: LineDeps = {
-      getSipCredentials: async () => LINE_TEST_CREDS,
-      getTurnCredentials: async () => ({ iceServers: [{ urls: 'turn:turn.korvanet.localhost:3478', username: 'u', credential: 'c' }], ttl: 600 }),
-      refreshToken: async () => ({ token: 't2' }),
+    const deps = lineTestDeps(server, fakeSdhFactory(), {
       fetchNet: async () => ({ isConnected: true, type: 'other', details: { ipAddress: '10.0.0.2' } }),
-      readStored: async () => null,
-      writeStored: async () => undefined,
-      loadMaskSalt: async () => true,
-      waitForMaskSalt: async () => 'loaded' as const,
-      isMaskSaltLoaded: () => true,
-      userAgentString: 'korvanet-orvik/1.5.32 rt1.2 (Linux; desktop)',
-      buildSdpFactory: () => fakeSdhFactory() as never,
-      userAgentOverrides: { transportConstructor: server.transportClass() as never, logBuiltinEnabled: false },
-      isPageVisible: () => true,
-      random: () => 0,
-    };
+    });
     const sessionRef = { current: null as Session | null };
     const prefsRef = { current: { wifiOnlyCalling: false } };
     const sipStatusRef = { current: 'idle' as SipStatus };

@@ -114,6 +114,27 @@ export const LINE_TEST_CREDS: SipCredentials = {
   capabilities: { decline603: true },
 };
 
+/** The line's outside world in these tests: the fixture credentials, Wi-Fi, and the scripted peer as its transport. */
+export function lineTestDeps(server: ScriptedSipServer, sdhFactory: unknown, over: Partial<LineDeps> = {}): LineDeps {
+  return {
+    getSipCredentials: async () => LINE_TEST_CREDS,
+    getTurnCredentials: async () => ({ iceServers: [{ urls: 'turn:turn.korvanet.localhost:3478' }], ttl: 3600 }),
+    refreshToken: async () => ({ token: 't' }),
+    fetchNet: async () => ({ isConnected: true, type: 'wifi', details: { ipAddress: '10.0.0.2' } }),
+    readStored: async () => null,
+    writeStored: async () => undefined,
+    loadMaskSalt: async () => true,
+    waitForMaskSalt: async () => 'loaded' as const,
+    isMaskSaltLoaded: () => true,
+    userAgentString: 'orvik-test',
+    buildSdpFactory: () => sdhFactory as never,
+    userAgentOverrides: { transportConstructor: server.transportClass() as never, logBuiltinEnabled: false },
+    isPageVisible: () => true,
+    random: () => 0,
+    ...over,
+  };
+}
+
 /** A signed-in line with the engine on top; `line.applyEligibility()` brings it up. */
 export function lineWithEngine(over: Partial<LineDeps> = {}) {
   const server = new ScriptedSipServer();
@@ -148,23 +169,7 @@ export function lineWithEngine(over: Partial<LineDeps> = {}) {
       sipLog: log,
       onInvite: (inv) => engine?.handleInvite(inv),
     },
-    {
-      getSipCredentials: async () => LINE_TEST_CREDS,
-      getTurnCredentials: async () => ({ iceServers: [{ urls: 'turn:turn.korvanet.localhost:3478' }], ttl: 3600 }),
-      refreshToken: async () => ({ token: 't' }),
-      fetchNet: async () => ({ isConnected: true, type: 'wifi', details: { ipAddress: '10.0.0.2' } }),
-      readStored: async () => null,
-      writeStored: async () => undefined,
-      loadMaskSalt: async () => true,
-      waitForMaskSalt: async () => 'loaded' as const,
-      isMaskSaltLoaded: () => true,
-      userAgentString: 'orvik-test',
-      buildSdpFactory: () => media.factory as never,
-      userAgentOverrides: { transportConstructor: server.transportClass() as never, logBuiltinEnabled: false },
-      isPageVisible: () => true,
-      random: () => 0,
-      ...over,
-    },
+    lineTestDeps(server, media.factory, over),
   );
   const setInputs = (extensionNumber = '1001') =>
     line.setInputs({
