@@ -4,7 +4,8 @@
 // startInboundRing, stopInboundRing, trackInboundRingPlay, isInboundRingBlocked, subscribeInboundRingBlocked,
 // useInboundRingBlocked, clearInboundRingBlocked, isAutoplayBlockedError, setMuted, switchInputDevice,
 // releaseStream, getLocalStream, requestMicPermission, micBlockedMessage, showMicBlockedAlert,
-// showMicDeniedAlert, mobile no-ops, INBOUND_RING_BLOCKED_COPY, MIC_BLOCKED_TITLE.
+// showMicDeniedAlert, mobile no-ops, the playback audio mode (playbackAudioMode.ts), INBOUND_RING_BLOCKED_COPY,
+// MIC_BLOCKED_TITLE.
 import { useSyncExternalStore } from 'react';
 
 import {
@@ -398,18 +399,5 @@ export const setCallKitAudioOwnership = (_v?: unknown) => undefined;
 export const reassertIOSOutboundSpeaker = (_v?: unknown) => undefined;
 export const startOutboundRingbackOnCallRoute = (_v?: unknown) => false;
 export const requestBluetoothConnectPermission = async () => true;
-export const shouldApplyExpoAudioMode = (platform: string) => platform !== 'android';
-export const enterIOSCallAudioMode = (_platform?: string) => undefined;
-export const exitIOSCallAudioMode = () => undefined;
-export const isIOSCallAudioHeld = () => false;
 
-/** Sets the audio library's playback mode (key tones, voicemail and recording players). */
-export async function setPlaybackAudioMode(mode: Record<string, unknown>, platform: string = 'web'): Promise<void> {
-  if (!shouldApplyExpoAudioMode(platform)) return;
-  try {
-    const { Audio } = await import('expo-av');
-    await Audio.setAudioModeAsync(mode as never);
-  } catch {
-    // the web view has no audio session to configure
-  }
-}
+export { enterIOSCallAudioMode, exitIOSCallAudioMode, isIOSCallAudioHeld, setPlaybackAudioMode, shouldApplyExpoAudioMode } from './playbackAudioMode';
