@@ -3,7 +3,7 @@ import type { Session } from 'sip.js';
 
 import { DialCancelledError, isDialCancelledError } from './line/lineReadiness';
 import type { BoundWaitForSipReady } from './line/useSipRegistration';
-import type { EngineDeps, EngineSetters, EngineSlots } from './calls/callEngine';
+import type { EngineDeps, EngineSetters, EngineSlots } from './calls/callEngineShared';
 import { useCallSession } from './useCallSession';
 
 jest.mock('./diagnostics/telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));

@@ -3,7 +3,8 @@
 import { useEffect, useMemo, useRef } from 'react';
 import type { Invitation, Session } from 'sip.js';
 
-import { CallEngine, type EngineDeps, type EngineSetters, type EngineSlots } from './calls/callEngine';
+import { CallEngine } from './calls/callEngine';
+import type { EngineDeps, EngineSetters, EngineSlots } from './calls/callEngineShared';
 import type { CallSessionIds, SipLog } from './types';
 
 export interface CallSessionOperations {

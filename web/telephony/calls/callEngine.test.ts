@@ -2,7 +2,8 @@
 import { UserAgent, type Session } from 'sip.js';
 
 import { __setPlayerFactory, isRingbackPlaying, isRingtonePlaying, stopAudio } from '../media/callAudio';
-import { CallEngine, type EngineDeps } from './callEngine';
+import { CallEngine } from './callEngine';
+import type { EngineDeps } from './callEngineShared';
 import { DialCancelledError, SIP_NOT_READY_MESSAGE, waitForSipReady, type Ref } from '../line/lineReadiness';
 import { onAnswerFailureEvent } from './wake/preInvite';
 import { FAKE_SDP, mediaSdhFactory, ScriptedSipServer, type ParsedSip } from '../testing/scriptedSip';
