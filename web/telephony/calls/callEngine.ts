@@ -16,6 +16,7 @@ import {
 import { codecPreferenceModifier } from '../media/holdSdp';
 import { CALL_ENDED_CONNECTION_LOST_MESSAGE } from '../recovery/transportLoss';
 import { breadcrumb, report } from '../diagnostics/telemetry';
+import type { SipDispatch } from '../sipState';
 import type { CallSessionIds, SipLog } from '../types';
 import {
   emitCallSessionTerminated,
@@ -24,7 +25,6 @@ import {
   isInvitation,
   isInviter,
   type EngineDeps,
-  type EngineSetters,
   type EngineSlots,
   type Outcome,
 } from './callEngineShared';
@@ -59,7 +59,7 @@ export class CallEngine {
 
   constructor(
     private readonly slots: EngineSlots,
-    private readonly set: EngineSetters,
+    private readonly dispatch: SipDispatch,
     private readonly log: SipLog,
     private readonly deps: EngineDeps,
   ) {
@@ -72,10 +72,8 @@ export class CallEngine {
       sessionRef: slots.sessionRef,
       heldSessionRef: slots.heldSessionRef,
       consultSessionRef: slots.consultSessionRef,
-      isMutedRef: slots.isMutedRef,
-      isOnHoldRef: slots.isOnHoldRef,
-      heldRemotePartyRef: slots.heldRemotePartyRef,
-      set,
+      stateRef: slots.stateRef,
+      dispatch,
       log,
       alert,
       rejectOptions: (reason) => deps.getInboundEndRejectOptions(reason),
@@ -89,17 +87,17 @@ export class CallEngine {
       consult: () => slots.consultSessionRef.current,
       waiting: () => this.waiting.pendingInvitation,
       clearWaiting: () => this.waiting.forgetPending(),
-      isOnHold: () => slots.isOnHoldRef.current,
+      isOnHold: () => slots.stateRef.current.isOnHold,
       agent: () => slots.uaRef.current,
       holdModifiers: deps.holdModifiers,
       idleReset: () => this.idleReset(true),
       showConnectionLost: () => alert(CALL_END_REASON_LABEL.failed, CALL_ENDED_CONNECTION_LOST_MESSAGE),
       log,
     });
-    this.outgoing = new OutgoingCalls({ slots, set, log, alert, holdModifiers: deps.holdModifiers, wire, rememberNumber });
+    this.outgoing = new OutgoingCalls({ slots, dispatch, log, alert, holdModifiers: deps.holdModifiers, wire, rememberNumber });
     this.incoming = new IncomingCalls({
       slots,
-      set,
+      dispatch,
       log,
       deps,
       latches: this.preInvite,
@@ -110,10 +108,10 @@ export class CallEngine {
       rememberNumber,
       onAnswerFailure: (error, phase, session) => this.onAnswerFailure(error, phase, session),
     });
-    this.farEnd = new FarEndReferrals({ slots, set, log, referrals, outgoing: this.outgoing, recovery: this.recovery });
+    this.farEnd = new FarEndReferrals({ slots, dispatch, log, referrals, outgoing: this.outgoing, recovery: this.recovery });
     this.states = new CallSessionStates({
       slots,
-      set,
+      dispatch,
       log,
       waiting: this.waiting,
       referrals,
@@ -153,14 +151,7 @@ export class CallEngine {
   /** Returns the telephony state to idle. */
   private idleReset(withTeardownMarker: boolean): void {
     this.recovery.disarmWatchdogs();
-    this.set.setCallState('idle');
-    this.set.setRemoteParty(null);
-    this.set.setRemoteNumber(null);
-    this.set.setCallContext?.(null);
-    this.set.setDirection(null);
-    this.set.setIsMuted(false);
-    this.set.setIsSpeaker(false);
-    this.set.setIsOnHold(false);
+    this.dispatch({ type: 'callEnded' });
     stopRingback();
     stopInboundRing();
     stopAudio();
@@ -343,11 +334,7 @@ export class CallEngine {
     this.slots.sessionRef.current = null;
     this.incoming.forgetArrival();
     stopInboundRing();
-    this.set.setCallState('idle');
-    this.set.setRemoteParty(null);
-    this.set.setRemoteNumber(null);
-    this.set.setCallContext?.(null);
-    this.set.setDirection(null);
+    this.dispatch({ type: 'callDropped' });
     this.incoming.closeNotificationOf(s);
     return true;
   }

@@ -14,7 +14,6 @@ import {
   sessionIdOf,
   stopInboundRing,
   isInviter,
-  type EngineSetters,
   type EngineSlots,
 } from './callEngineShared';
 import { refuseCrossingReinvites } from '../recovery/reinviteGlare';
@@ -23,11 +22,12 @@ import type { CallWaiting } from './callWaiting';
 import type { FarEndReferrals } from './farEndReferrals';
 import type { LocalAccepts } from './localAccepts';
 import type { ReferralBook } from './referral';
+import type { SipDispatch } from '../sipState';
 import type { SipLog } from '../types';
 
 export interface SessionStatesHost {
-  slots: Pick<EngineSlots, 'sessionRef' | 'heldSessionRef' | 'consultSessionRef' | 'localStreamRef' | 'prefsRef' | 'isMutedRef'>;
-  set: Pick<EngineSetters, 'setRemoteParty' | 'setRemoteNumber' | 'setCallState' | 'setIsSpeaker'>;
+  slots: Pick<EngineSlots, 'sessionRef' | 'heldSessionRef' | 'consultSessionRef' | 'localStreamRef' | 'prefsRef' | 'stateRef'>;
+  dispatch: SipDispatch;
   log: SipLog;
   waiting: CallWaiting;
   referrals: ReferralBook;
@@ -76,8 +76,7 @@ export class CallSessionStates {
         const line = connectedLineFromRequest(request);
         if (!line || !line.number) return;
         if (sameCallerNumber(line.number, this.lastKnownNumber.get(session) ?? null)) return;
-        this.h.set.setRemoteParty(line.party);
-        this.h.set.setRemoteNumber(line.number);
+        this.h.dispatch({ type: 'remoteIdentityLearned', party: line.party, number: line.number });
         this.lastKnownNumber.set(session, line.number);
       },
       onRefer: (referral) => this.h.farEnd.onRefer(session, referral),
@@ -89,7 +88,7 @@ export class CallSessionStates {
           if (this.current !== session) return;
           // A call placed rings from the edge's first answer (onTrying, onProgress), not from its INVITE
           // leaving: its screen is then drawn after the edge's challenge instead of holding it up.
-          if (!isInviter(session)) this.h.set.setCallState('ringing');
+          if (!isInviter(session)) this.h.dispatch({ type: 'callRang' });
           stopInboundRing();
           return;
         case SessionState.Established:
@@ -110,11 +109,11 @@ export class CallSessionStates {
   private onEstablished(session: Session): void {
     this.h.accepts.settled(session);
     if (this.current !== session) return;
-    this.h.set.setCallState('established');
+    this.h.dispatch({ type: 'callEstablished' });
     stopInboundRing();
     stopRingback();
     const pc = peerConnectionOf(session);
-    setMuted(pc, this.h.slots.isMutedRef.current);
+    setMuted(pc, this.h.slots.stateRef.current.isMuted);
     breadcrumb('sip.timing', isInviter(session) ? 't5_out' : 't5', { ms: Date.now() - (isInviter(session) ? this.h.outgoingSentAt() : this.h.inviteArrivedAt()) });
     watchPeerConnection(pc);
     watchOutboundRtp(pc, () => this.current === session && session.state === SessionState.Established, Date.now());
@@ -136,7 +135,7 @@ export class CallSessionStates {
     void startAudio().catch(() => undefined);
     if (this.h.slots.prefsRef.current.defaultSpeakerMode) {
       setSpeaker(true);
-      this.h.set.setIsSpeaker(true);
+      this.h.dispatch({ type: 'speakerChanged', on: true });
     }
     if (pc) {
       const tracks = pc.getSenders().map((s) => s.track).filter((t): t is MediaStreamTrack => !!t);
@@ -150,7 +149,7 @@ export class CallSessionStates {
       this.h.log('terminating.staleSession.skipped');
       return;
     }
-    this.h.set.setCallState('terminating');
+    this.h.dispatch({ type: 'callEndingStarted' });
     this.h.recovery.disarmWatchdogs();
     stopRingback();
     stopInboundRing();

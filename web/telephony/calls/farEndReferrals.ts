@@ -8,14 +8,15 @@ import { playConnectionAudio } from '../media/remoteAudio';
 import { REFER_REFUSAL, referredParty, referTargetOf, referVerdict, type ReferralBook } from './referral';
 import { maskSipUserPart } from '../diagnostics/sipMask';
 import { report } from '../diagnostics/telemetry';
-import { isInviter, type EngineSetters, type EngineSlots } from './callEngineShared';
+import { isInviter, type EngineSlots } from './callEngineShared';
 import type { CallRecovery } from './callRecovery';
 import type { OutgoingCalls } from './outgoingCalls';
+import type { SipDispatch } from '../sipState';
 import type { SipLog } from '../types';
 
 export interface FarEndReferralHost {
-  slots: Pick<EngineSlots, 'sessionRef' | 'consultSessionRef' | 'localStreamRef' | 'realmRef' | 'prefsRef' | 'isOnHoldRef' | 'isMutedRef'>;
-  set: Pick<EngineSetters, 'setRemoteParty' | 'setRemoteNumber' | 'setCallContext' | 'setDirection' | 'setCallState' | 'setIsOnHold'>;
+  slots: Pick<EngineSlots, 'sessionRef' | 'consultSessionRef' | 'localStreamRef' | 'realmRef' | 'prefsRef' | 'stateRef'>;
+  dispatch: SipDispatch;
   log: SipLog;
   referrals: ReferralBook;
   outgoing: OutgoingCalls;
@@ -61,17 +62,13 @@ export class FarEndReferrals {
       report(e, { tags: { sipPhase: 'refer-follow' } });
       return;
     }
-    const heldLocally = this.h.slots.isOnHoldRef.current;
+    const heldLocally = this.h.slots.stateRef.current.isOnHold;
     this.h.referrals.add(inviter, referred, heldLocally);
     // The user's voice leaves the referred call now; its far end hears nothing more of them.
-    applyHeldMedia(referred, true, this.h.slots.isMutedRef.current);
+    applyHeldMedia(referred, true, this.h.slots.stateRef.current.isMuted);
     this.h.recovery.disarmWatchdogs();
-    if (heldLocally) {
-      this.h.slots.isOnHoldRef.current = false;
-      this.h.set.setIsOnHold(false);
-    }
-    this.h.outgoing.publishOutgoing(party, hide);
-    if (!hide) this.h.set.setRemoteNumber(number);
+    if (heldLocally) this.h.dispatch({ type: 'holdChanged', onHold: false });
+    this.h.outgoing.publishOutgoing(party, hide ? null : number);
     // a 487 answers the user's own cancel, not a refusal by the target
     this.h.outgoing.placeOutgoing(inviter, (code) => code !== 487 && this.h.referrals.markFailed(inviter)).catch((e) => {
       report(e, { tags: { sipPhase: 'refer-follow' } });
@@ -87,14 +84,15 @@ export class FarEndReferrals {
     this.h.log('onRefer.restored');
     stopRingback();
     this.h.slots.sessionRef.current = session;
-    this.h.set.setRemoteParty(formatRemoteParty(session as never));
-    this.h.set.setRemoteNumber(remoteNumberFromInvitation(session as never));
-    this.h.set.setCallContext?.(callContextFromSession(session));
-    this.h.set.setDirection(isInviter(session) ? 'outbound' : 'inbound');
-    this.h.set.setCallState('established');
-    this.h.slots.isOnHoldRef.current = heldLocally;
-    this.h.set.setIsOnHold(heldLocally);
-    applyHeldMedia(session, heldLocally, this.h.slots.isMutedRef.current);
+    this.h.dispatch({
+      type: 'earlierCallResumed',
+      party: formatRemoteParty(session as never),
+      number: remoteNumberFromInvitation(session as never),
+      context: callContextFromSession(session),
+      direction: isInviter(session) ? 'outbound' : 'inbound',
+    });
+    this.h.dispatch({ type: 'holdChanged', onHold: heldLocally });
+    applyHeldMedia(session, heldLocally, this.h.slots.stateRef.current.isMuted);
     const pc = peerConnectionOf(session);
     this.h.recovery.armWatchdogs(session, pc);
     playConnectionAudio(pc);

@@ -10,15 +10,16 @@ import { codecPreferenceModifier } from '../media/holdSdp';
 import { playCallAudio } from '../media/remoteAudio';
 import { isReplacedBy, replacesOf } from './replaces';
 import { breadcrumb, report } from '../diagnostics/telemetry';
-import { sessionIdOf, type EngineDeps, type EngineSetters, type EngineSlots } from './callEngineShared';
+import { sessionIdOf, type EngineDeps, type EngineSlots } from './callEngineShared';
 import type { CallWaiting } from './callWaiting';
 import type { LocalAccepts } from './localAccepts';
 import type { PreInviteLatches } from './preInviteLatches';
+import type { SipDispatch } from '../sipState';
 import type { SipLog } from '../types';
 
 export interface IncomingHost {
   slots: Pick<EngineSlots, 'sessionRef' | 'heldSessionRef' | 'prefsRef'>;
-  set: Pick<EngineSetters, 'setRemoteParty' | 'setRemoteNumber' | 'setCallContext' | 'setDirection' | 'setCallState'>;
+  dispatch: SipDispatch;
   log: SipLog;
   deps: Pick<EngineDeps, 'getInboundEndRejectOptions' | 'haptic' | 'notify' | 'closeNotification' | 'isDesktopShell' | 'focusMainWindow'>;
   latches: PreInviteLatches;
@@ -95,11 +96,7 @@ export class IncomingCalls {
         // nothing is felt on the desktop
       }
     }
-    this.h.set.setRemoteParty(formatRemoteParty(invitation));
-    this.h.set.setRemoteNumber(caller);
-    this.h.set.setCallContext?.(callContextFromSession(invitation));
-    this.h.set.setDirection('inbound');
-    this.h.set.setCallState('ringing');
+    this.h.dispatch({ type: 'incomingCallRang', party: formatRemoteParty(invitation), number: caller, context: callContextFromSession(invitation) });
     this.h.slots.sessionRef.current = invitation;
     this.h.rememberNumber(invitation, caller);
     this.h.wire(invitation);
@@ -144,10 +141,12 @@ export class IncomingCalls {
     this.h.log('onInvite.replaces');
     const oldParty = formatRemoteParty(old as never);
     const oldNumber = remoteNumberFromInvitation(old as never);
-    this.h.set.setRemoteParty(formatRemoteParty(invitation));
-    this.h.set.setRemoteNumber(remoteNumberFromInvitation(invitation));
-    this.h.set.setCallContext?.(callContextFromSession(invitation));
-    this.h.set.setDirection('inbound');
+    this.h.dispatch({
+      type: 'callReplaced',
+      party: formatRemoteParty(invitation),
+      number: remoteNumberFromInvitation(invitation),
+      context: callContextFromSession(invitation),
+    });
     this.h.slots.sessionRef.current = invitation;
     this.h.rememberNumber(invitation, remoteNumberFromInvitation(invitation));
     this.h.wire(invitation);
@@ -161,9 +160,7 @@ export class IncomingCalls {
         if (this.current !== invitation || old.state !== SessionState.Established) return;
         // The replacement failed: the user stays on the call they had.
         this.h.slots.sessionRef.current = old;
-        this.h.set.setRemoteParty(oldParty);
-        this.h.set.setRemoteNumber(oldNumber);
-        this.h.set.setCallState('established');
+        this.h.dispatch({ type: 'replacementFailed', party: oldParty, number: oldNumber });
         playCallAudio(old);
       },
     );

@@ -30,13 +30,13 @@ import {
   EARLY_MEDIA_MAX_MS,
   ALREADY_ACTIVE_MESSAGE,
   CallFailureShownError,
-  type EngineSetters,
   type EngineSlots,
 } from './callEngineShared';
+import type { SipDispatch } from '../sipState';
 
 export interface OutgoingHost {
   slots: Pick<EngineSlots, 'uaRef' | 'sessionRef' | 'realmRef' | 'sipIdentityRef' | 'waitForSipReadyRef' | 'prefsRef'>;
-  set: Pick<EngineSetters, 'setAwaitingLine' | 'setRemoteParty' | 'setRemoteNumber' | 'setCallContext' | 'setDirection' | 'setCallState'>;
+  dispatch: SipDispatch;
   log: SipLog;
   alert: (title: string, message?: string) => void;
   holdModifiers?: HoldModifiers;
@@ -93,14 +93,14 @@ export class OutgoingCalls {
       const token = { cancelled: false };
       this.dialWait = token;
       this.h.log('makeCall.awaitSip');
-      this.h.set.setAwaitingLine(true);
+      this.h.dispatch({ type: 'lineWaitStarted' });
       const began = Date.now();
       let ready = false;
       try {
         ready = await wait(SIP_READY_WAIT_MS, () => token.cancelled);
       } finally {
         if (this.dialWait === token) this.dialWait = null;
-        this.h.set.setAwaitingLine(false);
+        this.h.dispatch({ type: 'lineWaitEnded' });
         this.h.log('makeCall.awaitSip.done', { ready, cancelled: token.cancelled, waitedMs: Date.now() - began });
       }
       if (token.cancelled) throw new DialCancelledError();
@@ -130,7 +130,7 @@ export class OutgoingCalls {
     if (!target || !uri) throw new Error('Invalid target URI');
 
     const hide = !!this.h.slots.prefsRef.current.hideCallerId;
-    this.publishOutgoing(number, hide);
+    this.publishOutgoing(number, hide ? null : number);
     await this.placeOutgoing(new Inviter(ua, uri, this.outgoingOptions(hide)));
   }
 
@@ -143,12 +143,8 @@ export class OutgoingCalls {
     };
   }
 
-  publishOutgoing(party: string, hide: boolean): void {
-    this.h.set.setRemoteParty(party);
-    this.h.set.setRemoteNumber(hide ? null : party);
-    this.h.set.setCallContext?.(null);
-    this.h.set.setDirection('outbound');
-    this.h.set.setCallState('initiating');
+  publishOutgoing(party: string, number: string | null): void {
+    this.h.dispatch({ type: 'outgoingCallStarted', party, number });
     this.identityStage = 'none';
   }
 
@@ -181,12 +177,9 @@ export class OutgoingCalls {
       if (this.identityStage === 'final' || this.current !== inviter) return;
       const party = readRemoteIdentityFromResponse(response.message);
       if (party) {
-        this.h.set.setRemoteParty(party);
         const num = readRemoteNumberFromResponse(response.message);
-        if (num) {
-          this.h.set.setRemoteNumber(num);
-          this.h.rememberNumber(inviter, num);
-        }
+        this.h.dispatch({ type: 'remoteIdentityLearned', party, number: num ?? undefined });
+        if (num) this.h.rememberNumber(inviter, num);
         this.identityStage = stage;
       }
       if (stage === 'final') this.identityStage = 'final';
@@ -199,12 +192,12 @@ export class OutgoingCalls {
           onTrying: () => {
             settle();
             if (this.current !== inviter) return;
-            this.h.set.setCallState('ringing');
+            this.h.dispatch({ type: 'callRang' });
             ringbackOnce();
           },
           onProgress: (response) => {
             settle();
-            if (this.current === inviter && inviter.state === SessionState.Establishing) this.h.set.setCallState('ringing');
+            if (this.current === inviter && inviter.state === SessionState.Establishing) this.h.dispatch({ type: 'callRang' });
             ringbackOnce();
             if (response.message.statusCode === 183 && response.message.body) this.watchEarlyMedia(inviter);
             applyIdentity(response, 'progress');
@@ -231,11 +224,7 @@ export class OutgoingCalls {
       if (this.outboundHeard?.inviter === inviter) this.outboundHeard = null;
       if (this.current === inviter) {
         this.h.slots.sessionRef.current = null;
-        this.h.set.setCallState('idle');
-        this.h.set.setRemoteParty(null);
-        this.h.set.setRemoteNumber(null);
-        this.h.set.setCallContext?.(null);
-        this.h.set.setDirection(null);
+        this.h.dispatch({ type: 'callDropped' });
       }
       stopRingback();
       if (this.rejectShown.has(inviter)) throw new CallFailureShownError(error);
