@@ -1,12 +1,4 @@
 // SIP answers, headers and call records turned into the words the user sees.
-// Index: mapSipError, readReasonHeaders, parseQ850Cause, callEndReason, callEndReasonLabel,
-// sipRejectUserAlert, error classification (isMissingDtlsFingerprintError, readSdpDirection,
-// isSessionGoneBeforeMediaError, isClientMediaEnvironmentError, isMicPermissionDeniedError),
-// remote party (stripTenantPrefix, formatRemoteParty, remoteNumberFromInvitation, parsePaiHeader,
-// readRemoteIdentityFromResponse, readRemoteNumberFromResponse, connectedLineFromRequest, sameCallerNumber),
-// call context (parseCallContext, callContextFromSession, describeCallContext), call-record labels
-// (humanizeToken, formatCallEndpoint, formatCallType, formatTransferredBy/To, formatTransferNote,
-// formatForwardedFrom), spoken phrases.
 import type { CallContext, CallState, SipStatus } from './types';
 import { cleanDisplayText, cleanSipDisplayName, unquoteSipDisplayName } from './callerId/displayName';
 

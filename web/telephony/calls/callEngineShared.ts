@@ -11,8 +11,6 @@ import type { SipIdentityState } from '../types';
 export const HANGUP_FALLBACK_MS = 1500;
 export const EARLY_MEDIA_POLL_MS = 250;
 export const EARLY_MEDIA_MAX_MS = 180000;
-export const OUTBOUND_RTP_POLL_MS = 200;
-export const OUTBOUND_RTP_MAX_POLLS = 50;
 export const ALREADY_ACTIVE_MESSAGE = 'A call is already active';
 
 /**

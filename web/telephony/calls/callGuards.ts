@@ -1,5 +1,4 @@
 // The guarded call path screens use to place a call.
-// Index: useMakeCallWithGuards, placeGuardedCall (the same steps without React), showCallFailure, openInCallScreen, GuardDeps.
 import { router } from 'expo-router';
 import { useCallback } from 'react';
 

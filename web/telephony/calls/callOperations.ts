@@ -1,6 +1,5 @@
 // What the user does with a call once it is up: mute, speaker, hold and resume, DTMF and swapping between
 // the active and the held call. Transfers sit in transfer.ts on top of the hold re-INVITE defined here.
-// Index: CallControls, ControlSlots, HOLD_WATCHDOG_MS.
 import { SessionState, type Session, type UserAgent } from 'sip.js';
 
 import { setMuted, setSpeaker, switchInputDevice } from '../media/callAudio';

@@ -1,7 +1,6 @@
 // Call waiting and the held call: a second INVITE during a live call waits (30 s, then 480); the user ends
 // the live call and answers, holds it and answers, or declines; the held call comes back when the active
 // one ends. Part of the call engine, which hands INVITEs and the Terminated events of held calls here.
-// Index: CallWaiting, WaitingHost, WAITING_CALL_TIMEOUT_MS, CALL_WAITING_HOLD_WATCHDOG_MS.
 import { Invitation, Inviter, SessionState, type Session } from 'sip.js';
 
 import { requestMicPermission } from '../media/callAudio';

@@ -1,11 +1,10 @@
 // Transfers: the transfer screen's hold, blind transfer (REFER with the implicit NOTIFY subscription) and
 // attended transfer (a consult leg, then REFER with Replaces and Referred-By, which SIP.js writes).
-// Index: TransferControls, sipfragStatus, transferTargetUri, constants.
 import { Inviter, SessionState, UserAgent, type Session } from 'sip.js';
 
 import type { CallControls } from './callOperations';
 import { codecPreferenceModifier, resumeQuietly, sendHoldReinvite } from '../media/holdSdp';
-import { REFER_REFUSAL } from './referral';
+import { REFER_REFUSAL } from '../line/lineStart';
 import { playCallAudio } from '../media/remoteAudio';
 import { readReasonHeaders, sipRejectUserAlert } from '../sipErrors';
 import { breadcrumb, report } from '../diagnostics/telemetry';

@@ -10,7 +10,7 @@ import { answerAsDtlsServer, answerWithDtlsRole } from './dtlsRole';
 import { getPreferredInputDeviceId } from '../frame';
 import { gatheredEnough, type GatheredCandidate, ufragOf, wantsRelay } from './iceGathering';
 import { SESSION_GONE_BEFORE_MEDIA } from '../sipErrors';
-import { installNativeDtmfSender } from '../calls/nativeDtmf';
+import { installNativeDtmfSender } from './nativeDtmf';
 import { mediaDevices, registerGlobals } from './webrtc';
 
 let globalsInstalled = false;
