@@ -6,7 +6,7 @@ import { requestMicPermission, showMicBlockedAlert } from '../media/callAudio';
 import { maybeHandleEmergencyDial } from './dialTarget';
 import { infoAlert, openInCallScreenOnce, useHaptic, usePreferences } from '../frame';
 import { isDialCancelledError } from '../line/lineReadiness';
-import { isMicPermissionDeniedError } from '../sipErrors';
+import { isMicPermissionDeniedError } from '../mediaFailures';
 import { useSipFields } from '../SipProvider';
 import { promptUseHereIfOtherTab } from '../line/tabLeader';
 import type { SipStatus } from '../types';

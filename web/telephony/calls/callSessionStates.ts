@@ -2,7 +2,7 @@
 // hang-up's fallback when Terminated never comes, and a call ended here before its Terminated.
 import { SessionState, type Session } from 'sip.js';
 import { setMuted, setSpeaker, startAudio, stopRingback } from '../media/callAudio';
-import { connectedLineFromRequest, sameCallerNumber } from '../sipErrors';
+import { connectedLineFromRequest, sameCallerNumber } from '../callerId/remoteIdentity';
 import { watchFirstInboundPacket, watchOutboundRtp, watchPeerConnection } from '../diagnostics/callDiagnostics';
 import { noteCallEstablished } from './callClock';
 import { peerConnectionOf } from '../media/holdSdp';

@@ -2,7 +2,8 @@
 // call waits silent; the referred call ends once the new one is up, or comes back when the target refuses.
 import { SessionState, type Inviter, type Referral, type Session } from 'sip.js';
 import { stopRingback } from '../media/callAudio';
-import { callContextFromSession, formatRemoteParty, remoteNumberFromInvitation } from '../sipErrors';
+import { callContextFromSession } from '../callContext';
+import { formatRemoteParty, remoteNumberFromInvitation } from '../callerId/remoteIdentity';
 import { applyHeldMedia, peerConnectionOf } from '../media/holdSdp';
 import { playConnectionAudio } from '../media/remoteAudio';
 import { referredParty, referTargetOf, referVerdict, type ReferralBook } from './referral';

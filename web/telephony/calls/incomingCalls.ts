@@ -3,7 +3,8 @@
 import { Invitation, SessionState, type Session } from 'sip.js';
 import { startInboundRing } from '../media/callAudio';
 import { lastPushWakeCallId } from './wake/preInvite';
-import { callContextFromSession, formatRemoteParty, remoteNumberFromInvitation } from '../sipErrors';
+import { callContextFromSession } from '../callContext';
+import { formatRemoteParty, remoteNumberFromInvitation } from '../callerId/remoteIdentity';
 import { OFFER_REFUSALS, sdpOfferVerdict } from '../media/sdpOffer';
 import { prepareCallMedia } from '../media/sdpFactory';
 import { codecPreferenceModifier } from '../media/holdSdp';

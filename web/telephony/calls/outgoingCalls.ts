@@ -9,12 +9,8 @@ import {
   SIP_READY_WAIT_MS,
   isSipIdentityMismatch,
 } from '../line/lineReadiness';
-import {
-  readReasonHeaders,
-  readRemoteIdentityFromResponse,
-  readRemoteNumberFromResponse,
-  sipRejectUserAlert,
-} from '../sipErrors';
+import { readReasonHeaders, sipRejectUserAlert } from '../sipAnswers';
+import { readRemoteIdentityFromResponse, readRemoteNumberFromResponse } from '../callerId/remoteIdentity';
 import type { IncomingResponse } from 'sip.js/lib/core';
 import { watchPeerConnection } from '../diagnostics/callDiagnostics';
 import { codecPreferenceModifier, peerConnectionOf } from '../media/holdSdp';

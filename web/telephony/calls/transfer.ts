@@ -6,7 +6,7 @@ import type { CallControls } from './callOperations';
 import { codecPreferenceModifier, resumeQuietly, sendHoldReinvite } from '../media/holdSdp';
 import { REFER_REFUSAL } from '../line/lineStart';
 import { playCallAudio } from '../media/remoteAudio';
-import { readReasonHeaders, sipRejectUserAlert } from '../sipErrors';
+import { readReasonHeaders, sipRejectUserAlert } from '../sipAnswers';
 import { breadcrumb, report } from '../diagnostics/telemetry';
 
 export const BLIND_TRANSFER_BYE_MAX_WAIT_MS = 2000;

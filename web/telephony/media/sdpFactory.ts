@@ -9,7 +9,7 @@ import { Web } from 'sip.js';
 import { answerAsDtlsServer, answerWithDtlsRole } from './dtlsRole';
 import { getPreferredInputDeviceId } from '../frame';
 import { gatheredEnough, type GatheredCandidate, ufragOf, wantsRelay } from './iceGathering';
-import { SESSION_GONE_BEFORE_MEDIA } from '../sipErrors';
+import { SESSION_GONE_BEFORE_MEDIA } from '../mediaFailures';
 import { installNativeDtmfSender } from './nativeDtmf';
 import { mediaDevices, registerGlobals } from './webrtc';
 
