@@ -2,10 +2,12 @@ import { useRouter } from 'expo-router';
 import React, { useState } from 'react';
 import { Linking, Pressable, StyleSheet, TextInput, View } from 'react-native';
 
-import { Button, Card, Text, useColors } from '../../ui';
+import { Button, Card } from '../../ui/kit';
 import { inkFor } from '../../ui/ink';
 import { OfflineBanner } from '../../ui/OfflineBanner';
 import { TabletColumn } from '../../ui/TabletColumn';
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
 import { semantic, spacing, typography } from '../../ui/tokens';
 import { useAuth } from '../AuthProvider';
 import { buildConfig } from '../frame';
