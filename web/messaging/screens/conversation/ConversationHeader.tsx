@@ -4,6 +4,7 @@ import React from 'react';
 import { Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { formatPhone } from '../../../ui/format';
+import { hitArea } from '../../../ui/hitArea';
 import { iconOn, textOnFill } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
@@ -124,7 +125,7 @@ export function ConversationSearchBar({ value, onChange }: { value: string; onCh
         style={{ flex: 1, color: c.text.primary, fontSize: typography.size.base, padding: 0 }}
       />
       {value ? (
-        <Pressable accessibilityRole="button" accessibilityLabel="Clear search" onPress={() => onChange('')}>
+        <Pressable accessibilityRole="button" accessibilityLabel="Clear search" onPress={() => onChange('')} style={hitArea(8)}>
           <X size={16} color={c.text.disabled} />
         </Pressable>
       ) : null}
