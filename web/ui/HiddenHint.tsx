@@ -1,6 +1,6 @@
 // The web form of accessibilityHint (dropped on the web): a visually hidden text a control points
 // at with aria-describedby. The hint must name a keyboard path too, since accessibility actions
-// do nothing on the web. Exports: HiddenHint, useHintId.
+// do nothing on the web. Exports: HiddenHint, useHintId, useHint.
 import React, { useId } from 'react';
 import { StyleSheet, Text } from 'react-native';
 
@@ -15,6 +15,20 @@ export function HiddenHint({ id, text }: { id: string; text: string }) {
       {text}
     </Text>
   );
+}
+
+export interface Hint {
+  /** For the control: the hint as React Native's prop, and on the web the id of the text that describes it. */
+  props: { accessibilityHint?: string; 'aria-describedby'?: string };
+  /** The hidden text, placed beside the control; null without a hint. */
+  element: React.ReactElement | null;
+}
+
+/** One control's hint, the same text in both forms; without a text, nothing. */
+export function useHint(text: string | undefined): Hint {
+  const id = useHintId();
+  if (!text) return { props: {}, element: null };
+  return { props: { accessibilityHint: text, 'aria-describedby': id }, element: <HiddenHint id={id} text={text} /> };
 }
 
 const styles = StyleSheet.create({

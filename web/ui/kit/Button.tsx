@@ -2,6 +2,7 @@
 import React from 'react';
 import { ActivityIndicator, Pressable, StyleProp, TextStyle, ViewStyle } from 'react-native';
 
+import { useHint } from '../HiddenHint';
 import { textOnFill } from '../ink';
 import { useHaptic } from '../hooks';
 import { Text } from '../Text';
@@ -57,44 +58,48 @@ export function Button({
   }[variant];
   const s = BUTTON_SIZES[size];
   const inactive = disabled || loading;
+  const hint = useHint(accessibilityHint);
   return (
-    <Pressable
-      testID={testID}
-      accessibilityRole="button"
-      accessibilityLabel={accessibilityLabel ?? label}
-      accessibilityHint={accessibilityHint}
-      aria-busy={loading}
-      aria-disabled={inactive}
-      disabled={inactive}
-      onPress={() => {
-        if (inactive) return;
-        haptic.ui();
-        onPress?.();
-      }}
-      style={({ pressed }) => [
-        kitStyles.row,
-        {
-          borderRadius: radius.lg,
-          gap: spacing.sm,
-          backgroundColor: look.bg,
-          paddingVertical: s.py,
-          paddingHorizontal: s.px,
-          opacity: inactive ? DISABLED_OPACITY : pressed ? 0.78 : 1,
-        },
-        look.border ? { borderWidth: 1, borderColor: look.border } : null,
-        style,
-      ]}
-    >
-      {loading ? (
-        <ActivityIndicator size="small" color={look.fg} />
-      ) : (
-        <>
-          {icon}
-          <Text semibold style={[{ color: look.fg, fontSize: s.font }, textStyle]}>
-            {label}
-          </Text>
-        </>
-      )}
-    </Pressable>
+    <>
+      <Pressable
+        testID={testID}
+        accessibilityRole="button"
+        accessibilityLabel={accessibilityLabel ?? label}
+        {...hint.props}
+        aria-busy={loading}
+        aria-disabled={inactive}
+        disabled={inactive}
+        onPress={() => {
+          if (inactive) return;
+          haptic.ui();
+          onPress?.();
+        }}
+        style={({ pressed }) => [
+          kitStyles.row,
+          {
+            borderRadius: radius.lg,
+            gap: spacing.sm,
+            backgroundColor: look.bg,
+            paddingVertical: s.py,
+            paddingHorizontal: s.px,
+            opacity: inactive ? DISABLED_OPACITY : pressed ? 0.78 : 1,
+          },
+          look.border ? { borderWidth: 1, borderColor: look.border } : null,
+          style,
+        ]}
+      >
+        {loading ? (
+          <ActivityIndicator size="small" color={look.fg} />
+        ) : (
+          <>
+            {icon}
+            <Text semibold style={[{ color: look.fg, fontSize: s.font }, textStyle]}>
+              {label}
+            </Text>
+          </>
+        )}
+      </Pressable>
+      {hint.element}
+    </>
   );
 }

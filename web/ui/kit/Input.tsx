@@ -3,6 +3,7 @@ import { Eye, EyeOff } from 'lucide-react-native';
 import React, { useState } from 'react';
 import { Pressable, StyleProp, TextInput, TextInputProps, View, ViewStyle } from 'react-native';
 
+import { useHintId } from '../HiddenHint';
 import { hitArea } from '../hitArea';
 import { Text } from '../Text';
 import { useColors } from '../ThemeProvider';
@@ -21,12 +22,16 @@ export function Input({ label, error, helper, containerStyle, style, showPasswor
   const c = useColors();
   const [revealed, setRevealed] = useState(false);
   const hidden = showPasswordToggle ? !revealed : secureTextEntry;
+  // on the web the field is described by the error or helper text shown under it
+  const noteId = useHintId();
+  const note = error || helper ? noteId : undefined;
   const field = (
     <TextInput
       {...rest}
       secureTextEntry={hidden}
       accessibilityLabel={rest.accessibilityLabel ?? label}
       accessibilityHint={error ?? helper}
+      aria-describedby={note}
       placeholderTextColor={c.text.disabled}
       selectionColor={brand.coral}
       style={[
@@ -69,11 +74,13 @@ export function Input({ label, error, helper, containerStyle, style, showPasswor
         field
       )}
       {error ? (
-        <Text variant="caption" color={semantic.error} accessibilityRole="alert" accessibilityLiveRegion="polite" style={{ marginTop: 2 }}>
+        <Text nativeID={noteId} variant="caption" color={semantic.error} accessibilityRole="alert" accessibilityLiveRegion="polite" style={{ marginTop: 2 }}>
           {error}
         </Text>
       ) : helper ? (
-        <Text variant="caption">{helper}</Text>
+        <Text nativeID={noteId} variant="caption">
+          {helper}
+        </Text>
       ) : null}
     </View>
   );

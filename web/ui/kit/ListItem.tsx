@@ -3,6 +3,7 @@ import { ChevronRight } from 'lucide-react-native';
 import React from 'react';
 import { Pressable, StyleProp, View, ViewStyle } from 'react-native';
 
+import { useHint } from '../HiddenHint';
 import { useHaptic } from '../hooks';
 import { Text } from '../Text';
 import { useColors } from '../ThemeProvider';
@@ -43,6 +44,7 @@ export function ListItem({
 }: ListItemProps) {
   const c = useColors();
   const haptic = useHaptic();
+  const hint = useHint(onPress ? accessibilityHint : undefined);
   const row: ViewStyle = {
     flexDirection: 'row',
     alignItems: 'center',
@@ -69,22 +71,25 @@ export function ListItem({
     );
   }
   return (
-    <Pressable
-      testID={testID}
-      disabled={disabled}
-      accessibilityRole={accessibilityRole ?? 'button'}
-      accessibilityLabel={accessibilityLabel ?? label}
-      accessibilityHint={accessibilityHint}
-      aria-selected={selected}
-      aria-checked={checked}
-      aria-disabled={disabled}
-      onPress={() => {
-        haptic.ui();
-        onPress();
-      }}
-      style={({ pressed }) => [row, { opacity: pressed ? 0.7 : 1 }, style]}
-    >
-      {content}
-    </Pressable>
+    <>
+      <Pressable
+        testID={testID}
+        disabled={disabled}
+        accessibilityRole={accessibilityRole ?? 'button'}
+        accessibilityLabel={accessibilityLabel ?? label}
+        {...hint.props}
+        aria-selected={selected}
+        aria-checked={checked}
+        aria-disabled={disabled}
+        onPress={() => {
+          haptic.ui();
+          onPress();
+        }}
+        style={({ pressed }) => [row, { opacity: pressed ? 0.7 : 1 }, style]}
+      >
+        {content}
+      </Pressable>
+      {hint.element}
+    </>
   );
 }

@@ -4,6 +4,7 @@ import React from 'react';
 import { Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { formatPhone } from '../../../ui/format';
+import { useHint } from '../../../ui/HiddenHint';
 import { hitArea } from '../../../ui/hitArea';
 import { iconOn, textOnFill } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
@@ -36,6 +37,7 @@ export function ConversationHeader(p: ConversationHeaderProps) {
   // a browser tab pins its "Pop out" button over the top right: Star and More stay clear of it
   const clearance = usePopOutClearance(useAuth().isAuthenticated);
   const subtitle = [p.phone ? formatPhone(p.phone) : '', p.geoLabel, p.assignee].filter(Boolean).join(SEP);
+  const hint = useHint('Shows contact details');
   const icon = (label: string, node: React.ReactNode, onPress: () => void, extra: object = {}) => (
     <Pressable accessibilityRole="button" accessibilityLabel={label} onPress={onPress} style={styles.icon} {...extra}>
       {node}
@@ -47,7 +49,7 @@ export function ConversationHeader(p: ConversationHeaderProps) {
       <Pressable
         accessibilityRole="button"
         accessibilityLabel={`${p.title}${p.phone ? `, ${formatPhone(p.phone)}` : ''}${p.blocked ? ', blocked' : ''}`}
-        accessibilityHint="Shows contact details"
+        {...hint.props}
         onPress={p.onContact}
         style={styles.centre}
       >
@@ -66,6 +68,7 @@ export function ConversationHeader(p: ConversationHeaderProps) {
             </Text>
           ) : null}
         </View>
+        {hint.element}
       </Pressable>
       {icon('Call contact', <Phone size={20} color={iconOn(brand.coral, c.bg.page)} />, p.onCall)}
       {icon('Contact info', <Info size={20} color={c.text.body} />, p.onContact)}
