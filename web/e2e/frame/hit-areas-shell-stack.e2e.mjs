@@ -238,17 +238,16 @@ describe('small controls take a click in their whole area', { skip: skip ?? fals
 
   it("the call banner's end button: 8 px around its 32 px circle, and a click at its edges refuses the ringing call", async () => {
     const page = await signedIn();
-    await page.goto(`${APP_ORIGIN}/`);
-    // this page's own line is up (a binding of the page before may still stand at the edge)
-    await waitHome(page, 'Bob');
-    await installRouter(page);
     const end = byTestId('active-call-banner-end');
     for (const corner of [0, 1]) {
+      // each call rings on a freshly loaded program whose line is up
+      await page.goto(`${APP_ORIGIN}/`);
+      await waitHome(page, 'Bob');
+      await installRouter(page);
       // a desk phone calls and is never cancelled: only the program can give the final answer
       const call = rawInvite({ from: '1100', password: 'sip-1100-dev', to: '1002', sdp: PCMU_OFFER, timeout: 30000 });
       call.catch(() => undefined);
-      // it rings: on the call screen, or (a call that follows the last one closely) in the banner
-      await page.waitForSelector(`${byLabel('Answer call')}, ${end}`, { visible: true, timeout: 20000 });
+      await page.waitForSelector(byLabel('Answer call'), { visible: true, timeout: 20000 });
       // away from the call screen the banner carries the call
       await goTo(page, '/more');
       await page.waitForSelector(end, { visible: true, timeout: 20000 });
