@@ -1,7 +1,6 @@
 // The portal's endpoint table and the test-control calls.
 import { existsSync, readFileSync } from 'node:fs';
 import { registerAuth } from './auth.js';
-import { cfg } from './config.js';
 import { control } from './control.js';
 import { badRequest, bool, int, notFound, Router, str } from './http.js';
 import { receiveSms, registerDomain, setSmsStatus } from './domain.js';

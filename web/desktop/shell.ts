@@ -1,9 +1,5 @@
 // The front end's way into the desktop shell. Every path tests isDesktopShell first and loads
 // the plug-in's script interface on first use; a failed shell call is swallowed.
-// Exports: loadCore, loadWindowApi, loadNotificationApi, loadAppApi, loadStoreApi, loadUpdaterApi,
-// loadProcessApi, invokeShell, listenShell, notify, NotifyRequest, isIosSafariTab, requestPermission,
-// closeNotification, focusMainWindow, minimizeMainWindow, closeMainWindow, getFrontEndVersion,
-// useAppVersion.
 import Constants from 'expo-constants';
 import { useEffect, useState } from 'react';
 

@@ -1,10 +1,7 @@
 // App lock (biometrics or the device passcode) and the decisions behind its covers. App lock is a
 // phone feature: the desktop shell and the web app have no biometric module, so the feature is off
 // whatever the stored preference says, authentication answers 'unavailable' and the gates render
-// nothing. Exports: APP_LOCK_TIMEOUT_OPTIONS, AppLockResult, AppLockCover, BiometricModule,
-// APP_LOCK_PROMPT, biometricModule, appLockFeatureOn, isAppLockSupported, authenticateForAppLock,
-// appLockResultOf, shouldLockOnResume, decideAppLockCover, setAppSwitcherPrivacy, APP_LOCK_COPY,
-// KEYGUARD_COPY.
+// nothing.
 import { addBreadcrumb } from '../src/telemetry';
 
 export const APP_LOCK_TIMEOUT_OPTIONS = [

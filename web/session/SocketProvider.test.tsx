@@ -6,17 +6,18 @@ jest.mock('./frame', () => ({ buildConfig: { socketOrigin: 'https://api.test' },
 jest.mock('./telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn() }));
 jest.mock('./tokenStorage', () => ({ getToken: jest.fn(async () => 'tok-1') }));
 jest.mock('./AuthProvider', () => ({ useAuth: jest.fn() }));
+type AppStateListener = (state: string) => void;
 jest.mock('./appState', () => {
-  const listeners = new Set<Function>();
-  return { listeners, onAppStateChange: (l: Function) => (listeners.add(l), () => listeners.delete(l)) };
+  const listeners = new Set<AppStateListener>();
+  return { listeners, onAppStateChange: (l: AppStateListener) => (listeners.add(l), () => listeners.delete(l)) };
 });
 jest.mock('socket.io-client', () => {
-  const made: any[] = [];
+  const made: unknown[] = [];
   const emitter = () => {
-    const handlers: Record<string, Function[]> = {};
+    const handlers: Record<string, Array<(...args: unknown[]) => void>> = {};
     return {
       handlers,
-      on(ev: string, fn: Function) {
+      on(ev: string, fn: (...args: unknown[]) => void) {
         (handlers[ev] ??= []).push(fn);
       },
       fire(ev: string, ...args: unknown[]) {
@@ -29,9 +30,9 @@ jest.mock('socket.io-client', () => {
   };
   return {
     made,
-    io: jest.fn((url: string, opts: any) => {
+    io: jest.fn((url: string, opts: unknown) => {
       // active: the client retries by itself; a socket the server's handshake check refused is not
-      const s: any = { ...emitter(), url, opts, connected: false, active: true, close: jest.fn(), connect: jest.fn(), io: emitter() };
+      const s = { ...emitter(), url, opts, connected: false, active: true, close: jest.fn(), connect: jest.fn(), io: emitter() };
       made.push(s);
       return s;
     }),
@@ -42,8 +43,17 @@ import { useAuth } from './AuthProvider';
 import { getSocketDiagnostics, recordSocketEvent, SocketProvider, useSocket } from './SocketProvider';
 import { getToken } from './tokenStorage';
 
-const made: any[] = require('socket.io-client').made;
-const appListeners: Set<Function> = require('./appState').listeners;
+interface FakeSocket {
+  opts: { auth: (callback: (auth: unknown) => void) => void };
+  connected: boolean;
+  active: boolean;
+  close: jest.Mock;
+  connect: jest.Mock;
+  fire(ev: string, ...args: unknown[]): void;
+  io: { fire(ev: string, ...args: unknown[]): void };
+}
+const made: FakeSocket[] = require('socket.io-client').made;
+const appListeners: Set<AppStateListener> = require('./appState').listeners;
 
 let client: QueryClient;
 let seen: { isConnected: boolean } = { isConnected: false };
@@ -108,12 +118,12 @@ it('connects once with the latest token, resyncs sms/fax after a reconnect, and 
 });
 
 describe('a reconnection the service refuses in its handshake check', () => {
-  const refuse = (socket: any) => {
+  const refuse = (socket: FakeSocket) => {
     socket.active = false;
     act(() => socket.fire('connect_error', new Error('realtime service unavailable')));
   };
   /** The waits, in ms, before each retry the provider makes after `n` refusals in a row. */
-  const waits = (socket: any, n: number) => {
+  const waits = (socket: FakeSocket, n: number) => {
     const out: number[] = [];
     for (let i = 0; i < n; i++) {
       const before = socket.connect.mock.calls.length;

@@ -72,7 +72,7 @@ const SocketContext = createContext<SocketContextValue>({ socket: null, isConnec
 
 export const useSocket = (): SocketContextValue => useContext(SocketContext);
 
-const note = (text: string, level: 'info' | 'warning' = 'info') => breadcrumb('socket', text, level);
+const note = (text: string, level: 'info' | 'warning' = 'info') => breadcrumb('socket', text, undefined, level);
 
 export function SocketProvider({ children }: { children: React.ReactNode }) {
   const { isAuthenticated, user } = useAuth();

@@ -1,8 +1,6 @@
 // The wait before the next connection attempt after the service's handshake check refused one.
-// socket.io gives up on a socket the server refused, so the provider retries it itself, on the
-// same back-off as the client's own retries: 1 s doubling up to 30 s, half of it as jitter.
-// Exports: SOCKET_RECONNECT_DELAY_MS, SOCKET_RECONNECT_DELAY_MAX_MS, SOCKET_RETRY_JITTER,
-// refusedRetryDelay.
+// socket.io gives up on a socket the server refused, so the provider retries it itself, on the same
+// back-off as the client's own retries: 1 s doubling up to 30 s, half of it as jitter.
 
 export const SOCKET_RECONNECT_DELAY_MS = 1000;
 export const SOCKET_RECONNECT_DELAY_MAX_MS = 30000;

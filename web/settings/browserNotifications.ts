@@ -1,7 +1,6 @@
 // Outside the shell, the browser decides whether Orvik may show notifications (the incoming-call
-// notification while the tab is in the background). What the More screen's browser-notifications
-// row says for each permission state, and whether pressing it asks. Exports:
-// BrowserNotificationState, browserNotificationState, BROWSER_NOTIFICATIONS_COPY, browserNotificationsRow.
+// notification while the tab is in the background). What the More screen's browser-notifications row
+// says for each permission state, and whether pressing it asks.
 import type { BadgeVariant } from '../ui/kit';
 
 export type BrowserNotificationState = 'granted' | 'denied' | 'default' | 'unsupported';

@@ -2,7 +2,7 @@
 // screens show and the More screen mounts another. Between them they migrate an extension at most
 // once, and both know while that migration runs and after it failed, so neither switch shows the
 // server's "off" while this device refuses calls. Once no hook is mounted the state is dropped, so
-// the next mount (the next session) tries again. Exports: DndShared, dndShared, useDndShared.
+// the next mount (the next session) tries again.
 import { useEffect, useSyncExternalStore } from 'react';
 
 export interface DndShared {
@@ -53,6 +53,10 @@ export const dndShared = {
    */
   of(account: string | null): DndShared {
     if (state.account !== account) state = { ...fresh(account, state.generation + 1), reconciled: state.reconciled, noticeShown: state.noticeShown };
+    return state;
+  },
+  /** The state as it is now, for work that runs after the render that read it. */
+  current(): DndShared {
     return state;
   },
   /** Keeps a toggle for the server, applied by the next reconciliation. */

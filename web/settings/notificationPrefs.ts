@@ -1,7 +1,5 @@
 // Who may receive each notification type, which types the screen lists, and how a change to one
-// cell becomes the user's override map. Exports: PrefChannel, PrefCell, PartialPrefCell,
-// OverrideMap, EffectivePrefs, AudienceContext, canReceive, isOwnerRole, visibleNotificationTypes,
-// setOverrideCell, pushSwitchValue, pushSwitchOperable, recomputeEffective, and the catalogue's names.
+// cell becomes the user's override map.
 import { NOTIFICATION_TYPE_LIST, NOTIFICATION_TYPES, type NotificationAudience } from './notificationCatalogue';
 
 export * from './notificationCatalogue';

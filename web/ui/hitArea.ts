@@ -1,7 +1,7 @@
 // The web form of `hitSlop`, which React Native for Web drops: the pressable itself is padded out by
 // the slop and pulled back by as much with negative margins, so it takes the clicks around its
 // content without taking more room or moving its neighbours. What it draws (a border, a fill) belongs
-// on a view inside it, or it would be drawn around the whole area. Exports: Padding, hitArea.
+// on a view inside it, or it would be drawn around the whole area.
 import type { ViewStyle } from 'react-native';
 
 export interface Padding {

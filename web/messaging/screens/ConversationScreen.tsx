@@ -102,7 +102,7 @@ export default function ConversationScreen() {
 
   useSmsSocket(id || null, { focused, contactPhone: contact?.phoneNumber ?? null });
   const presence = useConversationPresence(id || null, currentUserId);
-  const markRead = useMarkAsRead();
+  const { mutate: markRead } = useMarkAsRead();
   const star = useToggleStar();
   const users = useOrgUsers();
 
@@ -114,13 +114,12 @@ export default function ConversationScreen() {
       setActiveConversation(id);
       focusCount.current += 1;
       if (focusCount.current > 1) void qc.invalidateQueries({ queryKey: smsKeys.thread(id) });
-      markRead.mutate(id);
+      markRead(id);
       return () => {
         setFocused(false);
         setActiveConversation(null);
       };
-      // eslint-disable-next-line react-hooks/exhaustive-deps
-    }, [id]),
+    }, [id, qc, markRead]),
   );
 
   const { signature, rows } = useCachedRowState(id);
@@ -168,20 +167,20 @@ export default function ConversationScreen() {
   const items = useMemo(() => {
     const messages = searching ? (found.data?.messages ?? []) : loaded;
     return buildMessageListWithSeparators(withoutRetired(id, messages));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- retired counts changes of the set withoutRetired reads
   }, [searching, found.data, loaded, id, retired]);
 
   // A text that polling brought (the socket is down) into the conversation the user is reading is
   // marked read, as the socket's arrival is; the first load is the focus's to mark.
   const newestInbound = useMemo(() => (thread.data ? newestInboundId(loaded) : undefined), [thread.data, loaded]);
   const seenInbound = useRef<string | null | undefined>(undefined);
+  // A run for a change of the others alone finds the newest text already seen and marks nothing.
   useEffect(() => {
     if (newestInbound === undefined) return;
     const before = seenInbound.current;
     seenInbound.current = newestInbound;
-    if (before !== undefined && newestInbound && newestInbound !== before && focused && !isConnected) markRead.mutate(id);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [newestInbound]);
+    if (before !== undefined && newestInbound && newestInbound !== before && focused && !isConnected) markRead(id);
+  }, [newestInbound, focused, isConnected, id, markRead]);
 
   const onChangeText = (t: string) => {
     draft.change(t);

@@ -1,10 +1,8 @@
 // Do-not-disturb kept in step between the local preference (the call engine rejects calls with
 // 486 while it is on) and the extension's feature flag on the service (every device of the user).
-// Exports: useServerDnd, useServerDndSync, ServerDndState, DND_QUERY_ROOT, dndQueryKey,
-// fetchMyExtension, DND_ERROR_TITLE, DND_LOCAL_ONLY_NOTICE, DND_EXTENSION_LOADING.
 import AsyncStorage from '@react-native-async-storage/async-storage';
 import { useMutation, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useRef } from 'react';
 
 import { dndFailureMessage, dndMigrationKey, reconcileDnd } from '../dndReconcile';
 import { dndShared, useDndShared } from '../dndShared';
@@ -91,7 +89,7 @@ export function useServerDnd(): ServerDndState {
   const queryClient = useQueryClient();
   const orgId = orgIdOf(user);
   const userId = user?.id == null ? null : String(user.id);
-  const key = dndQueryKey(orgId, userId);
+  const key = useMemo(() => dndQueryKey(orgId, userId), [orgId, userId]);
   const accountKey = userId === null ? null : `${userId}:${orgId ?? ''}`;
   const scope = preferences.accountScopeKey;
   const accountOk = scope === undefined || scope === accountKey;
@@ -117,6 +115,9 @@ export function useServerDnd(): ServerDndState {
   local.current = preferences.doNotDisturb === true;
   const current = useRef({ accountKey, extensionId });
   current.current = { accountKey, extensionId };
+  // The setter changes with every preference: read through a ref, it does not restart the reconciliation.
+  const setPreferenceRef = useRef(setPreference);
+  setPreferenceRef.current = setPreference;
 
   const toggle = useMutation({
     meta: { suppressGlobalError: true },
@@ -158,10 +159,12 @@ export function useServerDnd(): ServerDndState {
       current.current.extensionId === snapshot.extensionId;
 
     const step = (migrated: boolean | null): void => {
-      if (shared.migrating.has(extensionId)) return;
+      // the shared state as it is now: the other hook may have moved it since this render
+      const now = dndShared.current();
+      if (now.migrating.has(extensionId)) return;
       const next = reconcileDnd({
-        queued: shared.queued,
-        reconciled: shared.reconciled.has(extensionId),
+        queued: now.queued,
+        reconciled: now.reconciled.has(extensionId),
         migrated,
         local: local.current,
         server,
@@ -174,7 +177,7 @@ export function useServerDnd(): ServerDndState {
           if (next.write !== null) mutateToggle({ value: next.write, key });
           return;
         case 'mirror':
-          if (next.setLocal !== null) setPreference('doNotDisturb', next.setLocal);
+          if (next.setLocal !== null) setPreferenceRef.current('doNotDisturb', next.setLocal);
           return;
         case 'read-flag':
           void readFlag(extensionId).then((flag) => {
@@ -184,7 +187,7 @@ export function useServerDnd(): ServerDndState {
         case 'adopt-server':
           dndShared.markReconciled(extensionId);
           if (next.storeFlag) storeFlag(extensionId);
-          if (next.setLocal !== null) setPreference('doNotDisturb', next.setLocal);
+          if (next.setLocal !== null) setPreferenceRef.current('doNotDisturb', next.setLocal);
           return;
         case 'migrate': {
           // the other mounted hook may have started it already
@@ -208,9 +211,8 @@ export function useServerDnd(): ServerDndState {
       }
     };
     step(null);
-    // Runs on the server flag, the extension, the loaded state, local-only and the account check only.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [server, extensionId, isLoaded, localOnly, accountOk, accountKey, loaded, migrating]);
+    // the key follows the account; the client and the toggle never change
+  }, [server, extensionId, isLoaded, localOnly, accountOk, accountKey, loaded, migrating, key, mutateToggle, queryClient]);
 
   useEffect(
     () => () => {
@@ -229,9 +231,7 @@ export function useServerDnd(): ServerDndState {
       // for the server once it is known, or once the migration has gone through
       if (!loaded || migrating) dndShared.queue(value);
     },
-    // key is rebuilt each render from orgId and userId
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [serverBacked, mutateToggle, setPreference, loaded, migrating, orgId, userId],
+    [serverBacked, mutateToggle, setPreference, loaded, migrating, key],
   );
 
   return {

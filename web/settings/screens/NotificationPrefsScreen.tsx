@@ -1,6 +1,5 @@
 // "/notification-prefs": which notification types reach this device as push notifications. The
 // service resolves each type's effective cell; this screen writes only the user's own overrides.
-// Exports: NotificationPrefsScreen (default).
 import { Stack } from 'expo-router';
 import React, { useMemo } from 'react';
 import { ActivityIndicator, ScrollView, StyleSheet } from 'react-native';

@@ -1,6 +1,6 @@
 // The conversation composer's text, and whether it is a text a failed send gave back, untouched
 // since: once the user resends that message from its bubble and it goes through, the composer lets
-// the text go, so it is not one press away from a second copy. Exports: useComposerDraft.
+// the text go, so it is not one press away from a second copy.
 import { useCallback, useState } from 'react';
 
 interface Draft {

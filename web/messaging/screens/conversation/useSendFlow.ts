@@ -27,25 +27,24 @@ export function useSendFlow(o: {
   const { onResent, onRetried } = o;
   const router = useRouter();
   const qc = useQueryClient();
-  const send = useSendMessage();
+  const { mutateAsync: sendAsync } = useSendMessage();
   const access = usePhoneAccess();
   // Each send answers on its own promise: the mutation's per-call callbacks reach only the latest
   // call, so a send that fails while a later one (a retry) is under way would lose its dialog.
   const inFlight = useRef(0);
   const [sending, setSending] = useState(0);
   const track = useCallback(
-    (vars: Parameters<typeof send.mutateAsync>[0], onError: (error: unknown) => void, onSent?: () => void) => {
+    (vars: Parameters<typeof sendAsync>[0], onError: (error: unknown) => void, onSent?: () => void) => {
       inFlight.current += 1;
       setSending(inFlight.current);
-      send
-        .mutateAsync(vars)
+      sendAsync(vars)
         .then(onSent, onError)
         .finally(() => {
           inFlight.current -= 1;
           setSending(inFlight.current);
         });
     },
-    [send.mutateAsync],
+    [sendAsync],
   );
 
   const showError = useCallback(

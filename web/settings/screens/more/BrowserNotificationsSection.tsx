@@ -1,6 +1,5 @@
-// Outside the shell: whether this browser may show Orvik's notifications, and the press that asks
-// it. The shell shows its own notifications, so none of this is drawn there.
-// Exports: BrowserNotificationsNote, BrowserNotificationsSection.
+// Outside the shell: whether this browser may show Orvik's notifications, and the press that asks it.
+// The shell shows its own notifications, so none of this is drawn there.
 import { BellRing } from 'lucide-react-native';
 import React, { useCallback, useEffect, useState } from 'react';
 import { ActivityIndicator } from 'react-native';
