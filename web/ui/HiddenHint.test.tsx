@@ -23,9 +23,24 @@ const none = () => undefined;
 it.each<[string, React.ReactElement, (v: DomRender) => Element | null, string]>([
   ['a button', <Button label="Save" accessibilityHint="Saves the note" onPress={none} />, (v) => v.byLabel('Save'), 'Saves the note'],
   ['a pressable row', <ListItem label="Row" accessibilityHint="Opens the row" onPress={none} />, (v) => v.byLabel('Row'), 'Opens the row'],
-  ['a switch, on the checkbox that takes the focus', <ThemedSwitch value accessibilityLabel="Tones" accessibilityHint="Plays the key tones" onValueChange={none} />, theSwitch, 'Plays the key tones'],
-  ['a field, by its helper', <Input label="Email" helper="Email can only be changed in Quorvel" />, (v) => v.byLabel('Email'), 'Email can only be changed in Quorvel'],
-  ['a field, by its error in place of its helper', <Input label="PIN" helper="4 to 10 digits" error="Too short" />, (v) => v.byLabel('PIN'), 'Too short'],
+  [
+    'a switch, on the checkbox that takes the focus',
+    <ThemedSwitch value accessibilityLabel="Tones" accessibilityHint="Plays the key tones" onValueChange={none} />,
+    theSwitch,
+    'Plays the key tones',
+  ],
+  [
+    'a field, by its helper',
+    <Input label="Email" helper="Email can only be changed in Quorvel" />,
+    (v) => v.byLabel('Email'),
+    'Email can only be changed in Quorvel',
+  ],
+  [
+    'a field, by its error in place of its helper',
+    <Input label="PIN" helper="4 to 10 digits" error="Too short" />,
+    (v) => v.byLabel('PIN'),
+    'Too short',
+  ],
   ['a button without a hint', <Button label="Save" onPress={none} />, (v) => v.byLabel('Save'), ''],
   ['a field without a helper or an error', <Input label="Email" />, (v) => v.byLabel('Email'), ''],
 ])('%s is described as its hint says', async (_what, element, find, hint) => {

@@ -36,7 +36,8 @@ after(async () => {
 /** The name and description the accessibility tree gives the control `selector` finds on the screen on top (screens kept beneath are inert). */
 async function told(page, selector) {
   const handle = await page.waitForFunction(
-    (sel) => [...document.querySelectorAll(sel)].filter((e) => e.getClientRects().length > 0 && !e.closest('[inert],[aria-hidden="true"]')).pop(),
+    (sel) =>
+      [...document.querySelectorAll(sel)].filter((e) => e.getClientRects().length > 0 && !e.closest('[inert],[aria-hidden="true"]')).pop(),
     { timeout: 20000, polling: 100 },
     selector,
   );
@@ -60,13 +61,20 @@ describe('a hint reaches assistive technology as the description of its control'
     ['Contact details sheet', `[role="button"]${byLabel('SMS')}`, 'Returns to the conversation'],
     ['Templates sheet', byLabel(`Insert template ${reminder.name}`), reminder.body],
     ['Messages › Fax', byTestId('fax-row-fax_1'), 'Opens the fax'],
-    ['Calls › Voicemail', `${byTestId('voicemail-row-vm_1002_1')} [role="button"][aria-expanded="false"]`, 'Shows the player and transcript'],
+    [
+      'Calls › Voicemail',
+      `${byTestId('voicemail-row-vm_1002_1')} [role="button"][aria-expanded="false"]`,
+      'Shows the player and transcript',
+    ],
     ['Follow-ups', '[role="link"][aria-label^="Call Maria back about the estimate"]', 'Opens the call'],
   ];
   for (const [screen, selector, hint, bringUp] of CASES) {
     it(`${screen}: "${hint}"`, async () => {
       const page = shell.page;
-      await openRoute(page, ROUTES.find((r) => r.name === screen));
+      await openRoute(
+        page,
+        ROUTES.find((r) => r.name === screen),
+      );
       await bringUp?.(page);
       const { name, description } = await told(page, selector);
       assert.equal(description, hint, `the control "${name}" is described as the hint says`);
