@@ -1,4 +1,4 @@
-// A settings row: icon, label, right slot and chevron; a button (or the given role) when pressable.
+// A row of a list: icon, label, right slot and chevron; a button (or the given role) when pressable.
 import { ChevronRight } from 'lucide-react-native';
 import React from 'react';
 import { Pressable, StyleProp, View, ViewStyle } from 'react-native';
