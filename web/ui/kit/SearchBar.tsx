@@ -1,11 +1,11 @@
 // A search field with its icon and, while it has text, a button that clears it.
-import { Search, X } from 'lucide-react-native';
+import { Search } from 'lucide-react-native';
 import React from 'react';
-import { Pressable, TextInput, View } from 'react-native';
+import { TextInput, View } from 'react-native';
 
-import { hitArea } from '../hitArea';
 import { useColors } from '../ThemeProvider';
 import { brand, radius, spacing, typography } from '../tokens';
+import { ClearSearchButton } from './ClearSearchButton';
 import { kitStyles } from './kitStyles';
 
 export function SearchBar({
@@ -40,11 +40,7 @@ export function SearchBar({
         autoCapitalize="none"
         style={{ flex: 1, padding: 0, fontSize: typography.size.base, fontFamily: typography.family.regular, color: c.text.primary }}
       />
-      {value ? (
-        <Pressable accessibilityRole="button" accessibilityLabel="Clear search" onPress={() => onChangeText('')} style={hitArea(8)}>
-          <X size={16} color={c.text.disabled} />
-        </Pressable>
-      ) : null}
+      {value ? <ClearSearchButton onPress={() => onChangeText('')} /> : null}
     </View>
   );
 }

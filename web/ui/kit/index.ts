@@ -4,6 +4,7 @@ export { Badge, type BadgeVariant } from './Badge';
 export { BottomSheet, type BottomSheetProps } from './BottomSheet';
 export { Button, type ButtonProps } from './Button';
 export { Card } from './Card';
+export { ClearSearchButton } from './ClearSearchButton';
 export { Divider } from './Divider';
 export { EmptyState, RETRY_LABEL, type EmptyStateProps } from './EmptyState';
 export { IconButton, type IconButtonProps } from './IconButton';

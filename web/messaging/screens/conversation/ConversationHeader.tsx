@@ -1,12 +1,12 @@
 // The conversation's header row, tags strip and contact banners.
-import { ArrowLeft, Info, MoreVertical, Phone, Search, Star, Tag, X } from 'lucide-react-native';
+import { ArrowLeft, Info, MoreVertical, Phone, Search, Star, Tag } from 'lucide-react-native';
 import React from 'react';
 import { Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { formatPhone } from '../../../ui/format';
 import { useHint } from '../../../ui/HiddenHint';
-import { hitArea } from '../../../ui/hitArea';
 import { iconOn, textOnFill } from '../../../ui/ink';
+import { ClearSearchButton } from '../../../ui/kit';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, radius, spacing, typography } from '../../../ui/tokens';
@@ -127,11 +127,7 @@ export function ConversationSearchBar({ value, onChange }: { value: string; onCh
         accessibilityLabel="Search in conversation"
         style={{ flex: 1, color: c.text.primary, fontSize: typography.size.base, padding: 0 }}
       />
-      {value ? (
-        <Pressable accessibilityRole="button" accessibilityLabel="Clear search" onPress={() => onChange('')} style={hitArea(8)}>
-          <X size={16} color={c.text.disabled} />
-        </Pressable>
-      ) : null}
+      {value ? <ClearSearchButton onPress={() => onChange('')} /> : null}
     </View>
   );
 }
