@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { functionsIn, sourcePosition, startTrace } from '../lib/benchTools.mjs';
+import { functionsIn, loadAverage, sourcePosition, startTrace } from '../lib/benchTools.mjs';
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { linkHandlerBinary, runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
 import { installAutoAnswer, installDialLinkTrace, installSetupTrace } from './bench-trace.mjs';
@@ -226,7 +226,7 @@ async function benchPage(label, page, target, results, callee) {
     await waitCallScreenGone(page).catch(() => undefined);
     await sleep(1800);
   }
-  results.push({ label, ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}`, steps });
+  results.push({ label, ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}`, load: loadAverage(), steps });
 }
 
 async function benchBaresip(results) {
@@ -246,7 +246,7 @@ async function benchBaresip(results) {
     await sleep(1000);
   }
   caller.stop();
-  results.push({ label: 'baresip → baresip', ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}` });
+  results.push({ label: 'baresip → baresip', ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}`, load: loadAverage() });
 }
 
 // fromTray: the window is closed to the tray before each link, as it sits most of a working day.
@@ -364,11 +364,11 @@ const printSteps = (r) => {
   for (const [what, t, n] of rows) console.log(`    ${ms(t).padStart(8)}  ${what}  (${n}/${RUNS})`);
 };
 const peer = results.find((r) => r.label === 'baresip → baresip');
-if (CALLS) console.log(`\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once; ratio to baresip → baresip)`);
-if (CALLS) console.log('caller                         press → 200 OK   ratio   press → first audio packet   ratio   runs');
+if (CALLS) console.log(`\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once; ratio to baresip → baresip; the host's 1-minute load average as each caller's runs ended)`);
+if (CALLS) console.log('caller                         press → 200 OK   ratio   press → first audio packet   ratio   runs   load');
 for (const r of CALLS ? results : [])
   console.log(
-    `${r.label.padEnd(30)} ${ms(r.ok200).padStart(14)}   ${ratio(r.ok200, peer?.ok200).padStart(5)}   ${ms(r.rtp).padStart(26)}   ${ratio(r.rtp, peer?.rtp).padStart(5)}   ${r.runs ?? ''}`,
+    `${r.label.padEnd(30)} ${ms(r.ok200).padStart(14)}   ${ratio(r.ok200, peer?.ok200).padStart(5)}   ${ms(r.rtp).padStart(26)}   ${ratio(r.rtp, peer?.rtp).padStart(5)}   ${(r.runs ?? '').padEnd(4)}   ${r.load ?? ''}`,
   );
 for (const r of CALLS ? results : []) printSteps(r);
 for (const r of eachRun) {
