@@ -34,7 +34,7 @@ const HOLD_BUSY_MESSAGE = 'Call is busy changing state. Please wait a moment and
 
 export class CallControls {
   /** A hold or resume re-INVITE of these controls is outstanding (also during swap and the consult hold). */
-  holdInFlight = false;
+  private holdInFlight = false;
   private swapInFlight = false;
 
   constructor(
@@ -102,6 +102,16 @@ export class CallControls {
   }
 
   /** One hold or resume re-INVITE with its watchdog; answers whether the far end accepted it. */
+  /** Runs a hold re-INVITE sent outside these controls (the consult hold): no toggle or swap crosses it. */
+  async whileHoldInFlight<T>(send: () => Promise<T>): Promise<T> {
+    this.holdInFlight = true;
+    try {
+      return await send();
+    } finally {
+      this.holdInFlight = false;
+    }
+  }
+
   holdReinvite(hold: boolean, label: string): Promise<boolean> {
     const session = this.current;
     if (!session || session.state !== SessionState.Established) {

@@ -8,22 +8,15 @@ import { firstAudioReceiver, startMediaStallWatchdog } from '../recovery/mediaSt
 import { moveDialogTo } from '../recovery/rehome';
 import { forceTerminated, handleTransportLoss, type TransportLossHost } from '../recovery/transportLoss';
 import { report } from '../diagnostics/telemetry';
-import type { SipLog } from '../types';
 
-export interface RecoveryHost {
-  current: () => Session | null;
-  held: () => Session | null;
-  consult: () => Session | null;
-  waiting: () => Session | null;
-  clearWaiting: () => void;
-  isOnHold: () => boolean;
+/** What a transport loss reads of the calls, less the orphan bookkeeping this part keeps itself. */
+type CallsHost = Omit<TransportLossHost, 'orphan' | 'endOrphanLocally'>;
+
+export interface RecoveryHost extends CallsHost {
   agent: () => UserAgent | null;
   holdModifiers?: HoldModifiers;
   /** A watchdog gave the call up: the telephony state returns to idle (with the teardown marker). */
   idleReset: () => void;
-  /** "Call failed" with the connection-lost text. */
-  showConnectionLost: () => void;
-  log: SipLog;
 }
 
 export class CallRecovery {

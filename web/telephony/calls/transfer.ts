@@ -153,8 +153,7 @@ export class TransferControls {
       if (this.c.slots.stateRef.current.isOnHold) {
         this.c.log('startConsult.alreadyHeld');
       } else {
-        this.c.holdInFlight = true;
-        try {
+        await this.c.whileHoldInFlight(async () => {
           const outcome = await sendHoldReinvite(session, true);
           if (!outcome.accepted) {
             this.c.log('startConsult.holdRejected', { code: outcome.code, reason: outcome.reason });
@@ -162,9 +161,7 @@ export class TransferControls {
             throw new Error(`Could not hold the current call (${outcome.code || 'unknown'})`);
           }
           this.c.setHeld(session, true);
-        } finally {
-          this.c.holdInFlight = false;
-        }
+        });
       }
       const uri = transferTargetUri(target, this.c.slots.realmRef.current);
       if (!uri) throw new Error('Invalid transfer target');
