@@ -47,6 +47,7 @@ add_executable(orvik-shell-tests
   tests/unit/state_file_test.cpp
   tests/unit/store_test.cpp
   tests/unit/update_test.cpp
+  tests/unit/web_profile_test.cpp
   tests/unit/window_state_test.cpp
   tools/embed/csp.cpp
   "${fixture_assets_cpp}")

@@ -16,6 +16,7 @@
 #include "json_text.hpp"
 #include "store.hpp"
 #include "termination_signals.hpp"
+#include "web_profile.hpp"
 #include "webview_window.hpp"
 
 namespace orvik {
@@ -172,11 +173,8 @@ WebviewWindow& App::create_window(const WindowConfig& config, NavigationPolicy p
         scheme_handler_ = std::make_unique<AssetSchemeHandler>(
             context_.assets, page_csp(context_.csp, context_.assets.script_hashes()),
             "/" + config.page);
-        const QString data = QString::fromStdString(app_data_dir());
-        profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("orvik"));
+        profile_ = make_app_profile(QString::fromStdString(app_data_dir()));
         engine_switches_read();
-        profile_->setPersistentStoragePath(data + "/webengine");
-        profile_->setCachePath(data + "/webengine-cache");
         profile_->installUrlSchemeHandler(kAppScheme, scheme_handler_.get());
     }
     QStringList scripts;
