@@ -123,7 +123,8 @@ int run_app(int argc, char** argv) {
     AppBuilder builder;
     builder.plugin(std::make_unique<SingleInstancePlugin>(on_second_instance, std::move(instance)))
         .plugin(std::make_unique<DeepLinkPlugin>())
-        .plugin(std::make_unique<StorePlugin>())
+        .plugin(std::make_unique<StorePlugin>(
+            std::string(), std::vector<std::string>{WindowStatePlugin::kFileName}))
         .plugin(std::make_unique<NotificationPlugin>())
         .plugin(std::make_unique<WindowStatePlugin>(WindowStatePlugin::kFileName,
                                                     WindowStatePlugin::kAllFlags))

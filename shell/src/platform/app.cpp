@@ -41,7 +41,8 @@ class CorePlugin : public Plugin {
                     "rid");
                 return true;
             }
-            if (auto* store = app.plugin_as<StorePlugin>("store")) store->close(it->get<int>());
+            const auto rid = store_rid(*it);
+            if (auto* store = app.plugin_as<StorePlugin>("store"); store && rid) store->close(*rid);
             call.responder.resolve(nullptr);
             return true;
         }
