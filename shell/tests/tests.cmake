@@ -30,6 +30,7 @@ set_target_properties(orvik-phone-next PROPERTIES RUNTIME_OUTPUT_DIRECTORY
 
 add_executable(orvik-shell-tests
   tests/unit/acl_test.cpp
+  tests/unit/bridge_limits_test.cpp
   tests/unit/code_pages_test.cpp
   tests/unit/csp_test.cpp
   tests/unit/dial_link_test.cpp

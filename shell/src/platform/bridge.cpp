@@ -31,6 +31,12 @@ std::string origin_of(const QUrl& url) {
 Bridge::Bridge(App& app, WebviewWindow& window) : QObject(&window), app_(app), window_(window) {}
 
 void Bridge::invoke(int call_id, const QString& command, const QString& args_json) {
+    // Sizes first: a long text is refused before anything copies or parses it.
+    if (auto refusal = in_flight_.admit(command.left(kMaxArgumentChars).toStdString(),
+                                        std::size_t(command.size()) + args_json.size())) {
+        emit answered(call_id, false, QString::fromStdString(json_text(*refusal)));
+        return;
+    }
     Json args = parse_json_text(args_json.toStdString());
     if (args.is_discarded() || !args.is_object()) args = Json::object();
     QPointer<Bridge> self(this);
@@ -40,7 +46,9 @@ void Bridge::invoke(int call_id, const QString& command, const QString& args_jso
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, call_id, ok, json] {
-                if (self) emit self->answered(call_id, ok, json);
+                if (!self) return;
+                self->in_flight_.answered();
+                emit self->answered(call_id, ok, json);
             },
             Qt::QueuedConnection);
     });
@@ -57,6 +65,15 @@ QString bridge_script(const QStringList& plugin_scripts) {
     QString script = QStringLiteral(
         "(function () {\n'use strict';\n"
         "if (location.origin !== 'orvik://localhost') return;\n");
+    // The page's side keeps the shell's bounds, with the shell's texts.
+    const std::string marker = "\x01";
+    script += QStringLiteral(
+                  "const MAX_CALLS_IN_FLIGHT = %1, MAX_ARGUMENT_CHARS = %2;\n"
+                  "const REFUSED = { busy: %3, long: %4 };\n")
+                  .arg(kMaxCallsInFlight)
+                  .arg(kMaxArgumentChars)
+                  .arg(QString::fromStdString(json_text(too_many_calls_refusal(marker))),
+                       QString::fromStdString(json_text(arguments_too_large_refusal(marker))));
     script += read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     script += read_resource(QStringLiteral(":/orvik/js/bridge.js"));
     for (const auto& s : plugin_scripts) script += "\n" + s;

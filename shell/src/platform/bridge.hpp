@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include "call_admission.hpp"
+
 namespace orvik {
 
 class App;
@@ -14,7 +16,8 @@ class Bridge : public QObject {
   public:
     Bridge(App& app, WebviewWindow& window);
 
-    // From the page: one command call; answered later through `answered`.
+    // From the page: one command call; answered later through `answered`, or refused at once
+    // when the page has too many calls waiting or its arguments are too long.
     Q_INVOKABLE void invoke(int call_id, const QString& command, const QString& args_json);
 
     void emit_to_page(const QString& event, const QString& payload_json);
@@ -26,6 +29,7 @@ class Bridge : public QObject {
   private:
     App& app_;
     WebviewWindow& window_;
+    CallsInFlight in_flight_;
 };
 
 // The bridge's document-start script: the channel client, the two global

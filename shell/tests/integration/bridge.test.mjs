@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import { after, before, test } from 'node:test';
 import { FIXTURE_SHELL, makeUserTree, startShell, waitFor } from './harness.mjs';
@@ -57,7 +58,6 @@ test('store commands take plain names inside the app data directory', async () =
   assert.equal(typeof rid.value, 'number');
   assert.deepEqual(await shell.invoke('plugin:store|set', { rid: rid.value, key: 'a', value: { n: 1 } }), { ok: true, value: null });
   assert.deepEqual(await shell.invoke('plugin:store|save', { rid: rid.value }), { ok: true, value: null });
-  const { readFileSync } = await import('node:fs');
   assert.equal(readFileSync(`${tree.appData}/orvik-auth.json`, 'utf8'), '{\n  "a": {\n    "n": 1\n  }\n}');
 });
 
@@ -164,6 +164,110 @@ test('a local web server on orvik.localhost never replaces the app in the window
   } finally {
     server.close();
   }
+});
+
+// Resident memory of the shell and the processes it started (the web engine's among them).
+function rssOf(pid) {
+  let total = 0;
+  const visit = (p) => {
+    try {
+      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${p}/status`, 'utf8'))[1]) * 1024;
+      for (const task of readdirSync(`/proc/${p}/task`))
+        for (const child of readFileSync(`/proc/${p}/task/${task}/children`, 'utf8').split(' ').filter(Boolean)) visit(child);
+    } catch {
+      // a process that ended meanwhile holds nothing
+    }
+  };
+  visit(pid);
+  return total;
+}
+const MiB = 1024 * 1024;
+
+// A page (the front end's own, or a script in it) that sends thousands of calls per task without
+// waiting for any: what is over the bound is refused at once, a probe between the page's tasks is
+// still answered, and the shell's memory does not grow with the flood.
+test('a page flooding the bridge meets refusals while a probe is still answered', async () => {
+  const baseline = rssOf(shell.child.pid);
+  await shell.page.evaluate(() => {
+    const f = (window.__flood = { running: true, sent: 0, answered: 0, refused: 0, other: [], probes: [], texts: {} });
+    const tick = () => {
+      if (!f.running) return;
+      if (!f.probing) {
+        f.probing = true;
+        window.__ORVIK__.invoke('plugin:app|version').then(
+          (v) => { if (f.running) f.probes.push(v); f.probing = false; },
+          () => { f.probing = false; },
+        );
+      }
+      for (let i = 0; i < 2000; i += 1) {
+        f.sent += 1;
+        window.__ORVIK__.invoke('secret_get', { key: 'flood' }).then(
+          () => { f.answered += 1; },
+          (e) => {
+            const text = String(e);
+            if (text.includes(' refused: ')) f.refused += 1;
+            else f.other.push(text);
+            f.texts[text] = true;
+          },
+        );
+      }
+      setTimeout(tick, 0);
+    };
+    tick();
+  });
+  let peak = baseline;
+  const state = () => shell.page.evaluate(() => ({ ...window.__flood, texts: Object.keys(window.__flood.texts) }));
+  await waitFor(async () => {
+    peak = Math.max(peak, rssOf(shell.child.pid));
+    const f = await state();
+    return f.sent >= 300000 && f.probes.length >= 5;
+  }, 'the flood to run with probes answered', 120000);
+  await shell.page.evaluate(() => { window.__flood.running = false; });
+  const settled = await waitFor(async () => {
+    const f = await state();
+    return f.answered + f.refused + f.other.length === f.sent ? f : null;
+  }, 'every call of the flood to be answered', 60000);
+  peak = Math.max(peak, rssOf(shell.child.pid));
+
+  assert.deepEqual(settled.other, [], 'no call failed otherwise');
+  assert.ok(settled.refused > settled.sent / 2, `most of the flood refused (${settled.refused} of ${settled.sent})`);
+  assert.ok(settled.answered > 0, 'the calls within the bound were answered');
+  assert.deepEqual(settled.texts, ['Command secret_get refused: 256 earlier calls are still waiting for their answers']);
+  assert.ok(settled.probes.every((v) => v === '1.5.32'), JSON.stringify(settled.probes));
+  assert.ok(peak - baseline < 200 * MiB, `the shell grew by ${Math.round((peak - baseline) / MiB)} MiB`);
+  assert.deepEqual(await shell.invoke('plugin:app|version'), { ok: true, value: '1.5.32' });
+});
+
+test('a long argument is refused before it crosses, and so is one sent past the page\'s bridge', async () => {
+  const refusal = 'Command plugin:store|set refused: its arguments are longer than 1048576 characters';
+  assert.deepEqual(await shell.invoke('plugin:store|set', { rid: 1, key: 'k', value: 'x'.repeat(64 * MiB) }), { ok: false, error: refusal });
+  // Straight to the shell's channel, as a script that goes round the page's bridge would (it
+  // asks the channel for the method's number itself): the shell refuses it, by the same text.
+  const answer = await shell.page.evaluate((size) => new Promise((resolve) => {
+    const transport = qt.webChannelTransport;
+    const own = transport.onmessage;
+    const id = 2 ** 30;
+    const send = (m) => transport.send(JSON.stringify(m));
+    transport.onmessage = (m) => {
+      const d = typeof m.data === 'string' ? JSON.parse(m.data) : m.data;
+      if (d.type === 10 && d.id === 'round') {
+        const invoke = d.data.orvik.methods.find(([name]) => name === 'invoke')[1];
+        const args = JSON.stringify({ rid: 1, key: 'k', value: 'x'.repeat(size) });
+        send({ type: 6, object: 'orvik', method: invoke, args: [id, 'plugin:store|set', args], id: 'round-call' });
+        return;
+      }
+      if (d.type === 10 && d.id === 'round-call') return;
+      if (d.type === 1 && Array.isArray(d.args) && d.args[0] === id) {
+        transport.onmessage = own;
+        resolve(d.args.slice(1));
+        return;
+      }
+      own(m);
+    };
+    send({ type: 3, id: 'round' });
+  }), 2 * MiB);
+  assert.deepEqual(answer, [false, JSON.stringify(refusal)]);
+  assert.deepEqual(await shell.invoke('plugin:app|version'), { ok: true, value: '1.5.32' });
 });
 
 test('page console messages stay out of standard error', async () => {
