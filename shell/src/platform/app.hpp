@@ -13,6 +13,7 @@
 
 #include "command.hpp"
 #include "context.hpp"
+#include "navigation_request.hpp"
 #include "plugin.hpp"
 
 class QWebEngineProfile;
@@ -43,8 +44,6 @@ struct WindowEvent {
 };
 
 enum class RunEvent { Ready, Reopen, ExitRequested, Exit };
-
-using NavigationPolicy = std::function<bool(const class QUrl&)>;
 
 class App : public QObject {
     Q_OBJECT

@@ -94,20 +94,20 @@ test('events reach listeners until they unlisten', async () => {
 test('navigation: outside web addresses go to the default browser, nothing else leaves', async () => {
   await shell.page.evaluate(() => { location.href = 'mailto:help@example.test'; });
   await shell.page.evaluate(() => { location.href = 'file:///etc/hostname'; });
+  // A script's navigation stays refused even right after a gesture: only links and windows leave.
   await shell.page.evaluate(() => { location.href = 'https://www.example.test/navigate'; });
   await shell.page.click('#outside'); // target="_blank"
   await shell.page.evaluate(() => { setTimeout(() => window.open('https://www.example.test/popup'), 0); });
   const opened = await waitFor(() => {
     const urls = tree.openedUrls();
-    return urls.length >= 3 ? urls : null;
+    return urls.length >= 2 ? urls : null;
   }, 'the browser hand-offs');
   await new Promise((r) => setTimeout(r, 500));
   assert.deepEqual(new Set(tree.openedUrls()), new Set([
     'https://www.example.test/support',
     'https://www.example.test/popup',
-    'https://www.example.test/navigate',
   ]));
-  assert.equal(opened.length, 3);
+  assert.equal(opened.length, 2);
   await shell.reconnect();
   assert.equal(shell.page.url(), 'orvik://localhost/index.html');
   const pages = (await shell.browser.targets()).filter((t) => t.type() === 'page');
@@ -145,6 +145,68 @@ test('nothing leaves the window but web addresses through the policy: open_url, 
   assert.equal(await shell.page.evaluate(() => window.__fixture.ready), true, 'the page was not reloaded');
 });
 
+// Runs page script as a timer or a message would, with no user gesture behind it (puppeteer's own
+// evaluate counts as one), once the page holds no activation left by an earlier gesture.
+async function withoutGesture(page, expression) {
+  const cdp = await page.target().createCDPSession();
+  try {
+    const run = async (expr) => (await cdp.send('Runtime.evaluate', { expression: expr, userGesture: false, returnByValue: true, awaitPromise: true })).result.value;
+    await waitFor(async () => (await run('navigator.userActivation.isActive')) === false, 'a page without user activation');
+    return await run(expression);
+  } finally {
+    await cdp.detach();
+  }
+}
+
+test('scripts never open the browser on their own; each click on a link opens it once', async () => {
+  const before = { opened: tree.openedUrls().length, opener: tree.openerCalls().length };
+  const scripts = [
+    "location.href = 'https://www.example.test/script'",
+    "location.assign('https://www.example.test/assign')",
+    "window.open('https://www.example.test/open')",
+    "window.open('https://www.example.test/open-blank', '_blank', 'noopener')",
+    "document.getElementById('outside').click()", // a link's click that no one made
+    "document.getElementById('outside-here').click()",
+    "setTimeout(() => location.replace('https://www.example.test/later'), 0)",
+  ];
+  for (const script of scripts) await withoutGesture(shell.page, `${script}; true`);
+  // A button whose press asks for two windows and navigates the window as well: the press opens
+  // the browser once, for its first window.
+  await shell.page.evaluate(() => {
+    window.__presses = 0;
+    const b = Object.assign(document.createElement('button'), { id: 'twice', textContent: 'twice' });
+    b.addEventListener('click', () => {
+      window.__presses += 1;
+      const n = window.__presses;
+      window.open(`https://www.example.test/press-${n}`, '_blank', 'noopener');
+      window.open(`https://www.example.test/press-${n}-again`, '_blank', 'noopener');
+      location.href = `https://www.example.test/press-${n}-navigate`;
+      setTimeout(() => window.open(`https://www.example.test/press-${n}-later`), 0);
+    });
+    document.body.append(b);
+  });
+  await shell.page.click('#twice');
+  await waitFor(() => tree.openerCalls().slice(before.opener).includes('https://www.example.test/press-1'), 'the first press');
+  await shell.page.click('#twice');
+  // Real pointer presses on the links: a link in the window and one asking for a new window.
+  await shell.page.click('#outside-here');
+  await shell.page.click('#outside');
+  const marker = 'https://www.example.test/support';
+  await waitFor(() => tree.openerCalls().slice(before.opener).includes(marker), 'the clicked links');
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(tree.openerCalls().slice(before.opener).sort(), [
+    'https://www.example.test/here',
+    'https://www.example.test/press-1',
+    'https://www.example.test/press-2',
+    marker,
+  ]);
+  await waitFor(() => tree.openedUrls().length >= before.opened + 4, 'the browser');
+  await shell.reconnect();
+  assert.equal(shell.page.url(), 'orvik://localhost/index.html');
+  assert.equal(await shell.page.evaluate(() => window.__fixture.ready), true, 'the page was not reloaded');
+  assert.equal((await shell.browser.targets()).filter((t) => t.type() === 'page').length, 1, 'no second web view');
+});
+
 test('a local web server on orvik.localhost never replaces the app in the window', async () => {
   const server = http.createServer((req, res) => {
     res.writeHead(200, { 'content-type': 'text/html' });
@@ -156,8 +218,15 @@ test('a local web server on orvik.localhost never replaces the app in the window
   try {
     const before = tree.openedUrls().length;
     await shell.page.evaluate((u) => { location.href = u; }, address);
-    // Like any outside web address it goes to the default browser instead.
+    // A clicked link to it goes to the default browser instead, like any outside web address.
+    await shell.page.evaluate((u) => {
+      const a = Object.assign(document.createElement('a'), { id: 'local-server', href: u, textContent: 'local' });
+      a.style.display = 'block';
+      document.body.append(a);
+    }, address);
+    await shell.page.click('#local-server');
     await waitFor(() => tree.openedUrls().slice(before).includes(address), 'the browser hand-off');
+    assert.deepEqual(tree.openedUrls().slice(before), [address]);
     await shell.reconnect();
     assert.equal(shell.page.url(), 'orvik://localhost/index.html');
     assert.equal(await shell.page.evaluate(() => window.__fixture.ready), true, 'the app page stayed');
