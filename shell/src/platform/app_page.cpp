@@ -5,8 +5,10 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include "asset_scheme.hpp"
+#include "page_dialogs.hpp"
 
 namespace orvik {
 namespace {
@@ -64,6 +66,26 @@ bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_m
     // clicked outside link into a new-window request, which carries the user's gesture.
     using Where = NavigationRequest::Where;
     return policy_({url, is_main_frame ? Where::MainFrame : Where::SubFrame, false});
+}
+
+QWidget* AppPage::window_widget() const {
+    QWebEngineView* view = QWebEngineView::forPage(this);
+    return view ? view->window() : nullptr;
+}
+
+void AppPage::javaScriptAlert(const QUrl&, const QString& text) {
+    show_page_alert(window_widget(), text);
+}
+
+bool AppPage::javaScriptConfirm(const QUrl&, const QString& text) {
+    return ask_page_confirm(window_widget(), text);
+}
+
+bool AppPage::javaScriptPrompt(const QUrl&, const QString& text, const QString& value,
+                               QString* result) {
+    const auto answer = ask_page_prompt(window_widget(), text, value);
+    if (answer && result) *result = *answer;
+    return answer.has_value();
 }
 
 // The program writes no log, and page messages can hold phone numbers: only a debug build shows

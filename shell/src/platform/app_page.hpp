@@ -1,5 +1,5 @@
 // The page in a window's web view: where it may go (the window's navigation policy), the
-// devices it may use and its console.
+// devices it may use, its dialogs and its console.
 #pragma once
 
 #include <QWebEnginePage>
@@ -15,10 +15,15 @@ class AppPage : public QWebEnginePage {
 
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+    void javaScriptAlert(const QUrl& origin, const QString& text) override;
+    bool javaScriptConfirm(const QUrl& origin, const QString& text) override;
+    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value,
+                          QString* result) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                   int line, const QString& source) override;
 
   private:
+    QWidget* window_widget() const;
     NavigationPolicy policy_;
 };
 
