@@ -77,7 +77,7 @@ if(ORVIK_NODE)
   foreach(suite second_instance window_state window_frame tray bridge assets notification page_dialogs)
     set(command "${ORVIK_NODE}" --test --test-concurrency=1
                 "${CMAKE_CURRENT_SOURCE_DIR}/tests/integration/${suite}.test.mjs")
-    if(suite MATCHES "^(window_state|window_frame|tray|page_dialogs)$" AND ORVIK_XVFB_RUN)
+    if(suite MATCHES "^(second_instance|window_state|window_frame|tray|page_dialogs)$" AND ORVIK_XVFB_RUN)
       # Keyboard and pointer input go to whichever window is on top or has the X
       # focus, and one X server holds one tray: these suites get a server each.
       set(command "${ORVIK_XVFB_RUN}" -a -s "-screen 0 1600x1200x24" ${command})
