@@ -182,8 +182,11 @@ WebviewWindow& App::create_window(const WindowConfig& config, NavigationPolicy p
     for (const auto& p : plugins_) scripts += p->page_scripts();
     // The bridge is only for window main; other windows get plain pages.
     const QString script = config.label == acl::kMainWindow ? bridge_script(scripts) : QString();
-    auto window =
-        std::make_unique<WebviewWindow>(*this, config, *profile_, std::move(policy), script);
+    WindowHooks hooks{
+        [this](const std::string& origin, Invocation call) { invoke(origin, std::move(call)); },
+        [this](WebviewWindow& w, WindowEvent& event) { on_window_event(w, event); }};
+    auto window = std::make_unique<WebviewWindow>(config, *profile_, std::move(policy), script,
+                                                  std::move(hooks));
     WebviewWindow& ref = *window;
     windows_[config.label] = std::move(window);
     for (const auto& p : plugins_) p->on_window_created(config.label, ref);
@@ -209,8 +212,8 @@ void App::listen(const std::string& event, NativeListener listener) {
     native_listeners_.emplace(event, std::move(listener));
 }
 
-void App::invoke(const WebviewWindow& from, const std::string& origin, Invocation call) {
-    if (auto refusal = acl::check_call(call.command, from.label(), origin)) {
+void App::invoke(const std::string& origin, Invocation call) {
+    if (auto refusal = acl::check_call(call.command, call.window, origin)) {
         call.responder.reject(*refusal);
         return;
     }

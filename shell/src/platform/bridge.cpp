@@ -5,9 +5,7 @@
 #include <QPointer>
 #include <QWebEnginePage>
 
-#include "app.hpp"
 #include "json_text.hpp"
-#include "webview_window.hpp"
 
 namespace orvik {
 namespace {
@@ -28,7 +26,12 @@ std::string origin_of(const QUrl& url) {
 
 }  // namespace
 
-Bridge::Bridge(App& app, WebviewWindow& window) : QObject(&window), app_(app), window_(window) {}
+Bridge::Bridge(const QWebEnginePage& page, std::string window_label, CallRoute route,
+               QObject* parent)
+    : QObject(parent),
+      page_(page),
+      window_label_(std::move(window_label)),
+      route_(std::move(route)) {}
 
 void Bridge::invoke(int call_id, const QString& command, const QString& args_json) {
     // Sizes first: a long text is refused before anything copies or parses it.
@@ -52,9 +55,8 @@ void Bridge::invoke(int call_id, const QString& command, const QString& args_jso
             },
             Qt::QueuedConnection);
     });
-    app_.invoke(
-        window_, origin_of(window_.page().url()),
-        Invocation{command.toStdString(), std::move(args), std::move(responder), window_.label()});
+    route_(origin_of(page_.url()),
+           Invocation{command.toStdString(), std::move(args), std::move(responder), window_label_});
 }
 
 void Bridge::emit_to_page(const QString& event, const QString& payload_json) {

@@ -47,6 +47,9 @@ struct Invocation {
     std::string window;  // label of the calling window
 };
 
+// Where a page's calls go, with the origin of the page that made them.
+using CallRoute = std::function<void(const std::string& origin, Invocation call)>;
+
 // Reads a named string argument. On failure the call is rejected with the
 // bridge's text (naming key, command and reason) and nothing is answered.
 std::optional<std::string> string_arg(const Invocation& call, const std::string& key);

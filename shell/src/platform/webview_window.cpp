@@ -29,9 +29,9 @@ constexpr int kCornerReach = 16;
 
 }  // namespace
 
-WebviewWindow::WebviewWindow(App& app, const WindowConfig& config, QWebEngineProfile& profile,
-                             NavigationPolicy policy, const QString& page_script)
-    : app_(app), label_(config.label), policy_(std::move(policy)) {
+WebviewWindow::WebviewWindow(const WindowConfig& config, QWebEngineProfile& profile,
+                             NavigationPolicy policy, const QString& page_script, WindowHooks hooks)
+    : on_event_(std::move(hooks.events)), label_(config.label), policy_(std::move(policy)) {
     setWindowTitle(QString::fromStdString(config.title));
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (!config.decorations) setWindowFlag(Qt::FramelessWindowHint, true);
@@ -63,7 +63,7 @@ WebviewWindow::WebviewWindow(App& app, const WindowConfig& config, QWebEnginePro
     auto* page = new AppPage(profile, policy_, view_);
     view_->setPage(page);
 
-    bridge_ = new Bridge(app, *this);
+    bridge_ = new Bridge(*page, label_, std::move(hooks.calls), this);
     channel_ = new QWebChannel(this);
     channel_->registerObject(QStringLiteral("orvik"), bridge_);
     page->setWebChannel(channel_, QWebEngineScript::MainWorld);
@@ -140,7 +140,7 @@ void WebviewWindow::toggle_maximize() {
 
 void WebviewWindow::closeEvent(QCloseEvent* event) {
     WindowEvent e{WindowEvent::Kind::CloseRequested};
-    app_.on_window_event(*this, e);
+    if (on_event_) on_event_(*this, e);
     if (e.close_prevented)
         event->ignore();
     else
