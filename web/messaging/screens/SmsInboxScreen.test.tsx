@@ -54,3 +54,50 @@ it('reads the conversations again on the reload shortcut inside the list', async
   r.unmount();
   client.clear();
 });
+
+it("draws a list's first answer at once, another filter's rows never as the last one's, and a refresh of the same list", async () => {
+  const at = (min: number) => new Date(Date.now() - min * 60000).toISOString();
+  let unread = [{ id: 'c3', lastMessageAt: at(3), unreadCount: 1 }, { id: 'c5', lastMessageAt: at(5), unreadCount: 2 }];
+  standIn.route = ({ path }) =>
+    path.startsWith('/v2/portal/account/me/phone-access')
+      ? { data: { phones: [{ id: 'p1', number: '+15125550100', messagingEnabled: true }] } }
+      : path.startsWith('/v2/portal/messages/conversations')
+        ? { data: path.includes('filter=unread') ? unread : [{ id: 'c1', lastMessageAt: at(1) }, { id: 'c2', lastMessageAt: at(2) }] }
+        : { data: null };
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  // what every commit left on screen: the rows drawn, and whether the empty list's text showed
+  const drawn: { rows: string[]; empty: boolean }[] = [];
+  const rowsNow = () => [...document.querySelectorAll('[data-testid^="row-"]')].map((e) => e.textContent ?? '');
+  const watch = new MutationObserver(() => drawn.push({ rows: rowsNow(), empty: !!document.body.textContent?.includes('No conversations yet') }));
+  watch.observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
+  const r = await renderScreen(
+    <QueryClientProvider client={client}>
+      <SmsInboxScreen />
+    </QueryClientProvider>,
+  );
+  await settle();
+  expect(rowsNow()).toEqual(['c1', 'c2']);
+  expect(drawn.some((d) => d.empty)).toBe(false);
+
+  drawn.length = 0;
+  await r.click(r.byLabel('Show unread conversations'));
+  await settle();
+  expect(rowsNow()).toEqual(['c3', 'c5']);
+  expect(drawn.filter((d) => d.rows.includes('c1') || d.rows.includes('c2'))).toEqual([]);
+
+  // (the test document lays nothing out, so the list keeps the number of rows it drew)
+  unread = [{ id: 'c4', lastMessageAt: at(0), unreadCount: 1 }, unread[0]];
+  await act(() => client.invalidateQueries());
+  await settle();
+  expect(rowsNow()).toEqual(['c4', 'c3']);
+
+  // back to a list still in the cache: its rows at once, none of the Unread list's
+  drawn.length = 0;
+  await r.click(r.byLabel('Show all conversations'));
+  await settle();
+  expect(rowsNow()).toEqual(['c1', 'c2']);
+  expect(drawn.filter((d) => d.rows.some((id) => id !== 'c1' && id !== 'c2'))).toEqual([]);
+  watch.disconnect();
+  r.unmount();
+  client.clear();
+});

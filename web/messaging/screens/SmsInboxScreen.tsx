@@ -2,7 +2,7 @@
 // and filter, pinned ones first, with row actions and the compose button.
 import { useRouter } from 'expo-router';
 import { AlertCircle, Archive, ArchiveRestore, Ban, Lock, MailOpen, MessageSquare, PenSquare, Pin, ShieldAlert, ShieldCheck } from 'lucide-react-native';
-import React, { useCallback, useMemo, useState } from 'react';
+import React, { useCallback, useDeferredValue, useMemo, useState } from 'react';
 import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
 
 import { useContactLookup } from '../../telephony';
@@ -68,10 +68,17 @@ export default function SmsInboxScreen() {
   const filters = useMemo(() => inboxFilters(line, search, filter), [line, search, filter]);
   const list = useConversations(filters);
   const pull = usePullRefresh(() => list.refetch());
+  // A fresh answer of the same list (a text came in, a refresh) is drawn in the background, in
+  // slices that leave the page free between frames: with hundreds of pages loaded the rows that
+  // move into view would otherwise be drawn in one long task. A list's first answer, and another
+  // list (a filter, a search), are drawn at once, never as the rows of the one before it.
+  const answer = useMemo(() => ({ data: list.data, filters }), [list.data, filters]);
+  const drawn = useDeferredValue(answer);
+  const data = drawn.filters === filters && drawn.data !== undefined ? drawn.data : list.data;
   const rows = useMemo(() => {
-    const flat = (list.data?.pages ?? []).flatMap((p) => (Array.isArray(p) ? p : []));
+    const flat = (data?.pages ?? []).flatMap((p) => (Array.isArray(p) ? p : []));
     return sortInboxRows(visibleConversations(flat, filter, isBlocked), pinnedIds);
-  }, [list.data, filter, isBlocked, pinnedIds]);
+  }, [data, filter, isBlocked, pinnedIds]);
   const showLineBadge = !line && phones.length > 1;
   const directoryName = useContactLookup();
   // the rows are memoised: every handler they get keeps its identity while the screen re-renders
