@@ -10,14 +10,20 @@ jest.mock('../frame', () => require('../testing/frameStandIn').frameStandIn());
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
 jest.mock('lucide-react-native', () => require('../../telephony/testing/lucideStub'));
 jest.mock('expo-router', () => ({ useRouter: () => ({ push: jest.fn() }) }));
+// told of each row's renders, and of each row's first time on screen
+let mockRowDrawn: ((id: string, shown: boolean) => void) | null = null;
 jest.mock('./inbox/ConversationRow', () => ({
   ConversationRow: ({ conversation }: { conversation: { id: string } }) => {
     const { Text } = require('react-native');
+    const { useLayoutEffect } = require('react');
+    mockRowDrawn?.(conversation.id, false);
+    useLayoutEffect(() => mockRowDrawn?.(conversation.id, true), []);
     return <Text testID={`row-${conversation.id}`}>{conversation.id}</Text>;
   },
 }));
 
 beforeEach(() => {
+  mockRowDrawn = null;
   resetStandIn();
   standIn.route = ({ path }) =>
     path.startsWith('/v2/portal/account/me/phone-access')
@@ -98,6 +104,42 @@ it("draws a list's first answer at once, another filter's rows never as the last
   expect(rowsNow()).toEqual(['c1', 'c2']);
   expect(drawn.filter((d) => d.rows.some((id) => id !== 'c1' && id !== 'c2'))).toEqual([]);
   watch.disconnect();
+  r.unmount();
+  client.clear();
+});
+
+it('draws the rows of a refresh once, also when the list starts another read while they are drawn', async () => {
+  const at = (min: number) => new Date(Date.now() - min * 60000).toISOString();
+  let answer = [{ id: 'c1', lastMessageAt: at(1) }, { id: 'c2', lastMessageAt: at(2) }];
+  standIn.route = ({ path }) =>
+    path.startsWith('/v2/portal/account/me/phone-access')
+      ? { data: { phones: [{ id: 'p1', number: '+15125550100', messagingEnabled: true }] } }
+      : path.startsWith('/v2/portal/messages/conversations')
+        ? { data: answer }
+        : { data: null };
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  const r = await renderScreen(
+    <QueryClientProvider client={client}>
+      <SmsInboxScreen />
+    </QueryClientProvider>,
+  );
+  await settle();
+  expect(r.byTestId('row-c1')).toBeTruthy();
+
+  // a text came in: the refresh brings a new row, and while that row is drawn the list is read
+  // again (the next text), which changes the query's state under the drawing
+  const renders: string[] = [];
+  mockRowDrawn = (id, shown) => {
+    if (id !== 'c0') return;
+    renders.push(shown ? 'shown' : 'drawn');
+    if (!shown && renders.length === 1) void client.refetchQueries({ queryKey: ['sms', 'conversations'] });
+  };
+  answer = [{ id: 'c0', lastMessageAt: at(0) }, ...answer];
+  await act(() => client.invalidateQueries({ queryKey: ['sms', 'conversations'] }));
+  await settle();
+  expect(r.byTestId('row-c0')).toBeTruthy();
+  // drawn once before it showed: the drawing was not thrown away and done again in one go
+  expect(renders.slice(0, renders.indexOf('shown') + 1)).toEqual(['drawn', 'shown']);
   r.unmount();
   client.clear();
 });
