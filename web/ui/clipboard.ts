@@ -1,4 +1,4 @@
-// Copying text for the user. Exports: copyToClipboard.
+// Copying text for the user.
 import * as Clipboard from 'expo-clipboard';
 
 /** Whether the text reached the clipboard: the web's copy answers false, or throws, when it did not. */
