@@ -284,6 +284,13 @@ describe('optimistic send', () => {
 });
 
 describe('the Messages badge', () => {
+  // The query cache tells its observers on a later turn of the event loop: the badge is read once
+  // that turn has come, or after 20 turns at most.
+  async function badgeOnceSettled(h: { result: { current: { badge: number } } }, expected: number) {
+    for (let i = 0; i < 20 && h.result.current.badge !== expected; i++) await act(() => new Promise<void>((r) => setTimeout(r, 0)));
+    return h.result.current.badge;
+  }
+
   it('follows the loaded pages through a live refresh, an optimistic mark and its refetch', async () => {
     const service = new FakeInbox(60);
     standIn.route = (c) => service.route(c);
@@ -298,18 +305,18 @@ describe('the Messages badge', () => {
       await observer.fetchNextPage();
     });
     expect(h.qc.getQueryData<ListData>(smsKeys.list({}))!.pages).toHaveLength(3);
-    expect(h.result.current.badge).toBe(2);
+    expect(await badgeOnceSettled(h, 2)).toBe(2);
 
     // a text to a row on the last page: the refresh fetches the top and keeps the other rows
     service.text(service.ordered()[50].id, 'late');
     await act(() => withHeadRefresh(h.qc, smsKeys.lists, () => h.qc.invalidateQueries({ queryKey: smsKeys.lists })));
-    expect(h.result.current.badge).toBe(3);
+    expect(await badgeOnceSettled(h, 3)).toBe(3);
 
     // marked unread: at once in the cache, and still so once the service's answer is in
     const read = service.ordered()[30].id;
     await run((id: string) => h.result.current.unread.mutateAsync(id), read);
     await h.flush();
-    expect(h.result.current.badge).toBe(4);
+    expect(await badgeOnceSettled(h, 4)).toBe(4);
     stop();
     h.unmount();
   });
