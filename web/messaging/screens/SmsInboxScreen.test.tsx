@@ -22,15 +22,28 @@ jest.mock('./inbox/ConversationRow', () => ({
   },
 }));
 
-beforeEach(() => {
-  mockRowDrawn = null;
-  resetStandIn();
+// The service: one messaging number, and the conversation list `listOf` answers for the request's path.
+function serveInbox(listOf: (path: string) => unknown[]) {
   standIn.route = ({ path }) =>
     path.startsWith('/v2/portal/account/me/phone-access')
       ? { data: { phones: [{ id: 'p1', number: '+15125550100', messagingEnabled: true }] } }
       : path.startsWith('/v2/portal/messages/conversations')
-        ? { data: [{ id: 'c1', lastMessageAt: new Date().toISOString(), remoteNumber: '+15125550145' }] }
+        ? { data: listOf(path) }
         : { data: null };
+}
+
+async function renderInbox(client: QueryClient) {
+  return renderScreen(
+    <QueryClientProvider client={client}>
+      <SmsInboxScreen />
+    </QueryClientProvider>,
+  );
+}
+
+beforeEach(() => {
+  mockRowDrawn = null;
+  resetStandIn();
+  serveInbox(() => [{ id: 'c1', lastMessageAt: new Date().toISOString(), remoteNumber: '+15125550145' }]);
 });
 
 // The query cache notifies on a zero-delay timer: turns of the timer queue, not a span of time, let
@@ -41,11 +54,7 @@ async function settle() {
 
 it('reads the conversations again on the reload shortcut inside the list', async () => {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  const r = await renderScreen(
-    <QueryClientProvider client={client}>
-      <SmsInboxScreen />
-    </QueryClientProvider>,
-  );
+  const r = await renderInbox(client);
   await settle();
   const lists = () => standIn.calls.filter((c) => c.path.startsWith('/v2/portal/messages/conversations')).length;
   const before = lists();
@@ -64,23 +73,14 @@ it('reads the conversations again on the reload shortcut inside the list', async
 it("draws a list's first answer at once, another filter's rows never as the last one's, and a refresh of the same list", async () => {
   const at = (min: number) => new Date(Date.now() - min * 60000).toISOString();
   let unread = [{ id: 'c3', lastMessageAt: at(3), unreadCount: 1 }, { id: 'c5', lastMessageAt: at(5), unreadCount: 2 }];
-  standIn.route = ({ path }) =>
-    path.startsWith('/v2/portal/account/me/phone-access')
-      ? { data: { phones: [{ id: 'p1', number: '+15125550100', messagingEnabled: true }] } }
-      : path.startsWith('/v2/portal/messages/conversations')
-        ? { data: path.includes('filter=unread') ? unread : [{ id: 'c1', lastMessageAt: at(1) }, { id: 'c2', lastMessageAt: at(2) }] }
-        : { data: null };
+  serveInbox((path) => (path.includes('filter=unread') ? unread : [{ id: 'c1', lastMessageAt: at(1) }, { id: 'c2', lastMessageAt: at(2) }]));
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   // what every commit left on screen: the rows drawn, and whether the empty list's text showed
   const drawn: { rows: string[]; empty: boolean }[] = [];
   const rowsNow = () => [...document.querySelectorAll('[data-testid^="row-"]')].map((e) => e.textContent ?? '');
   const watch = new MutationObserver(() => drawn.push({ rows: rowsNow(), empty: !!document.body.textContent?.includes('No conversations yet') }));
   watch.observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
-  const r = await renderScreen(
-    <QueryClientProvider client={client}>
-      <SmsInboxScreen />
-    </QueryClientProvider>,
-  );
+  const r = await renderInbox(client);
   await settle();
   expect(rowsNow()).toEqual(['c1', 'c2']);
   expect(drawn.some((d) => d.empty)).toBe(false);
@@ -111,18 +111,9 @@ it("draws a list's first answer at once, another filter's rows never as the last
 it('draws the rows of a refresh once, also when the list starts another read while they are drawn', async () => {
   const at = (min: number) => new Date(Date.now() - min * 60000).toISOString();
   let answer = [{ id: 'c1', lastMessageAt: at(1) }, { id: 'c2', lastMessageAt: at(2) }];
-  standIn.route = ({ path }) =>
-    path.startsWith('/v2/portal/account/me/phone-access')
-      ? { data: { phones: [{ id: 'p1', number: '+15125550100', messagingEnabled: true }] } }
-      : path.startsWith('/v2/portal/messages/conversations')
-        ? { data: answer }
-        : { data: null };
+  serveInbox(() => answer);
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  const r = await renderScreen(
-    <QueryClientProvider client={client}>
-      <SmsInboxScreen />
-    </QueryClientProvider>,
-  );
+  const r = await renderInbox(client);
   await settle();
   expect(r.byTestId('row-c1')).toBeTruthy();
 
