@@ -6,7 +6,6 @@
 // as the rows of the one before it. This part reads no store itself (the screen hands it the answer):
 // a background draw of a part that reads one is thrown away and done again in one go whenever that
 // store changed meanwhile, and in a burst of texts the list's query changes every few hundred ms.
-// Exports: InboxRows.
 import React, { useDeferredValue, useMemo } from 'react';
 import type { RefreshControlProps } from 'react-native';
 
