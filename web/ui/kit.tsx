@@ -26,6 +26,7 @@ import Svg, { Path } from 'react-native-svg';
 import { LARGE_BOLD_TEXT_PX, MIN_LARGE_CONTRAST, MIN_TEXT_CONTRAST, fillUnderWhite } from './contrast';
 import { textOnFill } from './ink';
 import { useHaptic, useReducedMotion } from './hooks';
+import { useOpeningEscape } from './openingEscape';
 import { Text } from './Text';
 import { useColors } from './ThemeProvider';
 import { brand, product, radius, semantic, spacing, typography } from './tokens';
@@ -539,6 +540,12 @@ export function BottomSheet({
   const c = useColors();
   const reduced = useReducedMotion();
   const bottom = variant === 'bottom';
+  // the modal marks itself shown once its opening animation ends; until then Escape is taken here
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    if (!visible) setShown(false);
+  }, [visible]);
+  useOpeningEscape(visible && !shown, onClose);
   const sheet: ViewStyle = {
     backgroundColor: c.bg.surface,
     borderWidth: StyleSheet.hairlineWidth,
@@ -550,7 +557,13 @@ export function BottomSheet({
       : { borderRadius: radius.lg, margin: 16 }),
   };
   return (
-    <Modal transparent visible={visible} animationType={reduced ? 'none' : bottom ? 'slide' : 'fade'} onRequestClose={onClose}>
+    <Modal
+      transparent
+      visible={visible}
+      animationType={reduced ? 'none' : bottom ? 'slide' : 'fade'}
+      onRequestClose={onClose}
+      onShow={() => setShown(true)}
+    >
       <View style={{ flex: 1, justifyContent: bottom ? 'flex-end' : 'center' }}>
         <Pressable
           testID={testID ? `${testID}-backdrop` : undefined}
