@@ -247,7 +247,8 @@ std::optional<StartClaim> hand_over_if_running(const QString& socket_path, const
 }
 
 StartClaim claim_or_hand_over(const QString& socket_path, const SecondStart& start,
-                              std::chrono::milliseconds timeout) {
+                              std::chrono::milliseconds timeout,
+                              std::chrono::milliseconds answer_wait) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const QByteArray path = QFile::encodeName(socket_path);
     const auto addr = address_of(path);
@@ -268,7 +269,8 @@ StartClaim claim_or_hand_over(const QString& socket_path, const SecondStart& sta
         Probe probe = probe_socket(*addr);
         switch (guard_step(state, probe.kind)) {
             case GuardStep::HandOver:
-                return send_start(probe.connected, path.toStdString(), start, deadline);
+                return send_start(probe.connected, path.toStdString(), start,
+                                  std::chrono::steady_clock::now() + answer_wait);
             case GuardStep::GiveUp:
                 return failed(probe.problem);
             case GuardStep::RemoveStaleThenListen:

@@ -30,6 +30,10 @@ struct SecondStart {
 // The hand-over's wire: a length-prefixed JSON message, answered by one byte once taken.
 inline constexpr qsizetype kMaxSecondStartMessage = 1 << 20;
 inline constexpr char kSecondStartTaken = '1';
+// How long a later start waits for that byte. The running instance answers from its event loop,
+// which an instance that is itself still starting reaches only once its window is built: well past
+// 5 s on a loaded two-core machine, where the later start then failed although its link was taken.
+inline constexpr std::chrono::seconds kHandOverAnswerWait{30};
 
 QByteArray encode_second_start(const SecondStart& start);
 // Nothing for a malformed message.
@@ -92,16 +96,19 @@ struct StartClaim {
 
 // Settles this start with plain sockets and an advisory lock, so that it works
 // before (and without) any GUI object. Only a listener of this same user is talked
-// to; a start that finds the lock held waits up to `timeout` for its holder to listen.
+// to; a start that finds the lock held waits up to `timeout` for its holder to listen
+// (which it does before any GUI object), and a start handed over waits up to `answer_wait`
+// for the listener's answer.
 StartClaim claim_or_hand_over(const QString& socket_path, const SecondStart& start,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                              std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                              std::chrono::milliseconds answer_wait = kHandOverAnswerWait);
 
 // Hands the start to a running instance when one listens, without locking or listening itself: for
 // a program that only passes links on. HandedOver or Failed (it listens but did not take the start,
 // or belongs to another user); nothing when nobody listens, and the program itself has to start.
 std::optional<StartClaim> hand_over_if_running(
     const QString& socket_path, const SecondStart& start,
-    std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::chrono::milliseconds timeout = kHandOverAnswerWait);
 
 class SingleInstancePlugin : public Plugin {
   public:

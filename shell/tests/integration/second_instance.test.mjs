@@ -220,7 +220,8 @@ test('a second start whose hand-over is never confirmed reports the failure', as
   const listener = startListener(fresh, '');
   try {
     await listener.ready;
-    const r = runOnce(FIXTURE_SHELL, ['tel:+15550100555'], fresh);
+    // it waits out the answer an instance still starting may give late, then says so
+    const r = runOnce(FIXTURE_SHELL, ['tel:+15550100555'], fresh, { timeoutMs: 90000 });
     assert.equal(r.status, 101, r.stderr);
     assert.match(r.stderr, /did not confirm the hand-over/);
   } finally {

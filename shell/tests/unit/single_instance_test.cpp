@@ -96,8 +96,10 @@ void leave_dead_socket(const QByteArray& path) {
 }
 
 // Plays the running instance on `listen_fd`: takes one start and confirms it.
-std::future<std::optional<SecondStart>> confirm_one(int listen_fd) {
-    return std::async(std::launch::async, [listen_fd]() -> std::optional<SecondStart> {
+// `after`: how long the listener takes to answer once it has read the start.
+std::future<std::optional<SecondStart>> confirm_one(int listen_fd,
+                                                    std::chrono::milliseconds after = 0ms) {
+    return std::async(std::launch::async, [listen_fd, after]() -> std::optional<SecondStart> {
         const int c = ::accept(listen_fd, nullptr, nullptr);
         if (c < 0) return std::nullopt;
         QByteArray got;
@@ -109,6 +111,7 @@ std::future<std::optional<SecondStart>> confirm_one(int listen_fd) {
             got.append(buf, n);
             start = decode_second_start(got);
         }
+        std::this_thread::sleep_for(after);
         if (start) ::send(c, "1", 1, MSG_NOSIGNAL);
         ::close(c);
         return start;
@@ -150,6 +153,27 @@ TEST(SingleInstance, ALiveSocketGetsTheStartAndKeepsItsPath) {
     ASSERT_TRUE(got);
     EXPECT_EQ(got->args, kLinkStart.args);
     EXPECT_TRUE(is_socket_file(rt.socket_bytes()));
+    ::close(listener);
+}
+
+// A running instance answers from its event loop, which one still starting reaches late on a loaded
+// machine: its listener dwells past the five seconds a later start used to wait, and both a second
+// start of the program and the link handler still see their start taken.
+TEST(SingleInstance, AnInstanceThatAnswersLateStillTakesTheStart) {
+    Runtime rt;
+    StartClaim first = claim_or_hand_over(rt.socket(), {{"orvik-phone"}, "/"});
+    ASSERT_EQ(first.kind, StartClaim::Kind::FirstInstance) << first.problem;
+    const int listener = first.hold->take_listener();
+    auto received = confirm_one(listener, 6s);
+    const StartClaim second = claim_or_hand_over(rt.socket(), kLinkStart);
+    EXPECT_EQ(second.kind, StartClaim::Kind::HandedOver) << second.problem;
+    ASSERT_TRUE(received.get());
+
+    received = confirm_one(listener, 6s);
+    const auto handed = hand_over_if_running(rt.socket(), kLinkStart);
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->kind, StartClaim::Kind::HandedOver) << handed->problem;
+    ASSERT_TRUE(received.get());
     ::close(listener);
 }
 
