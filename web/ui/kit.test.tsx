@@ -97,6 +97,11 @@ it('a BottomSheet with dismissOnBackdrop false stays open on a backdrop press', 
 });
 
 describe('a BottomSheet and the Escape key', () => {
+  const sheet = (visible: boolean, onClose: () => void) => (
+    <BottomSheet visible={visible} onClose={onClose} testID="sheet" title="Pick">
+      {null}
+    </BottomSheet>
+  );
   const escape = () =>
     act(async () => {
       document.dispatchEvent(new KeyboardEvent('keyup', { key: 'Escape', bubbles: true }));
@@ -110,11 +115,7 @@ describe('a BottomSheet and the Escape key', () => {
 
   it('closes on Escape while it is still coming up, and on each Escape once it is shown', async () => {
     const onClose = jest.fn();
-    view = await renderDom(
-      <BottomSheet visible onClose={onClose} testID="sheet" title="Pick">
-        {null}
-      </BottomSheet>,
-    );
+    view = await renderDom(sheet(true, onClose));
     // no animation runs here: the sheet is as a loaded machine leaves it, shown but not yet marked so
     await escape();
     expect(onClose).toHaveBeenCalledTimes(1);
@@ -128,11 +129,7 @@ describe('a BottomSheet and the Escape key', () => {
 
   it('leaves alone an Escape that a dialog over it answered, and one pressed while it is closed', async () => {
     const onClose = jest.fn();
-    view = await renderDom(
-      <BottomSheet visible onClose={onClose} testID="sheet" title="Pick">
-        {null}
-      </BottomSheet>,
-    );
+    view = await renderDom(sheet(true, onClose));
     // a dialog over the sheet swallows the release of the Escape it answered, before the document
     const swallow = (e: KeyboardEvent) => e.stopPropagation();
     window.addEventListener('keyup', swallow, true);
@@ -140,11 +137,7 @@ describe('a BottomSheet and the Escape key', () => {
     window.removeEventListener('keyup', swallow, true);
     expect(onClose).not.toHaveBeenCalled();
 
-    await view.rerender(
-      <BottomSheet visible={false} onClose={onClose} testID="sheet" title="Pick">
-        {null}
-      </BottomSheet>,
-    );
+    await view.rerender(sheet(false, onClose));
     await escape();
     expect(onClose).not.toHaveBeenCalled();
   });
