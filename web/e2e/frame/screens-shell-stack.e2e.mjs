@@ -98,6 +98,30 @@ const callsFrame = () =>
     };
   });
 
+/** Clicks `selector` with the mouse once it is what shows at its centre (a sheet may still be fading over it). */
+async function clickUncovered(selector) {
+  await page.waitForFunction(
+    (sel) => {
+      const b = document.querySelector(sel);
+      const r = b?.getBoundingClientRect();
+      const top = r && document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+      return !!top && b.contains(top);
+    },
+    { timeout: 20000 },
+    selector,
+  );
+  await page.click(selector);
+}
+
+/** Runs one step of a call; a step that fails says which it was and what the shell showed then. */
+async function step(what, run) {
+  try {
+    return await run();
+  } catch (e) {
+    throw new Error(`${what}: ${e.message} (${await describePage(page)}; call banner ${(await page.$(BANNER)) ? 'up' : 'gone'})`);
+  }
+}
+
 /**
  * alice calls and the user answers with the mouse: the in-call screen, the transfer screen over it
  * (dialpad and directory) under the banner, back to the call through the banner, out to the tabs with
@@ -113,44 +137,44 @@ async function withCallUp(label) {
   await answer.click();
   await answer.dispose();
   try {
-    await waitInCall(page, CONNECTED);
+    await step('the answered call', () => waitInCall(page, CONNECTED));
     await settled(page);
     problems.push(...(await check(`${label} In call (answered)`)));
 
-    await page.click('[aria-label="Transfer call"]');
-    await page.waitForSelector('[aria-label="Cancel transfer"]', { visible: true, timeout: 20000 });
-    await page.waitForSelector(BANNER, { visible: true, timeout: 20000 });
-    await waitFor(() => page.evaluate(() => document.body.innerText.includes('Caller is on hold')), { what: 'the transfer hold' });
+    await step('the transfer screen over the call, the caller held', async () => {
+      await page.click('[aria-label="Transfer call"]');
+      await page.waitForSelector('[aria-label="Cancel transfer"]', { visible: true, timeout: 20000 });
+      await page.waitForSelector(BANNER, { visible: true, timeout: 20000 });
+      await waitFor(() => page.evaluate(() => document.body.innerText.includes('Caller is on hold')), { what: 'the transfer hold' });
+    });
     await settled(page);
     problems.push(...(await check(`${label} Transfer › Dialpad`)));
-    await page.click('[aria-label="Choose from directory"]');
-    await page.waitForSelector('[aria-label="Transfer Alice Archer, extension 1001"]', { visible: true, timeout: 20000 });
+    await step("the transfer screen's directory", async () => {
+      await page.click('[aria-label="Choose from directory"]');
+      await page.waitForSelector('[aria-label="Transfer Alice Archer, extension 1001"]', { visible: true, timeout: 20000 });
+    });
     await settled(page);
     problems.push(...(await check(`${label} Transfer › Directory`)));
 
     // the banner leads back to the call, which the transfer screen lets go of
-    await page.click('[data-testid="active-call-banner-return"]');
-    await waitInCall(page, CONNECTED);
-    await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, BANNER);
-    await page.keyboard.press('Escape');
-    await page.waitForSelector(BANNER, { visible: true, timeout: 20000 });
+    await step('back to the call from the banner', async () => {
+      await clickUncovered('[data-testid="active-call-banner-return"]');
+      await waitInCall(page, CONNECTED);
+      await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, BANNER);
+    });
+    await step('out to the tabs with Escape, the banner up', async () => {
+      await page.keyboard.press('Escape');
+      await page.waitForSelector(BANNER, { visible: true, timeout: 20000 });
+    });
 
     problems.push(...(await sweep(`${label} under the call banner:`, { tab: (route) => route.name === 'More' || route.name === 'Audio devices' })));
 
     // the last sheet fades out over the page: the end button takes the click once nothing lies over it
-    await page.waitForFunction(
-      (sel) => {
-        const b = document.querySelector(sel);
-        const r = b?.getBoundingClientRect();
-        const top = r && document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
-        return !!top && b.contains(top);
-      },
-      { timeout: 20000 },
-      '[data-testid="active-call-banner-end"]',
-    );
-    await page.click('[data-testid="active-call-banner-end"]');
-    await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, BANNER);
-    await waitCallScreenGone(alice);
+    await step('the call ended from the banner', async () => {
+      await clickUncovered('[data-testid="active-call-banner-end"]');
+      await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, BANNER);
+      await waitCallScreenGone(alice);
+    });
   } finally {
     // a check that threw leaves no call up for the next appearance
     if (await alice.$('[aria-label="End call"]')) {
