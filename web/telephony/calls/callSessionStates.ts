@@ -10,6 +10,7 @@ import { playConnectionAudio } from '../media/remoteAudio';
 import { breadcrumb, report } from '../diagnostics/telemetry';
 import { emitCallSessionTerminated, sessionIdOf, stopInboundRing, isInviter } from './callEngineShared';
 import { IncomingCalls } from './incomingCalls';
+import { expectAnswerAck, noteAnswerAck } from './answerAck';
 
 export abstract class CallSessionStates extends IncomingCalls {
   // --- call waiting (callWaiting.ts) ---
@@ -35,9 +36,11 @@ export abstract class CallSessionStates extends IncomingCalls {
   wireSessionEvents(session: Session): void {
     if (this.wired.has(session)) return;
     this.wired.add(session);
+    if (!isInviter(session)) expectAnswerAck(session);
     const previous = session.delegate?.onInvite;
     session.delegate = {
       ...session.delegate,
+      onAck: () => noteAnswerAck(session),
       onInvite: (request, response, statusCode) => {
         previous?.call(session.delegate, request, response, statusCode);
         if (statusCode !== 200 || this.current !== session) return;
