@@ -18,3 +18,6 @@ foreach(suite auth socket domain messaging-control history fax fixture account c
   set_tests_properties(devstack.${suite} PROPERTIES
     FIXTURES_REQUIRED devstack RESOURCE_LOCK devstack-state TIMEOUT 300)
 endforeach()
+
+# The stand-in's type check and lint (eslint.config.js), as the front end's.
+orvik_npm_checks(devstack "${DEVSTACK_DIR}" typecheck lint)

@@ -33,7 +33,7 @@ export function writeConfigs() {
     .filter((e) => /^\d+$/.test(e.extension));
   text += '\n# Generated from the fixture extensions.\nroute[LOAD_PASSWORD] {\n\t$var(pw) = "";\n\tswitch ($au) {\n';
   for (const e of exts) text += `\t\tcase "${e.extension}":\n\t\t\t$var(pw) = "${sipQuote(e.sipPassword)}";\n\t\t\tbreak;\n`;
-  text += '\t}\n}\n\nroute[DISPLAY_NAME] {\n\t$var(dn) = $tU;\n\tswitch ($tU) {\n';
+  text += '\t}\n}\n\nroute[DISPLAY_NAME] {\n\t$var(dn) = $var(callee);\n\tswitch ($var(callee)) {\n';
   for (const e of exts) text += `\t\tcase "${e.extension}":\n\t\t\t$var(dn) = "${sipQuote(e.displayName)}";\n\t\t\tbreak;\n`;
   text += '\t}\n}\n';
   writeFileSync(join(kdir, 'kamailio.cfg'), text);

@@ -1,7 +1,6 @@
 // The portal's endpoint table and the test-control calls.
 import { existsSync, readFileSync } from 'node:fs';
 import { registerAuth } from './auth.js';
-import { cfg } from './config.js';
 import { control } from './control.js';
 import { badRequest, bool, int, notFound, Router, str } from './http.js';
 import { receiveSms, registerDomain, setSmsStatus } from './domain.js';
@@ -94,14 +93,18 @@ c.post('socket/drop', (ctx) => {
 c.post('socket/refuse', (ctx) => {
   const refuse = bool(ctx.input, 'refuse') ?? true;
   const userId = userIdOf(ctx.input);
+  // with a count, only the user's next `count` handshakes are refused
+  const count = ctx.input.count === undefined ? Infinity : int(ctx.input, 'count', 1, 1, 10000);
   if (!userId) socketOutage.on = refuse;
-  else if (refuse) refusedUsers.add(userId);
+  else if (refuse) refusedUsers.set(userId, count);
   else refusedUsers.delete(userId);
-  return { ok: true, refused: [...refusedUsers], outage: socketOutage.on };
+  return { ok: true, refused: [...refusedUsers.keys()], outage: socketOutage.on };
 });
 
 c.get('socket/clients', () => ({
   clients: [...io.sockets.sockets.values()].map((s) => ({ id: s.id, userId: s.data.identity?.userId, organizationId: s.data.identity?.orgId, rooms: [...s.rooms] })),
+  // users still refused, and how many more handshakes (null: until set back)
+  refusing: [...refusedUsers].map(([userId, left]) => ({ userId, left: Number.isFinite(left) ? left : null })),
 }));
 
 c.post('faults', (ctx) => {

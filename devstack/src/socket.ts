@@ -8,8 +8,11 @@ import { state } from './state.js';
 
 export let io: Server;
 
-/** Users whose new connections the test control refuses (an outage of the realtime service for them). */
-export const refusedUsers = new Set<string>();
+/**
+ * Users whose new connections the test control refuses in the handshake check (an outage of the
+ * realtime service for them), with how many more it refuses: Infinity until set back.
+ */
+export const refusedUsers = new Map<string, number>();
 /** While set, every new transport is turned away before the handshake, so clients retry by themselves. */
 export const socketOutage = { on: false };
 
@@ -57,7 +60,10 @@ export function attachSocket(server: HttpsServer) {
     const token = (socket.handshake.auth as { token?: unknown } | undefined)?.token;
     try {
       const id = verifyAccessToken(typeof token === 'string' ? token : undefined);
-      if (refusedUsers.has(id.userId)) {
+      const left = refusedUsers.get(id.userId);
+      if (left !== undefined) {
+        if (left <= 1) refusedUsers.delete(id.userId);
+        else refusedUsers.set(id.userId, left - 1);
         const err = new Error('realtime service unavailable') as Error & { data?: unknown };
         err.data = { code: 'SOCKET_REFUSED' };
         return next(err);

@@ -86,6 +86,7 @@ export class Baresip {
 
   /** Whether the account's registration currently stands (the user-agent listing shows it OK). */
   async registered(): Promise<boolean> {
+    // eslint-disable-next-line no-control-regex -- the colour codes of its console start with ESC
     return /\sOK\s/.test((await this.command('reginfo')).data.replace(/\x1b\[[0-9;]*m/g, ''));
   }
 

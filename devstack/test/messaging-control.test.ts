@@ -72,6 +72,20 @@ describe('messaging test control', () => {
     assert.equal((await openSocket(token).ready).organizationId, 'org_acme');
   });
 
+  it("refuses only a user's next count handshakes when given a count", async () => {
+    assert.equal((await ctl('POST', 'socket/refuse', { email: 'alice@acme.test', count: 2 })).status, 200);
+    const left = async () => (await ctl('GET', 'socket/clients')).body.refusing;
+    assert.deepEqual(await left(), [{ userId: 'usr_alice', left: 2 }]);
+    for (const remaining of [[{ userId: 'usr_alice', left: 1 }], []]) {
+      const refused = openSocket(token);
+      const err = await new Promise<any>((res) => refused.once('connect_error', res));
+      assert.equal(err.data?.code, 'SOCKET_REFUSED');
+      assert.deepEqual(await left(), remaining);
+    }
+    assert.equal((await openSocket(token).ready).organizationId, 'org_acme');
+    assert.deepEqual((await ctl('POST', 'socket/refuse', { email: 'alice@acme.test', count: 0 })).status, 400);
+  });
+
   it('opted-out and blocked contacts refuse a text with 403 and a code', async () => {
     const opted = await api('POST', `messages/conversations/${enc('+15125550167:+15125550199')}/send`, { token, body: { message: 'hi' } });
     assert.deepEqual([opted.status, opted.body.code], [403, 'CONTACT_OPTED_OUT']);

@@ -1,5 +1,5 @@
 // Components the root layout mounts inside the title bar: the in-call navigator, the dial-link
-// opener and the error fallback. Exports: InCallNavigator, DialLinkOpener, ErrorFallback.
+// opener and the error fallback.
 import { StackActions } from '@react-navigation/native';
 import { useNavigationContainerRef, useRootNavigationState, useRouter, useSegments } from 'expo-router';
 import React, { useCallback, useEffect, useMemo, useRef } from 'react';

@@ -1,14 +1,14 @@
 // The session gate: keeps the user on the sign-in stack or the tab frame, holding back while a new
 // MFA set-up shows its backup codes. A dial link held while signed out wins: the redirect of a
-// fresh sign-in goes straight to that link's dialpad. Exports: SessionGate.
+// fresh sign-in goes straight to that link's dialpad.
 import { useRootNavigationState, useRouter, useSegments } from 'expo-router';
-import React, { useEffect } from 'react';
+import React, { useEffect, useRef } from 'react';
 
 import { useAuth, useSignInHold } from '../session';
 import { addBreadcrumb } from '../src/telemetry/breadcrumbs';
 import { dialpadRouteForLink } from '../telephony';
 import { frameDialLinks } from './dialLinkOpener';
-import { sessionGateDecision } from './sessionGate';
+import { sessionRedirect } from './sessionRedirect';
 
 export function SessionGate({ children }: { children?: React.ReactNode }) {
   const { user, isLoading, sessionOffline } = useAuth();
@@ -16,16 +16,20 @@ export function SessionGate({ children }: { children?: React.ReactNode }) {
   const router = useRouter();
   const navigationReady = !!useRootNavigationState()?.key;
   const held = useSignInHold();
+  // the route is compared by its text, so a new segments array of the same route runs nothing
   const segKey = segments.join('/');
+  const segmentsRef = useRef(segments);
+  segmentsRef.current = segments;
 
   useEffect(() => {
     if (!navigationReady) return;
     // the backup codes of a new MFA set-up stay on screen until acknowledged
+    const segments = segmentsRef.current;
     if (held && user && segments[0] === '(auth)') {
       frameDialLinks.setSignedIn(false);
       return;
     }
-    const decision = sessionGateDecision({ hasUser: !!user, isLoading, sessionOffline, segments });
+    const decision = sessionRedirect({ hasUser: !!user, isLoading, sessionOffline, segments });
     if (!decision) {
       frameDialLinks.setSignedIn(!!user);
       return;
@@ -35,8 +39,6 @@ export function SessionGate({ children }: { children?: React.ReactNode }) {
     addBreadcrumb('auth.gate', decision.breadcrumb, undefined, 'info');
     const link = decision.replace === '/(tabs)' ? frameDialLinks.takeHeld() : null;
     router.replace((link ? dialpadRouteForLink(link.link, link.counter) : decision.replace) as never);
-    // segments is read through segKey
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [navigationReady, isLoading, user, sessionOffline, segKey, held, router]);
 
   return <>{children}</>;

@@ -1,5 +1,4 @@
 // The custom bottom tab bar with the registration dot and unread badges.
-// Exports: TabBar, TabBadge, registrationDotColor, TabBarProps.
 import type { BottomTabBarProps } from '@react-navigation/bottom-tabs';
 import { LayoutDashboard, ListTodo, MessageSquare, MoreHorizontal, PhoneCall } from 'lucide-react-native';
 import React from 'react';

@@ -2,11 +2,11 @@ import { callEndedExit, isOnCallSurface, NavState, staleInCallPop } from '../ui/
 import { createDialLinkOpener } from './dialLinkOpener';
 import { createInCallNavigator, IN_CALL_POP_DELAY_MS, openInCallScreenOnce } from '../ui/frame/inCallNavigator';
 import { columnMaxWidth, isTabletViewport } from '../ui/frame/layout';
-import { sessionGateDecision } from './sessionGate';
+import { sessionRedirect } from './sessionRedirect';
 import { resolveSystemPath } from './systemPath';
 import { badgeText } from '../ui/frame/tabBadges';
 
-describe('session gate', () => {
+describe('session redirect', () => {
   it.each([
     ['signed out at the root', { hasUser: false, segments: [] }, '/(auth)/login'],
     ['signed out in the tabs', { hasUser: false, segments: ['(tabs)', 'more'] }, '/(auth)/login'],
@@ -19,12 +19,12 @@ describe('session gate', () => {
     ['signed in on call details', { hasUser: true, segments: ['calls', '[id]'] }, null],
     ['signed in in the tabs', { hasUser: true, segments: ['(tabs)', 'calls'] }, null],
   ])('%s', (_name, input, want) => {
-    const d = sessionGateDecision({ isLoading: false, sessionOffline: false, ...input });
+    const d = sessionRedirect({ isLoading: false, sessionOffline: false, ...input });
     expect(d?.replace ?? null).toBe(want);
   });
 
   it('names the segment it left in the breadcrumb', () => {
-    expect(sessionGateDecision({ hasUser: false, isLoading: false, sessionOffline: false, segments: [] })?.breadcrumb).toBe(
+    expect(sessionRedirect({ hasUser: false, isLoading: false, sessionOffline: false, segments: [] })?.breadcrumb).toBe(
       'redirect → login (seg0=root)',
     );
   });

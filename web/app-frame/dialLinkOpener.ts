@@ -1,7 +1,7 @@
 // The dial-link opener's bookkeeping: a counter that rises with every link (so the same link
 // opens the dialpad again) and one held link while nobody is signed in. The session gate takes
 // the held link when it redirects a fresh sign-in, so the link's dialpad replaces the redirect
-// instead of being replaced by it. Exports: createDialLinkOpener, frameDialLinks, DialLinkOpening.
+// instead of being replaced by it.
 
 export interface DialLinkOpening {
   link: string;

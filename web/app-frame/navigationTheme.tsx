@@ -1,6 +1,6 @@
 // The navigators draw their own scene and card backgrounds from the navigation theme; without one
 // they paint the library's light grey under every screen in every appearance. This hands them the
-// active palette. Exports: NavigationTheme, navigationThemeFor.
+// active palette.
 import { DarkTheme, DefaultTheme, ThemeProvider as NavigationThemeProvider, type Theme } from '@react-navigation/native';
 import React, { useMemo } from 'react';
 

@@ -1,6 +1,5 @@
 // The start gate: nothing renders until the fonts have settled (loaded, failed or 2.5 s) and TLS
-// pinning has settled (its promise or 3 s). Exports: useStartGate, FONT_GATE_MS, PINNING_GATE_MS,
-// markReactMounted, isReactMounted.
+// pinning has settled (its promise or 3 s).
 import { useEffect, useState } from 'react';
 
 export const FONT_GATE_MS = 2500;

@@ -1,5 +1,5 @@
 // Links opened from outside in mobile builds, mapped to a route path (the shell's links come
-// through the dial-link opener). Exports: redirectSystemPath, resolveSystemPath, HOME_PATH.
+// through the dial-link opener).
 
 export const HOME_PATH = '/';
 let counter = 0;

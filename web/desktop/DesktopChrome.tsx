@@ -1,6 +1,6 @@
 // The custom title bar of the frameless shell window: a drag region with "Orvik", and the
 // minimise ("—") and close ("✕", which the shell turns into hiding) buttons. Outside the shell
-// only the children are rendered. Exports: DesktopChrome, TITLE_BAR_HEIGHT.
+// only the children are rendered.
 import React from 'react';
 import { Pressable, PressableStateCallbackType, StyleSheet, Text, View } from 'react-native';
 

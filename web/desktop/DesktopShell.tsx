@@ -1,7 +1,7 @@
 // The frame around the screen stack for wide windows: signed out at 480 or wider it is the
 // "KORVANET Orvik" page with a centred column; signed in, the screens fill the window.
-// Exports: DesktopShellView, popOutClearance, usePopOutClearance. The sign-in state is handed in by
-// the app frame and the screens (app-frame/DesktopShell), so this layer imports no subsystem.
+// The sign-in state is handed in by the app frame and the screens (app-frame/DesktopShell), so this
+// layer imports no subsystem.
 import React from 'react';
 import { Linking, Pressable, StyleSheet, Text, useWindowDimensions, View } from 'react-native';
 

@@ -2,9 +2,6 @@
 // banner and the More screen's "Check for Updates" row share, so a version downloaded by either is
 // not downloaded again. The shell checks the manifest, verifies the archive's signature and keeps
 // the verified bytes; the page only ever hands back the update's id.
-// Exports: checkAndDownloadUpdate, hasDownloadedUpdate, applyDownloadedUpdate,
-// classifyUpdateCheckError, updateCheckErrorText, updateCheckFailureCopy, UpdateCheckResult,
-// ApplyOutcome, CHECK_INTERVAL_MS, COUNTDOWN_SECONDS, and the test seams.
 import { buildConfig } from '../src/config/buildConfig';
 import { addBreadcrumb, reportError } from '../src/telemetry';
 import { isDesktopShell } from './platform';

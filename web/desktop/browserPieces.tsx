@@ -1,6 +1,5 @@
 // Pieces that only a browser tab shows (each renders nothing inside the shell): the pop-out
 // button, the install button and the iOS add-to-home nudge.
-// Exports: PopOutButton, popOutOffered, InstallPwaButton, IosAddToHomeNudge, popOutFeatures.
 import React, { useEffect, useState } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 

@@ -1,7 +1,5 @@
 // Front-end half of dial links: takes the pending link from the shell once at start and on every
 // "orvik://dial-link" event (the payload is ignored), and hands each link on at most once.
-// Exports: startDesktopDialLinkListener, DIAL_LINK_EVENT, TAKE_PENDING_DIAL_LINK,
-// __resetDialLinkListenerForTests.
 import { isDesktopShell } from './platform';
 import { loadCore } from './shell';
 

@@ -1,6 +1,4 @@
 // Platform tests used to choose between the desktop shell, installed web app and browser paths.
-// Exports: isDesktopShell, isPWA, isDesktop, isMobile, isDesktopClass, describeSipPlatform,
-// mapPlatformVersion, primeWebOsVersion, __resetWebOsVersionForTests, SipPlatformName.
 // Every test is synchronous and safe without window/navigator.
 
 export type SipPlatformName = 'Windows' | 'Android' | 'iOS' | 'ChromeOS' | 'macOS' | 'Linux' | 'Unknown';

@@ -1,9 +1,5 @@
 // The front end's way into the desktop shell. Every path tests isDesktopShell first and loads
 // the plug-in's script interface on first use; a failed shell call is swallowed.
-// Exports: loadCore, loadWindowApi, loadNotificationApi, loadAppApi, loadStoreApi, loadUpdaterApi,
-// loadProcessApi, invokeShell, listenShell, notify, NotifyRequest, requestPermission,
-// closeNotification, focusMainWindow, minimizeMainWindow, closeMainWindow, getFrontEndVersion,
-// useAppVersion.
 import Constants from 'expo-constants';
 import { useEffect, useState } from 'react';
 
@@ -93,7 +89,8 @@ export function notify(request: NotifyRequest): void {
   }
 }
 
-function isIosSafariTab(): boolean {
+/** Safari on an iPhone, iPad or iPod outside an installed app: no notifications there. */
+export function isIosSafariTab(): boolean {
   const ua = typeof navigator === 'undefined' ? '' : navigator.userAgent || '';
   if (!/iphone|ipad|ipod/i.test(ua) || !/safari/i.test(ua) || /CriOS|FxiOS|EdgiOS|OPiOS/.test(ua)) return false;
   const standalone =

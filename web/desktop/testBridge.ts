@@ -5,7 +5,6 @@ type Handler = (args: Record<string, unknown>) => unknown;
 export function installFakeBridge(handlers: Record<string, Handler> = {}) {
   const calls: Array<{ cmd: string; args: Record<string, unknown> }> = [];
   const listeners = new Map<string, Set<(e: unknown) => void>>();
-  let nextId = 1;
   const bridge = {
     invoke: jest.fn(async (cmd: string, args: Record<string, unknown> = {}) => {
       calls.push({ cmd, args });
@@ -14,7 +13,6 @@ export function installFakeBridge(handlers: Record<string, Handler> = {}) {
       return h(args);
     }),
     listen: jest.fn(async (event: string, handler: (e: unknown) => void) => {
-      const id = nextId++;
       const set = listeners.get(event) ?? new Set();
       set.add(handler);
       listeners.set(event, set);

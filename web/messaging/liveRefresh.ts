@@ -2,7 +2,7 @@
 // a burst of texts makes one refresh of the conversation lists and one of each thread it touched,
 // one read mark of the open conversation, and one write of each thread's status changes, instead
 // of one of each per event. A refresh is never started while the last one of its kind is still
-// under way; whatever came in meanwhile is done when it ends. Exports: liveRefreshOf, LIVE_WINDOW_MS.
+// under way; whatever came in meanwhile is done when it ends.
 import type { QueryClient, QueryKey } from '@tanstack/react-query';
 
 import { messagingApi } from './api';

@@ -1,6 +1,6 @@
 // The app lock's gate: covers every screen while the app is locked, except a call screen during a live
-// call, and authenticates as soon as the locked app is in front. The desktop has neither the setting
-// nor a biometric module, so the feature stays off and the gate renders nothing.
+// call, and authenticates as soon as the locked app is in front. The desktop has no biometric module,
+// so the feature stays off, whatever preference is stored, and the gate renders nothing.
 import { useRouter, useSegments } from 'expo-router';
 import React, { useCallback, useEffect, useRef, useState } from 'react';
 
@@ -9,7 +9,15 @@ import { useAuth } from '../session/AuthProvider';
 import { usePreferences } from '../src/preferences';
 import { addBreadcrumb } from '../src/telemetry';
 import { isCallLive, isRouteAllowedWhileLocked, useSipFields } from '../telephony';
-import { APP_LOCK_COPY, authenticateForAppLock, decideAppLockCover, isAppLockSupported, setAppSwitcherPrivacy, shouldLockOnResume } from './appLock';
+import {
+  APP_LOCK_COPY,
+  appLockFeatureOn,
+  authenticateForAppLock,
+  decideAppLockCover,
+  isAppLockSupported,
+  setAppSwitcherPrivacy,
+  shouldLockOnResume,
+} from './appLock';
 import { LockCover, PrivacyCover } from './LockCover';
 
 export function AppLockGate() {
@@ -33,8 +41,8 @@ export function AppLockGate() {
     };
   }, []);
 
-  // The desktop offers no app-lock setting, so the feature stays off here.
-  const featureOn = preferences.appLockEnabled;
+  // A stored preference (from a phone build, or an old profile) never locks a device without biometrics.
+  const featureOn = appLockFeatureOn(preferences.appLockEnabled);
   useEffect(() => {
     setAppSwitcherPrivacy(featureOn);
   }, [featureOn]);

@@ -1,7 +1,6 @@
 // The native call-screen provider in its desktop form: there is no native call screen here, so it
 // starts nothing, answers {activeCallUuid: null} and keeps its audio-interruption hold switched
-// off. Exports: CallKitProvider, useCallKit, CallKitContextValue, AUDIO_MODE_RELEASE_RECHECK_MS,
-// CALLKIT_ACTION_PAIR_MS.
+// off.
 import React, { createContext, useContext } from 'react';
 
 import { useSip } from '../telephony';

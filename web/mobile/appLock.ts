@@ -1,8 +1,9 @@
-// App lock (biometrics or the device passcode) and the decisions behind its covers. The desktop
-// has no biometric module: app lock is unsupported, authentication answers 'unavailable' and the
-// gates render nothing. Exports: APP_LOCK_TIMEOUT_OPTIONS, AppLockResult, AppLockCover,
-// isAppLockSupported, authenticateForAppLock, appLockResultOf, shouldLockOnResume,
-// decideAppLockCover, setAppSwitcherPrivacy, APP_LOCK_COPY.
+// App lock (biometrics or the device passcode) and the decisions behind its covers. App lock is a
+// phone feature: the desktop shell and the web app have no biometric module, so the feature is off
+// whatever the stored preference says, authentication answers 'unavailable' and the gates render
+// nothing.
+import { addBreadcrumb } from '../src/telemetry';
+
 export const APP_LOCK_TIMEOUT_OPTIONS = [
   { sec: 0, label: 'Immediately' },
   { sec: 60, label: '1 min' },
@@ -13,13 +14,46 @@ export const APP_LOCK_TIMEOUT_OPTIONS = [
 export type AppLockResult = 'success' | 'failed' | 'unavailable';
 export type AppLockCover = 'none' | 'lock' | 'privacy';
 
-export const isAppLockSupported = async (): Promise<boolean> => false;
-export const authenticateForAppLock = async (): Promise<AppLockResult> => 'unavailable';
+/** The platform's biometric authentication, as a phone build binds it (the local-authentication module). */
+export interface BiometricModule {
+  hasHardwareAsync(): Promise<boolean>;
+  isEnrolledAsync(): Promise<boolean>;
+  authenticateAsync(options: { promptMessage: string; cancelLabel: string; disableDeviceFallback: boolean }): Promise<{ success: boolean; error?: string }>;
+}
+
+/** What the platform's authentication prompt says; the device passcode is allowed as a fallback. */
+export const APP_LOCK_PROMPT = { promptMessage: 'Unlock Orvik', cancelLabel: 'Cancel', disableDeviceFallback: false } as const;
+
+/** None in this build: the desktop shell and the web app have no biometric module. */
+export const biometricModule: BiometricModule | null = null;
+
+/** App lock is on only where a biometric module exists and the user turned it on. */
+export const appLockFeatureOn = (preference: boolean | undefined, module: BiometricModule | null = biometricModule): boolean =>
+  module !== null && preference === true;
+
+export async function isAppLockSupported(module: BiometricModule | null = biometricModule): Promise<boolean> {
+  if (!module) return false;
+  try {
+    return (await module.hasHardwareAsync()) && (await module.isEnrolledAsync());
+  } catch {
+    return false;
+  }
+}
 
 /** How a platform authentication answer maps onto the lock's result (phone builds). */
 export function appLockResultOf(answer: { success: boolean; error?: string }): AppLockResult {
   if (answer.success) return 'success';
   return answer.error === 'not_enrolled' || answer.error === 'not_available' ? 'unavailable' : 'failed';
+}
+
+export async function authenticateForAppLock(module: BiometricModule | null = biometricModule): Promise<AppLockResult> {
+  if (!module) return 'unavailable';
+  try {
+    return appLockResultOf(await module.authenticateAsync({ ...APP_LOCK_PROMPT }));
+  } catch (error) {
+    addBreadcrumb('app-lock', 'authentication threw', { error: error instanceof Error ? error.message : String(error) }, 'warning');
+    return 'unavailable';
+  }
 }
 
 export function shouldLockOnResume(backgroundAt: number | null, now: number, timeoutSec: number): boolean {

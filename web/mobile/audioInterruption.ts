@@ -1,8 +1,6 @@
 // Holding a call while another app takes the audio (a phone call from the carrier, an alarm) and
 // resuming it when the audio comes back. Phone builds enable it; the desktop passes enabled false,
-// so the hook does nothing there. Exports: classifyAudioFocus, classifyIOSInterruption,
-// hasNativeIOSAudioInterruption, subscribeIOSAudioInterruption, useAudioInterruptionHold, and the
-// timing constants.
+// so the hook does nothing there.
 import { useCallback, useEffect, useRef } from 'react';
 
 import { addBreadcrumb } from '../src/telemetry';

@@ -1,5 +1,5 @@
 // The app-lock and keyguard gates the root layout mounts over every screen (./AppLockGate,
 // ./KeyguardGate). On the desktop app lock is unsupported and no lock probe answers, so both
-// render nothing. Exports: AppLockGate, KeyguardGate.
+// render nothing.
 export { AppLockGate } from './AppLockGate';
 export { KeyguardGate } from './KeyguardGate';

@@ -7,7 +7,27 @@ import { emitPreInviteAnswer } from '../telephony/calls/wake/preInvite';
 import { appLockResultOf, decideAppLockCover, shouldLockOnResume } from './appLock';
 import { classifyAudioFocus, classifyIOSInterruption, useAudioInterruptionHold } from './audioInterruption';
 import { isPushCallId, sentOnce, shouldRetryAnswerIntent, shouldRetryDecline, declineRetryDelay } from './pushSignals';
-import { acknowledge, decideOrientation, isSnoozed, snooze } from './reliability';
+import {
+  AndroidCategory,
+  CALL_KEEPALIVE_CHANNEL_ID,
+  CALL_RING_CHANNEL_ID,
+  CALL_RING_NOVIB_CHANNEL_ID,
+  CALL_RINGTONE_SOUND,
+  acknowledge,
+  advisoryAfterSettings,
+  decideOrientation,
+  advisoryChecks,
+  failureCount,
+  getCallRingChannelId,
+  hasHardFailure,
+  isSnoozed,
+  openCheckSettings,
+  openSettingsFor,
+  runReliabilityChecks,
+  snooze,
+  type ReliabilityCheck,
+  type SettingsOpened,
+} from './reliability';
 
 jest.mock('@sentry/react-native', () => ({ ...jest.requireActual('@sentry/react-native'), addBreadcrumb: jest.fn() }));
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
@@ -155,3 +175,73 @@ test('app lock: resume timing, the cover table and platform answers', () => {
   expect(appLockResultOf({ success: false, error: 'user_cancel' })).toBe('failed');
   expect(appLockResultOf({ success: true })).toBe('success');
 });
+
+it('on the desktop every reliability check answers not applicable, and opening settings opens none', async () => {
+  const checks = await runReliabilityChecks();
+  expect(checks).toEqual([
+    { id: 'notifications', label: 'Notification permission', status: 'na' },
+    { id: 'phoneAccount', label: 'Phone account (call display)', status: 'na' },
+    { id: 'battery', label: 'Battery (background activity)', status: 'na' },
+    { id: 'fsi', label: 'Full-screen calls', status: 'na' },
+  ]);
+  expect([hasHardFailure(checks), failureCount(checks), advisoryChecks(checks)]).toEqual([false, 0, []]);
+  expect(await openSettingsFor('fsi')).toBe('none');
+  const refresh = jest.fn(async () => undefined);
+  const settle = jest.fn();
+  await openCheckSettings({ id: 'fsi', label: 'Full-screen calls', status: 'unknown' }, { refresh, acknowledgeAdvisory: settle, snoozeAdvisoryBriefly: settle });
+  expect([refresh.mock.calls.length, settle.mock.calls.length]).toEqual([1, 0]);
+});
+
+describe('call channels and the banner actions (phone builds)', () => {
+  it('names the call channels, their sound and the call category as the phone builds use them', () => {
+    expect([CALL_RINGTONE_SOUND, CALL_RING_CHANNEL_ID, CALL_RING_NOVIB_CHANNEL_ID, CALL_KEEPALIVE_CHANNEL_ID]).toEqual([
+      'call_ringtone',
+      'calls_ring_v3',
+      'calls_ring_novib_v3',
+      'calls_keepalive_v3',
+    ]);
+    expect([getCallRingChannelId(true), getCallRingChannelId(false)]).toEqual(['calls_ring_v3', 'calls_ring_novib_v3']);
+    expect([AndroidCategory.CALL, AndroidCategory.MESSAGE, AndroidCategory.SERVICE]).toEqual(['call', 'msg', 'service']);
+  });
+
+  it.each<[SettingsOpened, string]>([
+    ['exact', 'acknowledge'],
+    ['general', 'snooze-briefly'],
+    ['none', 'keep'],
+  ])('an advisory whose settings opened %s: %s', (opened, next) => {
+    expect(advisoryAfterSettings(opened)).toBe(next);
+  });
+
+  const fsi: ReliabilityCheck = { id: 'fsi', label: 'Full-screen calls', status: 'unknown' };
+  const battery: ReliabilityCheck = { id: 'battery', label: 'Battery (background activity)', status: 'fail' };
+  it.each<[string, ReliabilityCheck, SettingsOpened, string[]]>([
+    ['an advisory, the exact page', fsi, 'exact', ['open fsi', 'refresh', 'acknowledge fsi']],
+    ['an advisory, a general page', fsi, 'general', ['open fsi', 'refresh', 'snooze fsi']],
+    ['an advisory, nothing opened (the desktop)', fsi, 'none', ['open fsi', 'refresh']],
+    ['a hard failure, the exact page', battery, 'exact', ['open battery', 'refresh']],
+  ])('opening settings from the banner for %s: opens, then refreshes, then settles', async (_name, check, opened, steps) => {
+    const seen: string[] = [];
+    let refreshed!: () => void;
+    const open = async (id: string) => {
+      seen.push(`open ${id}`);
+      return opened;
+    };
+    const done = openCheckSettings(
+      check,
+      {
+        // the refresh answers late: nothing is settled before it
+        refresh: () => new Promise<void>((r) => (refreshed = () => (seen.push('refresh'), r()))),
+        acknowledgeAdvisory: (id) => void seen.push(`acknowledge ${id}`),
+        snoozeAdvisoryBriefly: (id) => void seen.push(`snooze ${id}`),
+      },
+      open,
+    );
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(seen).toEqual([`open ${check.id}`]);
+    refreshed();
+    await done;
+    expect(seen).toEqual(steps);
+  });
+});
+

@@ -3,10 +3,6 @@
 // cancel a call. All fire-and-forget: they never reject or alert, only leave breadcrumbs and
 // console lines. In the desktop shell no push arrives, so only the answer intent ever runs, and it
 // finds no push call id.
-// Exports: the paths and limits, isPushCallId, sentOnce, declineRetryDelay, shouldRetryDecline,
-// answerIntentAttemptTimeout, shouldRetryAnswerIntent, signalPreInviteDecline,
-// signalPreInviteAnswer, signalPushReceipt, onPushCallCancel, emitPushCallCancel, logPushCancel,
-// recordForegroundSipWake, foregroundSipWakeCaller.
 import { OrvikApiError, request } from '../session/request';
 import { getToken } from '../session/tokenStorage';
 import { buildConfig } from '../src/config/buildConfig';

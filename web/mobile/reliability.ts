@@ -31,6 +31,29 @@ export const CALL_RINGTONE_SOUND = 'call_ringtone';
 export const CALL_RING_CHANNEL_ID = 'calls_ring_v3';
 export const CALL_RING_NOVIB_CHANNEL_ID = 'calls_ring_novib_v3';
 export const CALL_KEEPALIVE_CHANNEL_ID = 'calls_keepalive_v3';
+/**
+ * The notification library's categories, which the phone builds give their call notifications. This
+ * build has no such library (the shell shows its own notifications), so its values stand here.
+ */
+export const AndroidCategory = {
+  ALARM: 'alarm',
+  CALL: 'call',
+  EMAIL: 'email',
+  ERROR: 'error',
+  EVENT: 'event',
+  MESSAGE: 'msg',
+  NAVIGATION: 'navigation',
+  PROGRESS: 'progress',
+  PROMO: 'promo',
+  RECOMMENDATION: 'recommendation',
+  REMINDER: 'reminder',
+  SERVICE: 'service',
+  SOCIAL: 'social',
+  STATUS: 'status',
+  SYSTEM: 'sys',
+  TRANSPORT: 'transport',
+} as const;
+export type AndroidCategory = (typeof AndroidCategory)[keyof typeof AndroidCategory];
 
 const CHECKS: Array<[ReliabilityCheckId, string]> = [
   ['notifications', 'Notification permission'],
@@ -46,7 +69,31 @@ export async function runReliabilityChecks(): Promise<ReliabilityCheck[]> {
 export const hasHardFailure = (checks: ReliabilityCheck[]) => checks.some((c) => c.status === 'fail');
 export const failureCount = (checks: ReliabilityCheck[]) => checks.filter((c) => c.status === 'fail').length;
 export const advisoryChecks = (checks: ReliabilityCheck[]) => checks.filter((c) => c.status === 'unknown' && c.id === 'fsi');
-export const openSettingsFor = async (_id: ReliabilityCheckId): Promise<'none' | 'exact' | 'general'> => 'none';
+export type SettingsOpened = 'none' | 'exact' | 'general';
+export const openSettingsFor = async (_id: ReliabilityCheckId): Promise<SettingsOpened> => 'none';
+
+/**
+ * What the banner does with an advisory once its settings were opened: the exact page settles it
+ * for good, any other page only for a day, and nothing opened changes nothing.
+ */
+export function advisoryAfterSettings(opened: SettingsOpened): 'acknowledge' | 'snooze-briefly' | 'keep' {
+  if (opened === 'exact') return 'acknowledge';
+  return opened === 'none' ? 'keep' : 'snooze-briefly';
+}
+
+/** The banner's "open settings" of a check (phone builds): open them, refresh, then settle an advisory. */
+export async function openCheckSettings(
+  check: ReliabilityCheck,
+  status: Pick<ReturnType<typeof useReliabilityStatus>, 'refresh' | 'acknowledgeAdvisory' | 'snoozeAdvisoryBriefly'>,
+  open: (id: ReliabilityCheckId) => Promise<SettingsOpened> = openSettingsFor,
+): Promise<void> {
+  const opened = await open(check.id);
+  await status.refresh();
+  if (!advisoryChecks([check]).length) return;
+  const next = advisoryAfterSettings(opened);
+  if (next === 'acknowledge') status.acknowledgeAdvisory(check.id);
+  else if (next === 'snooze-briefly') status.snoozeAdvisoryBriefly(check.id);
+}
 
 export async function openBackgroundWakeDoc(): Promise<void> {
   try {

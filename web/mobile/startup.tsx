@@ -2,7 +2,7 @@
 // channels, the phone orientation lock, the notification taps and the page's over-the-air update
 // check on mount, and on every change of the signed-in user the notification-permission prompt, the
 // push-token registration and the reliability prompts. On the desktop each of them answers at once
-// and does nothing. Exports: useRootStartup, UserStartupPrompts.
+// and does nothing.
 import { useEffect } from 'react';
 
 import { useAuth } from '../session/AuthProvider';

@@ -18,12 +18,13 @@ jest.mock('./frame', () => ({
 }));
 jest.mock('./telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), clearTelemetryUser: jest.fn() }));
 jest.mock('@react-native-community/netinfo', () => ({ addEventListener: jest.fn(() => () => undefined) }));
+type AppStateListener = (state: 'active' | 'background') => void;
 jest.mock('./appState', () => {
-  const listeners = new Set<Function>();
+  const listeners = new Set<AppStateListener>();
   return {
     listeners,
     currentAppState: () => 'active',
-    onAppStateChange: (l: Function) => {
+    onAppStateChange: (l: AppStateListener) => {
       listeners.add(l);
       return () => listeners.delete(l);
     },
@@ -37,7 +38,7 @@ jest.mock('./orgSwitchBridge', () => ({
 import * as frame from './frame';
 const mockAppListeners: Set<(s: 'active' | 'background') => void> = require('./appState').listeners;
 import * as router from './orgSwitchBridge';
-import { AuthProvider, OFFLINE_SESSION_RETRY_DELAYS_MS, useAuth } from './AuthProvider';
+import { AuthProvider, useAuth } from './AuthProvider';
 import { __resetApiForTests } from './request';
 import { __resetTokenStorageForTests, getToken, setRefreshToken, setToken } from './tokenStorage';
 
@@ -106,7 +107,7 @@ describe('restore at start', () => {
     expect(result.current.isAuthenticated).toBe(expected.signedIn);
     expect(result.current.sessionOffline).toBe(expected.offline);
     expect(shell.keychain.has('orvik_refresh_token')).toBe(expected.tokensKept);
-    result.current.isAuthenticated && expect(mockPrefs.setAccountScope).toHaveBeenLastCalledWith('u1:org_acme');
+    if (result.current.isAuthenticated) expect(mockPrefs.setAccountScope).toHaveBeenLastCalledWith('u1:org_acme');
   });
 
   it('without stored tokens signs out for the run without touching the keychain or the preferences', async () => {

@@ -474,7 +474,7 @@ export function AuthProvider({ children }: { children: React.ReactNode }) {
       switching.current = true;
       setIsSwitchingOrg(true);
       void clearSipBootIdentity();
-      breadcrumb('auth', 'refresh minted another org — following the token', 'warning');
+      breadcrumb('auth', 'refresh minted another org — following the token', undefined, 'warning');
       generation.current += 1;
       void restoreRef
         .current({ cold: false, keepUserOnTransient: false })
@@ -507,15 +507,13 @@ export function AuthProvider({ children }: { children: React.ReactNode }) {
       registerTokenRefreshListener(null);
       registerOrgSwitchBridge(null);
     };
-    // mount-only: the handlers read the latest state through refs
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- mount-only (a second run would restore again): the handlers read the latest state through refs
   }, []);
 
   // The preferences follow the signed-in account once both have settled.
   useEffect(() => {
     if (!preferences.isLoaded || isLoading) return;
-    preferences.setAccountScope(user ? accountScopeOf(user) : null);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    prefsRef.current.setAccountScope(user ? accountScopeOf(user) : null);
   }, [preferences.isLoaded, isLoading, user]);
 
   const switchOrgRef = useRef(switchOrg);

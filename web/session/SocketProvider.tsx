@@ -6,6 +6,7 @@ import { orgIdOf } from './accountScope';
 import { useAuth } from './AuthProvider';
 import { onAppStateChange } from './appState';
 import { buildConfig } from './frame';
+import { SOCKET_RECONNECT_DELAY_MAX_MS, SOCKET_RECONNECT_DELAY_MS, refusedRetryDelay } from './socketRetry';
 import { breadcrumb } from './telemetry';
 import { getToken } from './tokenStorage';
 
@@ -14,8 +15,7 @@ export interface SocketContextValue {
   isConnected: boolean;
 }
 
-export const SOCKET_RECONNECT_DELAY_MS = 1000;
-export const SOCKET_RECONNECT_DELAY_MAX_MS = 30000;
+export { SOCKET_RECONNECT_DELAY_MAX_MS, SOCKET_RECONNECT_DELAY_MS };
 export const SOCKET_CONNECT_TIMEOUT_MS = 10000;
 
 // ---------------------------------------------------------------------------
@@ -72,7 +72,7 @@ const SocketContext = createContext<SocketContextValue>({ socket: null, isConnec
 
 export const useSocket = (): SocketContextValue => useContext(SocketContext);
 
-const note = (text: string, level: 'info' | 'warning' = 'info') => breadcrumb('socket', text, level);
+const note = (text: string, level: 'info' | 'warning' = 'info') => breadcrumb('socket', text, undefined, level);
 
 export function SocketProvider({ children }: { children: React.ReactNode }) {
   const { isAuthenticated, user } = useAuth();
@@ -81,17 +81,25 @@ export function SocketProvider({ children }: { children: React.ReactNode }) {
   const [isConnected, setIsConnected] = useState(false);
   const socketRef = useRef<Socket | null>(null);
   const connecting = useRef(false);
+  // The retry after a refused handshake: socket.io leaves a refused socket for good.
+  const retryTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  const close = useCallback((current: Socket) => {
+    if (retryTimer.current !== null) clearTimeout(retryTimer.current);
+    retryTimer.current = null;
+    current.removeAllListeners();
+    current.io.removeAllListeners();
+    current.close();
+  }, []);
 
   const disconnect = useCallback(() => {
     const current = socketRef.current;
     if (!current) return;
     socketRef.current = null;
-    current.removeAllListeners();
-    current.io.removeAllListeners();
-    current.close();
+    close(current);
     setSocket(null);
     setIsConnected(false);
-  }, []);
+  }, [close]);
 
   const connect = useCallback(async () => {
     if (socketRef.current?.connected || connecting.current) return;
@@ -108,9 +116,7 @@ export function SocketProvider({ children }: { children: React.ReactNode }) {
     if (socketRef.current) {
       const lingering = socketRef.current;
       socketRef.current = null;
-      lingering.removeAllListeners();
-      lingering.io.removeAllListeners();
-      lingering.close();
+      close(lingering);
     }
 
     const client = io(buildConfig.socketOrigin, {
@@ -128,10 +134,20 @@ export function SocketProvider({ children }: { children: React.ReactNode }) {
       },
     });
 
+    const resync = () => {
+      void queryClient.invalidateQueries({ queryKey: ['sms'] });
+      void queryClient.invalidateQueries({ queryKey: ['fax'] });
+    };
+    // refusals since the last connection: the back-off grows with them
+    let refusals = 0;
+
     client.on('connect', () => {
       setIsConnected(true);
       note('connect');
       recordSocketTransition('connect');
+      // back after refusals: what arrived meanwhile is fetched, as after the client's own reconnect
+      if (refusals > 0) resync();
+      refusals = 0;
     });
     client.on('session:ready', (payload: { rooms?: unknown; organizationId?: unknown } | undefined) => {
       const rooms = Array.isArray(payload?.rooms) ? payload!.rooms.map(String) : [];
@@ -153,17 +169,26 @@ export function SocketProvider({ children }: { children: React.ReactNode }) {
       const text = `connect_error: ${error?.message || 'unknown'}`;
       note(text);
       recordSocketTransition(text);
+      // An inactive socket is one the service's handshake check refused (an expired token, a refused
+      // user): the client will not try again by itself. The next attempt reads the token anew.
+      if (client.active || socketRef.current !== client) return;
+      const delay = refusedRetryDelay(refusals);
+      refusals += 1;
+      if (retryTimer.current !== null) clearTimeout(retryTimer.current);
+      retryTimer.current = setTimeout(() => {
+        retryTimer.current = null;
+        if (socketRef.current === client) client.connect();
+      }, delay);
     });
     client.io.on('reconnect', () => {
       setIsConnected(true);
       note('reconnect — resyncing sms/fax caches');
-      void queryClient.invalidateQueries({ queryKey: ['sms'] });
-      void queryClient.invalidateQueries({ queryKey: ['fax'] });
+      resync();
     });
 
     socketRef.current = client;
     setSocket(client);
-  }, [queryClient]);
+  }, [queryClient, close]);
 
   useEffect(() => {
     if (isAuthenticated) void connect();

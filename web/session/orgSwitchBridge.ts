@@ -1,8 +1,6 @@
 // What the session lends to the layers above it: the organisation switch (for notification taps)
 // and the call-activity check the call engine registers (no switch during a call). The higher
 // layers register into these slots, so the session never imports them.
-// Exports: OrgSwitchBridge, registerOrgSwitchBridge, currentOrgSwitchBridge, waitForActiveOrg,
-// registerCallActiveCheck, isCallActiveNow, __resetOrgSwitchBridgeForTests.
 
 export interface OrgSwitchBridge {
   getActiveOrgId: () => string | null;

@@ -1,8 +1,6 @@
 // Push-token registration and the device id the phone builds send with their call signals. The web
 // view registers no push device: registering and unregistering finish at once, the foreground refresh
 // never finds a registration, and without the phones' secure store there is no device id (null).
-// Exports: registerPushToken, unregisterPushToken, forgetPushTokenLocally, maybeRefreshOnForeground,
-// getDeviceId, deviceIdLookup, DEVICE_ID_KEY, LEGACY_DEVICE_ID_KEY, SecureValueStore.
 
 export const DEVICE_ID_KEY = 'orvik_device_id_v2';
 export const LEGACY_DEVICE_ID_KEY = 'orvik_device_id';

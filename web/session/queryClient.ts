@@ -44,7 +44,7 @@ export function createOrvikMutationCache(
       const t = now();
       if (lastShownAt !== null && t - lastShownAt < ERROR_ALERT_COALESCE_MS) return;
       lastShownAt = t;
-      breadcrumb('mutation', `write failed: ${copy.title}`, 'warning');
+      breadcrumb('mutation', `write failed: ${copy.title}`, undefined, 'warning');
       alert(copy.title, copy.message);
     },
   });

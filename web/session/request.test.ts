@@ -25,8 +25,11 @@ import { __resetTokenStorageForTests, clearTokens, getToken, setRefreshToken, se
 
 const report = telemetry.report as jest.Mock;
 
-async function settle<T>(promise: Promise<T>): Promise<{ value?: T; error?: any }> {
-  let out: { value?: T; error?: any } | undefined;
+/** A failed call's error, whichever kind it is. */
+type Failure = Error & Partial<OrvikApiError> & Partial<TransportFailure>;
+
+async function settle<T>(promise: Promise<T>): Promise<{ value?: T; error?: Failure }> {
+  let out: { value?: T; error?: Failure } | undefined;
   promise.then(
     (value) => (out = { value }),
     (error) => (out = { error }),
@@ -80,15 +83,15 @@ describe('attempts and waits', () => {
   it('marks a final timeout and names the call in its text', async () => {
     installFetch(() => ({ hang: true }));
     const { error } = await settle(request('/v2/portal/vorn/x', { method: 'POST', timeout: 1000 }));
-    expect(error.isTimeout).toBe(true);
-    expect(error.message).toBe('AbortError: The operation was aborted. @ POST /v2/portal/vorn/x');
+    expect(error?.isTimeout).toBe(true);
+    expect(error?.message).toBe('AbortError: The operation was aborted. @ POST /v2/portal/vorn/x');
     expect(report).toHaveBeenCalledWith(error, expect.objectContaining({ tags: expect.objectContaining({ abortReason: 'timeout' }) }));
   });
 
   it('does not report a transport failure the caller expects', async () => {
     installFetch(() => ({ networkError: true }));
     const { error } = await settle(request('/v2/portal/x', { method: 'POST', expectedTransportFailure: true }));
-    expect(error.reportSuppressed).toBe(true);
+    expect(error?.reportSuppressed).toBe(true);
     expect(report).not.toHaveBeenCalled();
   });
 });
@@ -114,7 +117,7 @@ describe('Retry-After', () => {
     installFetch(() => ({ status: 503, body: { message: 'busy' } }));
     const { error } = await settle(request('/v2/portal/vorn/x'));
     expect(error).toBeInstanceOf(OrvikApiError);
-    expect(error.message).toBe('busy');
+    expect(error?.message).toBe('busy');
     expect(report).toHaveBeenCalledTimes(1);
     expect(report.mock.calls[0][1]).toMatchObject({ level: 'error', extra: { attempt: 3, maxAttempts: 3 } });
   });
@@ -217,7 +220,7 @@ describe('refresh on 401', () => {
     installFetch((req) => (req.path === '/v2/portal/auth/refresh' ? { networkError: true } : { status: 401, body: {} }));
     const { error } = await settle(request('/v2/portal/a'));
     expect(error).toBeInstanceOf(RefreshUnavailableError);
-    expect(error.message).toBe('Session refresh unavailable: GET /v2/portal/a → 401');
+    expect(error?.message).toBe('Session refresh unavailable: GET /v2/portal/a → 401');
     expect(evict).not.toHaveBeenCalled();
     expect(await getToken()).toBe('old-token');
   });
@@ -246,7 +249,7 @@ describe('refresh on 401', () => {
     registerAuthEvictionHandler(evict);
     const net = installFetch(() => ({ status: 401, body: {} }));
     const { error } = await settle(request('/v2/portal/auth/session', { bearerToken: 'other' }));
-    expect(error.statusCode).toBe(401);
+    expect(error?.statusCode).toBe(401);
     expect(net.paths()).toEqual(['GET /v2/portal/auth/session']);
     expect(net.seen[0].headers.Authorization).toBe('Bearer other');
     expect(evict).not.toHaveBeenCalled();
@@ -299,7 +302,7 @@ describe("the caller's abort", () => {
 
   /** The outcome of `promise` once `ms` of fake time has passed. */
   async function after<T>(promise: Promise<T>, ms: number) {
-    let out: { value?: T; error?: any } | undefined;
+    let out: { value?: T; error?: Failure } | undefined;
     promise.then(
       (value) => (out = { value }),
       (error) => (out = { error }),
@@ -331,7 +334,7 @@ describe("the caller's abort", () => {
     const net = installFetch(() => ({ body: { ok: 1 } }));
     const controller = new AbortController();
     controller.abort();
-    expect((await settle(request('/v2/portal/x', { signal: controller.signal }))).error.name).toBe('AbortError');
+    expect((await settle(request('/v2/portal/x', { signal: controller.signal }))).error?.name).toBe('AbortError');
     expect(net.seen).toHaveLength(0);
     expect((await settle(request('/v2/portal/x', { signal: new AbortController().signal }))).value).toEqual({ ok: 1 });
   });

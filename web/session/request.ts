@@ -119,6 +119,7 @@ export class RefreshUnavailableError extends Error {
 
 export type RefreshOutcome = { token: string } | { kind: 'auth' } | { kind: 'transient'; error: unknown };
 
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- callers that name no answer type still read its fields
 export interface ApiEnvelope<T = any> {
   success: boolean;
   data?: T;
@@ -266,6 +267,7 @@ async function readBody(response: Response): Promise<Body> {
 // ---------------------------------------------------------------------------
 // request
 
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- callers that name no answer type still read its fields
 export function request<T = any>(path: string, options: RequestOptions = {}): Promise<T> {
   return send<T>(path, options, false);
 }
@@ -305,7 +307,7 @@ async function send<T>(path: string, options: RequestOptions, isRepeat: boolean)
         : 2;
   const maxAttempts = 1 + extra;
 
-  breadcrumb('api', `${method} ${path}`, 'info');
+  breadcrumb('api', `${method} ${path}`);
 
   const url = `${buildConfig.apiOrigin}${path}`;
   const multipart = isMultipart(options.body);
@@ -375,7 +377,7 @@ async function send<T>(path: string, options: RequestOptions, isRepeat: boolean)
         throwIfAborted(callerSignal);
         if ('token' in outcome) return send<T>(path, options, true);
         if (outcome.kind === 'transient') {
-          breadcrumb('api', `${method} ${path} → 401 (refresh unreachable, session kept)`, 'info');
+          breadcrumb('api', `${method} ${path} → 401 (refresh unreachable, session kept)`);
           throw new RefreshUnavailableError(method, path, outcome.error);
         }
       }
@@ -439,15 +441,15 @@ function classifyAndReport(
   const data = { method, path, statusCode: status, errorCode: error.errorCode, errorMessage: error.message };
   if (status < 500) {
     if (error.expected || callerExpects) {
-      breadcrumb('api', `${method} ${path} → ${status} (expected, handled by caller)`, 'info', data);
+      breadcrumb('api', `${method} ${path} → ${status} (expected, handled by caller)`, data);
       return;
     }
     if (sessionExpired) {
-      breadcrumb('api', `${method} ${path} → ${status} (session expired, refresh failed → login)`, 'info', data);
+      breadcrumb('api', `${method} ${path} → ${status} (session expired, refresh failed → login)`, data);
       return;
     }
     if (terminalRefreshRefusal) {
-      breadcrumb('api', `${method} ${path} → ${status} (terminal refresh, no credential presented)`, 'info', data);
+      breadcrumb('api', `${method} ${path} → ${status} (terminal refresh, no credential presented)`, data);
       return;
     }
     if (authPath401) return;
@@ -551,7 +553,7 @@ async function runRefresh(): Promise<RefreshOutcome> {
     const token = answer && typeof answer.token === 'string' ? answer.token : '';
     if (!token) return { kind: 'auth' };
     if (getTokenGeneration() !== generation) {
-      breadcrumb('auth', 'refresh result superseded by a newer token write — discarded', 'info');
+      breadcrumb('auth', 'refresh result superseded by a newer token write — discarded');
       const current = await getToken();
       return current ? { token: current } : { kind: 'transient', error: new Error('refresh superseded by sign-out') };
     }
@@ -672,7 +674,7 @@ export const authApi = {
 };
 
 export const pbxApi = {
-  getSipCredentials: async <T = any>(): Promise<T> => {
+  getSipCredentials: async <T = unknown>(): Promise<T> => {
     try {
       const answer = await request<ApiEnvelope<T>>('/v2/portal/vorn/my/sip-credentials');
       captureDeclineCapabilityFromCredentials(answer?.data);
@@ -682,7 +684,7 @@ export const pbxApi = {
       throw error;
     }
   },
-  getTurnCredentials: async <T = any>(): Promise<T> => {
+  getTurnCredentials: async <T = unknown>(): Promise<T> => {
     const answer = await request<ApiEnvelope<T>>('/v2/portal/vorn/my/turn-credentials');
     return answer?.data as T;
   },

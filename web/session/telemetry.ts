@@ -3,13 +3,13 @@ import * as Sentry from '@sentry/react-native';
 
 export type BreadcrumbLevel = 'info' | 'warning' | 'error';
 
-// Thin adapter over the front end's telemetry so session code reads
-// breadcrumb(category, message, level, data) everywhere.
+// Thin adapter over the front end's telemetry: breadcrumb(category, message, data, level), the order
+// of the telephony layer's helper and of addBreadcrumb.
 export function breadcrumb(
   category: string,
   message: string,
-  level: BreadcrumbLevel = 'info',
   data?: Record<string, unknown>,
+  level: BreadcrumbLevel = 'info',
 ): void {
   addBreadcrumb(category, message, data, level);
 }

@@ -1,6 +1,6 @@
 // The update strip under the title bar: checks at mount, every half hour and when the window gains
 // focus or the network comes back; counts down 15 s and restarts into a downloaded version, but
-// never while a call is up. Shows nothing outside the shell. Exports: DesktopAutoUpdate.
+// never while a call is up. Shows nothing outside the shell.
 import React, { useCallback, useEffect, useRef, useState } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 

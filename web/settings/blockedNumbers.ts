@@ -1,6 +1,5 @@
 // Rules of the personal call block list: what a typed number becomes, who sees the entry, and
-// when a refused load is the service's own explanation. Exports: normalizeBlockNumber,
-// showBlockedNumbersEntry, blockedNumbersGateMessage.
+// when a refused load is the service's own explanation.
 import { OrvikApiError } from './frame';
 
 /** Digits only; ten digits get the leading 1; fewer than 7 or more than 15 digits are no number. */

@@ -1,8 +1,6 @@
 // What the do-not-disturb reconciliation does next for one extension, given what is known now.
 // The server flag is the truth once an extension has been reconciled; a device that had
 // do-not-disturb on before the server knew about it pushes it up once per extension.
-// Exports: DndReconcileInput, DndStep, reconcileDnd, dndMigrationKey, dndFailureMessage,
-// DND_RETRY_TEXT.
 
 export interface DndReconcileInput {
   /** A toggle made before the extension first loaded, or null. */

@@ -1,4 +1,4 @@
-// The text a failed settings write shows. Exports: failureText.
+// The text a failed settings write shows.
 import { TransportFailure } from './frame';
 
 /**

@@ -1,7 +1,5 @@
 // The catalogue of notification types, in the order the screen lists them: category, severity,
 // audience, label and description. The type names are also the `type` of push payloads.
-// Exports: NotificationCategory, NotificationSeverity, NotificationAudience, NotificationTypeInfo,
-// NOTIFICATION_TYPES, NOTIFICATION_TYPE_LIST, CATEGORY_TITLES, SHOWN_CATEGORIES.
 
 export type NotificationCategory = 'plorn' | 'vorn' | 'ulvo' | 'tickets' | 'billing' | 'account' | 'system' | 'sales';
 export type NotificationSeverity = 'info' | 'warning' | 'critical';

@@ -2,7 +2,7 @@ import {
   canReceive,
   NOTIFICATION_TYPE_LIST,
   NOTIFICATION_TYPES,
-  pushOverrides,
+  pushSwitchOperable,
   pushSwitchValue,
   recomputeEffective,
   setOverrideCell,
@@ -74,15 +74,6 @@ describe('override map', () => {
     expect(earlier['plorn.mention']).toEqual({ enabled: false, channels: { email: true } });
   });
 
-  it.each<[string, boolean, object]>([
-    ['on: the type is switched on with its push channel', true, { enabled: true, channels: { email: true, orvik_push: true } }],
-    ['off: only the push channel changes', false, { enabled: false, channels: { email: true, orvik_push: false } }],
-  ])('pushOverrides %s', (_name, value, cell) => {
-    const next = pushOverrides(earlier, 'plorn.mention', value);
-    expect(next['plorn.mention']).toEqual(cell);
-    expect(next['vorn.fax_sent']).toEqual(earlier['vorn.fax_sent']);
-  });
-
   const cell = (enabled: boolean, push: boolean): PrefCell => ({ enabled, channels: { qv_desktop: true, orvik_push: push, email: true } });
 
   it.each<[string, PrefCell | undefined, boolean]>([
@@ -94,11 +85,22 @@ describe('override map', () => {
     expect(pushSwitchValue(c)).toBe(on);
   });
 
+  it.each<[string, PrefCell | undefined, boolean]>([
+    ['a type that is on', cell(true, false), true],
+    ['a type that is off, push on or not', cell(false, true), false],
+    ['a type the service did not resolve', undefined, false],
+  ])('pushSwitchOperable: %s → %p', (_name, c, operable) => {
+    expect(pushSwitchOperable(c)).toBe(operable);
+  });
+
   it('recomputeEffective applies overridden fields and keeps the others', () => {
-    const effective = { 'plorn.mention': cell(false, false), 'vorn.fax_sent': cell(true, true) };
-    const next = recomputeEffective(effective, pushOverrides({}, 'plorn.mention', true));
+    const effective = { 'plorn.mention': cell(true, false), 'vorn.fax_sent': cell(true, true), 'vorn.missed_call': cell(false, false) };
+    const next = recomputeEffective(effective, setOverrideCell({ 'vorn.missed_call': { channels: { orvik_push: true } } }, 'plorn.mention', 'orvik_push', true));
     expect(next['plorn.mention']).toEqual(cell(true, true));
     expect(next['vorn.fax_sent']).toBe(effective['vorn.fax_sent']);
     expect(pushSwitchValue(next['plorn.mention'])).toBe(true);
+    // a type that is off shows off even with its push channel set on
+    expect(next['vorn.missed_call']).toEqual(cell(false, true));
+    expect(pushSwitchValue(next['vorn.missed_call'])).toBe(false);
   });
 });

@@ -1,7 +1,5 @@
 // Who may receive each notification type, which types the screen lists, and how a change to one
-// cell becomes the user's override map. Exports: PrefChannel, PrefCell, PartialPrefCell,
-// OverrideMap, EffectivePrefs, AudienceContext, canReceive, isOwnerRole, visibleNotificationTypes,
-// setOverrideCell, pushOverrides, pushSwitchValue, recomputeEffective, and the catalogue's names.
+// cell becomes the user's override map.
 import { NOTIFICATION_TYPE_LIST, NOTIFICATION_TYPES, type NotificationAudience } from './notificationCatalogue';
 
 export * from './notificationCatalogue';
@@ -72,16 +70,13 @@ export function setOverrideCell(
   return map;
 }
 
-/**
- * The override map after the push switch of a type is moved. Turning it on also turns the type
- * on: a type whose effective cell is off would otherwise stay off with its push channel on.
- */
-export function pushOverrides(overrides: OverrideMap | null | undefined, type: string, value: boolean): OverrideMap {
-  const next = setOverrideCell(overrides, type, 'orvik_push', value);
-  return value ? setOverrideCell(next, type, 'enabled', true) : next;
-}
-
 export const pushSwitchValue = (cell: PrefCell | undefined): boolean => !!cell?.enabled && !!cell.channels?.orvik_push;
+
+/**
+ * Whether the push switch of a type does anything: the screen writes only the push channel, and a
+ * type whose effective cell is off stays off whatever that channel says (e-mail and desktop too).
+ */
+export const pushSwitchOperable = (cell: PrefCell | undefined): boolean => cell?.enabled === true;
 
 /** The effective map as it will read once the overrides are applied (the service then has the last word). */
 export function recomputeEffective(effective: Record<string, PrefCell>, overrides: OverrideMap): Record<string, PrefCell> {

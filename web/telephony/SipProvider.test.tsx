@@ -2,7 +2,7 @@ import { act, render, waitFor } from '@testing-library/react-native';
 import React from 'react';
 
 import { SipProvider, useSip, useSipSelector } from './SipProvider';
-import type { LineDeps } from './line/sipLine';
+import type { LineDeps } from './line/sipLineRules';
 import { ScriptedSipServer, fakeSdhFactory } from './testing/scriptedSip';
 import type { SipContextValue } from './types';
 

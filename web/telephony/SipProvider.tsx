@@ -5,9 +5,9 @@ import React, { createContext, useCallback, useContext, useEffect, useLayoutEffe
 import type { Registerer, Session, UserAgent } from 'sip.js';
 
 import { callStartedAtOf, currentCallSlot, onCallClockChange } from './calls/callClock';
-import { CallEngine } from './calls/callEngine';
 import { prepareCallMedia } from './media/sdpFactory';
 import { useCallControls } from './useCallControls';
+import { useCallSession } from './useCallSession';
 import {
   closeNotification,
   focusMainWindow,
@@ -138,44 +138,39 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
   if (!logRef.current) logRef.current = createSipLog(eventsRef);
   const sipLog = logRef.current;
 
-  const engineRef = useRef<CallEngine | null>(null);
-  if (!engineRef.current) {
-    engineRef.current = new CallEngine(
-      {
-        uaRef,
-        sessionRef,
-        heldSessionRef,
-        consultSessionRef,
-        localStreamRef,
-        realmRef,
-        sipIdentityRef,
-        waitForSipReadyRef,
-        prefsRef,
-        isOnHoldRef,
-        isMutedRef,
-        heldRemotePartyRef,
-      },
-      {
-        setCallState,
-        setRemoteParty,
-        setRemoteNumber,
-        setCallContext,
-        setDirection,
-        setIsMuted,
-        setIsSpeaker,
-        setIsOnHold,
-        setIsHoldChanging,
-        setPendingCall,
-        setHeldRemoteParty,
-        setHasHeldCall,
-        setAwaitingLine,
-      },
-      sipLog,
-      { infoAlert, notify, closeNotification, focusMainWindow, isDesktopShell, getInboundEndRejectOptions },
-    );
-  }
-  const engine = engineRef.current;
-  useEffect(() => () => engine.dispose(), [engine]);
+  const calls = useCallSession(
+    {
+      uaRef,
+      sessionRef,
+      heldSessionRef,
+      consultSessionRef,
+      localStreamRef,
+      realmRef,
+      sipIdentityRef,
+      waitForSipReadyRef,
+      prefsRef,
+      isOnHoldRef,
+      isMutedRef,
+      heldRemotePartyRef,
+    },
+    {
+      setCallState,
+      setRemoteParty,
+      setRemoteNumber,
+      setCallContext,
+      setDirection,
+      setIsMuted,
+      setIsSpeaker,
+      setIsOnHold,
+      setIsHoldChanging,
+      setPendingCall,
+      setHeldRemoteParty,
+      setHasHeldCall,
+      setAwaitingLine,
+    },
+    sipLog,
+    { infoAlert, notify, closeNotification, focusMainWindow, isDesktopShell, getInboundEndRejectOptions },
+  );
 
   const leader = useSipTabLeader();
   const leadsForRegistration = leader.isLeader || callState !== 'idle';
@@ -190,7 +185,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
     sipLog,
     prefsRef,
     sipIdentityRef,
-    onInvite: (inv) => engine.handleInvite(inv),
+    onInvite: calls.handleInvite,
     user: resolved.user as SessionUserLike | null,
     isAuthenticated: resolved.isAuthenticated,
     isSwitchingOrg: !!auth.isSwitchingOrg,
@@ -220,12 +215,9 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
     return () => registerCallActiveCheck(null);
   }, [sessionRef, heldSessionRef, consultSessionRef]);
 
-  const makeCall = useCallback((target: string) => engine.makeCall(target), [engine]);
+  const { makeCall, hangup, declineInbound, answer, declinePending, whenOutboundHeard } = calls;
   const prepareCall = useCallback(() => prepareCallMedia(uaRef.current), [uaRef]);
-  const waitCallHeard = useCallback(() => engine.whenOutboundHeard(CALL_HEARD_WAIT_MS), [engine]);
-  const hangup = useCallback(() => engine.hangup(), [engine]);
-  const declineInbound = useCallback((reason?: 'unanswered') => engine.declineInbound(reason), [engine]);
-  const answer = useCallback(() => engine.answer(), [engine]);
+  const waitCallHeard = useCallback(() => whenOutboundHeard(CALL_HEARD_WAIT_MS), [whenOutboundHeard]);
   const controls = useCallControls(
     {
       uaRef,
@@ -254,7 +246,6 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
     sipLog,
     { infoAlert },
   );
-  const declinePending = useCallback((reason?: 'unanswered') => engine.declinePending(reason), [engine]);
   const sipEvents = eventsRef.current;
   const displayedStatus: SipStatus = awaitingLine && (sipStatus === 'idle' || sipStatus === 'error') ? 'connecting' : sipStatus;
 
@@ -282,22 +273,22 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       ...controls,
       retryConnection: registration.retryConnection,
       wakeConnect: registration.wakeConnect,
-      clearPendingPreInviteLatches: () => engine.clearPendingPreInviteLatches(),
-      disarmTeardownInFlight: () => engine.disarmTeardownInFlight(),
-      isLocalAcceptInFlight: () => engine.isLocalAcceptInFlight(),
-      endRingingInboundLocally: (o?: { cancelSentAt?: number }) => engine.endRingingInboundLocally(o),
-      hasOutboundSession: () => engine.hasOutboundSession(),
-      getCallSessionIds: () => engine.getCallSessionIds(),
-      endHeldCall: () => engine.endHeldCall(),
-      keepHeldCallOnActiveEnd: () => engine.keepHeldCallOnActiveEnd(),
+      clearPendingPreInviteLatches: calls.clearPendingPreInviteLatches,
+      disarmTeardownInFlight: calls.disarmTeardownInFlight,
+      isLocalAcceptInFlight: calls.isLocalAcceptInFlight,
+      endRingingInboundLocally: calls.endRingingInboundLocally,
+      hasOutboundSession: calls.hasOutboundSession,
+      getCallSessionIds: calls.getCallSessionIds,
+      endHeldCall: calls.endHeldCall,
+      keepHeldCallOnActiveEnd: calls.keepHeldCallOnActiveEnd,
       consultState,
       consultRemoteParty,
       pendingCall,
-      acceptPendingEndActive: () => engine.acceptPendingEndActive(),
+      acceptPendingEndActive: calls.acceptPendingEndActive,
       declinePending,
       heldRemoteParty,
       hasHeldCall,
-      acceptPendingHoldActive: (o?: { keepHeldOnActiveEnd?: boolean }) => engine.acceptPendingHoldActive(o),
+      acceptPendingHoldActive: calls.acceptPendingHoldActive,
       isOtherTabActive,
       takeOverRegistration: leader.takeover,
     }),
@@ -323,7 +314,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       answer,
       controls,
       registration,
-      engine,
+      calls,
       consultState,
       consultRemoteParty,
       pendingCall,

@@ -2,7 +2,6 @@ import { transformSync } from '@babel/core';
 import fs from 'fs';
 import path from 'path';
 
-// eslint-disable-next-line @typescript-eslint/no-require-imports
 const iconImports = require('./iconImports');
 
 const ICONS_DIR = path.join(path.dirname(path.dirname(require.resolve('lucide-react-native'))), 'esm', 'icons');

@@ -1,7 +1,6 @@
 import { transformSync } from '@babel/core';
 import fs from 'fs';
 
-// eslint-disable-next-line @typescript-eslint/no-require-imports
 const lazyBarrel = require('./lazyBarrel');
 
 const INDEX = require.resolve('react-native-web/dist/index.js');

@@ -1,7 +1,6 @@
 import { transformSync } from '@babel/core';
 import fs from 'fs';
 
-// eslint-disable-next-line @typescript-eslint/no-require-imports
 const pegTables = require('./pegTables');
 
 const GRAMMAR = require.resolve('sip.js/lib/grammar/pegjs/dist/grammar.js');

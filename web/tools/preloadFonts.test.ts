@@ -2,7 +2,6 @@ import fs from 'fs';
 import os from 'os';
 import path from 'path';
 
-// eslint-disable-next-line @typescript-eslint/no-require-imports
 const { fontAddresses, withFontPreloads } = require('./preloadFonts');
 
 const PAGE = '<html><head><title>Orvik Phone</title></head><body><div id="root"></div></body></html>';

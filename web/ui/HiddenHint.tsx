@@ -1,6 +1,6 @@
 // The web form of accessibilityHint (dropped on the web): a visually hidden text a control points
 // at with aria-describedby. The hint must name a keyboard path too, since accessibility actions
-// do nothing on the web. Exports: HiddenHint, useHintId.
+// do nothing on the web.
 import React, { useId } from 'react';
 import { StyleSheet, Text } from 'react-native';
 

@@ -1,5 +1,4 @@
 // "No internet connection" strip shown above every screen while the network is known to be down.
-// Exports: OfflineBanner, useIsOffline.
 import React, { useEffect, useState } from 'react';
 import { StyleSheet, Text, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';

@@ -1,6 +1,5 @@
 // The web form of announceForAccessibility (which does nothing on the web): a visually hidden
 // polite live region that is always mounted, so a change of its text is spoken.
-// Exports: PoliteAnnouncement.
 import React from 'react';
 import { StyleSheet, Text } from 'react-native';
 

@@ -3,7 +3,6 @@
 // wheel or trackpad pull past the top refreshes (./pullGesture), and so does the reload shortcut
 // (F5, Ctrl/Cmd+R) while focus is inside the list, without reloading the page. A spinner over the
 // top of the list shows the pull and the refresh. Elsewhere it is React Native's own control.
-// Exports: PullToRefresh, usePullRefresh.
 import { ArrowDown } from 'lucide-react-native';
 import React, { useCallback, useEffect, useRef, useState } from 'react';
 import { ActivityIndicator, Platform, RefreshControl, StyleSheet, View, type StyleProp, type ViewStyle } from 'react-native';

@@ -1,6 +1,5 @@
 // Theme mode ('system' | 'dark' | 'light' | 'oled') stored under @orvik_theme_mode, and the
-// active palette. Exports: ThemeProvider, useTheme, useColors, ThemeMode, ResolvedScheme,
-// ThemeContextValue, THEME_MODE_KEY, resolveScheme, paletteFor.
+// active palette.
 import AsyncStorage from '@react-native-async-storage/async-storage';
 import React, { createContext, useCallback, useContext, useEffect, useMemo, useState } from 'react';
 import { useColorScheme } from 'react-native';

@@ -3,8 +3,6 @@
 // choices use the web view's built-in prompts. Texts are always set as text, never as markup.
 // A dialog takes the keyboard: the first focus goes to the safe button (cancel, or the only one),
 // Escape answers it with that button and Tab stays inside it.
-// Exports: infoAlert, confirmAlert, optionsAlert, ConfirmAlertOptions, OptionsAlertOptions,
-// InfoAlertOptions, DIALOG_HOST_ID, isDialogOpen, isInsideDialog, dismissOpenDialog.
 
 export const DIALOG_HOST_ID = 'orvik-web-dialog-host';
 

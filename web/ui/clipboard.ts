@@ -1,4 +1,4 @@
-// Copying text for the user. Exports: copyToClipboard.
+// Copying text for the user.
 import * as Clipboard from 'expo-clipboard';
 import { Platform } from 'react-native';
 

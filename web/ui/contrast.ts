@@ -1,7 +1,6 @@
 // Legible colours: the brand and product colours are kept where they read well and nudged only as
 // far as a text or an icon needs against what it is drawn on (4.5:1 for text, 3:1 for large text and
-// icons). Exports: MIN_TEXT_CONTRAST, MIN_LARGE_CONTRAST, LARGE_BOLD_TEXT_PX, contrastRatio, over, legible,
-// legibleOnAll, fillUnderWhite.
+// icons).
 export const MIN_TEXT_CONTRAST = 4.5;
 export const MIN_LARGE_CONTRAST = 3;
 // bold text from this size on counts as large

@@ -1,7 +1,7 @@
 // The web form of React Native's adjustsFontSizeToFit (which does nothing on the web): the font
 // size at which one line of `text` fits `width`, never below `minScale` of the given size.
 // Widths are estimated from the font size (digits and Latin text run about 0.6 em), which is
-// enough to keep a long number on one line. Exports: fittedFontSize, useFittedFontSize.
+// enough to keep a long number on one line.
 import { useCallback, useState } from 'react';
 import type { LayoutChangeEvent } from 'react-native';
 

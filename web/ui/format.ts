@@ -1,5 +1,4 @@
-// Formatters shared by many screens. Exports: formatPhone, relativeTime, relativeTimeShort,
-// parseTimeValue.
+// Formatters shared by many screens.
 
 export function formatPhone(input: string): string {
   const text = input ?? '';

@@ -23,7 +23,6 @@ class FakeQuery extends EventTarget {
 const query = new FakeQuery();
 Object.defineProperty(window, 'matchMedia', { value: (q: string) => (q === '(prefers-reduced-motion: reduce)' ? query : null), configurable: true });
 
-// eslint-disable-next-line import/first
 import { useReducedMotion } from './hooks';
 
 it('every mounted reader follows the preference, and an unmounted one leaves no listener', () => {

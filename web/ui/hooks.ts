@@ -1,5 +1,4 @@
 // Haptic and reduced-motion hooks and the settings opener.
-// Exports: useHaptic, HapticSettingsProvider, useReducedMotion, openAppSettings.
 import { createContext, useContext, useEffect, useMemo, useState } from 'react';
 import { AccessibilityInfo, Linking, Platform } from 'react-native';
 

@@ -2,7 +2,6 @@
 // are fills first; as text on the palette's own backgrounds (page, surface, elevated, bars) some fall
 // short, so each appearance gets the nearest shade that reads on all of them; text on a colour's own
 // tint and white on a colour fill get the nearest shade that reads there.
-// Exports: Ink, inkFor, useInk, textOnFill, iconOn, onWhite.
 import { useMemo } from 'react';
 
 import { MIN_LARGE_CONTRAST, MIN_TEXT_CONTRAST, fillUnderWhite, legible, legibleOnAll, over } from './contrast';

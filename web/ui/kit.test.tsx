@@ -64,6 +64,19 @@ describe('ThemedSwitch', () => {
     view = await renderDom(<ThemedSwitch value={value} accessibilityLabel="Tones" onValueChange={() => undefined} />);
     expect(parts(view)).toEqual({ track: rgb(track), thumb: rgb(thumb) });
   });
+
+  it('disabled, it is dimmed as a disabled button is, its input refuses the press and nothing changes', async () => {
+    const onValueChange = jest.fn();
+    view = await renderDom(<ThemedSwitch value={false} disabled accessibilityLabel="Tones" onValueChange={onValueChange} />);
+    const input = view.container.querySelector<HTMLInputElement>('input[role="switch"]')!;
+    expect(input.disabled).toBe(true);
+    expect(getComputedStyle(input.parentElement!).opacity).toBe('0.55');
+    await view.click(input);
+    expect(onValueChange).not.toHaveBeenCalled();
+    expect(input.checked).toBe(false);
+    await view.rerender(<ThemedSwitch value={false} accessibilityLabel="Tones" onValueChange={onValueChange} />);
+    expect(getComputedStyle(input.parentElement!).opacity).not.toBe('0.55');
+  });
 });
 
 // The web view's accessibility tree reads states from aria attributes only.

@@ -1,6 +1,6 @@
 // The themed component kit. Exports: Button, Input, Card, IconButton, ScreenContainer, Badge,
-// ThemedSwitch, ListItem, Avatar, KorvanetIcon, Divider, BottomSheet, EmptyState, ListSkeleton,
-// SearchBar, RETRY_LABEL.
+// ThemedSwitch, ListItem, Avatar, KorvanetIcon, Divider, BottomSheet, SheetCloseButton, EmptyState,
+// ListSkeleton, SearchBar, RETRY_LABEL.
 import { ChevronRight, Eye, EyeOff, Search, X } from 'lucide-react-native';
 import React, { useEffect, useRef, useState } from 'react';
 import {
@@ -24,12 +24,16 @@ import { Edge, SafeAreaView } from 'react-native-safe-area-context';
 import Svg, { Path } from 'react-native-svg';
 
 import { LARGE_BOLD_TEXT_PX, MIN_LARGE_CONTRAST, MIN_TEXT_CONTRAST, fillUnderWhite } from './contrast';
+import { hitArea } from './hitArea';
 import { textOnFill } from './ink';
 import { useHaptic, useReducedMotion } from './hooks';
 import { useOpeningEscape } from './openingEscape';
 import { Text } from './Text';
 import { useColors } from './ThemeProvider';
 import { brand, product, radius, semantic, spacing, typography } from './tokens';
+
+/** A control that does nothing now (disabled or busy) shows at this opacity. */
+const DISABLED_OPACITY = 0.55;
 
 export const RETRY_LABEL = 'Try again';
 
@@ -103,7 +107,7 @@ export function Button({
           backgroundColor: look.bg,
           paddingVertical: s.py,
           paddingHorizontal: s.px,
-          opacity: inactive ? 0.55 : pressed ? 0.78 : 1,
+          opacity: inactive ? DISABLED_OPACITY : pressed ? 0.78 : 1,
         },
         look.border ? { borderWidth: 1, borderColor: look.border } : null,
         style,
@@ -173,9 +177,8 @@ export function Input({ label, error, helper, containerStyle, style, showPasswor
           <Pressable
             accessibilityRole="button"
             accessibilityLabel={revealed ? 'Hide password' : 'Show password'}
-            hitSlop={12}
             onPress={() => setRevealed((r) => !r)}
-            style={{ paddingLeft: 8, paddingVertical: 10 }}
+            style={hitArea(12, { left: 8, top: 10, bottom: 10 })}
           >
             {revealed ? <EyeOff size={18} color={c.text.helper} /> : <Eye size={18} color={c.text.helper} />}
           </Pressable>
@@ -248,6 +251,7 @@ export function IconButton({ icon, onPress, size = 44, bg, style, accessibilityL
   const c = useColors();
   const haptic = useHaptic();
   const slop = iconButtonSlop(size);
+  // the pressable is the circle widened to 44 around it; the circle is what shows
   return (
     <Pressable
       testID={testID}
@@ -255,27 +259,32 @@ export function IconButton({ icon, onPress, size = 44, bg, style, accessibilityL
       accessibilityLabel={accessibilityLabel}
       aria-disabled={disabled}
       disabled={disabled}
-      hitSlop={slop || undefined}
       onPress={() => {
         haptic.ui();
         onPress?.();
       }}
-      style={({ pressed }) => [
-        {
-          width: size,
-          height: size,
-          borderRadius: size / 2,
-          borderWidth: 1,
-          borderColor: c.border.default,
-          backgroundColor: bg ?? c.bg.surface,
-          alignItems: 'center',
-          justifyContent: 'center',
-          opacity: pressed ? 0.75 : 1,
-        },
-        style,
-      ]}
+      style={hitArea(slop)}
     >
-      {icon}
+      {({ pressed }) => (
+        <View
+          style={[
+            {
+              width: size,
+              height: size,
+              borderRadius: size / 2,
+              borderWidth: 1,
+              borderColor: c.border.default,
+              backgroundColor: bg ?? c.bg.surface,
+              alignItems: 'center',
+              justifyContent: 'center',
+              opacity: pressed ? 0.75 : 1,
+            },
+            style,
+          ]}
+        >
+          {icon}
+        </View>
+      )}
     </Pressable>
   );
 }
@@ -339,13 +348,16 @@ export function Badge({ label, variant = 'default', style }: { label: string; va
   );
 }
 
-export function ThemedSwitch({ value, disabled, ...rest }: SwitchProps) {
+export function ThemedSwitch({ value, disabled, style, ...rest }: SwitchProps) {
   const c = useColors();
   return (
     <Switch
       {...rest}
       value={value}
       disabled={disabled}
+      // the web's switch keeps its colours when disabled: dimmed, as a disabled button is, it reads as
+      // one that does nothing
+      style={[disabled ? { opacity: DISABLED_OPACITY } : null, style]}
       accessibilityRole="switch"
       trackColor={{ false: c.switch.trackOff, true: c.switch.trackOn }}
       thumbColor={value ? c.switch.thumbOn : c.switch.thumbOff}
@@ -512,6 +524,21 @@ export function Divider({ style }: { style?: StyleProp<ViewStyle> }) {
   return <View style={[{ height: 1, backgroundColor: c.border.default }, style]} />;
 }
 
+/**
+ * A sheet's close button: 44 × 44 set 8 into the sheet's right padding, its click area 8 wider on
+ * every side. Exported for the sheets that draw their own top.
+ */
+export function SheetCloseButton({ label, onPress, testID }: { label: string; onPress: () => void; testID?: string }) {
+  const c = useColors();
+  return (
+    <Pressable testID={testID} accessibilityRole="button" accessibilityLabel={label} onPress={onPress} style={[hitArea(8), { marginRight: -16 }]}>
+      <View style={{ width: 44, height: 44, alignItems: 'center', justifyContent: 'center' }}>
+        <X size={22} color={c.text.helper} />
+      </View>
+    </Pressable>
+  );
+}
+
 export interface BottomSheetProps {
   visible: boolean;
   onClose: () => void;
@@ -581,16 +608,7 @@ export function BottomSheet({
                 {title ?? ''}
               </Text>
               {!hideClose ? (
-                <Pressable
-                  testID={testID ? `${testID}-close` : undefined}
-                  accessibilityRole="button"
-                  accessibilityLabel={closeLabel}
-                  hitSlop={8}
-                  onPress={onClose}
-                  style={{ width: 44, height: 44, marginRight: -8, alignItems: 'center', justifyContent: 'center' }}
-                >
-                  <X size={22} color={c.text.helper} />
-                </Pressable>
+                <SheetCloseButton testID={testID ? `${testID}-close` : undefined} label={closeLabel} onPress={onClose} />
               ) : null}
             </View>
           ) : null}
@@ -762,7 +780,7 @@ export function SearchBar({
         style={{ flex: 1, padding: 0, fontSize: typography.size.base, fontFamily: typography.family.regular, color: c.text.primary }}
       />
       {value ? (
-        <Pressable accessibilityRole="button" accessibilityLabel="Clear search" hitSlop={8} onPress={() => onChangeText('')}>
+        <Pressable accessibilityRole="button" accessibilityLabel="Clear search" onPress={() => onChangeText('')} style={hitArea(8)}>
           <X size={16} color={c.text.disabled} />
         </Pressable>
       ) : null}

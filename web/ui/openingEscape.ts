@@ -1,7 +1,7 @@
 // Escape for a modal while it is still coming up. React Native Web's modal answers Escape (its back
 // request) only once its opening animation has ended and it has made itself the active modal; a press
 // before that was lost, and the sheet stayed open over every screen. A loaded machine ends that
-// animation late, so the window is not only the animation's 250 ms. Exports: useOpeningEscape.
+// animation late, so the window is not only the animation's 250 ms.
 import { useEffect, useRef } from 'react';
 import { Platform } from 'react-native';
 

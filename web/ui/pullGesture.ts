@@ -1,7 +1,6 @@
 // The web form of pull-to-refresh, as rules: a wheel or trackpad pull past the top of a list, and the
 // reload shortcut pressed inside it. A pull counts only when its wheel gesture began at the top, so
 // the momentum of a scroll that reaches the top does not refresh on its own.
-// Exports: PULL_THRESHOLD_PX, PULL_GESTURE_GAP_MS, PullState, IDLE_PULL, wheelPull, isReloadShortcut.
 
 /** How far past the top a pull goes before it refreshes (two notches of a wheel, a short swipe). */
 export const PULL_THRESHOLD_PX = 80;

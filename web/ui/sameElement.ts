@@ -1,7 +1,6 @@
 // Whether two React elements draw the same: the same type and key, and props equal one by one, as
 // React.memo compares them. A list cell is skipped with its box when its row's element is the same
 // as last time, so a change of one row does not draw every cell of the window again.
-// Exports: sameElement.
 import { isValidElement, type ReactNode } from 'react';
 
 export function sameElement(a: ReactNode, b: ReactNode): boolean {

@@ -1,6 +1,5 @@
 // Design tokens: palettes (dark, light, OLED), Inter Tight type scale, spacing, radii, shadows,
-// motion and scrim. Exports: brand, semantic, product, darkColors, colors, lightColors,
-// oledColors, Palette, typography, spacing, radius, shadow, motion, scrim, theme, Theme.
+// motion and scrim.
 
 export const brand = {
   coral: '#D97757',

@@ -3,7 +3,6 @@
 // were); and the drawn range, moved toward windowFor's answer once a frame. What is on screen and not
 // drawn is drawn at once; the rest of the window as a transition, which yields to frames while it
 // renders, the next step following its commit.
-// Exports: useRowWindow, RowPlace.
 import { startTransition, useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 
 import { windowFor, type Range } from './windowing';
@@ -37,7 +36,7 @@ export function useRowWindow(keys: readonly string[], estimate: number, initial:
     const out = new Float64Array(keys.length + 1);
     for (let i = 0; i < keys.length; i++) out[i + 1] = out[i] + (heights.get(keys[i]) ?? each);
     return out;
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- heights and measured change in place; heightsVersion says when
   }, [keys, heightsVersion, estimate]);
 
   const latest = useRef({ offsets, range, place });

@@ -1,6 +1,5 @@
 // The shell's command and event operations over the injected bridge object
 // (window.__ORVIK__ / window.__ORVIK_INTERNALS__). Loaded on first use by ../shell.ts.
-// Exports: invoke, listen, BridgeEvent.
 
 export interface BridgeEvent<T = unknown> {
   event: string;

@@ -1,6 +1,7 @@
-// A call between Chromium (alice) and the real shell (bob) through Kamailio with fake audio, hold from the
-// shell's in-call and transfer screens measured by alice's received audio energy, and a tel: link handed
-// to the shell's second start: it opens the dialpad prefilled and dials nothing.
+// A call between Chromium (alice) and the real shell (bob) through Kamailio with fake audio, End pressed with
+// the mouse right after Answer, hold from the shell's in-call and transfer screens measured by alice's
+// received audio energy, and a tel: link handed to the shell's second start: it opens the dialpad
+// prefilled and dials nothing.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
@@ -8,10 +9,10 @@ import { launchPuppeteer } from '../lib/chromium.mjs';
 import { linkHandlerBinary, runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
 import {
   byLabel,
-  byTestId,
   clickCentre,
   control,
   dial,
+  dialogText,
   displayText,
   gotoDialpad,
   holdSilencesThenResumes,
@@ -71,6 +72,52 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
     await alice.click(byLabel('End call'));
     await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob)]);
   });
+
+  for (const afterMs of [0, 100]) {
+    it(`ends as the user's own hang-up when End is pressed ${afterMs} ms after Answer, End staying where the mouse aims`, async () => {
+      await gotoDialpad(alice);
+      await dial(alice, '1002');
+      await bob.waitForSelector(byLabel('Answer call'), { visible: true, timeout: 20000 });
+      const centre = (label) =>
+        bob.evaluate((sel) => {
+          const r = document.querySelector(sel)?.getBoundingClientRect();
+          return r ? { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) } : null;
+        }, byLabel(label));
+      const end = await centre('Decline call');
+      await control('DELETE', 'ingest');
+      // the mouse presses Answer, then goes straight to where End was
+      await clickCentre(bob, byLabel('Answer call'));
+      if (afterMs) await new Promise((r) => setTimeout(r, afterMs));
+      await bob.mouse.click(end.x, end.y);
+      await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob)]);
+      assert.equal(await dialogText(bob), '', 'no alert where the user ended the call');
+      // the caller is told of a decline when the answer had not gone out yet
+      if (await dialogText(alice)) {
+        await clickCentre(alice, '#orvik-web-dialog-host button');
+        await waitFor(async () => (await dialogText(alice)) === '', { what: "the caller's alert dismissed" });
+      }
+      // End stands where it stood while the call rang, in every state of the call
+      await gotoDialpad(alice);
+      await dial(alice, '1002');
+      await bob.waitForSelector(byLabel('Answer call'), { visible: true, timeout: 20000 });
+      assert.deepEqual(await centre('Decline call'), end);
+      await clickCentre(bob, byLabel('Answer call'));
+      await waitInCall(bob, CONNECTED);
+      assert.deepEqual(await centre('End call'), end);
+      await bob.mouse.click(end.x, end.y);
+      await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob)]);
+      // nothing of it reached error tracking: no event reports the answer or the call as failed
+      const reports = async () => {
+        const { body } = await control('GET', 'ingest');
+        return body.envelopes
+          .flatMap((e) => e.items)
+          .filter((i) => i.type === 'event')
+          .map(({ payload: p }) => ({ phase: p.tags?.sipPhase, text: [p.message, ...(p.exception?.values ?? []).map((v) => `${v.type}: ${v.value}`)].join(' ') }))
+          .filter((r) => r.phase === 'manual-answer' || r.phase === 'answer' || /not acceptable in state|could not be connected/i.test(r.text));
+      };
+      for (const until = Date.now() + 3000; Date.now() < until; await new Promise((r) => setTimeout(r, 250))) assert.deepEqual(await reports(), []);
+    });
+  }
 
   it('silences the held caller and brings the audio back, from the in-call and the transfer screens', async () => {
     await gotoDialpad(alice);

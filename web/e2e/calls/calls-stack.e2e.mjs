@@ -17,7 +17,6 @@ import {
   waitAudioBothWays,
   waitCallScreenGone,
   waitFor,
-  waitForText,
   waitInCall,
   startRegisteredPair,
 } from './support.mjs';

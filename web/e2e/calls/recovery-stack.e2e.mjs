@@ -2,12 +2,15 @@
 // Kamailio restarted under an answered call (audio measured on both sides before and after, the lines
 // re-register, and a hang-up on either side reaches the other as a BYE through the lines' new sockets and
 // ends the call there, with no connection-lost text on either), Kamailio stopped and started again while the
-// lines are idle, and UDP with the TURN server blocked for good under a call (the ICE-restart re-INVITE
-// leaves on time with the candidates there are).
+// lines are idle, UDP with the TURN server blocked for good under a call (the ICE-restart re-INVITE leaves
+// on time with the candidates there are), and a 16 s media outage the call comes back from, between two
+// users of the program restarting ICE at once and against baresip as the caller.
 import assert from 'node:assert/strict';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { startEdge, stopEdge } from '../lib/edge.mjs';
+import { WEB_DIR } from '../lib/serve.mjs';
 import { blockUdpAndTurn, netFaultSkipReason, releaseAllFaults } from '../lib/netfault.mjs';
 import { recordSipFrames, sipFrames } from '../telephony/support.mjs';
 import {
@@ -19,12 +22,14 @@ import {
   waitAudioBothWays,
   waitCallScreenGone,
   waitFor,
+  waitHearing,
   waitInCall,
   waitRegistered,
   startRegisteredPair,
 } from './support.mjs';
 
 const TIMER = '^\\d\\d:\\d\\d$';
+const DEVSTACK = join(WEB_DIR, '..', 'devstack');
 
 let chromium;
 let alice;
@@ -87,6 +92,8 @@ after(async () => {
   await chromium?.close();
 });
 
+const ufrag = (sdp) => /a=ice-ufrag:(\S+)/.exec(sdp ?? '')?.[1] ?? null;
+
 /** The SIP requests of a method the page sent or received since a time, with their call ids. */
 async function requestsSince(page, dir, method, since) {
   return (await sipFrames(page)).filter((f) => f.dir === dir && f.at >= since && f.first.startsWith(`${method} `));
@@ -133,7 +140,6 @@ describe('UDP and the TURN server blocked for good during an answered call', { s
     const since = Date.now();
     await connectedCall();
     const [invite] = await requestsSince(alice, 'out', 'INVITE', since);
-    const ufrag = (sdp) => /a=ice-ufrag:(\S+)/.exec(sdp ?? '')?.[1] ?? null;
     const blocked = blockUdpAndTurn();
     const cut = Date.now();
     const known = new Set(
@@ -178,6 +184,77 @@ describe('UDP and the TURN server blocked for good during an answered call', { s
     await alice.$eval(byLabel('End call'), (b) => b.click()).catch(() => undefined);
     await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob, 30000)]);
     await Promise.all([alice, bob].map(dismissDialog));
+  });
+});
+
+// A media path gone for 16 s: both ends see ICE 'disconnected' at the same moment and restart it, the
+// watchdog gives up 15 s after that moment, so the restart must get through while the outage lasts.
+const OUTAGE_MS = 16000;
+
+/** Restart re-INVITEs (a new ICE ufrag) of the call the page sent, and what they were answered. */
+async function restartsOf(page, callId, known) {
+  const frames = (await sipFrames(page)).filter((f) => f.callId === callId);
+  const sent = frames.filter((f) => f.dir === 'out' && f.first.startsWith('INVITE ') && ufrag(f.body) && !known.has(ufrag(f.body)));
+  return sent.map((f) => frames.find((r) => r.dir === 'in' && r.cseq === f.cseq && /^SIP\/2\.0 [2-6]/.test(r.first))?.first.split(' ')[1] ?? null);
+}
+
+describe('a 16 s media outage during an answered call', { skip: netFaultSkipReason() ?? false }, () => {
+  it('between two users of the program, both restarting ICE at once: the call comes back, audio both ways, nothing shown', async () => {
+    const since = Date.now();
+    await connectedCall();
+    const [invite] = await requestsSince(alice, 'out', 'INVITE', since);
+    const known = new Set([...(await sipFrames(alice)), ...(await sipFrames(bob))].filter((f) => f.callId === invite.callId).map((f) => ufrag(f.body)));
+    const blocked = blockUdpAndTurn();
+    try {
+      await new Promise((r) => setTimeout(r, OUTAGE_MS));
+    } finally {
+      blocked.release();
+    }
+    await Promise.all([waitHearing(alice, 'the caller after the outage', 0), waitHearing(bob, 'the callee after the outage', 0)]);
+    await Promise.all([waitInCall(alice, TIMER), waitInCall(bob, TIMER)]);
+    assert.equal(await dialogText(alice), '');
+    assert.equal(await dialogText(bob), '');
+    // a restart of one end went through (the other's, where they crossed, was refused with 491 and not needed again)
+    const answered = [...(await restartsOf(alice, invite.callId, known)), ...(await restartsOf(bob, invite.callId, known))];
+    assert.ok(answered.includes('200'), `a restart re-INVITE was accepted (answers: ${JSON.stringify(answered)})`);
+    assert.ok(!answered.includes('488'), `no restart was refused as unacceptable (answers: ${JSON.stringify(answered)})`);
+    await alice.$eval(byLabel('End call'), (b) => b.click());
+    await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob)]);
+  });
+
+  it('against baresip as the caller, which answers the restart leaving the DTLS role open: the call comes back', async () => {
+    const { tsImport } = await import(join(DEVSTACK, 'node_modules', 'tsx', 'dist', 'esm', 'api', 'index.mjs'));
+    const { Baresip } = await tsImport(join(DEVSTACK, 'test', 'baresip.ts'), import.meta.url);
+    const peer = new Baresip({ user: '1100', password: 'sip-1100-dev', domain: 'korvanet.localhost' });
+    try {
+      await peer.start();
+      await waitFor(() => peer.registered(), { what: 'baresip registered', timeout: 20000 });
+      const since = Date.now();
+      await peer.command('dial', 'sip:1001@korvanet.localhost');
+      await alice.waitForSelector(byLabel('Answer call'), { visible: true, timeout: 20000 });
+      await alice.$eval(byLabel('Answer call'), (b) => b.click());
+      await waitInCall(alice, TIMER);
+      await waitHearing(alice, 'alice from baresip', 0);
+      const [invite] = await requestsSince(alice, 'in', 'INVITE', since);
+      const blocked = blockUdpAndTurn();
+      try {
+        await new Promise((r) => setTimeout(r, OUTAGE_MS));
+      } finally {
+        blocked.release();
+      }
+      await waitHearing(alice, 'alice from baresip after the outage', 0);
+      await waitInCall(alice, TIMER);
+      assert.equal(await dialogText(alice), '');
+      const answered = await restartsOf(alice, invite.callId, new Set([ufrag(invite.body)]));
+      assert.ok(answered.includes('200'), `alice's restart re-INVITE was accepted (answers: ${JSON.stringify(answered)})`);
+      // nothing ended the call meanwhile
+      const byes = [...(await requestsSince(alice, 'in', 'BYE', since)), ...(await requestsSince(alice, 'out', 'BYE', since))];
+      assert.deepEqual(byes.filter((f) => f.callId === invite.callId), []);
+      await alice.$eval(byLabel('End call'), (b) => b.click());
+      await waitCallScreenGone(alice);
+    } finally {
+      await peer.stop();
+    }
   });
 });
 

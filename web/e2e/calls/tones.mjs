@@ -94,6 +94,14 @@ export async function tonesPlayed(page, tones, ms = 1200) {
   );
 }
 
+/** The audio tracks the page's remote audio element plays: their ready state and whether they are muted. */
+export function playedTracks(page) {
+  return page.evaluate(() => {
+    const stream = document.querySelector('audio[data-orvik-remote]')?.srcObject;
+    return stream ? stream.getAudioTracks().map((t) => ({ readyState: t.readyState, muted: t.muted })) : [];
+  });
+}
+
 // A tone the ear hears plays at about -25 to -45 dB here; the codec's leakage around another party's
 // tone stays below -90 dB, and a silent call gives nothing at all.
 const HEARD_DB = -70;

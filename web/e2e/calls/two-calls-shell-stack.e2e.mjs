@@ -1,16 +1,18 @@
 // Two calls and transfers in the real shell: bob signed into the shell, alice and erin in Debian's
 // Chromium, through the local Kamailio edge, every fake microphone a tone of its own, and what each side
-// PLAYS read by frequency. The shell holds one call to answer another and swaps between them; it follows
-// an attended transfer as the transferee and hands a caller over by a blind one; its call screen is left
-// with Escape or Alt+Left and the banner leads back (from the transfer screen too, releasing the hold);
-// and with Wi-Fi Only Calling on its line stays unregistered under the "Wi-Fi Only" badge.
+// PLAYS read by frequency. At a person's pace (the mouse on the real controls, a few seconds in each state)
+// the shell holds one call to answer another, swaps both ways and gets the held call back when either call
+// ends, hearing each time the party it talks to from a live track; it follows an attended transfer as the
+// transferee (naming the target) and hands a caller over by a blind one; its call screen is left with
+// Escape or Alt+Left and the banner leads back (from the transfer screen too, releasing the hold); and
+// with Wi-Fi Only Calling on its line stays unregistered under the "Wi-Fi Only" badge.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 
 import { shellSkipReason, startShell } from '../lib/shell.mjs';
 import { clickSwitch, switchValue } from '../settings/support.mjs';
-import { byTestId, control, dial, gotoDialpad, press, signInShell, waitCallScreenGone, waitFor, waitInCall, waitRegistered } from './support.mjs';
-import { TONE, fakeMicFlag, partyActions, startTrio } from './tones.mjs';
+import { byLabel, byTestId, clickCentre, control, dial, gotoDialpad, press, signInShell, waitCallScreenGone, waitFor, waitInCall, waitRegistered } from './support.mjs';
+import { TONE, fakeMicFlag, partyActions, playedTracks, startTrio } from './tones.mjs';
 
 const skip = shellSkipReason();
 let chromium;
@@ -22,12 +24,23 @@ const registered = async (extension) => ((await control('GET', 'sip/registration
 const onCallScreen = (page) => page.evaluate(() => !!document.querySelector('[data-testid="in-call-state"]'));
 const sipBadge = (page) => page.$eval(byTestId('sip-status-row'), (el) => el.textContent).catch(() => '');
 
-/** Presses the held-call pill and waits until the swap has gone through. */
+// How long a person stays in a state before the next press or before listening: long enough for what a
+// held call's connection does after the hold to have happened.
+const DWELL_MS = 3000;
+const dwell = () => new Promise((r) => setTimeout(r, DWELL_MS));
+
+/** Presses the held-call pill with the mouse and waits until the swap has gone through. */
 async function swap(page) {
   const pill = byTestId('held-call-pill');
   const was = await page.$eval(pill, (el) => el.getAttribute('aria-label'));
-  await page.$eval(pill, (b) => b.click());
+  await clickCentre(page, pill);
   await waitFor(() => page.$eval(pill, (el, w) => el.getAttribute('aria-label') !== w && el.getAttribute('aria-disabled') !== 'true', was), { what: 'the swap' });
+}
+
+/** Presses the control with that accessibility label with the mouse, once it shows. */
+async function mousePress(page, label) {
+  await page.waitForSelector(byLabel(label), { visible: true, timeout: 20000 });
+  await clickCentre(page, byLabel(label));
 }
 
 describe('the shell with two other users', { skip: skip ?? false }, () => {
@@ -52,25 +65,62 @@ describe('the shell with two other users', { skip: skip ?? false }, () => {
   afterEach(() => act?.endAll());
 
   describe('two calls in the shell', () => {
-    it('holds the first call to answer a second and swaps both ways, hearing whom it talks to', async () => {
-      await act.call('alice', 'bob');
-      await Promise.all([act.hears('bob', 'alice'), act.hears('alice', 'bob')]);
-      await gotoDialpad(P.erin);
-      await dial(P.erin, '1002');
-      await P.bob.waitForSelector(byTestId('waiting-call-banner'), { visible: true, timeout: 20000 });
-      await press(P.bob, 'Hold current call and answer incoming');
-      await waitInCall(P.erin, act.CONNECTED);
-      await Promise.all([act.hears('bob', 'erin'), act.hears('erin', 'bob'), act.hearsNobody('alice')]);
+    it('at a person\'s pace, with the mouse: holds a call to answer a second, swaps both ways, and hears the held call again when either call ends', async () => {
+      // what the shell's user hears: that party's tone and no one else's, from a track that is live
+      const shellHears = async (party) => {
+        await act.hears('bob', party);
+        assert.deepEqual(await playedTracks(P.bob), [{ readyState: 'live', muted: false }], `the shell plays ${party}'s live track`);
+      };
+      const holdAndAnswerErin = async () => {
+        await gotoDialpad(P.erin);
+        await dial(P.erin, '1002');
+        await P.bob.waitForSelector(byTestId('waiting-call-banner'), { visible: true, timeout: 20000 });
+        await dwell();
+        await mousePress(P.bob, 'Hold current call and answer incoming');
+        await waitInCall(P.erin, act.CONNECTED);
+        await P.bob.waitForSelector(byTestId('held-call-pill'), { visible: true, timeout: 20000 });
+        await dwell();
+        await Promise.all([shellHears('erin'), act.hears('erin', 'bob'), act.hearsNobody('alice')]);
+      };
+
+      await gotoDialpad(P.alice);
+      await dial(P.alice, '1002');
+      await mousePress(P.bob, 'Answer call');
+      await waitInCall(P.bob, act.CONNECTED);
+      await dwell();
+      await Promise.all([shellHears('alice'), act.hears('alice', 'bob')]);
+
+      await holdAndAnswerErin();
+      // swap back to alice, then to erin again
       for (const [front, held] of [['alice', 'erin'], ['erin', 'alice']]) {
         await swap(P.bob);
-        await Promise.all([act.hears('bob', front), act.hears(front, 'bob'), act.hearsNobody(held)]);
+        await dwell();
+        await Promise.all([shellHears(front), act.hears(front, 'bob'), act.hearsNobody(held)]);
       }
+
+      // the held call comes back by itself once the other one is over: the pill goes, the shell talks to it
+      const promoted = async (ended, back) => {
+        await waitCallScreenGone(P[ended]);
+        await P.bob.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, byTestId('held-call-pill'));
+        await waitInCall(P.bob, act.CONNECTED);
+        await dwell();
+        await Promise.all([shellHears(back), act.hears(back, 'bob')]);
+      };
+      // the user ends erin's call: alice's comes back
+      await mousePress(P.bob, 'End call');
+      await promoted('erin', 'alice');
+
+      // erin calls again and is answered over alice, who then hangs up: erin's call comes back
+      await holdAndAnswerErin();
+      await press(P.alice, 'End call');
+      await promoted('alice', 'erin');
     });
 
-    it('as the transferee of an attended transfer: the shell follows the REFER and talks to the target', async () => {
+    it('as the transferee of an attended transfer: the shell follows the REFER, talks to the target and names it', async () => {
       await act.call('bob', 'alice');
       await press(P.alice, 'Transfer call');
-      await press(P.alice, 'Attended (warm) transfer');
+      // the mode clicked with the mouse, the number typed and Enter: the consult starts
+      await mousePress(P.alice, 'Attended (warm) transfer');
       for (const k of '1003') await P.alice.keyboard.press(k);
       await P.alice.keyboard.press('Enter');
       await act.answer(P.erin);
@@ -78,6 +128,10 @@ describe('the shell with two other users', { skip: skip ?? false }, () => {
       await press(P.alice, 'Complete transfer');
       await waitFor(async () => (await P.erin.$eval(byTestId('in-call-number'), (el) => el.textContent).catch(() => '')) === '1002', { what: 'the shell on the target screen' });
       await Promise.all([act.hears('bob', 'erin'), act.hears('erin', 'bob')]);
+      // the shell's screen names the target as the edge asserts it, never its device's contact name
+      const shown = () => P.bob.evaluate(() => ['in-call-name', 'in-call-number'].map((id) => document.querySelector(`[data-testid="${id}"]`)?.textContent ?? null));
+      await waitFor(async () => (await shown())[0] === 'Erin Evans', { what: `the target named on the shell (it shows ${JSON.stringify(await shown())})` });
+      assert.deepEqual(await shown(), ['Erin Evans', '1003']);
       await waitCallScreenGone(P.alice);
       await waitFor(() => act.idle(P.alice), { what: 'the transferor without a call' });
     });
@@ -86,6 +140,8 @@ describe('the shell with two other users', { skip: skip ?? false }, () => {
       await act.call('erin', 'bob');
       await press(P.bob, 'Transfer call');
       await waitFor(async () => (await P.bob.evaluate(() => document.body.innerText)).includes('Caller is on hold'), { what: 'the caller held for the transfer' });
+      // the mode clicked with the mouse, then the number and Enter on the keyboard
+      await mousePress(P.bob, 'Blind transfer');
       for (const k of '1001') await P.bob.keyboard.press(k);
       await P.bob.keyboard.press('Enter');
       await act.answer(P.alice);

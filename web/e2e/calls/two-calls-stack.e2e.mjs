@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 
-import { byTestId, clickText, control, dial, gotoDialpad, press, waitCallScreenGone, waitFor, waitInCall } from './support.mjs';
+import { byLabel, byTestId, clickCentre, clickText, control, dial, gotoDialpad, press, waitCallScreenGone, waitFor, waitInCall } from './support.mjs';
 import { partyActions, startTrio } from './tones.mjs';
 
 let trio;
@@ -88,7 +88,8 @@ describe('two calls at once', () => {
   it('a consult plays the consulted party with the caller held in silence; cancelling it brings the caller back', async () => {
     await call('bob', 'alice');
     await press(P.alice, 'Transfer call');
-    await press(P.alice, 'Attended (warm) transfer');
+    // the mode clicked with the mouse, the number typed and Enter: the consult starts
+    await clickCentre(P.alice, byLabel('Attended (warm) transfer'));
     for (const k of '1003') await P.alice.keyboard.press(k);
     await P.alice.keyboard.press('Enter');
     await answer(P.erin);

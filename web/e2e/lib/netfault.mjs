@@ -4,7 +4,6 @@
 // releaseAllFaults). Only inside a network namespace that is not the machine's own: the rules would
 // otherwise change the machine's firewall; the same holds for taking the namespace's network links down
 // (the web engines then call themselves offline while loopback, and the local stack, still work).
-// Exports: netFaultSkipReason, freezeTcpPort, blockUdpAndTurn, releaseAllFaults, takeNetworkDown.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 

@@ -1,6 +1,6 @@
 // A raw SIP caller over TCP to the local edge (127.0.0.1:5060): sends one INVITE with any body,
 // answers the edge's digest challenge, and reports every response. For offers and cancels no
-// SIP library would send. Exports: rawInvite.
+// SIP library would send.
 import crypto from 'node:crypto';
 import net from 'node:net';
 

@@ -336,18 +336,6 @@ function threadTextsFromNewest(want, tag) {
   });
 }
 
-/** Whether the inbox's top rows are the targets, each showing its last text (rows of the inbox are labelled with their preview). */
-async function inboxShows(page, last) {
-  const rows = await page.evaluate(() =>
-    [...document.querySelectorAll('[data-testid="conversation-list"] [data-testid^="conversation-row-"]')].map((r) => [r.getAttribute('data-testid').slice(17), r.getAttribute('aria-label') ?? '']),
-  );
-  const top = new Map(rows);
-  // the newest targets are at the top: those rows drawn must show their last text
-  let shown = 0;
-  for (const [id, text] of last) if (top.has(id) && top.get(id).includes(text)) shown += 1;
-  return shown;
-}
-
 async function targetsOf(count, skip = 0) {
   const r = await control('GET', 'state/threads');
   const ids = (r.body?.threads ?? []).filter((t) => t.orgId === ORG && !t.deleted).map((t) => t.id);

@@ -4,7 +4,8 @@
 // user's own send comes into view and paging back meanwhile loads the older page once; a send that
 // fails while a retry is in flight keeps its dialog and its text; a mouse drag or a trackpad's
 // sideways scroll opens a row's actions and moves nothing else; the row actions, sheets and tags
-// as drawn; the inbox found by a number as it shows it.
+// as drawn; the inbox found by a number as it shows it; the live connection back after the
+// service refused a reconnection; a resent text taken out of the composer that still held it.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, describe, it } from 'node:test';
@@ -134,9 +135,33 @@ async function pressInView(page, selector) {
 }
 const swipeButton = (id, label) => `${byTestId(`swipe-row-${id}`)} ${byLabel(label)}`;
 
+const REFUSED_TEXT = 'Reconnecting — messages may be delayed';
+
 for (const t of targets) {
   describe(`the inbox at a desk in ${t.name}`, { skip: t.native && skip ? skip : false }, () => {
     const page = () => t.page;
+
+    it('is live again after the service refuses a reconnection in its handshake check, without the window hidden and shown', async () => {
+      const p = page();
+      await toInbox(p);
+      const email = t.sub === 'usr_bob' ? 'bob@acme.test' : 'alice@acme.test';
+      const clients = async () => (await control('GET', 'socket/clients')).body;
+      const mine = async () => (await clients()).clients.filter((c) => c.userId === t.sub).length;
+      await waitFor(async () => (await mine()) === 1, { timeout: 45000, what: 'the socket to be connected' });
+      // the service's handshake check turns away the next attempt, as it does an expired token
+      await control('POST', 'socket/refuse', { email, count: 1 });
+      assert.ok((await control('POST', 'socket/drop', { email })).body.dropped >= 1);
+      await waitFor(async () => !(await clients()).refusing.some((r) => r.userId === t.sub), { timeout: 30000, what: 'the reconnection to be refused' });
+      // the refused socket is tried again on its own, with the window shown all along
+      await waitFor(async () => (await mine()) === 1, { timeout: 60000, what: 'the socket to connect again after the refusal' });
+      assert.equal(await p.evaluate(() => document.visibilityState), 'visible');
+      await p.waitForFunction((text) => !document.body.innerText.includes(text), { polling: 200, timeout: 15000 }, REFUSED_TEXT);
+      // a text pushed over the socket shows in the inbox
+      const text = `${t.key}: live again after a refusal`;
+      await inbound(MARIA, text);
+      await waitForText(p, text);
+      assert.ok(!(await p.evaluate(() => document.body.innerText)).includes(REFUSED_TEXT));
+    });
 
     it('opens a thread visited before at its newest message after texts arrived on the inbox, and it stays there while fonts and images land', async () => {
       const p = page();
@@ -289,6 +314,44 @@ for (const t of targets) {
         const copies = await bubbleWith(p, doomed);
         return copies.length === 1 && !copies[0].failed && !copies[0].id.startsWith('-');
       }, { timeout: 30000, what: 'one delivered copy of the retried text' });
+      await emptyField(p);
+    });
+
+    it("a text given back after a failed send leaves the composer once its retry from the bubble goes through, and stays when edited; the dialog gives the service's reason", async () => {
+      const p = page();
+      await openThread(p, PRIYA);
+      const retryFromBubble = async (text) => {
+        const failed = await waitFor(async () => (await bubbleWith(p, text)).find((b) => b.failed), { what: 'the text to show as not delivered' });
+        const retried = await answerChoice(p, 'Retry', { native: t.native });
+        await (await p.$(`[data-testid="msg-${failed.id}"] ${byLabel('Message not delivered. Retry or view details')}`)).click();
+        await retried();
+        await waitFor(async () => {
+          const copies = await bubbleWith(p, text);
+          return copies.length === 1 && !copies[0].failed && !copies[0].id.startsWith('-');
+        }, { timeout: 30000, what: 'one delivered copy of the retried text' });
+      };
+      const failOnce = async (text) => {
+        await control('POST', 'faults', { path: SEND_PATH, method: 'POST', status: 422, message: 'Carrier gateway unavailable' });
+        await typeMessage(p, text);
+        await pressSend(p);
+        await waitFor(async () => (await dialogText(p)).includes('Carrier gateway unavailable'), { what: "the service's reason in the send-error dialog" });
+        await clickDialogButton(p, 'OK');
+        assert.equal((await fieldState(p)).value, text, 'the failed text is back in the composer');
+      };
+
+      const first = `${t.key}: see you at three`;
+      await failOnce(first);
+      await retryFromBubble(first);
+      assert.equal((await fieldState(p)).value, '', 'the composer let the resent text go');
+
+      // edited after it came back: the composer keeps what the user made of it
+      const second = `${t.key}: bring the forms`;
+      await failOnce(second);
+      await p.click(field);
+      await p.keyboard.press('End');
+      await p.keyboard.type(' please');
+      await retryFromBubble(second);
+      assert.equal((await fieldState(p)).value, `${second} please`);
       await emptyField(p);
     });
 

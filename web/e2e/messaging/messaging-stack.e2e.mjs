@@ -37,7 +37,6 @@ import {
   typeMessage,
   waitFor,
   waitForText,
-  waitSignedIn,
   writeFixtureFiles,
 } from './support.mjs';
 

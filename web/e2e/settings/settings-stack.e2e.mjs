@@ -150,20 +150,30 @@ describe('notification preferences', () => {
     await waitFor(async () => (await switchValue(page, 'Campaign completed push notifications')) === false, { what: 'the switch back off' });
   });
 
-  it('switches on a type that was off altogether, keeping every earlier override, and it stays on after a reload', async () => {
+  it("a type off altogether shows its switch off, dimmed and dead to a click; a switch writes only its push channel, never the type's e-mail and desktop alerts", async () => {
+    const before = (await effective()).effective;
     const since = await lastSeq();
-    await clickSwitch(page, 'Missed call push notifications');
-    await waitFor(async () => (await effective()).effective['vorn.missed_call'].enabled === true, { what: 'the type on in the service' });
-    const [put] = (await received('/v2/portal/account/me/notification-prefs', since)).requests.filter((r) => r.method === 'PUT');
-    assert.deepEqual(put.body, {
-      'vorn.missed_call': { enabled: true, channels: { orvik_push: true } },
-      'vorn.fax_sent': { channels: { orvik_push: false } },
-    });
-    assert.equal((await effective()).effective['vorn.missed_call'].channels.orvik_push, true);
+    const sel = (label) => `input[role="switch"][aria-label="${label} push notifications"]`;
+    const look = (label) =>
+      page.$eval(sel(label), (el) => ({ checked: el.checked, disabled: el.disabled, opacity: getComputedStyle(el.parentElement).opacity }));
+    assert.deepEqual(await look('Missed call'), { checked: false, disabled: true, opacity: '0.55' });
+    assert.deepEqual(await look('Fax delivered'), { checked: false, disabled: false, opacity: '1' });
+    // a real click on each, the dead one first: only the second writes
+    await (await page.$(sel('Missed call'))).click();
+    await (await page.$(sel('Fax delivered'))).click();
+    await waitFor(async () => (await effective()).effective['vorn.fax_sent'].channels.orvik_push === true, { what: 'the push channel on in the service' });
+    const puts = (await received('/v2/portal/account/me/notification-prefs', since)).requests.filter((r) => r.method === 'PUT');
+    assert.deepEqual(
+      puts.map((r) => r.body),
+      [{ 'vorn.missed_call': { enabled: false }, 'vorn.fax_sent': { channels: { orvik_push: true } } }],
+    );
+    const after = (await effective()).effective;
+    assert.deepEqual(after['vorn.fax_sent'], { ...before['vorn.fax_sent'], channels: { ...before['vorn.fax_sent'].channels, orvik_push: true } });
+    assert.deepEqual(after['vorn.missed_call'], before['vorn.missed_call']);
     await page.reload();
     await waitForText(page, 'VORN (VOICE)', 30000);
-    assert.equal(await switchValue(page, 'Missed call push notifications'), true);
-    assert.equal(await switchValue(page, 'Fax delivered push notifications'), false);
+    assert.deepEqual(await look('Fax delivered'), { checked: true, disabled: false, opacity: '1' });
+    assert.deepEqual(await look('Missed call'), { checked: false, disabled: true, opacity: '0.55' });
   });
 });
 

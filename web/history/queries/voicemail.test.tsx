@@ -11,6 +11,11 @@ import { useVoicemailList, VOICEMAIL_KEY } from './voicemail';
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
 const mockRequest = jest.fn();
 jest.mock('../../session/request', () => ({ ...jest.requireActual('../../session/request'), request: (...a: unknown[]) => mockRequest(...a) }));
+const mockSteps: unknown[][] = [];
+jest.mock('../../telephony/media/callAudio', () => ({
+  ...jest.requireActual('../../telephony/media/callAudio'),
+  setPlaybackAudioMode: async (mode: unknown) => void mockSteps.push(['audio mode', mode]),
+}));
 
 const raw = (id: string, isRead: boolean) => ({ id, isRead, callerNumber: '+15125550123', durationSeconds: 9, recordedAt: '2026-12-01T10:00:00Z' });
 let answer: unknown;
@@ -46,6 +51,24 @@ describe('reading the box again', () => {
 });
 
 describe('the player controls', () => {
+  it('set the playback audio mode, heard in silent mode and not recording, before the audio is asked for', async () => {
+    mockSteps.length = 0;
+    mockRequest.mockImplementation(async (path: string) => {
+      mockSteps.push(['request', path]);
+      return { data: { url: 'https://storage.test/vm/a.wav' } };
+    });
+    const play = jest.spyOn(HTMLMediaElement.prototype, 'play').mockImplementation(async () => undefined);
+    const hook = renderHook(() => useVoicemailAudio('a'));
+    await act(() => hook.result.current.play());
+    expect(mockSteps).toEqual([
+      ['audio mode', { playsInSilentModeIOS: true, allowsRecordingIOS: false }],
+      ['request', '/v2/portal/vorn/voicemail/messages/a/audio'],
+    ]);
+    expect(play).toHaveBeenCalled();
+    hook.unmount();
+    play.mockRestore();
+  });
+
   it('stay one object across renders until the expanded message changes', () => {
     const hook = renderHook(({ id }: { id: string | null }) => useVoicemailAudio(id), { initialProps: { id: 'a' as string | null } });
     const before = hook.result.current;

@@ -4,6 +4,7 @@ import { Audio, type AVPlaybackStatus } from 'expo-av';
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { getRecordingAudio } from '../queries/insights';
+import { PLAYBACK_AUDIO_MODE } from '../playbackAudioMode';
 import { setPlaybackAudioMode } from '../services';
 import type { RecordingScope } from '../types';
 import { isWebAddress, preparePlayableRecording, recordingErrorMessage, type PlayableRecording } from './playable';
@@ -26,7 +27,6 @@ export const INITIAL_RECORDING_STATE: CallRecordingAudioState = {
   error: null,
 };
 
-const PLAYBACK_MODE = { playsInSilentModeIOS: true, allowsRecordingIOS: false };
 
 export function useCallRecordingAudio(uniqueid: string | undefined) {
   const [state, setState] = useState<CallRecordingAudioState>(INITIAL_RECORDING_STATE);
@@ -76,7 +76,7 @@ export function useCallRecordingAudio(uniqueid: string | undefined) {
     let ready: PlayableRecording | null = null;
     patch({ isLoading: true, error: null });
     try {
-      await setPlaybackAudioMode(PLAYBACK_MODE);
+      await setPlaybackAudioMode(PLAYBACK_AUDIO_MODE);
       const audio = await getRecordingAudio(uniqueid);
       if (!current()) {
         patch({ isLoading: false });

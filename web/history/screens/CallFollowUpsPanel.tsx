@@ -75,10 +75,12 @@ export function CallFollowUpsPanel({ uniqueid }: { uniqueid: string }) {
     // A second press while the first write runs would send the same change twice.
     if (running.current.has(item.id)) return;
     running.current.add(item.id);
-    toggle.mutate(
-      { fuId: item.id, done: !item.done },
-      { onSettled: () => running.current.delete(item.id) },
-    );
+    // Each write settles on its own promise: the mutation's per-call callbacks reach only the latest
+    // press, so a row ticked before another would stay marked as running for good.
+    toggle
+      .mutateAsync({ fuId: item.id, done: !item.done })
+      .catch(() => undefined) // the mutation's own alert tells the user
+      .finally(() => running.current.delete(item.id));
   };
 
   let body: React.ReactNode;

@@ -115,4 +115,42 @@ describe('call follow-ups panel', () => {
     expect(r.byLabel('Reopen: Send the estimate')).not.toBeNull();
     expect(r.text()).toContain('0 open');
   });
+
+  it('two items ticked one after the other both stay operable once their writes answer, in either order', async () => {
+    const done: Record<string, boolean> = { fu_1: false, fu_2: false };
+    const held: Record<string, (() => void)[]> = { fu_1: [], fu_2: [] };
+    answerRequests([
+      [/follow-ups$/, () => ({
+        data: { followUps: ['fu_1', 'fu_2'].map((id) => ({ id, text: `Item ${id}`, done: done[id] })) },
+      })],
+      [/follow-ups\/fu_\d$/, (path: string, o: { body: { done: boolean } }) => {
+        const id = path.slice(-4);
+        return new Promise((res) => held[id].push(() => {
+          done[id] = o.body.done;
+          res({ data: {} });
+        }));
+      }],
+    ]);
+    const patches = (id: string) => stand.request.mock.calls.filter((c) => String(c[0]).endsWith(id) && (c[1] as { method?: string })?.method === 'PATCH').length;
+    const r = await renderWithClient(<CallFollowUpsPanel uniqueid="cdr_1" />);
+    // the second press comes before the first write answered; the first answers last
+    await r.click(r.byTestId('follow-up-fu_1'));
+    await r.click(r.byTestId('follow-up-fu_2'));
+    held.fu_2.shift()!();
+    await settle();
+    held.fu_1.shift()!();
+    await settle();
+    expect(r.byLabel('Reopen: Item fu_1')).not.toBeNull();
+    expect(r.byLabel('Reopen: Item fu_2')).not.toBeNull();
+
+    // each reopens with a press of its own
+    await r.click(r.byTestId('follow-up-fu_1'));
+    await r.click(r.byTestId('follow-up-fu_2'));
+    expect([patches('fu_1'), patches('fu_2')]).toEqual([2, 2]);
+    held.fu_1.shift()!();
+    held.fu_2.shift()!();
+    await settle();
+    expect(r.byLabel('Mark done: Item fu_1')).not.toBeNull();
+    expect(r.byLabel('Mark done: Item fu_2')).not.toBeNull();
+  });
 });

@@ -41,7 +41,7 @@ export const services = {
 };
 
 /** Answers requests by path: the first matching entry wins; a function may throw. */
-export function answerRequests(routes: [RegExp, unknown | ((path: string, options: any) => unknown)][]) {
+export function answerRequests(routes: [RegExp, unknown | ((path: string, options?: unknown) => unknown)][]) {
   stand.request.mockImplementation(async (path: string, options?: unknown) => {
     for (const [pattern, answer] of routes) {
       if (pattern.test(path)) return typeof answer === 'function' ? (answer as (p: string, o: unknown) => unknown)(path, options) : answer;

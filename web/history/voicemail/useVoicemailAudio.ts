@@ -2,7 +2,9 @@
 // Every load carries a generation, so an answer for a message the user has left is dropped.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
+import { PLAYBACK_AUDIO_MODE } from '../playbackAudioMode';
 import { getAudioUrl } from '../queries/voicemail';
+import { setPlaybackAudioMode } from '../services';
 import { VOICEMAIL_AUDIO_ERROR } from './rules';
 
 export interface VoicemailAudioState {
@@ -78,6 +80,7 @@ export function useVoicemailAudio(id: string | null, onPlaying?: (id: string) =>
     errorOf.current = null;
     setState((s) => ({ ...s, isLoading: true, error: null }));
     try {
+      await setPlaybackAudioMode(PLAYBACK_AUDIO_MODE);
       const url = await getAudioUrl(id);
       if (gen !== generation.current) return;
       const el = new Audio();

@@ -4,7 +4,7 @@
 // page are kept as they were (cut into pages again) instead of being fetched one page after another.
 // Every other refetch (a write settled, a focus, a reconnect, a pull, a poll) fetches every loaded
 // page, and until one has completed an invalidated list takes no head refresh: what changed there
-// may sit anywhere in the list. Exports: PageShape, fetchPageOf, withHeadRefresh.
+// may sit anywhere in the list.
 import { hashKey, type QueryClient, type QueryFunctionContext, type QueryKey } from '@tanstack/react-query';
 
 export interface PageShape<P, R> {

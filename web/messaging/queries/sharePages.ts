@@ -4,7 +4,6 @@
 // with its neighbour and copied, so every drawn row gets a new object and draws again. Here a row is
 // matched with the cached row of the same id wherever that stood, and kept (the same object) when it
 // is equal; a page whose rows and other fields all stayed is kept, and so is the whole answer.
-// Exports: PageRows, sharePagedRows.
 import { replaceEqualDeep } from '@tanstack/react-query';
 
 export interface PageRows<P, R> {

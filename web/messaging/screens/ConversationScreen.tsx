@@ -32,6 +32,7 @@ import { MessageList, type MessageListHandle } from './conversation/MessageList'
 import { newestInboundId, threadMessages } from './conversation/threadMessages';
 import { useCachedRowState } from './conversation/useCachedRowState';
 import { useConversationActions } from './conversation/useConversationActions';
+import { useComposerDraft } from './conversation/useComposerDraft';
 import { useSendFlow } from './conversation/useSendFlow';
 import { ContactInfoSheet } from './sheets/ContactInfoSheet';
 import { ConversationTagsSheet } from './sheets/ConversationTagsSheet';
@@ -80,7 +81,8 @@ export default function ConversationScreen() {
   const list = useRef<MessageListHandle>(null);
 
   const [focused, setFocused] = useState(true);
-  const [text, setText] = useState('');
+  const draft = useComposerDraft();
+  const text = draft.text;
   const [contactOpen, setContactOpen] = useState(false);
   const [tagsOpen, setTagsOpen] = useState(false);
   const [infoFor, setInfoFor] = useState<SmsMessage | null>(null);
@@ -100,7 +102,7 @@ export default function ConversationScreen() {
 
   useSmsSocket(id || null, { focused, contactPhone: contact?.phoneNumber ?? null });
   const presence = useConversationPresence(id || null, currentUserId);
-  const markRead = useMarkAsRead();
+  const { mutate: markRead } = useMarkAsRead();
   const star = useToggleStar();
   const users = useOrgUsers();
 
@@ -112,13 +114,12 @@ export default function ConversationScreen() {
       setActiveConversation(id);
       focusCount.current += 1;
       if (focusCount.current > 1) void qc.invalidateQueries({ queryKey: smsKeys.thread(id) });
-      markRead.mutate(id);
+      markRead(id);
       return () => {
         setFocused(false);
         setActiveConversation(null);
       };
-      // eslint-disable-next-line react-hooks/exhaustive-deps
-    }, [id]),
+    }, [id, qc, markRead]),
   );
 
   const { signature, rows } = useCachedRowState(id);
@@ -150,7 +151,13 @@ export default function ConversationScreen() {
     openTags: () => setTagsOpen(true),
   });
   const assignee = actions.assignedToMe ? 'Assigned to you' : assigneeLabel(detail);
-  const flow = useSendFlow({ id, contactPhone: contact?.phoneNumber ?? null, title, onResent: () => list.current?.stickToNewest() });
+  const flow = useSendFlow({
+    id,
+    contactPhone: contact?.phoneNumber ?? null,
+    title,
+    onResent: () => list.current?.stickToNewest(),
+    onRetried: (m) => draft.resent(m.idempotencyKey),
+  });
   const names = useMemo(() => teammateNames(users.data ?? []), [users.data]);
 
   const searching = searchOpen && search.trim().length >= 2;
@@ -160,23 +167,23 @@ export default function ConversationScreen() {
   const items = useMemo(() => {
     const messages = searching ? (found.data?.messages ?? []) : loaded;
     return buildMessageListWithSeparators(withoutRetired(id, messages));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- retired counts changes of the set withoutRetired reads
   }, [searching, found.data, loaded, id, retired]);
 
   // A text that polling brought (the socket is down) into the conversation the user is reading is
   // marked read, as the socket's arrival is; the first load is the focus's to mark.
   const newestInbound = useMemo(() => (thread.data ? newestInboundId(loaded) : undefined), [thread.data, loaded]);
   const seenInbound = useRef<string | null | undefined>(undefined);
+  // A run for a change of the others alone finds the newest text already seen and marks nothing.
   useEffect(() => {
     if (newestInbound === undefined) return;
     const before = seenInbound.current;
     seenInbound.current = newestInbound;
-    if (before !== undefined && newestInbound && newestInbound !== before && focused && !isConnected) markRead.mutate(id);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [newestInbound]);
+    if (before !== undefined && newestInbound && newestInbound !== before && focused && !isConnected) markRead(id);
+  }, [newestInbound, focused, isConnected, id, markRead]);
 
   const onChangeText = (t: string) => {
-    setText(t);
+    draft.change(t);
     if (t.trim()) presence.notifyTyping();
     else presence.stopTyping();
   };
@@ -184,11 +191,10 @@ export default function ConversationScreen() {
   const onSend = (images: Parameters<typeof flow.sendNew>[1], isNote: boolean, mentions: string[]) => {
     const body = text.trim();
     if (!id || (!body && images.length === 0)) return;
-    setText('');
+    draft.clear();
     presence.stopTyping();
     list.current?.stickToNewest();
-    // a failed send puts its text back only into an empty composer, never over newer typing
-    flow.sendNew(body, images, isNote, mentions, (old) => setText((current) => (current.trim() ? current : old)));
+    flow.sendNew(body, images, isNote, mentions, draft.giveBack);
   };
 
   const goBack = actions.back;

@@ -1,7 +1,6 @@
 // The full-screen camera view that reads a provisioning code from Quorvel's QR. The sign-in screen of
 // this build never opens it (no scan button); the desktop shell has no camera for it, so it says so
-// and offers to go back. Exports: QRScanner, QRScannerCamera, desktopCamera, provisioningScanError,
-// PROVISIONING_PREFIX.
+// and offers to go back.
 import React, { useEffect, useState } from 'react';
 import { StyleSheet, View } from 'react-native';
 
@@ -49,8 +48,7 @@ export function QRScanner({ onCode, onClose, camera = desktopCamera }: { onCode:
 
   useEffect(() => {
     void start();
-    // the camera is opened once per mount
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the camera is opened once per mount
   }, []);
 
   const onScan = async (text: string) => {

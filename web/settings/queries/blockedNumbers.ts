@@ -1,7 +1,4 @@
 // The user's block list on the telephony service and its two switches.
-// Exports: BlockedNumbersState, BlockedNumbersSettings, BLOCKED_NUMBERS_KEY, BLOCKED_NUMBERS_PATH,
-// getBlockedNumbers, addBlockedNumber, removeBlockedNumber, updateBlockedNumbersSettings,
-// useBlockedNumbers, useAddBlockedNumber, useRemoveBlockedNumber, useUpdateBlockedNumbersSettings.
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { request, type ApiEnvelope } from '../frame';

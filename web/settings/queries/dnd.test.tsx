@@ -60,6 +60,8 @@ async function storedPrefs(doc: Record<string, unknown>) {
 
 beforeEach(async () => {
   mockToken = null;
+  // the listeners of hooks mounted by earlier tests
+  mockAppState.length = 0;
   await AsyncStorage.clear();
   mockService = fakeService();
   server = false;
@@ -179,6 +181,73 @@ describe('toggling', () => {
     expect(state.enabled).toBe(true);
     expect(local).toBe(true);
     expect(dialog()).toBe('');
+  });
+});
+
+describe('the tab frame and the More screen, each with its hook', () => {
+  let more: ServerDndState | null = null;
+  function TabFrame({ withMore }: { withMore: boolean }) {
+    useServerDndSync();
+    local = usePreferences().preferences.doNotDisturb;
+    return withMore ? <More /> : null;
+  }
+  function More() {
+    more = useServerDnd();
+    return null;
+  }
+  beforeEach(() => {
+    more = null;
+  });
+
+  it('migrate once between them; More shows do-not-disturb on while the migration runs and after it failed, as the line refuses calls', async () => {
+    await storedPrefs({ doNotDisturb: true });
+    const release = mockService.hold(PATCH);
+    mockService.on(PATCH, () => {
+      throw apiError(503, 'HTTP 503');
+    });
+    view = await renderDom(<TabFrame withMore={false} />);
+    await settle();
+    expect(mockService.callsOf(PATCH)).toHaveLength(1);
+    // More opened while the tab frame's migration is in flight
+    await view.rerender(<TabFrame withMore />);
+    await settle();
+    expect(more).toMatchObject({ enabled: true, serverBacked: false, isSaving: true });
+    expect(mockService.callsOf(PATCH)).toHaveLength(1);
+
+    release();
+    await settle();
+    expect(more).toMatchObject({ enabled: true, serverBacked: false, isSaving: false });
+    expect(local).toBe(true);
+    expect(dialog()).toContain(DND_LOCAL_ONLY_NOTICE);
+    document.getElementById(DIALOG_HOST_ID)?.remove();
+
+    // leaving More and opening it again in the same session: no second migration, no second notice
+    await view.rerender(<TabFrame withMore={false} />);
+    await settle();
+    await view.rerender(<TabFrame withMore />);
+    await settle();
+    expect(more).toMatchObject({ enabled: true, serverBacked: false });
+    expect(mockService.callsOf(PATCH)).toHaveLength(1);
+    expect(dialog()).toBe('');
+  });
+
+  it("a toggle on More while the migration runs reaches the server once the migration went through", async () => {
+    await storedPrefs({ doNotDisturb: true });
+    const release = mockService.hold(PATCH);
+    view = await renderDom(<TabFrame withMore />);
+    await settle();
+    expect(more).toMatchObject({ enabled: true, serverBacked: false });
+    await act(async () => more!.setEnabled(false));
+    await settle();
+    // the device goes quiet no more at once
+    expect(local).toBe(false);
+    expect(more!.enabled).toBe(false);
+    release();
+    await settle();
+    expect(mockService.callsOf(PATCH)).toEqual([{ dndEnabled: true }, { dndEnabled: false }]);
+    expect(more).toMatchObject({ enabled: false, serverBacked: true });
+    expect(local).toBe(false);
+    expect(server).toBe(false);
   });
 });
 

@@ -1,12 +1,11 @@
 // Do-not-disturb kept in step between the local preference (the call engine rejects calls with
 // 486 while it is on) and the extension's feature flag on the service (every device of the user).
-// Exports: useServerDnd, useServerDndSync, ServerDndState, DND_QUERY_ROOT, dndQueryKey,
-// fetchMyExtension, DND_ERROR_TITLE, DND_LOCAL_ONLY_NOTICE, DND_EXTENSION_LOADING.
 import AsyncStorage from '@react-native-async-storage/async-storage';
 import { useMutation, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef } from 'react';
 
 import { dndFailureMessage, dndMigrationKey, reconcileDnd } from '../dndReconcile';
+import { dndShared, useDndShared } from '../dndShared';
 import { failureText } from '../failures';
 import {
   getToken,
@@ -90,7 +89,7 @@ export function useServerDnd(): ServerDndState {
   const queryClient = useQueryClient();
   const orgId = orgIdOf(user);
   const userId = user?.id == null ? null : String(user.id);
-  const key = dndQueryKey(orgId, userId);
+  const key = useMemo(() => dndQueryKey(orgId, userId), [orgId, userId]);
   const accountKey = userId === null ? null : `${userId}:${orgId ?? ''}`;
   const scope = preferences.accountScopeKey;
   const accountOk = scope === undefined || scope === accountKey;
@@ -107,23 +106,18 @@ export function useServerDnd(): ServerDndState {
   const extensionId = typeof query.data?.data?.id === 'string' ? query.data.data.id : null;
   const server = serverFlagOf(query.data);
 
-  const [localOnly, setLocalOnly] = useState(false);
-  const queued = useRef<boolean | null>(null);
-  const reconciled = useRef(new Set<string>());
-  const noticeShown = useRef(new Set<string>());
+  // Shared with the other mounted hook (the tab frame's and More's): one migration between them.
+  const shared = useDndShared(accountKey);
+  const localOnly = shared.localOnly;
+  const migrating = extensionId !== null && shared.migrating.has(extensionId);
   const run = useRef(0);
   const local = useRef(preferences.doNotDisturb);
   local.current = preferences.doNotDisturb === true;
   const current = useRef({ accountKey, extensionId });
   current.current = { accountKey, extensionId };
-
-  // A new account starts without the previous one's queued toggle or local-only mode.
-  const lastAccount = useRef(accountKey);
-  if (lastAccount.current !== accountKey) {
-    lastAccount.current = accountKey;
-    queued.current = null;
-    if (localOnly) setLocalOnly(false);
-  }
+  // The setter changes with every preference: read through a ref, it does not restart the reconciliation.
+  const setPreferenceRef = useRef(setPreference);
+  setPreferenceRef.current = setPreference;
 
   const toggle = useMutation({
     meta: { suppressGlobalError: true },
@@ -152,7 +146,8 @@ export function useServerDnd(): ServerDndState {
   });
   const mutateToggle = toggle.mutate;
 
-  const serverBacked = loaded && extensionId !== null && !localOnly && accountOk;
+  // While a migration runs, or after it failed, the line refuses calls on the local preference alone.
+  const serverBacked = loaded && extensionId !== null && !localOnly && !migrating && accountOk;
 
   useEffect(() => {
     if (!loaded || extensionId === null || !isLoaded || localOnly || !accountOk) return;
@@ -164,22 +159,25 @@ export function useServerDnd(): ServerDndState {
       current.current.extensionId === snapshot.extensionId;
 
     const step = (migrated: boolean | null): void => {
+      // the shared state as it is now: the other hook may have moved it since this render
+      const now = dndShared.current();
+      if (now.migrating.has(extensionId)) return;
       const next = reconcileDnd({
-        queued: queued.current,
-        reconciled: reconciled.current.has(extensionId),
+        queued: now.queued,
+        reconciled: now.reconciled.has(extensionId),
         migrated,
         local: local.current,
         server,
       });
       switch (next.kind) {
         case 'apply-queued':
-          queued.current = null;
-          reconciled.current.add(extensionId);
+          dndShared.takeQueued();
+          dndShared.markReconciled(extensionId);
           storeFlag(extensionId);
           if (next.write !== null) mutateToggle({ value: next.write, key });
           return;
         case 'mirror':
-          if (next.setLocal !== null) setPreference('doNotDisturb', next.setLocal);
+          if (next.setLocal !== null) setPreferenceRef.current('doNotDisturb', next.setLocal);
           return;
         case 'read-flag':
           void readFlag(extensionId).then((flag) => {
@@ -187,32 +185,34 @@ export function useServerDnd(): ServerDndState {
           });
           return;
         case 'adopt-server':
-          reconciled.current.add(extensionId);
+          dndShared.markReconciled(extensionId);
           if (next.storeFlag) storeFlag(extensionId);
-          if (next.setLocal !== null) setPreference('doNotDisturb', next.setLocal);
+          if (next.setLocal !== null) setPreferenceRef.current('doNotDisturb', next.setLocal);
           return;
-        case 'migrate':
+        case 'migrate': {
+          // the other mounted hook may have started it already
+          const generation = dndShared.startMigration(extensionId);
+          if (generation === null) return;
           patchDnd(extensionId, true).then(
             () => {
-              reconciled.current.add(extensionId);
+              if (!dndShared.endMigration(generation, extensionId, true).current) return;
               storeFlag(extensionId);
-              void refetch(queryClient, key);
+              queryClient.setQueryData(key, withFlag(queryClient.getQueryData<ExtensionEnvelope>(key), true));
+              // a toggle made while it ran goes to the server now
+              const wanted = dndShared.takeQueued();
+              if (wanted === false) mutateToggle({ value: false, key });
+              else void refetch(queryClient, key);
             },
             () => {
-              if (!stillCurrent()) return;
-              setLocalOnly(true);
-              if (!noticeShown.current.has(extensionId)) {
-                noticeShown.current.add(extensionId);
-                infoAlert(DND_ERROR_TITLE, DND_LOCAL_ONLY_NOTICE);
-              }
+              if (dndShared.endMigration(generation, extensionId, false).noticeDue) infoAlert(DND_ERROR_TITLE, DND_LOCAL_ONLY_NOTICE);
             },
           );
+        }
       }
     };
     step(null);
-    // Runs on the server flag, the extension, the loaded state, local-only and the account check only.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [server, extensionId, isLoaded, localOnly, accountOk, accountKey, loaded]);
+    // the key follows the account; the client and the toggle never change
+  }, [server, extensionId, isLoaded, localOnly, accountOk, accountKey, loaded, migrating, key, mutateToggle, queryClient]);
 
   useEffect(
     () => () => {
@@ -228,17 +228,16 @@ export function useServerDnd(): ServerDndState {
         return;
       }
       setPreference('doNotDisturb', value);
-      if (!loaded) queued.current = value;
+      // for the server once it is known, or once the migration has gone through
+      if (!loaded || migrating) dndShared.queue(value);
     },
-    // key is rebuilt each render from orgId and userId
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [serverBacked, mutateToggle, setPreference, loaded, orgId, userId],
+    [serverBacked, mutateToggle, setPreference, loaded, migrating, key],
   );
 
   return {
     enabled: serverBacked ? server : preferences.doNotDisturb === true,
     setEnabled,
-    isSaving: toggle.isPending,
+    isSaving: toggle.isPending || migrating,
     serverBacked,
   };
 }

@@ -1,7 +1,5 @@
 // The line's dispatchable location for 911: reading it, confirming one of its choices and the
-// query the More screen's sheet reads. Exports: getDispatchableLocation,
-// confirmDispatchableLocation, useDispatchableLocation, DISPATCHABLE_LOCATION_KEY,
-// DISPATCHABLE_LOCATION_PATH, and everything of ./e911Rules.
+// query the More screen's sheet reads.
 import { useQuery } from '@tanstack/react-query';
 
 import { request, type ApiEnvelope } from '../frame';

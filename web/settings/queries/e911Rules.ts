@@ -1,8 +1,5 @@
 // When the emergency-location prompt may show and when it checks again: a confirmation's
 // liveness and expiry, the call surface's busy test, the settle and snooze times.
-// Exports: DispatchableLocation, LocationChoice, CallSurfaceState, CONFIRMATION_SOURCES,
-// SNOOZE_MS, CALL_SETTLE_MS, MAX_TIMER_MS, hasLiveConfirmation, needsConfirmation, msUntilExpiry,
-// recheckDelayMs, isCallSurfaceBusy, preselectedChoice.
 
 export interface LocationChoice {
   id: string;

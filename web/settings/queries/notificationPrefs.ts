@@ -1,6 +1,5 @@
 // The user's notification preferences: the effective cells the service resolves and the user's
-// own override map. Exports: NOTIFICATION_PREFS_KEY, fetchEffectivePrefs, updateUserPrefs,
-// useEffectivePrefs, useUpdateUserPrefs.
+// own override map.
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { request, type ApiEnvelope } from '../frame';

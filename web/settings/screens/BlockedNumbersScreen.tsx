@@ -1,6 +1,5 @@
 // "/blocked-numbers": the user's personal block list on the telephony service and its two
-// switches. The service enforces the list; this screen reads and edits it. Exports:
-// BlockedNumbersScreen (default), and the screen's texts.
+// switches. The service enforces the list; this screen reads and edits it.
 import { Stack } from 'expo-router';
 import { PhoneOff, X } from 'lucide-react-native';
 import React, { useState } from 'react';

@@ -1,6 +1,6 @@
 // "Confirm your location for 911": shown when the line must be used from a confirmed location and
 // has no live confirmation, never while anything happens on the call surface, and not again for
-// an hour after "Not now". Mounted by the tab frame. Exports: ConfirmLocationPrompt.
+// an hour after "Not now". Mounted by the tab frame.
 import { useQueryClient } from '@tanstack/react-query';
 import { useSegments } from 'expo-router';
 import React, { useCallback, useEffect, useRef, useState } from 'react';

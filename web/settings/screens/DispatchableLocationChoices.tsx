@@ -1,5 +1,5 @@
 // The validated locations a line can be confirmed at, as one radio group. Used by the 911 prompt
-// and by the More screen's emergency-location sheet. Exports: DispatchableLocationChoices.
+// and by the More screen's emergency-location sheet.
 import React from 'react';
 import { Pressable, ScrollView, StyleSheet, View } from 'react-native';
 

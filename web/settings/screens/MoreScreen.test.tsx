@@ -17,6 +17,7 @@ jest.mock('../../session/request', () => ({
   accountApi: { getMyE911: () => mockGetMyE911() },
 }));
 
+import { installFakeBridge } from '../../desktop/testBridge';
 import { useAuth } from '../../session/AuthProvider';
 import { OrgSwitchError } from '../../session/orgSwitchError';
 import { DIALOG_HOST_ID } from '../../ui/alerts';
@@ -46,13 +47,14 @@ function signedIn(orgs: Array<{ orgId: string; name: string }>, user: Record<str
   });
 }
 
-async function render(): Promise<DomRender> {
-  view = await renderScreen(
+async function render() {
+  const screen = await renderScreen(
     <QueryClientProvider client={queryClient}>
       <MoreScreen />
     </QueryClientProvider>,
   );
-  return view;
+  view = screen;
+  return screen;
 }
 
 const radios = () => [...document.querySelectorAll<HTMLElement>('[aria-label="Organizations"] [role="radio"]')];
@@ -224,5 +226,72 @@ describe('the settings list', () => {
     const v = await render();
     await flush();
     expect(v.byTestId('e911-sheet')?.textContent).toContain('No E911 location configured for your account.Contact your administrator to set one up.');
+  });
+});
+
+describe('browser notifications', () => {
+  const permission = { value: 'default' as NotificationPermission };
+  let answer: (p: NotificationPermission) => void = () => undefined;
+  beforeEach(() => {
+    signedIn([ACME]);
+    permission.value = 'default';
+    (window as unknown as { Notification: unknown }).Notification = {
+      get permission() {
+        return permission.value;
+      },
+      // the browser's own prompt: answered when the test says
+      requestPermission: jest.fn(() => new Promise<NotificationPermission>((r) => (answer = (p) => ((permission.value = p), r(p))))),
+    };
+  });
+  afterEach(() => {
+    delete (window as unknown as { Notification?: unknown }).Notification;
+  });
+  const row = () => document.querySelector<HTMLElement>('[data-testid="browser-notifications-row"]');
+
+  it('outside the shell: the note under NOTIFICATIONS, and a row that asks the browser once and then shows its answer', async () => {
+    const v = await render();
+    expect(v.text()).toContain('BROWSER NOTIFICATIONS');
+    expect(v.text()).toContain('In this browser, Orvik shows a notification when a call comes in while its tab is in the background.');
+    expect(row()?.textContent).toBe('Browser NotificationsAllow');
+    // a pressable row says what it asks for
+    expect(row()?.getAttribute('aria-label')).toBe('Browser Notifications, Allow');
+    await v.click(row()!);
+    // a second press while the browser asks does nothing
+    await v.click(row()!);
+    const ask = (window as unknown as { Notification: { requestPermission: jest.Mock } }).Notification.requestPermission;
+    expect(ask).toHaveBeenCalledTimes(1);
+    await act(async () => answer('denied'));
+    await flush();
+    expect(row()?.textContent).toBe('Browser NotificationsBlocked');
+    expect(v.text()).toContain("Notifications are blocked in this browser's site settings for Orvik.");
+    await v.click(row()!);
+    expect(ask).toHaveBeenCalledTimes(1);
+  });
+
+  it('follows a change made in the browser when the window comes back', async () => {
+    const v = await render();
+    permission.value = 'granted';
+    await act(async () => window.dispatchEvent(new Event('focus')));
+    expect(row()?.textContent).toBe('Browser NotificationsAllowed');
+    expect(v.text()).not.toContain('site settings');
+  });
+
+  it('a browser without notifications says so, on a row that is not a control', async () => {
+    delete (window as unknown as { Notification?: unknown }).Notification;
+    await render();
+    expect(row()?.textContent).toBe('Browser NotificationsNot available');
+    expect(row()?.getAttribute('role')).toBeNull();
+  });
+
+  it('in the shell neither the section nor the note shows', async () => {
+    const bridge = installFakeBridge({});
+    try {
+      const v = await render();
+      expect(v.text()).not.toContain('BROWSER NOTIFICATIONS');
+      expect(v.text()).not.toContain('In this browser');
+      expect(v.text()).toContain('Push Notifications');
+    } finally {
+      bridge.remove();
+    }
   });
 });

@@ -1,5 +1,6 @@
 // The More tab: the settings list, top to bottom — the user's card, profile and emergency location,
-// the organisation, calling options, notifications, sounds, appearance, about, and sign-out.
+// the organisation, calling options, notifications (and, outside the shell, the browser's own), sounds,
+// appearance, about, and sign-out.
 import { useQueryClient } from '@tanstack/react-query';
 import { useLocalSearchParams, useNavigation, useRouter } from 'expo-router';
 import {
@@ -41,6 +42,7 @@ import { useServerDnd } from '../queries/dnd';
 import { e911CountLabel, useMyE911 } from '../queries/myE911';
 import { AboutSection } from './more/AboutSection';
 import { AppearanceSegments } from './more/AppearanceSegments';
+import { BrowserNotificationsNote, BrowserNotificationsSection } from './more/BrowserNotificationsSection';
 import { DefaultHandlerRow } from './more/DefaultHandlerRow';
 import { EmergencyLocationSheet } from './more/EmergencyLocationSheet';
 import { Section, SwitchRow } from './more/rows';
@@ -307,14 +309,18 @@ export function MoreScreen() {
       <Section title="CALLING">
         <CallingRows />
       </Section>
-      <Section title="NOTIFICATIONS">
-        <ListItem
-          label="Push Notifications"
-          icon={<Bell size={20} color={c.text.helper} />}
-          onPress={() => router.push('/notification-prefs')}
-          bottomBorder={false}
-        />
-      </Section>
+      <View style={{ gap: spacing.sm }}>
+        <Section title="NOTIFICATIONS">
+          <ListItem
+            label="Push Notifications"
+            icon={<Bell size={20} color={c.text.helper} />}
+            onPress={() => router.push('/notification-prefs')}
+            bottomBorder={false}
+          />
+        </Section>
+        <BrowserNotificationsNote />
+      </View>
+      <BrowserNotificationsSection />
       <Section title="SOUND">
         <SwitchRow label="DTMF Tones" Icon={PhoneCall} value={preferences.toneDialpad} onChange={(v) => setPreference('toneDialpad', v)} />
         <SwitchRow

@@ -39,7 +39,12 @@ const press = async (el: HTMLElement) => {
 beforeEach(() => {
   mockUser = { id: 'usr_b', role: 'member', orgPermissions: [] };
   answer = {
-    effective: { 'vorn.missed_call': cell(false, true), 'vorn.voicemail_received': cell(true, true), 'billing.invoice_paid': cell(true, true) },
+    effective: {
+      'vorn.missed_call': cell(false, true),
+      'vorn.voicemail_received': cell(true, true),
+      'vorn.fax_sent': cell(true, false),
+      'billing.invoice_paid': cell(true, true),
+    },
     userOverride: { 'vorn.missed_call': { enabled: false }, 'vorn.fax_sent': { channels: { orvik_push: false } } },
     orgDefaults: {},
     eligibility: {},
@@ -75,14 +80,25 @@ it.each<[string, Record<string, unknown>, boolean]>([
   expect(!!push('Invoice paid')).toBe(billing);
 });
 
-it('shows a type that is off altogether as off, and switching it on writes the type and its push channel with every earlier override', async () => {
+it('shows a type that is off altogether as off and not operable; a switch writes only its push channel, with every earlier override', async () => {
   mockService.on(PUT, (body) => ({ success: true, data: { ...answer, userOverride: body } }));
   await mount();
+  const missed = push('Missed call');
+  expect([missed.checked, missed.disabled]).toEqual([false, true]);
+  // a press on it does nothing: no write, no change
+  await press(missed);
+  expect(mockService.callsOf(PUT)).toEqual([]);
   expect(push('Missed call').checked).toBe(false);
-  expect(push('New voicemail').checked).toBe(true);
-  await press(push('Missed call'));
+
+  expect([push('New voicemail').checked, push('New voicemail').disabled]).toEqual([true, false]);
+  expect([push('Fax delivered').checked, push('Fax delivered').disabled]).toEqual([false, false]);
+  await press(push('New voicemail'));
+  await press(push('Fax delivered'));
+  // never the type's enabled, which the service reads for its e-mail and desktop alerts too
+  const earlier = { 'vorn.missed_call': { enabled: false }, 'vorn.fax_sent': { channels: { orvik_push: false } } };
   expect(mockService.callsOf(PUT)).toEqual([
-    { 'vorn.missed_call': { enabled: true, channels: { orvik_push: true } }, 'vorn.fax_sent': { channels: { orvik_push: false } } },
+    { ...earlier, 'vorn.voicemail_received': { channels: { orvik_push: false } } },
+    { ...earlier, 'vorn.fax_sent': { channels: { orvik_push: true } } },
   ]);
 });
 
@@ -97,10 +113,12 @@ it.each<[string, Error, string]>([
   await mount();
   await press(push('New voicemail'));
   expect(push('New voicemail').checked).toBe(false);
-  expect(push('Missed call').disabled).toBe(true);
+  // every switch waits for the save
+  expect(push('Fax delivered').disabled).toBe(true);
   release();
   await settle();
   expect(push('New voicemail').checked).toBe(true);
+  expect(push('Fax delivered').disabled).toBe(false);
   expect(dialog()).toContain('Save Failed');
   expect(dialog()).toContain(message);
 });

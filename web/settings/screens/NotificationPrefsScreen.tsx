@@ -1,6 +1,5 @@
 // "/notification-prefs": which notification types reach this device as push notifications. The
 // service resolves each type's effective cell; this screen writes only the user's own overrides.
-// Exports: NotificationPrefsScreen (default).
 import { Stack } from 'expo-router';
 import React, { useMemo } from 'react';
 import { ActivityIndicator, ScrollView, StyleSheet } from 'react-native';
@@ -14,8 +13,9 @@ import {
   CATEGORY_TITLES,
   NOTIFICATION_TYPES,
   SHOWN_CATEGORIES,
-  pushOverrides,
+  pushSwitchOperable,
   pushSwitchValue,
+  setOverrideCell,
   visibleNotificationTypes,
 } from '../notificationPrefs';
 import { useEffectivePrefs, useUpdateUserPrefs } from '../queries/notificationPrefs';
@@ -38,7 +38,7 @@ export function NotificationPrefsScreen() {
 
   const toggle = (type: string, value: boolean) => {
     if (!data) return;
-    save.mutate(pushOverrides(data.userOverride, type, value), {
+    save.mutate(setOverrideCell(data.userOverride, type, 'orvik_push', value), {
       onError: (e) => infoAlert('Save Failed', failureText(e) || 'Could not save preference.'),
     });
   };
@@ -66,13 +66,14 @@ export function NotificationPrefsScreen() {
             <SettingsSection key={category} title={CATEGORY_TITLES[category]} testID={`notification-section-${category}`}>
               {types.map((type, i) => {
                 const info = NOTIFICATION_TYPES[type];
+                const cell = data.effective?.[type];
                 return (
                   <SwitchRow
                     key={type}
                     label={info.label}
                     line={info.description}
-                    value={pushSwitchValue(data.effective?.[type])}
-                    disabled={save.isPending}
+                    value={pushSwitchValue(cell)}
+                    disabled={save.isPending || !pushSwitchOperable(cell)}
                     accessibilityLabel={`${info.label} push notifications`}
                     onValueChange={(v) => toggle(type, v)}
                     last={i === types.length - 1}

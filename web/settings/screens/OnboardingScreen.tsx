@@ -42,11 +42,11 @@ export default function OnboardingScreen() {
   const last = step === ONBOARDING_STEPS.length - 1;
   const current = ONBOARDING_STEPS[step];
 
-  // a new page width keeps the current step in view
+  // a new page width keeps the current step in view; steps move the page where they change
+  const stepRef = useRef(step);
+  stepRef.current = step;
   useEffect(() => {
-    scroller.current?.scrollTo({ x: step * width, animated: false });
-    // only the width moves the page here; steps move it where they change
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    scroller.current?.scrollTo({ x: stepRef.current * width, animated: false });
   }, [width]);
 
   useEffect(() => () => {

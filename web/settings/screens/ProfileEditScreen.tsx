@@ -3,7 +3,7 @@
 import * as ImagePicker from 'expo-image-picker';
 import { useRouter } from 'expo-router';
 import { Camera } from 'lucide-react-native';
-import React, { useMemo, useState } from 'react';
+import React, { useState } from 'react';
 import { ActivityIndicator, KeyboardAvoidingView, Pressable, StyleSheet, View } from 'react-native';
 
 import { useAuth } from '../../session/AuthProvider';
@@ -23,12 +23,8 @@ export default function ProfileEditScreen() {
   const c = useColors();
   const router = useRouter();
   const { user, refreshSession } = useAuth();
-  const initial = useMemo<ProfileFields>(
-    () => ({ firstName: str(user?.firstName), lastName: str(user?.lastName), phone: str(user?.phone) }),
-    // the form starts from the user as the screen opened
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [],
-  );
+  // the form starts from the user as the screen opened
+  const [initial] = useState<ProfileFields>(() => ({ firstName: str(user?.firstName), lastName: str(user?.lastName), phone: str(user?.phone) }));
   const [fields, setFields] = useState<ProfileFields>(initial);
   const [phoneFocused, setPhoneFocused] = useState(false);
   const [saving, setSaving] = useState(false);

@@ -1,5 +1,5 @@
 // Pieces the settings screens share: a titled section card, a switch row with its explaining line,
-// and a banner for load failures and warnings. Exports: SettingsSection, SwitchRow, Banner.
+// and a banner for load failures and warnings.
 import React, { useEffect, useRef } from 'react';
 import { StyleSheet, View, type ViewStyle } from 'react-native';
 

@@ -1,5 +1,4 @@
 // Deployment values compiled into the front end (from config/build.json at build time).
-// Exports: buildConfig, BuildConfig, isLocalServiceDomain.
 import raw from 'orvik-build-config';
 
 export interface BuildConfig {

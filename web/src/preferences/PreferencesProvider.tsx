@@ -1,6 +1,5 @@
 // PreferencesProvider loads @orvik_preferences once, keeps it in memory and writes the whole
 // document after every change; account values are switched per AccountScope.
-// Exports: PreferencesProvider, usePreferences, PreferencesContextValue, persistPreferences.
 import AsyncStorage from '@react-native-async-storage/async-storage';
 import React, { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 

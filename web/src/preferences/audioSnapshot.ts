@@ -1,6 +1,5 @@
 // The chosen audio devices, published outside the component tree for the call audio and the
-// registration. Exports: setAudioPreferenceSnapshot, getPreferredInputDeviceId,
-// getPreferredOutputDeviceId, subscribeAudioPreferences.
+// registration.
 
 let inputId: string | null = null;
 let outputId: string | null = null;

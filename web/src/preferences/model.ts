@@ -1,9 +1,5 @@
 // The stored preferences document (@orvik_preferences) and its pure operations. The stored form
 // is read directly by other modules, so keys and shapes here are an interface.
-// Exports: Preferences, AccountValues, DEFAULT_PREFERENCES, PREFERENCES_STORAGE_KEY,
-// ACCOUNT_SCOPED_KEYS, LEGACY_SCOPE_KEY, RETIRED_PREFERENCE_KEYS, normalizeBlockedNumber,
-// stripRetiredPreferenceKeys, validatePreferences, applyAccountScope, wipeAccountScopedData,
-// accountValuesOf.
 
 export const PREFERENCES_STORAGE_KEY = '@orvik_preferences';
 export const LEGACY_SCOPE_KEY = '__legacy__';

@@ -1,8 +1,5 @@
 // TLS pinning. Only mobile builds pin; in the desktop and web builds the set-up does nothing and
-// the state becomes 'not-applicable' at once. Exports: initSslPinning, startSslPinningAtEntry,
-// awaitPinningInit, isPinningActive, getPinningState, resetSslPinningForTests,
-// PINNING_INIT_WAIT_MS, PinningState, and the pin set of ./pinSet (PIN_SET, PINNED_HOSTS,
-// PIN_SET_EXPIRATION, buildPinningOptions, validatePinSet).
+// the state becomes 'not-applicable' at once.
 import { addBreadcrumb, reportError } from '../telemetry/breadcrumbs';
 
 export * from './pinSet';

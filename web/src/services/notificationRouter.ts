@@ -131,6 +131,7 @@ export function routeForNotification(payload: NotificationPayload): string | nul
 export function buildQuorvelUrl(path: unknown): string | null {
   if (typeof path !== 'string' || path.length === 0 || path.length > 2048) return null;
   if (path[0] !== '/' || path[1] === '/' || path[1] === '\\') return null;
+  // eslint-disable-next-line no-control-regex -- a path with a control character is refused
   if (/[\\\s\u0000-\u001f\u007f]/.test(path)) return null;
   return `${PORTAL_ORIGIN}${path}`;
 }
@@ -186,11 +187,11 @@ async function switchToPayloadOrg(payload: NotificationPayload): Promise<OrgOutc
   if (!target || !bridge || !active || active === target) return 'none';
   const available = bridge.getAvailableOrgIds();
   if (available.length > 0 && !available.includes(target)) {
-    breadcrumb('notification', 'org switch on tap skipped: org not available to this user', 'warning');
+    breadcrumb('notification', 'org switch on tap skipped: org not available to this user', undefined, 'warning');
     return 'failed';
   }
   if (isCallActiveNow()) {
-    breadcrumb('notification', 'org switch on tap skipped: call active', 'info');
+    breadcrumb('notification', 'org switch on tap skipped: call active');
     return 'blocked';
   }
   try {
@@ -198,10 +199,10 @@ async function switchToPayloadOrg(payload: NotificationPayload): Promise<OrgOutc
     return 'switched';
   } catch (error) {
     if (isOrgSwitchError(error) && (error as { code?: unknown }).code === 'call-active') {
-      breadcrumb('notification', 'org switch on tap skipped: call active', 'info');
+      breadcrumb('notification', 'org switch on tap skipped: call active');
       return 'blocked';
     }
-    breadcrumb('notification', 'org switch on tap failed', 'warning', { error: String((error as Error)?.message ?? error) });
+    breadcrumb('notification', 'org switch on tap failed', { error: String((error as Error)?.message ?? error) }, 'warning');
     return 'failed';
   }
 }
@@ -209,13 +210,11 @@ async function switchToPayloadOrg(payload: NotificationPayload): Promise<OrgOutc
 async function routeTap(payload: NotificationPayload): Promise<void> {
   if (payload.type === 'call') return;
   if (!(await waitForSignedInSession())) {
-    breadcrumb('notification', 'tap dropped: no signed-in session within the cold-start wait', 'warning', {
-      type: payload.type,
-    });
+    breadcrumb('notification', 'tap dropped: no signed-in session within the cold-start wait', { type: payload.type }, 'warning');
     return;
   }
   if (await isNotificationSuppressed(payload)) {
-    breadcrumb('notification', 'suppressed by mute/block or another recipient', 'info', {
+    breadcrumb('notification', 'suppressed by mute/block or another recipient', {
       type: payload.type,
       conversationId: payload.conversationId,
     });
@@ -235,7 +234,7 @@ async function routeTap(payload: NotificationPayload): Promise<void> {
   const link = text(payload.link) ?? '/notifications';
   const direct = buildQuorvelUrl(link);
   const url = direct ?? buildQuorvelUrl('/notifications')!;
-  breadcrumb('notification', 'routed to Quorvel web (no native Orvik screen)', 'info', {
+  breadcrumb('notification', 'routed to Quorvel web (no native Orvik screen)', {
     type: payload.type,
     link,
     rejected: direct === null,
@@ -254,7 +253,7 @@ export async function markNotificationRead(id: unknown): Promise<void> {
   try {
     await request(`/v2/portal/notifications/${id}/read`, { method: 'POST', retryable: false });
   } catch (error) {
-    breadcrumb('notification', `markRead(${id}) failed`, 'warning', { error: String((error as Error)?.message ?? error) });
+    breadcrumb('notification', `markRead(${id}) failed`, { error: String((error as Error)?.message ?? error) }, 'warning');
   }
 }
 

@@ -2,9 +2,6 @@
 // page ran, the tombstones of calls cancelled before their INVITE, and whether SIP owns a call.
 // The desktop never writes these keys (no push reaches it), so reads find nothing; sign-out still
 // empties the buffer, so no buffered call outlives its account.
-// Exports: BUFFER_KEY_PREFIX, CANCEL_TOMBSTONES_KEY, SIP_ACTIVITY_KEY, CANCEL_TOMBSTONE_TTL_MS,
-// readBufferedCall, consumeBufferedCall, hasBufferedCall, clearPushCallBuffer, markCallCancelled,
-// isWakeCancelled, noteSipCallState, sipOwnsOrTouchedCallSince, resetSipActivityForTests.
 import AsyncStorage from '@react-native-async-storage/async-storage';
 
 export const BUFFER_KEY_PREFIX = 'orvik:fcm-call:';

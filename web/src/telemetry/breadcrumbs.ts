@@ -1,5 +1,4 @@
 // Breadcrumbs and error reports. Every call is safe before/without the SDK.
-// Exports: addBreadcrumb, reportError, BreadcrumbLevel, ReportContext.
 import * as Sentry from '@sentry/react-native';
 
 export type BreadcrumbLevel = 'debug' | 'info' | 'warning' | 'error' | 'fatal';

@@ -1,7 +1,6 @@
 // The decisions taken before anything reaches the error-tracking service: dropping on the
 // opt-out and on local development origins, scrubbing, and the one-a-minute limit per noisy
-// kind. Exports: beforeSendEvent, beforeBreadcrumb, beforeSendTransaction, noisyKindOf,
-// isLocalDevelopmentOrigin, SENTRY_RATE_LIMIT_MS, __resetRateLimitForTests.
+// kind.
 import type { Breadcrumb, Event } from '@sentry/core';
 
 import { isHipaaTelemetryOff } from './hipaa';
@@ -89,7 +88,7 @@ type PageLocation = { protocol?: string; hostname?: string } | undefined;
 
 export function beforeSendEvent<E extends Event>(event: E, now: number = Date.now(), loc: PageLocation = pageLocation()): E | null {
   if (isHipaaTelemetryOff() || isLocalDevelopmentOrigin(loc)) return null;
-  let e = telemetryHooks.maskEvent(event);
+  const e = telemetryHooks.maskEvent(event);
   for (const ex of e.exception?.values ?? []) if (typeof ex.value === 'string') ex.value = scrubPII(ex.value);
   if (typeof e.message === 'string') e.message = scrubPII(e.message);
   if (e.request) {

@@ -1,5 +1,4 @@
-// The HIPAA opt-out that silences telemetry. Exports: HIPAA_TELEMETRY_MARKER,
-// readHipaaTelemetryMarker, isHipaaTelemetryOff, applyHipaaTelemetryMode, setHipaaCloseHandler.
+// The HIPAA opt-out that silences telemetry.
 
 export const HIPAA_TELEMETRY_MARKER = 'orvik.hipaa_telemetry_off';
 

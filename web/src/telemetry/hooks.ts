@@ -1,7 +1,6 @@
 // Seams through which neighbouring modules lend telemetry their filters: the SIP masking of
 // breadcrumbs, events and traces (telephony) and the secure-store locked test (session).
 // Until one is registered the data passes unchanged / the test answers false.
-// Exports: registerTelemetryHooks, telemetryHooks, TelemetryHooks.
 import type { Breadcrumb, Event } from '@sentry/core';
 
 export interface TelemetryHooks {

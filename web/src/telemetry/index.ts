@@ -1,9 +1,4 @@
-// Telemetry. Exports: initTelemetry, navigationIntegration, identifyForTelemetry, ErrorBoundary,
-// addBreadcrumb, reportError, scrubPII, scrubEventTags, scrubEventUser, scrubObject,
-// DROPPED_TAG_KEYS, isJsQrCdnLoadFailure, beforeSendEvent, noisyKindOf, SENTRY_RATE_LIMIT_MS,
-// isLocalDevelopmentOrigin, HIPAA_TELEMETRY_MARKER, isHipaaTelemetryOff, readHipaaTelemetryMarker,
-// applyHipaaTelemetryMode, traceLaunch, LAUNCH_TRACE_TAG, LAUNCH_TRACE_PREFIX, LAUNCH_ID,
-// registerTelemetryHooks (SIP masking and secure-store test lent by their modules).
+// Telemetry.
 export { addBreadcrumb, reportError } from './breadcrumbs';
 export type { BreadcrumbLevel, ReportContext } from './breadcrumbs';
 export * from './scrub';

@@ -1,7 +1,5 @@
 // A small launch trace: start-up milestones kept in web storage under one key per run.
 // Traces of earlier runs are pruned to the newest few so storage does not grow forever.
-// Exports: traceLaunch, LAUNCH_TRACE_TAG, LAUNCH_TRACE_PREFIX, LAUNCH_ID, LaunchTraceEntry,
-// LAUNCH_TRACE_KEEP_RUNS, pruneOldLaunchTraces.
 import AsyncStorage from '@react-native-async-storage/async-storage';
 
 import { addBreadcrumb } from './breadcrumbs';

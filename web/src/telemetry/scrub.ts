@@ -1,6 +1,4 @@
 // Personal-data scrubbing applied to everything before it leaves the page.
-// Exports: scrubPII, scrubEventTags, scrubEventUser, scrubObject, DROPPED_TAG_KEYS,
-// isJsQrCdnLoadFailure.
 
 export const DROPPED_TAG_KEYS: readonly string[] = [
   'wsUri',

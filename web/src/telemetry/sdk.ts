@@ -1,6 +1,4 @@
 // Sets up the error-tracking SDK (web form) once, when the entry loads.
-// Exports: initTelemetry, navigationIntegration, identifyForTelemetry, releaseName,
-// TRACES_SAMPLE_RATE, ErrorBoundary.
 import { makeFetchTransport } from '@sentry/browser';
 import * as Sentry from '@sentry/react-native';
 import Constants from 'expo-constants';

@@ -1,4 +1,4 @@
-// The error-tracking SDK's transport. Exports: shellTransport, sendingWhenIdle.
+// The error-tracking SDK's transport.
 //
 // The SDK sends over a fetch no instrumentation wraps. When the page's fetch is not the engine's own
 // function it builds a hidden frame to take a clean one from, which costs the start a frame's

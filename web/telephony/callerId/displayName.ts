@@ -2,7 +2,6 @@
 // safe to show: a quoted-string is unquoted (RFC 3261: backslash escapes one character), control
 // characters and direction marks/overrides/isolates become spaces (so a name cannot flip what
 // follows it), zero-width characters go, white space collapses and the result is cut to 120.
-// Exports: cleanDisplayText, unquoteSipDisplayName, cleanSipDisplayName, MAX_DISPLAY_TEXT_LENGTH.
 
 import { cleanDisplayText, MAX_DISPLAY_TEXT_LENGTH } from '../../ui/displayText';
 

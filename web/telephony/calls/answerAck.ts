@@ -1,8 +1,7 @@
 // The caller's ACK of an incoming call's answer. Until it arrives the call's first INVITE transaction is
 // still open, and a re-INVITE sent then (hold pressed the moment the call was answered, the transfer
 // screen's hold) crosses it: SIP.js ends the call with 488 once that ACK lands, or the caller never takes
-// the re-INVITE's own ACK. A slow far end or a loaded machine makes that moment last. Exports:
-// expectAnswerAck, noteAnswerAck, untilAnswerAcked.
+// the re-INVITE's own ACK. A slow far end or a loaded machine makes that moment last.
 import { SessionState, type Session } from 'sip.js';
 
 const awaited = new WeakMap<Session, { acked: Promise<void>; settle: () => void }>();

@@ -5,7 +5,8 @@ import { __setPlayerFactory, isRingbackPlaying, isRingtonePlaying, stopAudio } f
 import { CallEngine, type EngineDeps } from './callEngine';
 import { DialCancelledError, SIP_NOT_READY_MESSAGE, waitForSipReady, type Ref } from '../line/lineReadiness';
 import { onAnswerFailureEvent } from './wake/preInvite';
-import { fakeSdhFactory, FAKE_SDP, ScriptedSipServer, type ParsedSip } from '../testing/scriptedSip';
+import { FAKE_SDP, mediaSdhFactory, ScriptedSipServer, type ParsedSip } from '../testing/scriptedSip';
+import { report } from '../diagnostics/telemetry';
 import type { CallState, PendingCall, SipIdentityState } from '../types';
 
 jest.mock('../diagnostics/telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
@@ -18,10 +19,11 @@ const settle = () => jest.advanceTimersByTimeAsync(0);
 
 async function setup(o: { prefs?: Record<string, boolean>; decline603?: boolean; registered?: boolean } = {}) {
   const server = new ScriptedSipServer();
+  const media = mediaSdhFactory({ dtmf: 'none' });
   const ua = new UserAgent({
     uri: UserAgent.makeURI('sip:1001@korvanet.localhost'),
     transportConstructor: server.transportClass() as never,
-    sessionDescriptionHandlerFactory: fakeSdhFactory() as never,
+    sessionDescriptionHandlerFactory: media.factory as never,
     logLevel: 'error',
     logBuiltinEnabled: false,
     delegate: { onInvite: (inv) => engine.handleInvite(inv) },
@@ -86,7 +88,7 @@ async function setup(o: { prefs?: Record<string, boolean>; decline603?: boolean;
   /** Final responses the user agent sent for one INVITE. */
   const finalsFor = (callId: string) =>
     server.received.filter((m) => m.statusCode !== null && m.statusCode >= 200 && m.header('call-id') === callId).map((m) => m.statusCode).filter((c, i, all) => all.indexOf(c) === i);
-  return { server, ua, engine, state, slots, alerts, notified, deps, finalsFor };
+  return { server, ua, engine, state, slots, alerts, notified, deps, finalsFor, media };
 }
 
 type T = Awaited<ReturnType<typeof setup>>;
@@ -241,6 +243,25 @@ describe('ending calls', () => {
     t.engine.declineInbound('unanswered');
     await settle();
     expect(t.finalsFor(b.callId)).toEqual([480]);
+  });
+
+  it.each([0, 5, 100])('End %p ms after Answer, while the answer is being prepared, declines as the user\'s own hang-up', async (afterMs) => {
+    const t = await setup();
+    const call = t.server.invite({ fromUser: '2025550143' });
+    await settle();
+    jest.mocked(report).mockClear();
+    const open = t.media.holdDescriptions();
+    const answering = t.engine.answer();
+    await jest.advanceTimersByTimeAsync(afterMs);
+    t.engine.hangup();
+    await settle();
+    open();
+    await answering;
+    await settle();
+    expect(t.finalsFor(call.callId)).toEqual([603]);
+    expect(t.state.callState).toBe('idle');
+    expect(t.alerts).toEqual([]);
+    expect(report).not.toHaveBeenCalled();
   });
 
   it('a decline within 3 s of a local teardown is only an echo', async () => {

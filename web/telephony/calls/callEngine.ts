@@ -57,6 +57,9 @@ export { codecPreferenceModifier, peerConnectionOf } from '../media/holdSdp';
 export type { EngineSlots, EngineSetters, EngineDeps } from './callEngineShared';
 
 export class CallEngine extends CallSessionStates {
+  /** Calls the user ended with hangup; an answer still being prepared for one fails as their own doing. */
+  private endedByUser = new WeakSet<Session>();
+
   // --- answering ---
 
   async answer(): Promise<void> {
@@ -92,6 +95,12 @@ export class CallEngine extends CallSessionStates {
   }
 
   protected onAnswerFailure(error: unknown, phase: string, session: Session): void {
+    // End pressed while the answer was being prepared: the call was declined, SIP.js then refuses the
+    // accept ("INVITE not acceptable in state Completed"); nothing failed.
+    if (this.endedByUser.has(session)) {
+      breadcrumb('sip', `answer ended by the user's hang-up: ${phase}`);
+      return;
+    }
     if (isClientMediaEnvironmentError(error)) breadcrumb('sip', `answer failed: ${phase}`, { name: (error as Error)?.name }, 'warning');
     else report(error, { tags: { sipPhase: phase } });
     const text = error instanceof Error ? error.message : String(error);
@@ -154,13 +163,14 @@ export class CallEngine extends CallSessionStates {
       return;
     }
     if (session) {
+      this.endedByUser.add(session);
       if (this.hangupFallback) clearTimeout(this.hangupFallback);
       this.hangupFallback = setTimeout(() => {
         this.hangupFallback = null;
         if (this.current !== session) return;
         breadcrumb('sip', 'hangup fallback teardown', undefined, 'debug');
         report('sip-call-fallback-teardown', { level: 'debug' });
-        this.idleReset(false);
+        this.endCurrentLocally(session, false);
       }, HANGUP_FALLBACK_MS);
       switch (session.state) {
         case SessionState.Initial:

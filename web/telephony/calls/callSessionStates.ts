@@ -11,6 +11,7 @@ import { breadcrumb, report } from '../diagnostics/telemetry';
 import { emitCallSessionTerminated, sessionIdOf, stopInboundRing, isInviter } from './callEngineShared';
 import { IncomingCalls } from './incomingCalls';
 import { expectAnswerAck, noteAnswerAck } from './answerAck';
+import { refuseCrossingReinvites } from '../recovery/reinviteGlare';
 
 export abstract class CallSessionStates extends IncomingCalls {
   // --- call waiting (callWaiting.ts) ---
@@ -36,6 +37,7 @@ export abstract class CallSessionStates extends IncomingCalls {
   wireSessionEvents(session: Session): void {
     if (this.wired.has(session)) return;
     this.wired.add(session);
+    refuseCrossingReinvites(session);
     if (!isInviter(session)) expectAnswerAck(session);
     const previous = session.delegate?.onInvite;
     session.delegate = {
@@ -125,12 +127,14 @@ export abstract class CallSessionStates extends IncomingCalls {
     this.disarmWatchdogs();
     stopRingback();
     stopInboundRing();
+    // The BYE waits for the ACK (RFC 3261 15), up to Timer L: the call ends here now, and a call on hold
+    // comes back at once rather than after that wait.
     const dialog = session.dialog as unknown as { ackWait?: boolean } | undefined;
-    if (!this.slots.heldSessionRef.current && dialog?.ackWait) {
-      this.log('terminating.ackWait.localTeardown');
+    if (dialog?.ackWait) {
+      this.log('terminating.ackWait.localTeardown', { held: !!this.slots.heldSessionRef.current });
       if (this.hangupFallback) clearTimeout(this.hangupFallback);
       this.hangupFallback = null;
-      this.idleReset(true);
+      this.endCurrentLocally(session, true);
     }
   }
 
@@ -179,6 +183,11 @@ export abstract class CallSessionStates extends IncomingCalls {
     }
     if (this.current !== session) {
       if (this.current === null && !this.wired.has(session)) return;
+      if (this.endedLocally.has(session)) {
+        this.log('terminated.afterLocalTeardown');
+        this.closeNotificationOf(session);
+        return;
+      }
       if (this.current !== null) {
         this.log('terminated.staleSession.skipped');
         this.closeNotificationOf(session);

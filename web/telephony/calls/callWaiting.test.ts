@@ -1,5 +1,7 @@
 // Call waiting and the held call on real SIP.js sessions over the scripted peer, with fake timers.
 import { WAITING_CALL_TIMEOUT_MS } from './callWaiting';
+import { HANGUP_FALLBACK_MS } from './callEngineShared';
+import { report } from '../diagnostics/telemetry';
 import { sdpDirection as direction, heardTracks, setUpCallTests } from '../testing/callTestSetup';
 import { callHarness, type CallHarness } from '../testing/callHarness';
 
@@ -174,6 +176,45 @@ describe('the held call when the active one ends', () => {
     expect(t.state).toMatchObject({ callState: 'established', onHold: true, holdChanging: false });
     expect(t.media.legs[0].pc.senders[0].track.enabled).toBe(false);
     expect(heardTracks()).toEqual(['far-0']);
+  });
+
+  it('comes back at once when the user ends the active call, however late the far end answers the BYE', async () => {
+    const t = await callHarness();
+    const { first, second } = await t.holdAndAnswer();
+    t.server.inDialog('ACK', { ...callerDialog(t, second), cseq: 1 });
+    await t.settle();
+    t.script.byeAnswerDelayMs = 2000;
+    t.engine.hangup();
+    await t.settle();
+    expect(t.sent('BYE', second.callId)).toHaveLength(1);
+    const promoted = { callState: 'established', party: '3125550100', hasHeld: false, heldParty: '', onHold: false };
+    expect(t.slots.sessionRef.current).toBe(first.session);
+    expect(t.state).toMatchObject(promoted);
+    expect(t.reinvites(first.callId).map((m) => direction(m.body))).toEqual(['sendonly', 'sendrecv']);
+    expect(heardTracks()).toEqual(['far-0']);
+    // past the fallback and the late 200: still on the call that came back
+    await jest.advanceTimersByTimeAsync(HANGUP_FALLBACK_MS + 2000);
+    expect(t.slots.sessionRef.current).toBe(first.session);
+    expect(t.state).toMatchObject(promoted);
+  });
+
+  it('comes back at once when the user ends the active call before its ACK arrived', async () => {
+    jest.mocked(report).mockClear();
+    const t = await callHarness();
+    const { first, second } = await t.holdAndAnswer();
+    t.engine.hangup();
+    await t.settle();
+    // the BYE waits for the ACK; the user does not
+    expect(t.sent('BYE', second.callId)).toHaveLength(0);
+    expect(t.slots.sessionRef.current).toBe(first.session);
+    expect(t.state).toMatchObject({ callState: 'established', party: '3125550100', hasHeld: false });
+    expect(t.reinvites(first.callId).map((m) => direction(m.body))).toEqual(['sendonly', 'sendrecv']);
+    t.server.inDialog('ACK', { ...callerDialog(t, second), cseq: 1 });
+    await jest.advanceTimersByTimeAsync(HANGUP_FALLBACK_MS);
+    expect(t.sent('BYE', second.callId)).toHaveLength(1);
+    expect(t.state).toMatchObject({ callState: 'established', party: '3125550100' });
+    // the old call's own end, now, is expected and no fault
+    expect(report).not.toHaveBeenCalledWith(expect.stringMatching(/stale-session/), expect.anything());
   });
 
   it('a held call that ends by itself only clears the pill', async () => {

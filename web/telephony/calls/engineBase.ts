@@ -55,6 +55,8 @@ export abstract class EngineBase {
   // Settles once the call being placed is first answered (provisionally or finally) by the edge or far end.
   protected outboundHeard: { inviter: Session; heard: Promise<void> } | null = null;
   protected unsubscribers: Array<() => void> = [];
+  /** Calls ended here before their Terminated arrived (a BYE answered late, an ACK still awaited). */
+  protected endedLocally = new WeakSet<Session>();
   /** Calls whose signalling path died while their media still flows; they end locally. */
   protected orphaned = new WeakSet<Session>();
   protected stopWatchdogs: (() => void) | null = null;
@@ -165,6 +167,17 @@ export abstract class EngineBase {
     this.slots.sessionRef.current = null;
     this.outboundHeard = null;
     if (withTeardownMarker) this.setTeardownMarker();
+  }
+
+  /**
+   * Ends the current call here without waiting for its Terminated: a call on hold takes its place (as
+   * when the far end answers), otherwise the telephony state returns to idle. Its late end changes nothing.
+   */
+  protected endCurrentLocally(session: Session, withTeardownMarker: boolean): void {
+    this.endedLocally.add(session);
+    if (this.localAccept === session) this.localAccept = null;
+    if (this.slots.heldSessionRef.current && this.waiting.onActiveTerminatedWithHeld()) return;
+    this.idleReset(withTeardownMarker);
   }
 
   // --- recovery ---

@@ -7,7 +7,7 @@ import { callContextFromSession, formatRemoteParty, remoteNumberFromInvitation }
 import { OFFER_REFUSALS, sdpOfferVerdict } from '../media/sdpOffer';
 import { prepareCallMedia } from '../media/sdpFactory';
 import { applyHeldMedia, codecPreferenceModifier, peerConnectionOf } from '../media/holdSdp';
-import { REFER_REFUSAL, referTargetOf, referVerdict } from './referral';
+import { REFER_REFUSAL, referredParty, referTargetOf, referVerdict } from './referral';
 import { playCallAudio, playConnectionAudio } from '../media/remoteAudio';
 import { isReplacedBy, replacesOf } from './replaces';
 import { maskSipUserPart } from '../diagnostics/sipMask';
@@ -176,9 +176,8 @@ export abstract class IncomingCalls extends OutgoingCalls {
   protected followReferral(referred: Session, referral: Referral): void {
     if (this.current !== referred || referred.state !== SessionState.Established) return;
     const hide = !!this.slots.prefsRef.current.hideCallerId;
-    const target = referral.referTo.uri;
-    const party = target.user ?? '';
-    this.log('onRefer.followed', { target: maskSipUserPart(party), replaces: !!referral.replaces });
+    const { party, number } = referredParty(referral.referTo);
+    this.log('onRefer.followed', { target: maskSipUserPart(referral.referTo.uri.user ?? ''), replaces: !!referral.replaces });
     let inviter: Inviter;
     try {
       inviter = referral.makeInviter(this.outgoingOptions(hide));
@@ -196,6 +195,7 @@ export abstract class IncomingCalls extends OutgoingCalls {
       this.set.setIsOnHold(false);
     }
     this.publishOutgoing(party, hide);
+    if (!hide) this.set.setRemoteNumber(number);
     // a 487 answers the user's own cancel, not a refusal by the target
     this.placeOutgoing(inviter, (code) => code !== 487 && this.referrals.markFailed(inviter)).catch((e) => {
       report(e, { tags: { sipPhase: 'refer-follow' } });

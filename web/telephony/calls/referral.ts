@@ -6,6 +6,7 @@
 import { SessionState, type Referral, type Session } from 'sip.js';
 
 import { isEngineEmergencyTarget } from './dialTarget';
+import { cleanSipDisplayName } from '../callerId/displayName';
 
 export const REFER_REFUSAL = { statusCode: 403, reasonPhrase: 'Forbidden' };
 
@@ -34,8 +35,28 @@ export function referVerdict(o: { isCurrent: boolean; state: SessionState; consu
   if (!t || !/^sips?$/i.test(t.scheme ?? '') || !t.user || !o.realm) return 'outside-domain';
   if (isEngineEmergencyTarget(t.user)) return 'emergency';
   if (host === o.realm.toLowerCase()) return 'follow';
-  if (t.replaces && /^[a-z0-9-]+(\.[a-z0-9-]+)*\.invalid$/.test(host)) return 'follow';
+  if (t.replaces && isDeviceContactHost(host)) return 'follow';
   return 'outside-domain';
+}
+
+/** A WebSocket client's own contact address (RFC 7118): its user part is a random name, no one's number. */
+function isDeviceContactHost(host: string | undefined): boolean {
+  return /^[a-z0-9-]+(\.[a-z0-9-]+)*\.invalid$/.test((host ?? '').toLowerCase());
+}
+
+/**
+ * Whom the call placed for a REFER reaches, as the user is shown it: the Refer-To's identity. An attended
+ * transfer names the consulted party's device contact, whose user part means nothing to anyone; its
+ * display name (which SIP.js writes as the consulted party) stands for the party then, and for the number
+ * when it is one. The far end's asserted identity, once it answers, replaces both.
+ */
+export function referredParty(referTo: { displayName?: string; uri: { user?: string; host?: string } }): { party: string; number: string | null } {
+  const name = cleanSipDisplayName(referTo.displayName) ?? '';
+  const user = referTo.uri.user ?? '';
+  if (isDeviceContactHost(referTo.uri.host)) {
+    return { party: name || 'Unknown', number: /^\+?\d+$/.test(name) ? name : null };
+  }
+  return { party: name && name !== user ? `${name} (${user})` : user, number: user || null };
 }
 
 export function referTargetOf(referral: Referral): ReferTarget | null {

@@ -319,15 +319,27 @@ describe('a REFER from the far end', () => {
     expect(t.state.callState).toBe('established');
   });
 
-  it('with Replaces (an attended transfer) calls the consulted device with that header', async () => {
+  it.each([
+    ['the number SIP.js names the consulted party by', '"1003"', { party: '1003', number: '1003' }],
+    ['a consulted party with a name', '"Erin Evans"', { party: 'Erin Evans', number: null }],
+  ])('with Replaces (an attended transfer) calls the consulted device with that header, showing %s, then whom the edge asserts', async (_what, name, shown) => {
     const t = await callHarness();
     const first = await t.placeCall('1002');
-    refer(t, first.invite, '"Erin" <sip:x7k2@q9w8e7.invalid;transport=ws?Replaces=consult-1%3Bto-tag%3Dabc%3Bfrom-tag%3Ddef>');
+    t.script.answerInvite = (req) => (req.header('replaces') ? null : 200);
+    refer(t, first.invite, `${name} <sip:x7k2@q9w8e7.invalid;transport=ws?Replaces=consult-1%3Bto-tag%3Dabc%3Bfrom-tag%3Ddef>`);
     await t.settle();
     const follow = newInvites(t).at(-1)!;
     expect(follow.startLine).toBe('INVITE sip:x7k2@q9w8e7.invalid;transport=ws SIP/2.0');
     expect(follow.header('replaces')).toBe('consult-1;to-tag=abc;from-tag=def');
-    expect(t.state).toMatchObject({ callState: 'established', party: 'x7k2' });
+    // the device's random contact name is never shown
+    expect(t.state).toMatchObject({ callState: 'ringing', ...shown });
+    t.server.respond(follow, 200, {
+      body: follow.body,
+      toTag: `far-${follow.header('call-id')}`,
+      headers: ['P-Asserted-Identity: "Erin Evans" <sip:1003@korvanet.localhost>'],
+    });
+    await t.settle();
+    expect(t.state).toMatchObject({ callState: 'established', party: 'Erin Evans (1003)', number: '1003' });
     expect(t.sent('BYE', first.callId)).toHaveLength(1);
   });
 

@@ -87,7 +87,7 @@ export function safeCrmAccountUrl(value: unknown): string | undefined {
   if (typeof value !== 'string') return undefined;
   const url = value.trim();
   if (!url || url.length > 2048) return undefined;
-  // eslint-disable-next-line no-control-regex
+  // eslint-disable-next-line no-control-regex -- a link with a control character is refused
   if (/[\s\u0000-\u001f\u007f\\]/.test(url)) return undefined;
   const m = /^https:\/\/([^/?#]*)/i.exec(url);
   if (!m || !AUTHORITY.test(m[1])) return undefined;

@@ -108,10 +108,9 @@ describe('structured values and events', () => {
     cur.value = 'x';
     const cyclic: Record<string, unknown> = { name: 'loop' };
     cyclic.self = cyclic;
-    const out = maskStructured({ authToken: 'abc', token: 5, tokens: 'keep', nested: { password: 'x', caller: '2025550143' }, deep, cyclic }) as Record<
-      string,
-      any
-    >;
+    type Chain = { next: Chain };
+    type Masked = { authToken: string; token: unknown; tokens: string; nested: { password: string; caller: string }; deep: Chain; cyclic: { self: unknown } };
+    const out = maskStructured({ authToken: 'abc', token: 5, tokens: 'keep', nested: { password: 'x', caller: '2025550143' }, deep, cyclic }) as Masked;
     expect(out.authToken).toBe('[redacted]');
     expect(out.token).toBe('[redacted]');
     expect(out.tokens).toBe('keep');
@@ -140,7 +139,10 @@ describe('structured values and events', () => {
   });
 
   it('masks event fields and drops credential request headers', () => {
-    const ev = maskEventFields({ message: 'call to 2025550143', exception: { values: [{ value: 'password=hunter2' }] } }) as any;
+    const ev = maskEventFields({ message: 'call to 2025550143', exception: { values: [{ value: 'password=hunter2' }] } }) as {
+      message: string;
+      exception: { values: { value: string }[] };
+    };
     expect(ev.message).toMatch(/•{8}43#/);
     expect(ev.exception.values[0].value).toBe('password=[redacted]');
     const req = scrubRequestForSentry({ url: 'https://a/x?y=1', method: 'GET', headers: { Authorization: 'Bearer x', Cookie: 'c', Referer: 'https://a/p?q=1', Accept: 'json' }, data: 'drop' });

@@ -2,7 +2,10 @@
 import { UserAgent } from 'sip.js';
 import { REFER_REFUSAL } from '../calls/referral';
 import { report } from '../diagnostics/telemetry';
-import type { SipCredentials } from '../types';
+import type { SipCredentials, SipLog, SipStatus, SipTransportLostEvent } from '../types';
+import type { ReconnectLadder } from './reconnectLadder';
+import type { TurnRefresh } from './turnRefresh';
+import type { LineRegistration } from './lineRegistration';
 import {
   RECONNECT_LADDER_S,
   CREDENTIAL_FETCH_LIMIT_MS,
@@ -12,6 +15,8 @@ import {
   CREDENTIALS_UNAVAILABLE_DETAIL,
   SIP_INSTANCE_ID_KEY,
   type NetState,
+  type LineDeps,
+  type LineSlots,
   isAllowedSipWsUri,
   apiStatus,
   isTerminalCredentialFailure,
@@ -25,129 +30,183 @@ import {
   withLimit,
   UUID_RE,
   newInstanceId,
+  randomToken,
   type TurnOutcome,
 } from './sipLineRules';
-import { LineRegistration } from './lineRegistration';
 
-export abstract class LineStart extends LineRegistration {
-  // --- start ---
+export interface StartHost {
+  slots: Pick<LineSlots, 'uaRef' | 'realmRef' | 'setSipErrorDetail' | 'onInvite'>;
+  deps: LineDeps;
+  ladder: ReconnectLadder;
+  turn: TurnRefresh;
+  registration: LineRegistration;
+  log: SipLog;
+  setStatus: (s: SipStatus) => void;
+  disposed: () => boolean;
+  shouldConnect: () => boolean;
+  desiredKey: () => string | null;
+  /** The network was last reported down. */
+  offline: () => boolean;
+  wifiOnlyCalling: () => boolean;
+  generation: () => number;
+  /** Raises the line's generation and answers it. */
+  nextGeneration: () => number;
+  /** Puts a built agent into the line's slot under its identity key. */
+  installAgent: (ua: UserAgent, key: string | null) => void;
+  /** Empties the line's slot if it holds this agent; answers whether it did. */
+  releaseAgent: (ua: UserAgent) => boolean;
+  clearLine: () => void;
+  transportDead: (gen: number, reason: SipTransportLostEvent['reason'], error: string | null) => void;
+}
 
+export class LineStart {
+  private fromForeground = false;
+  private lastStart: { generation: number; at: number } | null = null;
+  private startFailureStreak = 0;
+  private lastCountedFailureAt = 0;
+  // One contact address for every agent of this page: a dialog of an agent whose socket died is still
+  // addressed to it, so the far end's BYE reaches the next agent, which registers the same address.
+  private readonly contactName: string;
+  private readonly viaHost: string;
+
+  constructor(private readonly h: StartHost) {
+    const random = h.deps.random ?? Math.random;
+    this.contactName = randomToken(8, random);
+    this.viaHost = `${randomToken(12, random)}.invalid`;
+  }
+
+  /** The next start comes from the page coming back: it keeps the displayed status until it settles. */
+  markFromForeground(): void {
+    this.fromForeground = true;
+  }
+
+  /** A start of this generation began less than `ms` ago. */
+  startedWithin(generation: number, ms: number): boolean {
+    return !!this.lastStart && this.lastStart.generation === generation && Date.now() - this.lastStart.at < ms;
+  }
+
+  /** The agent registered: agent-start failures count from nothing again. */
+  registered(): void {
+    this.startFailureStreak = 0;
+  }
+
+  /** One attempt to bring the line up; a newer start or a teardown makes its later steps do nothing. */
   async start(): Promise<void> {
-    if (this.disposed) return;
-    if (this.slots.uaRef.current || !this.shouldConnect || this.desiredKey === null) {
-      if (this.desiredKey === null) this.log('startAgent.noIdentity');
+    if (this.h.disposed()) return;
+    if (this.h.slots.uaRef.current || !this.h.shouldConnect() || this.h.desiredKey() === null) {
+      if (this.h.desiredKey() === null) this.h.log('startAgent.noIdentity');
       this.fromForeground = false;
       return;
     }
-    if (this.wasOffline) {
+    if (this.h.offline()) {
       // a registration made now would show "registered" while nothing can reach the line
-      this.log('startAgent.offline');
+      this.h.log('startAgent.offline');
       this.fromForeground = false;
       return;
     }
-    if (this.inputs?.wifiOnlyCalling) {
+    if (this.h.wifiOnlyCalling()) {
       let net: NetState | null = null;
       try {
-        net = await this.deps.fetchNet();
+        net = await this.h.deps.fetchNet();
       } catch {
         net = null;
       }
-      if (!this.shouldConnect) return;
+      if (!this.h.shouldConnect()) return;
       if (net && !isWifiOnlyAllowed(net.type)) {
-        this.log('startAgent.wifiOnly.blocked', { type: net.type });
-        this.setStatus('wifi_only');
+        this.h.log('startAgent.wifiOnly.blocked', { type: net.type });
+        this.h.setStatus('wifi_only');
         this.fromForeground = false;
         return;
       }
     }
-    if (!this.deps.isMaskSaltLoaded()) {
-      void this.deps.loadMaskSalt();
-      const outcome = await this.deps.waitForMaskSalt(400);
-      if (outcome !== 'loaded') this.log('startAgent.maskSalt.unavailable', { outcome });
-      const reason = this.slots.uaRef.current
+    if (!this.h.deps.isMaskSaltLoaded()) {
+      void this.h.deps.loadMaskSalt();
+      const outcome = await this.h.deps.waitForMaskSalt(400);
+      if (outcome !== 'loaded') this.h.log('startAgent.maskSalt.unavailable', { outcome });
+      const reason = this.h.slots.uaRef.current
         ? 'already-running'
-        : !this.shouldConnect
+        : !this.h.shouldConnect()
           ? 'logged-out'
-          : this.desiredKey === null
+          : this.h.desiredKey() === null
             ? 'no-identity'
             : null;
       if (reason) {
-        this.log('startAgent.bail.afterSaltLoad', { reason });
+        this.h.log('startAgent.bail.afterSaltLoad', { reason });
         this.fromForeground = false;
         return;
       }
     }
-    const gen = ++this.generation;
-    const key = this.desiredKey;
+    const gen = this.h.nextGeneration();
+    const key = this.h.desiredKey();
     this.lastStart = { generation: gen, at: Date.now() };
     const stale = () =>
-      this.disposed || gen !== this.generation || !this.shouldConnect || this.desiredKey !== key || this.wasOffline;
-    this.log('startAgent', { generation: gen, fromForeground: this.fromForeground });
-    if (!this.fromForeground) this.setStatus('connecting');
+      this.h.disposed() || gen !== this.h.generation() || !this.h.shouldConnect() || this.h.desiredKey() !== key || this.h.offline();
+    this.h.log('startAgent', { generation: gen, fromForeground: this.fromForeground });
+    if (!this.fromForeground) this.h.setStatus('connecting');
 
     // credentials and TURN
-    this.log('fetchCreds.start');
+    this.h.log('fetchCreds.start');
     let creds: SipCredentials;
     let turn: TurnOutcome;
     try {
       [creds, turn] = await this.fetchCredentials();
     } catch (first) {
       this.fromForeground = false;
-      if (stale()) return void this.log('startAgent.stale.afterCreds');
+      if (stale()) return void this.h.log('startAgent.stale.afterCreds');
       if (apiStatus(first) === 401) {
-        this.log('fetchCreds.401.refresh');
+        this.h.log('fetchCreds.401.refresh');
         let token: { token: string } | null = null;
         try {
-          token = await this.deps.refreshToken();
+          token = await this.h.deps.refreshToken();
         } catch {
           token = null;
         }
-        if (stale()) return void this.log('startAgent.stale.afterCreds');
+        if (stale()) return void this.h.log('startAgent.stale.afterCreds');
         if (!token) {
-          this.log('fetchCreds.refreshFailed');
-          this.setStatus('error');
-          this.scheduleReconnect();
+          this.h.log('fetchCreds.refreshFailed');
+          this.h.setStatus('error');
+          this.h.ladder.schedule();
           return;
         }
         try {
           [creds, turn] = await this.fetchCredentials();
-          this.log('fetchCreds.retryOk');
+          this.h.log('fetchCreds.retryOk');
         } catch (second) {
-          if (stale()) return void this.log('startAgent.stale.afterCreds');
-          this.log('fetchCreds.retryFailed', { error: errorText(second) });
+          if (stale()) return void this.h.log('startAgent.stale.afterCreds');
+          this.h.log('fetchCreds.retryFailed', { error: errorText(second) });
           this.onCredentialFailure(second, 'credentials-retry', 'fetchCreds retry failed');
           return;
         }
       } else {
-        this.log('fetchCreds.error', { error: errorText(first) });
+        this.h.log('fetchCreds.error', { error: errorText(first) });
         this.onCredentialFailure(first, 'credentials', 'fetchCreds failed');
         return;
       }
     }
     this.fromForeground = false;
-    if (stale()) return void this.log('startAgent.stale.afterCreds');
-    this.log('fetchCreds.ok', { wsUri: creds?.wsUri });
+    if (stale()) return void this.h.log('startAgent.stale.afterCreds');
+    this.h.log('fetchCreds.ok', { wsUri: creds?.wsUri });
 
     const wsUri = creds?.wsUri;
     if (!isAllowedSipWsUri(wsUri)) {
-      this.log('transport.insecureWsUri.refused');
-      this.setStatus('auth_error');
-      this.slots.setSipErrorDetail(INSECURE_WS_DETAIL);
+      this.h.log('transport.insecureWsUri.refused');
+      this.h.setStatus('auth_error');
+      this.h.slots.setSipErrorDetail(INSECURE_WS_DETAIL);
       return;
     }
     const iceServers = turn.kind === 'ok' ? turn.value.iceServers : stunOnlyIceServers(wsUri);
     const uri = creds.authUsername && creds.realm ? UserAgent.makeURI(`sip:${creds.authUsername}@${creds.realm}`) : undefined;
     if (!uri) {
       // A credential answer without a usable address is treated like any other fetch failure.
-      this.log('fetchCreds.malformed');
+      this.h.log('fetchCreds.malformed');
       report('SIP credentials malformed', { level: 'warning', tags: { sipPhase: 'credentials' } });
-      this.setStatus('error');
-      this.scheduleReconnect();
+      this.h.setStatus('error');
+      this.h.ladder.schedule();
       return;
     }
-    this.slots.realmRef.current = creds.realm;
+    this.h.slots.realmRef.current = creds.realm;
     const instanceId = await this.instanceId();
-    if (stale()) return void this.log('startAgent.stale.beforeInstall');
+    if (stale()) return void this.h.log('startAgent.stale.beforeInstall');
 
     let ua: UserAgent;
     try {
@@ -157,79 +216,75 @@ export abstract class LineStart extends LineRegistration {
         contactName: this.contactName,
         viaHost: this.viaHost,
         transportOptions: { server: wsUri, keepAliveInterval: 30, keepAliveDebounce: 10 },
-        userAgentString: this.deps.userAgentString,
+        userAgentString: this.h.deps.userAgentString,
         authorizationUsername: creds.authUsername,
         authorizationPassword: creds.authPassword,
         displayName: creds.displayName,
-        sessionDescriptionHandlerFactory: this.deps.buildSdpFactory(),
+        sessionDescriptionHandlerFactory: this.h.deps.buildSdpFactory(),
         sessionDescriptionHandlerFactoryOptions: { peerConnectionConfiguration: buildPeerConnectionConfig(iceServers) },
         logLevel: 'error',
         logConfiguration: false,
         delegate: {
           onInvite: (invitation) => {
-            if (gen === this.generation) this.slots.onInvite(invitation);
+            if (gen === this.h.generation()) this.h.slots.onInvite(invitation);
           },
           onDisconnect: (error) => this.onTransportDisconnect(gen, error),
           // a transfer outside a call is nobody's to ask for
           onReferRequest: (request) => request.reject(REFER_REFUSAL),
         },
-        ...this.deps.userAgentOverrides,
+        ...this.h.deps.userAgentOverrides,
       });
     } catch (e) {
-      this.log('ua.buildFailed', { error: errorText(e) });
+      this.h.log('ua.buildFailed', { error: errorText(e) });
       report(e, { tags: { sipPhase: 'ua-build' } });
-      this.setStatus('error');
-      this.scheduleReconnect();
+      this.h.setStatus('error');
+      this.h.ladder.schedule();
       return;
     }
-    this.slots.uaRef.current = ua;
-    this.agentKey = key;
-    this.scheduleFirstTurnRefresh(gen, turn);
+    this.h.installAgent(ua, key);
+    this.h.turn.scheduleFirst(gen, turn);
 
-    this.log('ua.start');
+    this.h.log('ua.start');
     try {
       await withLimit(ua.start(), UA_START_LIMIT_MS, 'Connect timed out.');
-      this.log('ua.started');
+      this.h.log('ua.started');
     } catch (e) {
       const message = errorText(e);
-      this.log('ua.startFailed', { error: message });
+      this.h.log('ua.startFailed', { error: message });
       if (stale()) {
-        if (this.slots.uaRef.current === ua) {
-          this.slots.uaRef.current = null;
-          this.clearLine();
-        }
+        if (this.h.releaseAgent(ua)) this.h.clearLine();
         ua.stop().catch(() => undefined);
         return;
       }
       const now = Date.now();
       const floorMs = this.startFailureStreak <= 0 ? 0 : RECONNECT_LADDER_S[Math.min(this.startFailureStreak - 1, 5)] * 1000;
       if (this.startFailureStreak > 0 && now - this.lastCountedFailureAt < floorMs) {
-        this.log('ua.startFailed.streakThrottled', { streak: this.startFailureStreak });
+        this.h.log('ua.startFailed.streakThrottled', { streak: this.startFailureStreak });
       } else {
         this.startFailureStreak++;
         this.lastCountedFailureAt = now;
       }
       if (shouldCaptureUaStartFailure(message)) report(e, { tags: { sipPhase: 'ua-start' } });
-      else if (isTransportFlap(message) && this.startFailureStreak >= 10) this.reportExhaustion('ua-start-streak');
-      this.setStatus('error');
-      this.slots.uaRef.current = null;
+      else if (isTransportFlap(message) && this.startFailureStreak >= 10) this.h.ladder.reportExhaustion('ua-start-streak');
+      this.h.setStatus('error');
+      this.h.releaseAgent(ua);
       ua.stop().catch(() => undefined);
-      this.clearLine();
-      this.scheduleReconnect();
+      this.h.clearLine();
+      this.h.ladder.schedule();
       return;
     }
     if (stale()) {
-      this.log('startAgent.stale.afterStart');
-      if (this.slots.uaRef.current === ua) this.slots.uaRef.current = null;
-      this.clearLine();
+      this.h.log('startAgent.stale.afterStart');
+      this.h.releaseAgent(ua);
+      this.h.clearLine();
       ua.stop().catch(() => undefined);
       return;
     }
-    this.register(gen, ua, key as string);
+    this.h.registration.register(gen, ua, key as string);
   }
 
-  protected async fetchCredentials(): Promise<[SipCredentials, TurnOutcome]> {
-    const turnAnswer: Promise<TurnOutcome> = this.deps.getTurnCredentials().then(
+  private async fetchCredentials(): Promise<[SipCredentials, TurnOutcome]> {
+    const turnAnswer: Promise<TurnOutcome> = this.h.deps.getTurnCredentials().then(
       (value): TurnOutcome =>
         value && Array.isArray(value.iceServers) && value.iceServers.length > 0 ? { kind: 'ok', value } : { kind: 'failed' },
       (e): TurnOutcome => (isTurnUnavailable(e) ? { kind: 'unconfigured' } : { kind: 'failed' }),
@@ -244,48 +299,48 @@ export abstract class LineStart extends LineRegistration {
       if (lateTimer) clearTimeout(lateTimer);
     });
     const [creds, turn] = await withLimit(
-      Promise.all([this.deps.getSipCredentials(), turnOrLate]),
+      Promise.all([this.h.deps.getSipCredentials(), turnOrLate]),
       CREDENTIAL_FETCH_LIMIT_MS,
       'Credential fetch timeout',
     );
-    if (turn.kind === 'unconfigured') this.log('turn.unavailable.stunOnly');
-    else if (turn.kind === 'failed') this.log('turn.failed.stunOnly');
-    else if (turn.kind === 'late') this.log('turn.late.stunOnly');
+    if (turn.kind === 'unconfigured') this.h.log('turn.unavailable.stunOnly');
+    else if (turn.kind === 'failed') this.h.log('turn.failed.stunOnly');
+    else if (turn.kind === 'late') this.h.log('turn.late.stunOnly');
     return [creds, turn];
   }
 
-  protected onCredentialFailure(error: unknown, phase: string, label: string): void {
+  private onCredentialFailure(error: unknown, phase: string, label: string): void {
     report(`${label}: ${errorText(error)}`, { level: 'error', tags: { sipPhase: phase } });
     if (isTerminalCredentialFailure(error)) {
-      this.log('fetchCreds.terminal');
-      this.setStatus('auth_error');
+      this.h.log('fetchCreds.terminal');
+      this.h.setStatus('auth_error');
       const message = (error as { message?: unknown }).message;
-      this.slots.setSipErrorDetail(typeof message === 'string' && message ? message : CREDENTIALS_UNAVAILABLE_DETAIL);
+      this.h.slots.setSipErrorDetail(typeof message === 'string' && message ? message : CREDENTIALS_UNAVAILABLE_DETAIL);
       return;
     }
-    this.setStatus('error');
-    this.scheduleReconnect();
+    this.h.setStatus('error');
+    this.h.ladder.schedule();
   }
 
-  protected async instanceId(): Promise<string> {
+  private async instanceId(): Promise<string> {
     try {
-      const stored = await this.deps.readStored(SIP_INSTANCE_ID_KEY);
+      const stored = await this.h.deps.readStored(SIP_INSTANCE_ID_KEY);
       if (stored && UUID_RE.test(stored)) return stored;
     } catch {
-      return newInstanceId(this.deps.random);
+      return newInstanceId(this.h.deps.random);
     }
-    const id = newInstanceId(this.deps.random);
+    const id = newInstanceId(this.h.deps.random);
     try {
-      await this.deps.writeStored(SIP_INSTANCE_ID_KEY, id);
+      await this.h.deps.writeStored(SIP_INSTANCE_ID_KEY, id);
     } catch {
       // this start uses it without storing
     }
     return id;
   }
 
-  protected onTransportDisconnect(gen: number, error?: Error): void {
-    if (gen !== this.generation) return;
-    this.log('transport.disconnect', { error: error ? error.message : null });
-    this.onTransportDead(gen, 'transport-disconnect', error?.message ?? null);
+  private onTransportDisconnect(gen: number, error?: Error): void {
+    if (gen !== this.h.generation()) return;
+    this.h.log('transport.disconnect', { error: error ? error.message : null });
+    this.h.transportDead(gen, 'transport-disconnect', error?.message ?? null);
   }
 }

@@ -2,17 +2,17 @@
 import { Registerer } from 'sip.js';
 
 import { report } from '../diagnostics/telemetry';
+import { SipLine } from './sipLine';
 import {
   AUTH_RETRY_DETAIL,
   AUTH_STOPPED_DETAIL,
   EXHAUSTED_DETAIL,
   INSECURE_WS_DETAIL,
-  SipLine,
   turnRefreshDelayMs,
   type LineDeps,
   type LineInputs,
   type LineSlots,
-} from './sipLine';
+} from './sipLineRules';
 import { LINE_TEST_CREDS } from '../testing/recoveryHarness';
 import { ScriptedSipServer, fakeSdhFactory } from '../testing/scriptedSip';
 import type { SipCredentials, SipStatus, TurnCredentials } from '../types';
@@ -172,6 +172,34 @@ describe('registration', () => {
     await jest.advanceTimersByTimeAsync(1);
     expect(u.server.authorizedRegisters()).toHaveLength(12);
     expect(exhausted()).toHaveLength(1);
+  });
+
+  it('reports a socket that flaps at ten starts in a row once, and a registration starts the ladder and the count afresh', async () => {
+    const flap = 'WebSocket closed wss://sip.korvanet.localhost:8444 (code: 1006)';
+    const streakReports = () =>
+      (report as jest.Mock).mock.calls.filter(
+        ([m, o]) => m === 'SIP reconnect exhausted — client unregistered' && o?.tags?.gaveUpTrigger === 'ua-start-streak',
+      );
+    const t = setup();
+    t.server.connectFailures = Array(10).fill(flap);
+    t.line.applyEligibility();
+    await settle();
+    await jest.advanceTimersByTimeAsync((1 + 2 + 4 + 8 + 16 + 30 * 4) * 1000);
+    expect(t.server.connectFailures).toHaveLength(0);
+    expect(streakReports()).toHaveLength(1);
+    await jest.advanceTimersByTimeAsync(30000);
+    expect(t.status()).toBe('registered');
+
+    t.server.connectFailures = Array(10).fill(flap);
+    t.server.drop();
+    await jest.advanceTimersByTimeAsync(1000);
+    expect(t.server.connectFailures).toHaveLength(9);
+    await jest.advanceTimersByTimeAsync((2 + 4 + 8 + 16 + 30 * 4) * 1000);
+    expect(t.server.connectFailures).toHaveLength(1);
+    expect(streakReports()).toHaveLength(1);
+    await jest.advanceTimersByTimeAsync(30000);
+    expect(t.server.connectFailures).toHaveLength(0);
+    expect(streakReports()).toHaveLength(2);
   });
 
   it('a REGISTER that cannot be sent schedules a reconnect instead of leaving the line in error', async () => {
@@ -486,6 +514,26 @@ describe('eligibility, identity and networks', () => {
     t.line.applyEligibility();
     await settle();
     expect(t.status()).toBe(status);
+  });
+
+  it('Wi-Fi-only calling un-REGISTERs when the network leaves Wi-Fi and registers again on its return', async () => {
+    let type = 'wifi';
+    const t = setup({ fetchNet: jest.fn(async () => ({ isConnected: true, type })) }, { wifiOnlyCalling: true });
+    t.line.applyEligibility();
+    await settle();
+    t.line.onNetInfo({ isConnected: true, type, details: { ipAddress: '10.0.0.2' } });
+    expect(t.status()).toBe('registered');
+    type = 'cellular';
+    t.line.onNetInfo({ isConnected: true, type, details: { ipAddress: '10.1.0.7' } });
+    await settle();
+    expect(t.status()).toBe('wifi_only');
+    expect(t.slots.uaRef.current).toBeNull();
+    expect(t.server.requests('REGISTER').filter((r) => /expires=0/.test(r.header('contact') ?? ''))).toHaveLength(1);
+    type = 'wifi';
+    t.line.onNetInfo({ isConnected: true, type, details: { ipAddress: '10.0.0.2' } });
+    await settle();
+    expect(t.status()).toBe('registered');
+    expect(t.server.transports).toHaveLength(2);
   });
 
   it('rebuilds the line when the page becomes visible, but never under a live call', async () => {

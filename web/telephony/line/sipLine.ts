@@ -1,78 +1,260 @@
-// The SIP line: credentials, the user agent and its registerer, the status, the reconnect ladder, TURN
-// refresh, resume paths and the identity switch. `useSipRegistration` drives one instance per provider.
-// Index: SipLine (stop, retries and resume paths, readiness), the rules and constants of sipLineRules.ts,
-// and its layers: lineBase.ts (state, inputs, status), lineRegistration.ts (REGISTER, reconnect ladder,
-// TURN refresh), lineStart.ts (start).
-import { RegistererState } from 'sip.js';
-import { waitForSipReady } from './lineReadiness';
+// The SIP line: the agent's slot, its generation and teardown, stop, the resume paths and readiness, over
+// parts that own their state: eligibility, the start, the registration, the reconnect ladder, the TURN
+// refresh and the network watch. `useSipRegistration` drives one per provider.
+import { RegistererState, SessionState, type Session, type UserAgent } from 'sip.js';
+import { emitSipTransportLost, waitForSipReady } from './lineReadiness';
+import { discardPreparedCallMedia } from '../media/sdpFactory';
 import { setTag } from '../diagnostics/telemetry';
+import type { SipStatus, SipTransportLostEvent } from '../types';
 import {
   STOP_LIMIT_MS,
   RESTART_LIMIT_MS,
   FOREGROUND_KICK_GRACE_MS,
+  type LineInputs,
+  type LineDeps,
+  type LineSlots,
   type NetState,
-  isWifiOnlyAllowed,
+  disposeRegisterer,
+  closeWithoutGoodbye,
   settleWithin,
   sessionIsLive,
 } from './sipLineRules';
+import { LineEligibility } from './lineEligibility';
+import { ReconnectLadder } from './reconnectLadder';
+import { TurnRefresh } from './turnRefresh';
+import { LineRegistration } from './lineRegistration';
 import { LineStart } from './lineStart';
+import { NetworkWatch } from './networkWatch';
 
-export {
-  RECONNECT_LADDER_S,
-  MAX_RECONNECT_ATTEMPTS,
-  SUSTAINED_RETRY_MS,
-  CREDENTIAL_FETCH_LIMIT_MS,
-  TURN_START_WAIT_MS,
-  TURN_RETRY_BACKOFF_MS,
-  TURN_UNCONFIGURED_RECHECK_MS,
-  STUN_PORT,
-  REGISTER_TIMEOUT_MS,
-  STOP_LIMIT_MS,
-  RESTART_LIMIT_MS,
-  UA_START_LIMIT_MS,
-  AUTH_REJECTION_LIMIT,
-  REGISTRATION_EXPIRES_S,
-  FOREGROUND_KICK_GRACE_MS,
-  TURN_NOT_CONFIGURED_MESSAGE,
-  INSECURE_WS_DETAIL,
-  CREDENTIALS_UNAVAILABLE_DETAIL,
-  AUTH_RETRY_DETAIL,
-  AUTH_STOPPED_DETAIL,
-  RATE_LIMIT_DETAIL,
-  SERVER_ERROR_DETAIL,
-  EXHAUSTED_DETAIL,
-  SIP_INSTANCE_ID_KEY,
-  buildSipIdentityKey,
-  isAllowedSipWsUri,
-  isTerminalCredentialFailure,
-  isTurnUnavailable,
-  turnRefreshDelayMs,
-  stunOnlyIceServers,
-  ICE_CANDIDATE_POOL_SIZE,
-  buildPeerConnectionConfig,
-  applyIceServersToUa,
-  isWifiOnlyAllowed,
-  isTransportFlap,
-  shouldCaptureUaStartFailure,
-  newInstanceId,
-} from './sipLineRules';
-export type { NetState, LineUser, LineInputs, LineDeps, LineSlots } from './sipLineRules';
+export class SipLine {
+  private generation = 0;
+  private disposed = false;
+  private readonly eligibility: LineEligibility;
+  private readonly ladder: ReconnectLadder;
+  private readonly turn: TurnRefresh;
+  private readonly registration: LineRegistration;
+  private readonly starter: LineStart;
+  private readonly network: NetworkWatch;
 
-export class SipLine extends LineStart {
+  constructor(
+    private readonly slots: LineSlots,
+    private readonly deps: LineDeps,
+  ) {
+    const log = (event: string, data?: Record<string, unknown>) => this.log(event, data);
+    const setStatus = (s: SipStatus) => this.setStatus(s);
+    const random = () => (deps.random ?? Math.random)();
+    const generation = () => this.generation;
+    const shouldConnect = () => this.shouldConnect;
+    const disposed = () => this.disposed;
+    const wifiOnlyCalling = () => this.eligibility.wifiOnlyCalling;
+    const clearLine = () => this.clearLine();
+    const transportDead = (gen: number, reason: SipTransportLostEvent['reason'], error: string | null) =>
+      this.onTransportDead(gen, reason, error);
+    this.eligibility = new LineEligibility({
+      slots,
+      log,
+      disposed,
+      start: () => this.start(),
+      stop: (reason) => this.stop(reason),
+    });
+    this.ladder = new ReconnectLadder({
+      log,
+      setStatus,
+      setErrorDetail: (d) => slots.setSipErrorDetail(d),
+      fetchNet: () => deps.fetchNet(),
+      random,
+      shouldConnect,
+      disposed,
+      start: () => void this.start(),
+    });
+    this.turn = new TurnRefresh({
+      log,
+      getTurnCredentials: () => deps.getTurnCredentials(),
+      generation,
+      agent: () => slots.uaRef.current,
+    });
+    this.registration = new LineRegistration({
+      slots,
+      ladder: this.ladder,
+      log,
+      setStatus,
+      random,
+      generation,
+      shouldConnect,
+      registered: () => this.starter.registered(),
+      clearLine,
+      dropAgent: () => this.dropAgent(),
+      retireAgent: (ua) => this.retireAgent(ua),
+      transportDead,
+    });
+    this.starter = new LineStart({
+      slots,
+      deps,
+      ladder: this.ladder,
+      turn: this.turn,
+      registration: this.registration,
+      log,
+      setStatus,
+      disposed,
+      shouldConnect,
+      desiredKey: () => this.eligibility.desired,
+      offline: () => this.network.offline,
+      wifiOnlyCalling,
+      generation,
+      nextGeneration: () => ++this.generation,
+      installAgent: (ua, key) => {
+        this.slots.uaRef.current = ua;
+        this.eligibility.agentStarted(key);
+      },
+      releaseAgent: (ua) => {
+        if (this.slots.uaRef.current !== ua) return false;
+        this.slots.uaRef.current = null;
+        return true;
+      },
+      clearLine,
+      transportDead,
+    });
+    this.network = new NetworkWatch({
+      slots,
+      log,
+      setStatus,
+      shouldConnect,
+      wifiOnlyCalling,
+      generation,
+      reregister: () => this.reregister(),
+      startAfresh: () => this.startAfresh(),
+      dropAgent: (goodbye) => this.dropAgent(goodbye),
+      transportDead,
+    });
+  }
+
+  // --- inputs and eligibility ---
+
+  get eligible(): boolean {
+    return this.eligibility.eligible;
+  }
+
+  /** Called on every render: the identity key goes to `desired` at once. */
+  setInputs(inputs: LineInputs): void {
+    this.eligibility.setInputs(inputs);
+  }
+
+  get currentKey(): string | null {
+    return this.eligibility.desired;
+  }
+
+  /** The identity effect: runs when signed-in, the key, the product answer or the leader flag change. */
+  applyEligibility(): void {
+    this.eligibility.apply();
+  }
+
+  /** Cleanup of the identity effect before the next change. */
+  releaseEligibility(): void {
+    this.eligibility.release();
+    this.ladder.cancel();
+  }
+
+  onCallState(state: string): void {
+    this.eligibility.onCallState(state);
+  }
+
+  private get shouldConnect(): boolean {
+    return this.eligibility.shouldConnect;
+  }
+
+  // --- status helpers ---
+
+  private log(event: string, data?: Record<string, unknown>): void {
+    try {
+      this.slots.sipLog(event, data);
+    } catch {
+      // ignored
+    }
+  }
+
+  private setStatus(s: SipStatus): void {
+    this.slots.sipStatusRef.current = s;
+    this.slots.setSipStatus(s);
+  }
+
+  private clearLine(): void {
+    this.eligibility.agentGone();
+    this.registration.forget();
+  }
+
+  private start(): Promise<void> {
+    return this.starter.start();
+  }
+
+  /**
+   * Empties the slots, clears the line and raises the generation; answers the old agent's stop. The old
+   * agent leaves without a goodbye (the next REGISTER replaces its binding), unless `goodbye` asks for the
+   * un-REGISTER because no new registration follows.
+   */
+  private dropAgent(goodbye = false): Promise<void> {
+    const ua = this.slots.uaRef.current;
+    const reg = this.registration.release();
+    this.slots.uaRef.current = null;
+    this.clearLine();
+    this.generation++;
+    this.registration.cancelTimers();
+    if (goodbye) disposeRegisterer(reg);
+    else closeWithoutGoodbye(ua, reg);
+    discardPreparedCallMedia();
+    return ua ? ua.stop().catch(() => undefined) : Promise.resolve();
+  }
+
+  /**
+   * Takes a dead or lapsed agent out of the slots and raises the generation, so none of its timers touch the
+   * line again; its socket is closed without a goodbye, and the agent stopped now or, when a call still runs
+   * on it (an orphaned dialog), once that call ends.
+   */
+  private retireAgent(ua: UserAgent | null): void {
+    const reg = this.registration.release();
+    if (!ua || this.slots.uaRef.current === ua) this.slots.uaRef.current = null;
+    this.generation++;
+    this.registration.cancelTimers();
+    closeWithoutGoodbye(ua, reg);
+    if (!ua) return;
+    const session = this.slots.sessionRef.current;
+    if (sessionIsLive(session) && (session as Session).userAgent === ua) {
+      (session as Session).stateChange.addListener((st) => {
+        if (st === SessionState.Terminated) ua.stop().catch(() => undefined);
+      });
+    } else {
+      ua.stop().catch(() => undefined);
+    }
+  }
+
+  /**
+   * The signalling path died (closed socket, a ping nobody answered, or the network known to be down): calls
+   * learn of it, the ladder climbs.
+   */
+  private onTransportDead(gen: number, reason: SipTransportLostEvent['reason'], error: string | null): void {
+    if (gen !== this.generation) return;
+    const session = this.slots.sessionRef.current;
+    if (sessionIsLive(session)) {
+      this.log('transport.lostUnderCall', { reason });
+      emitSipTransportLost({ reason, session: session as Session, uaGen: gen, at: Date.now(), error });
+    }
+    this.setStatus('error');
+    this.retireAgent(this.slots.uaRef.current);
+    this.clearLine();
+    this.ladder.schedule();
+  }
+
   // --- stop ---
 
   async stop(reason = 'auth'): Promise<void> {
     this.log('stopAgent', { reason });
-    this.shouldConnect = false;
-    this.cancelTurn();
-    this.cancelReconnect();
-    this.cancelRegisterTimer();
+    this.eligibility.release();
+    this.turn.cancel();
+    this.ladder.cancel();
+    this.registration.cancelTimers();
     const gen = ++this.generation;
     setTag('sipLadderExhausted', 'false');
     const ua = this.slots.uaRef.current;
-    const reg = this.registerer;
-    this.registerer = null;
-    if (this.slots.registererRef) this.slots.registererRef.current = null;
+    const reg = this.registration.release();
     this.slots.uaRef.current = null;
     this.clearLine();
     this.setStatus('unregistering');
@@ -86,17 +268,28 @@ export class SipLine extends LineStart {
   // --- retries and resume paths ---
 
   async retryConnection(): Promise<void> {
-    this.attempt = 0;
-    this.cancelReconnect();
-    this.cancelRegisterTimer();
+    this.ladder.startOver();
+    this.registration.cancelTimers();
     if (!this.shouldConnect) return;
     const stopping = this.dropAgent();
     await settleWithin(stopping, RESTART_LIMIT_MS);
     if (this.shouldConnect) await this.start();
   }
 
-  protected lineUp(): boolean {
-    return !!this.slots.uaRef.current && !!this.registerer && this.registerer.state === RegistererState.Registered;
+  private lineUp(): boolean {
+    return !!this.slots.uaRef.current && this.registration.isRegistered;
+  }
+
+  /** Re-registers as on the page's return: the displayed status stays until the new registration settles. */
+  private reregister(): void {
+    this.starter.markFromForeground();
+    void this.retryConnection();
+  }
+
+  /** Starts now with a fresh ladder. */
+  private startAfresh(): void {
+    this.ladder.startOver();
+    void this.start();
   }
 
   onAppState(state: 'active' | 'background'): void {
@@ -106,11 +299,10 @@ export class SipLine extends LineStart {
       this.log('appState.active.skipRebuild', { reason: 'live-session' });
       return;
     }
-    this.attempt = 0;
-    this.cancelReconnect();
+    this.ladder.startOver();
     const stopping = this.dropAgent();
     void settleWithin(stopping, RESTART_LIMIT_MS).then(() => {
-      this.fromForeground = true;
+      this.starter.markFromForeground();
       void this.start();
     });
   }
@@ -119,88 +311,21 @@ export class SipLine extends LineStart {
     if (!this.shouldConnect || sessionIsLive(this.slots.sessionRef.current)) return;
     if (kind !== 'pageshow.persisted' && this.lineUp()) return;
     this.log('web.resume.reregister', { reason: kind });
-    this.fromForeground = true;
-    void this.retryConnection();
+    this.reregister();
   }
 
   onNetInfo(net: NetState): void {
-    const type = net.type || 'unknown';
-    const address = net.details?.ipAddress ?? '';
-    if (net.isConnected) {
-      const prev = this.lastNetKey;
-      if (!address && prev !== null && prev.split('|')[0] === type && prev.split('|')[1] !== '') {
-        this.log('netInfo.ipFlicker.ignored');
-        return;
-      }
-      const key = `${type}|${address}`;
-      const wasOffline = this.wasOffline;
-      this.lastNetKey = key;
-      this.wasOffline = false;
-      const allowed = !this.inputs?.wifiOnlyCalling || isWifiOnlyAllowed(type);
-      if (this.shouldConnect && this.slots.uaRef.current && prev !== null && allowed && (prev !== key || wasOffline)) {
-        if (sessionIsLive(this.slots.sessionRef.current)) this.log('netInfo.change.liveCall');
-        else {
-          this.log('netInfo.change.reregister');
-          this.fromForeground = true;
-          void this.retryConnection();
-          return;
-        }
-      }
-    } else {
-      this.wasOffline = true;
-      if (this.shouldConnect) this.onNetworkDown();
-    }
-    if (!this.shouldConnect) return;
-    if (this.inputs?.wifiOnlyCalling && this.slots.uaRef.current && !isWifiOnlyAllowed(type)) {
-      this.log('netInfo.wifiOnly.disconnect');
-      void this.dropAgent(true);
-      this.setStatus('wifi_only');
-      return;
-    }
-    if (net.isConnected && (!this.inputs?.wifiOnlyCalling || isWifiOnlyAllowed(type)) && !this.slots.uaRef.current) {
-      this.log('netInfo.restore');
-      this.cancelReconnect();
-      this.attempt = 0;
-      void this.start();
-    }
-  }
-
-  /**
-   * The network is known to be down: no call can reach the line, so it does not stay "registered". A running
-   * agent is taken as dead (calls on it learn of it); a start under way is abandoned. The ladder then waits
-   * for the network, whose return starts the line at once.
-   */
-  protected onNetworkDown(): void {
-    if (this.slots.uaRef.current) {
-      this.log('netInfo.offline.lineDown');
-      this.onTransportDead(this.generation, 'network-offline', null);
-      return;
-    }
-    // a start under way sees the network down at its next step and abandons itself
-    const s = this.slots.sipStatusRef.current;
-    if (s === 'connecting' || s === 'registered') {
-      this.log('netInfo.offline.startAbandoned');
-      this.setStatus('error');
-    }
+    this.network.report(net);
   }
 
   // --- readiness ---
 
   kick(): void {
     if (!this.shouldConnect || this.slots.uaRef.current || !this.deps.isPageVisible()) return;
-    if (this.netCheckInFlight && !this.reconnectTimer) return;
-    if (
-      this.lastStart &&
-      this.lastStart.generation === this.generation &&
-      Date.now() - this.lastStart.at < FOREGROUND_KICK_GRACE_MS &&
-      !this.reconnectTimer
-    ) {
-      return;
-    }
-    this.log('waitForSipReady.kick', { hadBackoff: !!this.reconnectTimer });
-    this.cancelReconnect();
-    this.attempt = 0;
-    void this.start();
+    if (this.ladder.checking && !this.ladder.armed) return;
+    if (this.starter.startedWithin(this.generation, FOREGROUND_KICK_GRACE_MS) && !this.ladder.armed) return;
+    this.log('waitForSipReady.kick', { hadBackoff: this.ladder.armed });
+    this.startAfresh();
   }
 
   canBecomeReady(): boolean {
@@ -223,12 +348,12 @@ export class SipLine extends LineStart {
   get debugState() {
     return {
       generation: this.generation,
-      attempt: this.attempt,
+      attempt: this.ladder.attempt,
       shouldConnect: this.shouldConnect,
-      reconnectArmed: !!this.reconnectTimer,
-      authRejections: this.authRejections,
-      turnArmed: !!this.turnTimer,
-      switchDeferred: this.switchDeferred,
+      reconnectArmed: this.ladder.armed,
+      authRejections: this.registration.authRejectionCount,
+      turnArmed: this.turn.armed,
+      switchDeferred: this.eligibility.deferred,
     };
   }
 
@@ -238,8 +363,8 @@ export class SipLine extends LineStart {
 
   dispose(): void {
     this.disposed = true;
-    this.cancelTurn();
-    this.cancelReconnect();
-    this.cancelRegisterTimer();
+    this.turn.cancel();
+    this.ladder.cancel();
+    this.registration.cancelTimers();
   }
 }

@@ -1,6 +1,6 @@
 // The SIP line's constants, inputs and pure rules: the identity key, the server address check, credential
 // and TURN failures, ICE servers, the peer-connection configuration, and the small promise helpers the line's
-// layers share.
+// parts share.
 import { Registerer, SessionState, UserAgent, type Invitation, type Session, type UserAgentOptions } from 'sip.js';
 import { type Ref } from './lineReadiness';
 import type { SipCredentials, SipIdentityState, SipLog, SipStatus, TurnCredentials } from '../types';

@@ -17,7 +17,8 @@ import {
 } from '../frame';
 import type { Ref } from './lineReadiness';
 import { buildSdpFactory } from '../media/sdpFactory';
-import { SipLine, type LineDeps, type LineUser, type NetState } from './sipLine';
+import { SipLine } from './sipLine';
+import type { LineDeps, LineUser, NetState } from './sipLineRules';
 import { isSipMaskSaltLoaded, loadSipMaskSalt, waitForSipMaskSalt } from '../diagnostics/sipMaskSalt';
 import type { CallState, SipCredentials, SipIdentityState, SipLog, SipStatus, TurnCredentials } from '../types';
 
@@ -159,21 +160,20 @@ export function useSipRegistration(a: SipRegistrationArgs): {
     line.onCallState(a.callState ?? 'idle');
   }, [line, a.callState]);
 
-  // Turning Wi-Fi-only calling on or off takes effect at once: the line looks at the network again
-  // (a call in progress keeps its line until the next look).
+  // Turning Wi-Fi-only calling on or off takes effect at once: the line looks at the network again.
+  // A call in progress keeps its line; the change is applied once the call is over.
   const wifiOnly = !!a.prefsRef.current?.wifiOnlyCalling;
   const wifiOnlySeen = useRef(wifiOnly);
   const fetchNet = a.deps?.fetchNet;
   useEffect(() => {
-    if (wifiOnlySeen.current === wifiOnly) return;
+    if (wifiOnlySeen.current === wifiOnly || a.sessionRef.current) return;
     wifiOnlySeen.current = wifiOnly;
-    if (a.sessionRef.current) return;
     const fetch = fetchNet ?? (async () => toNetState(await fetchNetState()));
     fetch().then(
       (net) => line.onNetInfo(net),
       () => undefined,
     );
-  }, [line, wifiOnly, fetchNet, a.sessionRef]);
+  }, [line, wifiOnly, fetchNet, a.sessionRef, a.callState]);
 
 
   return useMemo(() => {

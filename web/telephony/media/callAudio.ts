@@ -4,7 +4,8 @@
 // startInboundRing, stopInboundRing, trackInboundRingPlay, isInboundRingBlocked, subscribeInboundRingBlocked,
 // useInboundRingBlocked, clearInboundRingBlocked, isAutoplayBlockedError, setMuted, switchInputDevice,
 // releaseStream, getLocalStream, requestMicPermission, micBlockedMessage, showMicBlockedAlert,
-// showMicDeniedAlert, mobile no-ops, INBOUND_RING_BLOCKED_COPY, MIC_BLOCKED_TITLE.
+// showMicDeniedAlert, mobile no-ops, the playback audio mode (playbackAudioMode.ts), INBOUND_RING_BLOCKED_COPY,
+// MIC_BLOCKED_TITLE.
 import { useSyncExternalStore } from 'react';
 
 import {
@@ -22,10 +23,8 @@ export const INBOUND_RING_BLOCKED_COPY = 'Sound is blocked by your browser. Clic
 export const MIC_BLOCKED_TITLE = 'Microphone blocked';
 export const REMOTE_AUDIO_STYLE = 'position:absolute;width:0;height:0;opacity:0;pointer-events:none;left:-9999px;top:-9999px';
 
-/* eslint-disable @typescript-eslint/no-require-imports */
 const RINGBACK_SOUND: unknown = require('../../assets/sounds/ringback-na.mp3');
 const RINGTONE_SOUND: unknown = require('../../assets/sounds/ringtone-na.mp3');
-/* eslint-enable @typescript-eslint/no-require-imports */
 
 export function soundPath(ref: unknown): string {
   if (typeof ref === 'string') return ref;
@@ -37,7 +36,7 @@ export function soundPath(ref: unknown): string {
   }
   if (typeof ref === 'number') {
     try {
-      // eslint-disable-next-line @typescript-eslint/no-require-imports
+      // eslint-disable-next-line @typescript-eslint/no-require-imports -- loaded inside the try, so a failed load answers no path
       const { Asset } = require('expo-asset') as { Asset: { fromModule: (m: number) => { uri: string } } };
       return Asset.fromModule(ref).uri ?? '';
     } catch {
@@ -400,18 +399,5 @@ export const setCallKitAudioOwnership = (_v?: unknown) => undefined;
 export const reassertIOSOutboundSpeaker = (_v?: unknown) => undefined;
 export const startOutboundRingbackOnCallRoute = (_v?: unknown) => false;
 export const requestBluetoothConnectPermission = async () => true;
-export const shouldApplyExpoAudioMode = (platform: string) => platform !== 'android';
-export const enterIOSCallAudioMode = (_platform?: string) => undefined;
-export const exitIOSCallAudioMode = () => undefined;
-export const isIOSCallAudioHeld = () => false;
 
-/** Sets the audio library's playback mode (key tones, voicemail and recording players). */
-export async function setPlaybackAudioMode(mode: Record<string, unknown>, platform: string = 'web'): Promise<void> {
-  if (!shouldApplyExpoAudioMode(platform)) return;
-  try {
-    const { Audio } = await import('expo-av');
-    await Audio.setAudioModeAsync(mode as never);
-  } catch {
-    // the web view has no audio session to configure
-  }
-}
+export { enterIOSCallAudioMode, exitIOSCallAudioMode, isIOSCallAudioHeld, setPlaybackAudioMode, shouldApplyExpoAudioMode } from './playbackAudioMode';

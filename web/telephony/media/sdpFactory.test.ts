@@ -212,6 +212,40 @@ describe('the DTLS end of a description the handler makes', () => {
   });
 });
 
+describe("the far end's answer to an offer of ours", () => {
+  // A call up with the far end as the DTLS client, our ICE-restart offer out.
+  class OfferingConnection extends StandInConnection {
+    signalingState: RTCSignalingState = 'have-local-offer';
+    currentLocalDescription = { type: 'answer', sdp: 'v=0\r\na=setup:passive\r\n' };
+    currentRemoteDescription = { type: 'offer', sdp: 'v=0\r\na=setup:actpass\r\n' };
+    setRemoteDescription = jest.fn(async (d: { type: string; sdp: string }) => {
+      this.remoteDescription = d;
+      this.signalingState = 'stable';
+    });
+    getTransceivers() {
+      return [];
+    }
+  }
+  const offering = () => {
+    g.RTCPeerConnection = OfferingConnection;
+    try {
+      const h = new EarlyGatheringHandler(logger as never, async () => new MediaStream(), { iceGatheringTimeout: 0, peerConnectionConfiguration: { iceServers: TURN } });
+      return { h, pc: StandInConnection.last as OfferingConnection };
+    } finally {
+      g.RTCPeerConnection = StandInConnection;
+    }
+  };
+
+  it.each([
+    ['left open (baresip answering a restart) is set with the role the far end has', 'actpass', 'active'],
+    ['naming its role is set as it stands', 'active', 'active'],
+  ])('%s', async (_n, answered, set) => {
+    const { h, pc } = offering();
+    await h.setDescription(`v=0\r\na=ice-ufrag:r2\r\na=setup:${answered}\r\n`);
+    expect(pc.setRemoteDescription).toHaveBeenCalledWith({ type: 'answer', sdp: `v=0\r\na=ice-ufrag:r2\r\na=setup:${set}\r\n` });
+  });
+});
+
 describe('a handler made ahead of the call', () => {
   const agent = (iceServers: RTCIceServer[]) => ({
     configuration: { sessionDescriptionHandlerFactoryOptions: { peerConnectionConfiguration: { iceServers } } },
@@ -373,6 +407,23 @@ describe('answering a first offer while the microphone opens', () => {
     const denied = Object.assign(new Error('denied'), { name: 'NotAllowedError' });
     refuse(denied);
     await expect(answer).rejects.toBe(denied);
+  });
+
+  // The browser never settles an operation of a connection closed under it; SIP.js's wait for
+  // candidates has no end without a gathering limit.
+  it.each<[string, (pc: AnsweringConnection) => void, boolean]>([
+    ['while the browser sets the offer', (pc) => (pc.setRemoteDescription = () => new Promise(() => undefined)), false],
+    ['while its answer waits for candidates', (pc) => (pc.setLocalDescription = async (d) => void (pc.localDescription = d)), true],
+  ])('an answer whose call ends %s fails at once, holding no later press', async (_when, stall, offerSet) => {
+    const { h, pc, give } = answering();
+    stall(pc);
+    const set = h.setDescription(OFFER);
+    const answer = set.then(() => h.getDescription());
+    give(new StandInStream([micTrack()]) as unknown as MediaStream);
+    expect(await settled(set)).toBe(offerSet ? 'resolved' : 'pending');
+    expect(await settled(answer)).toBe('pending');
+    h.close();
+    await expect(answer).rejects.toThrow('Peer connection closed.');
   });
 
   it.each<[string, boolean, string]>([

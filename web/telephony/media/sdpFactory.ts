@@ -1,11 +1,12 @@
 // The session-description factory every call uses: SIP.js's web handler with our own microphone
 // rule, an offer or answer that leaves as soon as the candidates it needs are gathered, the DTLS
-// end a first answer takes, and a handler made ready while a number is dialled or a call rings.
+// end a first answer takes and a far end's answer is read with, and a handler made ready while a number is
+// dialled or a call rings.
 import type { UserAgent } from 'sip.js';
 import type { Logger } from 'sip.js/lib/core';
 import { Web } from 'sip.js';
 
-import { answerAsDtlsServer } from './dtlsRole';
+import { answerAsDtlsServer, answerWithDtlsRole } from './dtlsRole';
 import { getPreferredInputDeviceId } from '../frame';
 import { gatheredEnough, type GatheredCandidate, ufragOf, wantsRelay } from './iceGathering';
 import { SESSION_GONE_BEFORE_MEDIA } from '../sipErrors';
@@ -50,8 +51,14 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
   private readonly gathered: GatheredCandidate[] = [];
   private readonly relayWanted: boolean;
 
+  private closedNow: () => void = () => undefined;
+  private readonly closed = new Promise<never>((_, reject) => {
+    this.closedNow = () => reject(new Error('Peer connection closed.'));
+  });
+
   constructor(logger: Logger, factory: Web.MediaStreamFactory, configuration: Web.SessionDescriptionHandlerConfiguration) {
     super(logger, factory, configuration);
+    this.closed.catch(() => undefined);
     this.relayWanted = wantsRelay(configuration.peerConnectionConfiguration?.iceServers);
     this.peerConnection?.addEventListener('icecandidate', (event) => {
       if (!event.candidate) return;
@@ -72,6 +79,15 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
     return { type: d.type, sdp: answerAsDtlsServer(this.peerConnection?.remoteDescription?.sdp ?? '', d.sdp ?? '') };
   }
 
+  // A far end's answer that leaves the DTLS role open (baresip answering an ICE restart) would fail the
+  // re-INVITE and end the call: it is read as the role the far end has (dtlsRole.ts).
+  protected setRemoteSessionDescription(d: RTCSessionDescriptionInit): Promise<void> {
+    const pc = this.peerConnection;
+    if (pc?.signalingState !== 'have-local-offer' || !d.sdp) return super.setRemoteSessionDescription(d);
+    const sdp = answerWithDtlsRole(d.sdp, { localSdp: pc.currentLocalDescription?.sdp, remoteSdp: pc.currentRemoteDescription?.sdp });
+    return super.setRemoteSessionDescription({ ...d, sdp });
+  }
+
   // The first answer is made while the microphone opens (setDescription, getDescription below).
   private micOpening: Promise<void> | null = null;
 
@@ -86,6 +102,10 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
   // onto the answer's sender once given, and the answer leaves only then. A microphone that fails
   // fails the answer with its own error, as before.
   setDescription(sdp: string, options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<void> {
+    return this.untilClosed(this.setDescriptionNow(sdp, options, modifiers));
+  }
+
+  private setDescriptionNow(sdp: string, options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<void> {
     if (!this.isFirstOffer()) return super.setDescription(sdp, options, modifiers);
     const mic = this.getLocalMediaStream(options);
     mic.catch(() => undefined);
@@ -101,6 +121,10 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
   }
 
   getDescription(options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<{ body: string; contentType: string }> {
+    return this.untilClosed(this.getDescriptionNow(options, modifiers));
+  }
+
+  private getDescriptionNow(options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<{ body: string; contentType: string }> {
     const mic = this.micOpening;
     if (!mic) return super.getDescription(options, modifiers);
     this.micOpening = null;
@@ -108,6 +132,11 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
     const answer = super.getDescription(options, modifiers);
     answer.catch(() => undefined);
     return mic.then(() => answer);
+  }
+
+  private untilClosed<T>(work: Promise<T>): Promise<T> {
+    work.catch(() => undefined);
+    return Promise.race([work, this.closed]);
   }
 
   // The offer's first audio transceiver, which the microphone's track goes onto, names the call's
@@ -138,6 +167,14 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
     // The local description is already set here, so an ICE restart's new generation counts alone.
     if (this.peerConnection && this.gatheredEnough()) return Promise.resolve();
     return super.waitForIceGatheringComplete(restart, timeout);
+  }
+
+  // The browser never settles an operation of a connection closed under it, and SIP.js waits for
+  // candidates until its gathering limit: the offer or answer of a call ended while it was being made
+  // would stay pending, and with it the user's Answer press. It fails as closed instead.
+  close(): void {
+    super.close();
+    this.closedNow();
   }
 }
 

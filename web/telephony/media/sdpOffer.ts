@@ -1,7 +1,7 @@
 // Whether an incoming INVITE's offer can be answered with a voice call, decided before anything
 // rings: SDP that does not parse is refused 400, an offer with no usable audio stream (video only,
 // no media lines, every audio port 0) 488. An INVITE without a body is answerable (the offer comes
-// with our answer). Exports: sdpOfferVerdict, OFFER_REFUSALS, SdpOfferVerdict.
+// with our answer).
 
 export type SdpOfferVerdict = 'ok' | 'no-audio' | 'malformed';
 

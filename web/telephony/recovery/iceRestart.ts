@@ -1,5 +1,6 @@
 // ICE restart by re-INVITE and the watchdog that runs it when a call's media path breaks: one restart per
-// episode (busy re-INVITEs retried), and a teardown when ICE has not come back within the give-up time.
+// episode (busy re-INVITEs retried, one crossed by the far end's sent again as glare asks: reinviteGlare.ts),
+// and a teardown when ICE has not come back within the give-up time.
 import {
   RequestPendingError,
   SessionState,
@@ -10,6 +11,7 @@ import {
 
 import { holdModifier, peerConnectionOf, unholdModifier } from '../media/holdSdp';
 import { breadcrumb, report } from '../diagnostics/telemetry';
+import { glareRetryDelayMs } from './reinviteGlare';
 import type { SipLog } from '../types';
 
 export const ICE_RESTART_DELAY_MS = 2000;
@@ -23,7 +25,8 @@ export const ICE_RESTART_REINVITE_TIMEOUT_MS = 10000;
  */
 export const ICE_RESTART_GATHER_MS = 300;
 
-export type IceRestartOutcome = 'accepted' | 'rejected' | 'busy' | 'timeout' | 'error' | 'not-established';
+/** 'busy': a re-INVITE of ours was in progress; 'glare': the far end's crossed ours (491 Request Pending). */
+export type IceRestartOutcome = 'accepted' | 'rejected' | 'busy' | 'glare' | 'timeout' | 'error' | 'not-established';
 
 /** The session-description modifiers a re-INVITE needs to keep the call's hold state (hold or resume rewrite). */
 export type HoldModifiers = (onHold: boolean) => SessionDescriptionHandlerModifier[];
@@ -86,7 +89,7 @@ export function attemptIceRestart(
           sessionDescriptionHandlerModifiers: (o.holdModifiers ?? callHoldModifiers)(o.onHold),
           requestDelegate: {
             onAccept: () => finish('accepted'),
-            onReject: (r) => finish(r.message.statusCode === 491 ? 'busy' : 'rejected'),
+            onReject: (r) => finish(r.message.statusCode === 491 ? 'glare' : 'rejected'),
           },
         })
         .catch((e) => finish(isBusyFailure(e) ? 'busy' : 'error'));
@@ -141,9 +144,9 @@ export function startIceWatchdog(session: Session, pc: RTCPeerConnection, host: 
     void attemptIceRestart(session, { onHold: host.isOnHold(), holdModifiers: host.holdModifiers }).then((outcome) => {
       host.log('iceRestart.outcome', { outcome, ice: pc.iceConnectionState });
       if (stopped || !host.isCurrent(session)) return;
-      if (outcome === 'busy') {
+      if (outcome === 'busy' || outcome === 'glare') {
         if (giveUpTimer && isIceTrouble(pc.iceConnectionState) && !restartTimer) {
-          restartTimer = setTimeout(tryRestart, ICE_RESTART_BUSY_RETRY_MS);
+          restartTimer = setTimeout(tryRestart, outcome === 'glare' ? glareRetryDelayMs(session) : ICE_RESTART_BUSY_RETRY_MS);
         }
         return;
       }

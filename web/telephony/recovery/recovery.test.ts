@@ -85,7 +85,7 @@ describe('ICE restart watchdog', () => {
   it.each([
     // [case, answers to our re-INVITEs, ICE after the restart, restart offers, BYE sent, call state]
     ['accepted and ICE recovers', [200], 'connected', 1, 0, 'established'],
-    ['491 is retried after a second', [491, 200], 'connected', 2, 0, 'established'],
+    ["491 (the far end's re-INVITE crossed ours) is sent again after the glare wait", [491, 200], 'connected', 2, 0, 'established'],
     ['488 tears the call down', [488], 'failed', 1, 1, 'idle'],
     ['accepted but ICE never returns: give-up', [200], 'failed', 1, 1, 'idle'],
     ['unanswered re-INVITE times out, then give-up', [null], 'failed', 1, 1, 'idle'],
@@ -94,7 +94,8 @@ describe('ICE restart watchdog', () => {
     await registered(t);
     const session = await answeredCall(t, [...answers]);
     t.media.last.setIce('failed');
-    await jest.advanceTimersByTimeAsync(1200);
+    // past the longest glare wait of the called end (2 s)
+    await jest.advanceTimersByTimeAsync(2100);
     if (after === 'connected') t.media.last.setIce('connected');
     await jest.advanceTimersByTimeAsync(ICE_RESTART_GIVE_UP_MS);
     expect(reinvites(t)).toHaveLength(offers);
@@ -120,6 +121,31 @@ describe('ICE restart watchdog', () => {
     await jest.advanceTimersByTimeAsync(1);
     expect(reinvites(t)).toEqual([expect.objectContaining({ gatherLimitMs: ICE_RESTART_GATHER_MS })]);
     expect(t.server.requests('INVITE')).toHaveLength(1);
+  });
+
+  it("refuses with 491 the far end's restart that crosses ours while our offer still gathers; ours then completes", async () => {
+    const t = harness();
+    await registered(t);
+    const session = await answeredCall(t);
+    const ok = t.server.received.filter((m) => m.statusCode === 200 && /INVITE/.test(m.header('cseq') ?? '')).pop()!;
+    const release = t.media.last.holdDescriptions();
+    t.media.last.setIce('disconnected');
+    await jest.advanceTimersByTimeAsync(ICE_RESTART_DELAY_MS);
+    expect(reinvites(t)).toHaveLength(1);
+    // both ends restart after the same outage: the far end's re-INVITE arrives while ours is being made
+    t.server.inDialog('INVITE', { callId: ok.header('call-id')!, fromHeader: ok.header('from')!, toHeader: ok.header('to')!, cseq: 2, body: FAKE_SDP });
+    await settle();
+    const answers = () => t.server.received.filter((m) => m.statusCode !== null && m.statusCode >= 200 && m.header('cseq') === '2 INVITE').map((m) => m.statusCode);
+    expect(answers()).toEqual([491]);
+    release();
+    await settle();
+    expect(t.server.requests('INVITE')).toHaveLength(1);
+    t.media.last.setIce('connected');
+    await jest.advanceTimersByTimeAsync(ICE_RESTART_GIVE_UP_MS);
+    expect(answers()).toEqual([491]);
+    expect(byes(t)).toBe(0);
+    expect(session.state).toBe(SessionState.Established);
+    expect(t.state.callState).toBe('established');
   });
 
   it('keeps a held call held in the restart offer', async () => {

@@ -1,5 +1,5 @@
 // "/audio-devices": choose the microphone and, where the web view allows it, the speaker for calls.
-import { Stack } from 'expo-router';
+import { router, Stack } from 'expo-router';
 import { Check, Mic, Volume2 } from 'lucide-react-native';
 import React, { useCallback, useEffect, useState } from 'react';
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, View } from 'react-native';
@@ -22,6 +22,13 @@ import {
   type AudioDevice,
   type DeviceRow,
 } from './parts/audioDevices';
+import { useBackKeys } from './parts/useBackKeys';
+
+// The header's back control, by the keyboard too (Escape, Alt+Left).
+function leave(): void {
+  if (router.canGoBack()) router.back();
+  else router.replace('/(tabs)/more');
+}
 
 function DeviceSection({
   title,
@@ -76,6 +83,7 @@ export function AudioDevicesScreen() {
   const [devices, setDevices] = useState<AudioDevice[]>([]);
   const [loading, setLoading] = useState(true);
   const outputSelection = supportsOutputSelection();
+  useBackKeys(leave, true);
 
   const refresh = useCallback(async () => {
     const list = await listDevices();

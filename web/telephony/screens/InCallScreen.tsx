@@ -499,6 +499,8 @@ export function InCallScreen() {
                 ) : null}
               </View>
             ) : null}
+            {/* The end button stands in the middle in every state: it must not move from under a mouse
+                that heads for it right after Answer. */}
             <View style={styles.buttons}>
               {inboundRinging ? (
                 <Pressable
@@ -520,6 +522,7 @@ export function InCallScreen() {
               >
                 <EndGlyph />
               </Pressable>
+              {inboundRinging ? <View aria-hidden style={styles.round} /> : null}
             </View>
           </View>
         )}

@@ -11,13 +11,12 @@ export function IncomingCallRoute() {
   const c = useColors();
   const { action } = useLocalSearchParams<{ action?: string | string[] }>();
   const done = useRef(false);
+  // Only the first parameters count: a later run finds it done.
   useEffect(() => {
     if (done.current) return;
     done.current = true;
     router.replace(action === 'decline' ? '/(tabs)' : '/in-call');
-    // Only the first mount's parameters count.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [action]);
   return (
     <View
       accessible

@@ -7,7 +7,7 @@ import { IncomingCallRoute } from './IncomingCallRoute';
 import { renderDom } from '../testing/screenSupport';
 
 jest.mock('lucide-react-native', () => require('../testing/lucideStub'));
-const mockRouter = { replace: jest.fn() };
+const mockRouter = { replace: jest.fn(), back: jest.fn(), canGoBack: () => true };
 let mockParams: Record<string, string> = {};
 jest.mock('expo-router', () => ({
   get router() {
@@ -16,6 +16,8 @@ jest.mock('expo-router', () => ({
   useLocalSearchParams: () => mockParams,
   withLayoutContext: () => () => null,
   Stack: { Screen: () => null },
+  // the screen is the focused one
+  useFocusEffect: (effect: () => void | (() => void)) => require('react').useEffect(effect, [effect]),
 }));
 let mockHasVorn = false;
 jest.mock('../../session/AuthProvider', () => ({ useAuth: () => ({ hasProduct: (p: string) => p === 'vorn' && mockHasVorn }) }));
@@ -82,6 +84,17 @@ describe('audio devices', () => {
     // jsdom media elements have no setSinkId, and there is nothing to enumerate.
     expect(r.byTestId('audio-devices-footer')?.textContent).toContain(text);
     expect(r.byTestId('audio-devices-microphones')?.textContent).toBe('System Default');
+    await r.unmount();
+  });
+
+  it.each([
+    [{ key: 'Escape' }, 1],
+    [{ key: 'ArrowLeft', altKey: true }, 1],
+    [{ key: 'Escape', ctrlKey: true }, 0],
+  ])('the keyboard leaves it as its back control does: %p', async (key, backs) => {
+    const r = await renderDom(<AudioDevicesScreen />);
+    window.dispatchEvent(new KeyboardEvent('keydown', { ...key, bubbles: true, cancelable: true }));
+    expect(mockRouter.back).toHaveBeenCalledTimes(backs);
     await r.unmount();
   });
 });

@@ -116,6 +116,8 @@ export async function callHarness(o: { dtmf?: 'rfc4733' | 'no-telephone-event' |
     reinviteAnswers: [] as Array<number | null>,
     referAnswer: 202 as number | null,
     infoAnswer: 200 as number | null,
+    /** How long the far end takes to answer a BYE (a slow or congested far end). */
+    byeAnswerDelayMs: 0,
   };
   server.onRequest = (req) => {
     const inDialog = /;tag=/.test(req.header('to') ?? '');
@@ -130,6 +132,8 @@ export async function callHarness(o: { dtmf?: 'rfc4733' | 'no-telephone-event' |
       if (script.referAnswer !== null) server.respond(req, script.referAnswer);
     } else if (req.method === 'INFO') {
       if (script.infoAnswer !== null) server.respond(req, script.infoAnswer);
+    } else if (req.method === 'BYE' && script.byeAnswerDelayMs > 0) {
+      setTimeout(() => server.respond(req, 200), script.byeAnswerDelayMs);
     } else if (req.method === 'BYE' || req.method === 'CANCEL' || req.method === 'NOTIFY') {
       server.respond(req, 200);
     }

@@ -3,7 +3,8 @@
 import { type Registerer, type Session } from 'sip.js';
 
 import { CallEngine } from '../calls/callEngine';
-import { SipLine, type LineDeps } from '../line/sipLine';
+import { SipLine } from '../line/sipLine';
+import type { LineDeps } from '../line/sipLineRules';
 import type { CallState, PendingCall, SipCredentials, SipIdentityState, SipStatus } from '../types';
 import { FAKE_SDP, ScriptedSipServer } from './scriptedSip';
 
@@ -17,6 +18,8 @@ export interface MediaControl {
   /** Every offer made: the options the session passed (ICE restart, gathering limit) and the SDP after its modifiers. */
   offers: Array<{ iceRestart: boolean; gatherLimitMs?: number; sdp: string }>;
   setIce(state: RTCIceConnectionState): void;
+  /** Holds every description made from now on (still gathering) until the function answered is called. */
+  holdDescriptions(): () => void;
 }
 
 export function mediaStandIn() {
@@ -34,7 +37,16 @@ export function mediaStandIn() {
         control.ice = state;
         for (const l of listeners.slice()) l();
       },
+      holdDescriptions() {
+        let release = () => undefined as void;
+        gathering = new Promise<void>((r) => (release = r));
+        return () => {
+          gathering = null;
+          release();
+        };
+      },
     };
+    let gathering: Promise<void> | null = null;
     made.push(control);
     const receiver = {
       track: { kind: 'audio' },
@@ -75,6 +87,7 @@ export function mediaStandIn() {
         let d: RTCSessionDescriptionInit = { type: 'offer', sdp: FAKE_SDP };
         for (const m of modifiers ?? []) d = await m(d);
         control.offers.push({ iceRestart: !!options?.offerOptions?.iceRestart, gatherLimitMs: options?.iceGatheringTimeout, sdp: d.sdp ?? '' });
+        if (gathering) await gathering;
         return { body: d.sdp ?? '', contentType: 'application/sdp' };
       },
       hasDescription: (ct: string) => ct === 'application/sdp',
@@ -101,6 +114,27 @@ export const LINE_TEST_CREDS: SipCredentials = {
   displayName: 'Alice',
   capabilities: { decline603: true },
 };
+
+/** The line's outside world in these tests: the fixture credentials, Wi-Fi, and the scripted peer as its transport. */
+export function lineTestDeps(server: ScriptedSipServer, sdhFactory: unknown, over: Partial<LineDeps> = {}): LineDeps {
+  return {
+    getSipCredentials: async () => LINE_TEST_CREDS,
+    getTurnCredentials: async () => ({ iceServers: [{ urls: 'turn:turn.korvanet.localhost:3478' }], ttl: 3600 }),
+    refreshToken: async () => ({ token: 't' }),
+    fetchNet: async () => ({ isConnected: true, type: 'wifi', details: { ipAddress: '10.0.0.2' } }),
+    readStored: async () => null,
+    writeStored: async () => undefined,
+    loadMaskSalt: async () => true,
+    waitForMaskSalt: async () => 'loaded' as const,
+    isMaskSaltLoaded: () => true,
+    userAgentString: 'orvik-test',
+    buildSdpFactory: () => sdhFactory as never,
+    userAgentOverrides: { transportConstructor: server.transportClass() as never, logBuiltinEnabled: false },
+    isPageVisible: () => true,
+    random: () => 0,
+    ...over,
+  };
+}
 
 /** A signed-in line with the engine on top; `line.applyEligibility()` brings it up. */
 export function lineWithEngine(over: Partial<LineDeps> = {}) {
@@ -136,23 +170,7 @@ export function lineWithEngine(over: Partial<LineDeps> = {}) {
       sipLog: log,
       onInvite: (inv) => engine?.handleInvite(inv),
     },
-    {
-      getSipCredentials: async () => LINE_TEST_CREDS,
-      getTurnCredentials: async () => ({ iceServers: [{ urls: 'turn:turn.korvanet.localhost:3478' }], ttl: 3600 }),
-      refreshToken: async () => ({ token: 't' }),
-      fetchNet: async () => ({ isConnected: true, type: 'wifi', details: { ipAddress: '10.0.0.2' } }),
-      readStored: async () => null,
-      writeStored: async () => undefined,
-      loadMaskSalt: async () => true,
-      waitForMaskSalt: async () => 'loaded' as const,
-      isMaskSaltLoaded: () => true,
-      userAgentString: 'orvik-test',
-      buildSdpFactory: () => media.factory as never,
-      userAgentOverrides: { transportConstructor: server.transportClass() as never, logBuiltinEnabled: false },
-      isPageVisible: () => true,
-      random: () => 0,
-      ...over,
-    },
+    lineTestDeps(server, media.factory, over),
   );
   const setInputs = (extensionNumber = '1001') =>
     line.setInputs({

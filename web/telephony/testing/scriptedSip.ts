@@ -252,7 +252,7 @@ export class ScriptedSipServer {
   }
 
   transportClass(): new (logger: unknown, options: unknown) => Transport {
-    // eslint-disable-next-line @typescript-eslint/no-this-alias
+    // eslint-disable-next-line @typescript-eslint/no-this-alias -- the class below has a this of its own
     const server = this;
     return class extends ScriptedTransport {
       constructor() {
@@ -362,6 +362,17 @@ export interface FakeMediaLeg {
  */
 export function mediaSdhFactory(o: { dtmf?: 'rfc4733' | 'no-telephone-event' | 'none' } = {}) {
   const legs: FakeMediaLeg[] = [];
+  // While set, every description waits for it: an offer or answer still being prepared (microphone, ICE).
+  let gate: Promise<void> | null = null;
+  /** Holds the descriptions made from now on until the answered function is called. */
+  const holdDescriptions = (): (() => void) => {
+    let open = () => undefined as void;
+    gate = new Promise<void>((resolve) => (open = resolve));
+    return () => {
+      gate = null;
+      open();
+    };
+  };
   const factory = () => {
     const dtmf: FakeDtmfSender | null =
       o.dtmf === 'none'
@@ -409,6 +420,7 @@ export function mediaSdhFactory(o: { dtmf?: 'rfc4733' | 'no-telephone-event' | '
         closed = true;
       },
       getDescription: async (_options: unknown, modifiers?: Array<(d: { type: string; sdp: string }) => Promise<{ type: string; sdp: string }>>) => {
+        if (gate) await gate;
         let d = { type: 'offer', sdp: FAKE_SDP };
         for (const m of modifiers ?? []) d = await m(d);
         leg.offers.push(d.sdp);
@@ -419,5 +431,5 @@ export function mediaSdhFactory(o: { dtmf?: 'rfc4733' | 'no-telephone-event' | '
       sendDtmf: () => true,
     };
   };
-  return { factory, legs };
+  return { factory, legs, holdDescriptions };
 }

@@ -1,6 +1,5 @@
 // Tests on the navigation state around call screens, shared by the root layout and the call
-// screens. Exports: IN_CALL_FAMILY, collectRouteNames, isOnCallSurface, isCallEpisodeOver,
-// staleInCallPop, callEndedExit, iosPostRingingNeedsInCall, NavState, FULL_SCREEN_ROUTES.
+// screens.
 
 export interface NavRoute {
   key?: string;

@@ -1,6 +1,5 @@
 // The in-call navigator: opens the in-call screen while a call rings (once per ringing episode,
 // again on app activation) and pops stale call screens 800 ms after a call ends.
-// Exports: createInCallNavigator, openInCallScreenOnce, InCallNavigatorDeps, IN_CALL_POP_DELAY_MS.
 import { isCallEpisodeOver, isOnCallSurface, NavState, staleInCallPop } from './callSurface';
 
 export const IN_CALL_POP_DELAY_MS = 800;

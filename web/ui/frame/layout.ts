@@ -1,6 +1,4 @@
 // Layout breakpoints shared by the tab frame and the desktop window frame.
-// Exports: PHONE_VIEWPORT_PX, COMPACT_DESKTOP_PX, LARGE_DESKTOP_PX, COLUMN_MAX_DEFAULT,
-// COLUMN_MAX_LARGE, TABLET_MIN_SIDE_PX, columnMaxWidth, isTabletViewport.
 export const PHONE_VIEWPORT_PX = 480;
 export const COMPACT_DESKTOP_PX = 768;
 export const LARGE_DESKTOP_PX = 1200;

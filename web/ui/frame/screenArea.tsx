@@ -3,7 +3,6 @@
 // this module; the area keeps that much room above the stack, so every screen (tabs, pushed screens,
 // sheets drawn inside a screen) starts below the bar, and none while no bar is shown. Screens
 // therefore never make room for the bar themselves.
-// Exports: ScreenArea, useFloatingBarRoom.
 import React, { useLayoutEffect, useSyncExternalStore } from 'react';
 import { StyleSheet, View } from 'react-native';
 

@@ -4,7 +4,6 @@
 // focus. Each screen's content sits in a scope that is `inert` while the screen is not focused; when
 // a screen is shown and the focus was left behind (on the page itself or inside a screen now
 // hidden), it moves into the shown screen: back to where it last was there, else to the screen.
-// Exports: ScreenFocusScope, screenFocusLayout, focusIsLost.
 import React, { useEffect, useRef, useState } from 'react';
 import { Platform, StyleSheet, View } from 'react-native';
 

@@ -1,6 +1,5 @@
 // Unread counts behind the Calls and Messages badges. The history, voicemail, messaging and fax
 // modules lend their count hooks through registerTabBadgeSources; until one is lent its count is 0.
-// Exports: registerTabBadgeSources, useTabBadgeCounts, TabBadgeSources, badgeText.
 
 export interface TabBadgeSources {
   useVoicemailUnreadCount: () => number;

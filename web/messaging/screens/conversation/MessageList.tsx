@@ -138,7 +138,6 @@ const Cell = memo(
 const fromBottomOf = (n: Scrollable) => readScroll({ offset: n.scrollTop, contentHeight: n.scrollHeight, viewport: n.clientHeight }).fromBottom;
 
 export function MessageList(p: MessageListProps) {
-  const c = useColors();
   const scroller = useRef<ScrollView>(null);
   const stick = useRef(p.managed);
   const reading = useRef<ThreadReading | null>(null);

@@ -88,6 +88,11 @@ export function useConversationActions(s: ConversationState) {
       },
     });
 
+  // Each write answers on its own promise: the mutation's per-call callbacks reach only the latest
+  // call, so an assignment answered after another had started would lose its alert.
+  const settle = (write: Promise<unknown>, onSuccess: (() => void) | undefined, failure: string) =>
+    void write.then(onSuccess, () => infoAlert('Failed', failure));
+
   const assignedToMe = !!s.detail?.assignedUserId && s.detail.assignedUserId === s.currentUserId;
   const assigned = !!s.detail?.assignedUserId;
 
@@ -96,16 +101,17 @@ export function useConversationActions(s: ConversationState) {
       title: 'Assign conversation',
       options: [
         ...(!assignedToMe
-          ? [{ text: 'Claim (assign to me)', onPress: () => claim.mutate(s.id, { onError: () => infoAlert('Failed', 'Could not claim this conversation.') }) }]
+          ? [{ text: 'Claim (assign to me)', onPress: () => settle(claim.mutateAsync(s.id), undefined, 'Could not claim this conversation.') }]
           : []),
         ...(users.data ?? []).map((u) => {
           const name = orgUserLabel(u);
           return {
             text: `${u.id === s.detail?.assignedUserId ? '✓ ' : ''}${name}`,
             onPress: () =>
-              assign.mutate(
-                { conversationId: s.id, userId: u.id },
-                { onSuccess: () => infoAlert('Assigned', `Assigned to ${name}`), onError: () => infoAlert('Failed', 'Could not assign this conversation.') },
+              settle(
+                assign.mutateAsync({ conversationId: s.id, userId: u.id }),
+                () => infoAlert('Assigned', `Assigned to ${name}`),
+                'Could not assign this conversation.',
               ),
           };
         }),
@@ -114,8 +120,7 @@ export function useConversationActions(s: ConversationState) {
               {
                 text: 'Unassign',
                 style: 'destructive' as const,
-                onPress: () =>
-                  assign.mutate({ conversationId: s.id, userId: null }, { onError: () => infoAlert('Failed', 'Could not unassign this conversation.') }),
+                onPress: () => settle(assign.mutateAsync({ conversationId: s.id, userId: null }), undefined, 'Could not unassign this conversation.'),
               },
             ]
           : []),

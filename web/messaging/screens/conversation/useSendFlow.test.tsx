@@ -9,6 +9,7 @@ import { smsKeys } from '../../queries/keys';
 import { apiError, resetStandIn, standIn } from '../../testing/frameStandIn';
 import { mountHook } from '../../testing/hookHost';
 import type { SmsMessage } from '../../types';
+import { useComposerDraft } from './useComposerDraft';
 import { useSendFlow } from './useSendFlow';
 
 const ID = '+15125550123:+15125550100';
@@ -94,3 +95,70 @@ describe('sending from the conversation', () => {
     h.unmount();
   });
 });
+
+describe('the composer after a failed send and its retry', () => {
+  /** The screen's wiring: the composer's draft and the send flow. */
+  async function mountScreenFlow() {
+    const h = await mountHook(() => {
+      const draft = useComposerDraft();
+      const flow = useSendFlow({ id: ID, contactPhone: '+15125550123', title: 'Maria Lopez', onRetried: (m) => draft.resent(m.idempotencyKey) });
+      return { draft, flow };
+    });
+    h.qc.setQueryData<ThreadData>(smsKeys.thread(ID), {
+      pages: [{ conversation: {} as never, contact: {} as never, messages: [failed('m9', 'Earlier one')] }],
+      pageParams: [undefined],
+    });
+    const answer = async (i: number, ok: boolean) => {
+      await act(async () => pending[i].answer(ok));
+      await h.flush();
+    };
+    /** Types, sends and has the send fail: the text is back in the composer, its message failed. */
+    const failSend = async (text: string) => {
+      await act(async () => h.result.current.draft.change(text));
+      await act(async () => {
+        h.result.current.draft.clear();
+        h.result.current.flow.sendNew(text, [], false, [], h.result.current.draft.giveBack);
+      });
+      await answer(pending.length - 1, false);
+      expect(h.result.current.draft.text).toBe(text);
+      const thread = h.qc.getQueryData<ThreadData>(smsKeys.thread(ID))!;
+      return thread.pages.flatMap((p) => p.messages).find((m) => m.body === text && m.status === 'failed')!;
+    };
+    const retry = (m: SmsMessage) => act(async () => h.result.current.flow.retry(m));
+    return { h, answer, failSend, retry };
+  }
+
+  it('a retry of the failed text that goes through empties the composer that still holds it', async () => {
+    const { h, answer, failSend, retry } = await mountScreenFlow();
+    const m = await failSend('See you at 3');
+    await retry(m);
+    expect(h.result.current.draft.text).toBe('See you at 3');
+    await answer(1, true);
+    expect(h.result.current.draft.text).toBe('');
+    h.unmount();
+  });
+
+  it.each<[string, (d: ReturnType<typeof useComposerDraft>) => void, boolean, string]>([
+    ['edited before the retry answered', (d) => d.change('See you at 3!'), true, 'See you at 3!'],
+    ['typed over the same text before the retry answered', (d) => d.change('See you at 3'), true, 'See you at 3'],
+    ['untouched, the retry refused', () => undefined, false, 'See you at 3'],
+  ])('the composer keeps its text when %s', async (_name, meanwhile, ok, kept) => {
+    const { h, answer, failSend, retry } = await mountScreenFlow();
+    const m = await failSend('See you at 3');
+    await retry(m);
+    await act(async () => meanwhile(h.result.current.draft));
+    await answer(1, ok);
+    expect(h.result.current.draft.text).toBe(kept);
+    h.unmount();
+  });
+
+  it('a retry of another failed message leaves the given-back text alone', async () => {
+    const { h, answer, failSend, retry } = await mountScreenFlow();
+    await failSend('See you at 3');
+    await retry(failed('m9', 'Earlier one'));
+    await answer(1, true);
+    expect(h.result.current.draft.text).toBe('See you at 3');
+    h.unmount();
+  });
+});
+

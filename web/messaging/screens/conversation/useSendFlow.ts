@@ -15,29 +15,36 @@ import { conversationBusinessNumber, describeSendFromNumber, eligibleSendFromNum
 import { gateRetry, getSmsErrorInfo, isSendNumberUnavailable, retryIdempotencyKey } from '../../sendErrors';
 import type { OutgoingMedia, SmsMessage } from '../../types';
 
-export function useSendFlow(o: { id: string; contactPhone: string | null; title: string; onResent?: () => void }) {
-  const onResent = o.onResent;
+export function useSendFlow(o: {
+  id: string;
+  contactPhone: string | null;
+  title: string;
+  /** A retry has started. */
+  onResent?: () => void;
+  /** A retried message went through. */
+  onRetried?: (message: SmsMessage) => void;
+}) {
+  const { onResent, onRetried } = o;
   const router = useRouter();
   const qc = useQueryClient();
-  const send = useSendMessage();
+  const { mutateAsync: sendAsync } = useSendMessage();
   const access = usePhoneAccess();
   // Each send answers on its own promise: the mutation's per-call callbacks reach only the latest
   // call, so a send that fails while a later one (a retry) is under way would lose its dialog.
   const inFlight = useRef(0);
   const [sending, setSending] = useState(0);
   const track = useCallback(
-    (vars: Parameters<typeof send.mutateAsync>[0], onError: (error: unknown) => void) => {
+    (vars: Parameters<typeof sendAsync>[0], onError: (error: unknown) => void, onSent?: () => void) => {
       inFlight.current += 1;
       setSending(inFlight.current);
-      send
-        .mutateAsync(vars)
-        .catch(onError)
+      sendAsync(vars)
+        .then(onSent, onError)
         .finally(() => {
           inFlight.current -= 1;
           setSending(inFlight.current);
         });
     },
-    [send.mutateAsync],
+    [sendAsync],
   );
 
   const showError = useCallback(
@@ -71,9 +78,13 @@ export function useSendFlow(o: { id: string; contactPhone: string | null; title:
     [o.id, o.contactPhone, access.data, router],
   );
 
-  /** Sends the composer's text and images; `restore` puts the text back unless the user typed since. */
+  /**
+   * Sends the composer's text and images; on failure `restore` gets the text back with the key of the
+   * send, which the failed message keeps for its retry.
+   */
   const sendNew = useCallback(
-    (text: string, images: OutgoingMedia[], isNote: boolean, mentions: string[], restore: (text: string) => void) => {
+    (text: string, images: OutgoingMedia[], isNote: boolean, mentions: string[], restore: (text: string, sendKey: string) => void) => {
+      const idempotencyKey = newIdempotencyKey();
       track(
         {
           conversationId: o.id,
@@ -81,11 +92,11 @@ export function useSendFlow(o: { id: string; contactPhone: string | null; title:
           media: images.length ? images : undefined,
           isInternalNote: isNote || undefined,
           mentions: isNote && mentions.length ? mentions : undefined,
-          idempotencyKey: newIdempotencyKey(),
+          idempotencyKey,
         },
         (error) => {
           showError(error, 'conversation-send', text, isNote);
-          if (text) restore(text);
+          if (text) restore(text, idempotencyKey);
         },
       );
     },
@@ -117,12 +128,13 @@ export function useSendFlow(o: { id: string; contactPhone: string | null; title:
               ...(note ? { isInternalNote: true, mentions: m.mentions?.length ? m.mentions : undefined } : {}),
             },
             (error) => showError(error, 'retry', m.body ?? '', note),
+            () => onRetried?.(m),
           );
           onResent?.();
         },
       });
     },
-    [o.id, o.title, qc, track, showError, onResent],
+    [o.id, o.title, qc, track, showError, onResent, onRetried],
   );
 
   return { sendNew, retry, isSending: sending > 0 };

@@ -4,7 +4,6 @@
 // its own), and kept by the row's key, so rows that scroll back in are not measured again and the
 // work per frame does not grow with the thread. Rows never drawn count with the average height of
 // those that were. The window itself is ui's row window, over offsets from the bottom.
-// Exports: useThreadWindow, ThreadWindow.
 import { useCallback, useEffect, useMemo, useRef } from 'react';
 
 import { useRowWindow } from '../../../ui/useRowWindow';

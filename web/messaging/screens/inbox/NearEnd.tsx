@@ -1,7 +1,7 @@
 // A mark at the foot of a scrolled list that says when the list's end comes within half a screen of
 // view: an intersection observer on the list's scroller watches it, so nothing reads a scroll
 // position on every frame. `armed` false (no further page, or one on its way) holds the call back;
-// when it turns true with the end still near, the call is made then. Exports: NearEnd.
+// when it turns true with the end still near, the call is made then.
 import React, { useEffect, useRef } from 'react';
 import { View } from 'react-native';
 

@@ -85,17 +85,23 @@ export function SwipeRow({ id, actionsWidth, threshold, actions, onOpen, onLongP
   }).current;
   const close = useCallback(() => settle('closed'), [settle]);
 
-  const moveTo = (to: number) => {
-    now.current = to;
-    x.setValue(to);
-  };
+  const moveTo = useCallback(
+    (to: number) => {
+      now.current = to;
+      x.setValue(to);
+    },
+    [x],
+  );
   // a gesture begins on this row: whichever other row is open closes, and this one shows its buttons
-  const begin = () => {
+  const begin = useCallback(() => {
     latest.current.group?.claim(id, () => settle('closed'));
     if (restedAt.current === 0) latest.current.group?.release(id);
-  };
+  }, [id, settle]);
   const clearLongPress = () => clearTimeout(longPressTimer.current);
-  const settleWhereItIs = () => settle(swipeSettle(restedAt.current, now.current, latest.current.threshold, latest.current.actionsWidth));
+  const settleWhereItIs = useCallback(
+    () => settle(swipeSettle(restedAt.current, now.current, latest.current.threshold, latest.current.actionsWidth)),
+    [settle],
+  );
 
   const responder = useMemo(
     () =>
@@ -147,8 +153,7 @@ export function SwipeRow({ id, actionsWidth, threshold, actions, onOpen, onLongP
         // native scroll of the list, the context menu or a lost window take it
         onPanResponderTerminationRequest: (e: GestureResponderEvent) => !/move$/.test(String((e.nativeEvent as { type?: unknown } | undefined)?.type ?? '')),
       }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [id],
+    [begin, moveTo, settle, settleWhereItIs],
   );
 
   useEffect(() => {
@@ -181,8 +186,7 @@ export function SwipeRow({ id, actionsWidth, threshold, actions, onOpen, onLongP
       el.removeEventListener('click', onClick, true);
       el.removeEventListener('wheel', onWheel);
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [id]);
+  }, [begin, moveTo, settleWhereItIs]);
 
   useEffect(
     () => () => {

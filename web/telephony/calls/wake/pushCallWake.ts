@@ -1,7 +1,5 @@
 // What a call push that reaches the page decides, and the notice of a call it could not connect.
 // Phone builds call these from their push handlers; no push reaches the desktop.
-// Exports: CALL_NOT_CONNECTED_TITLE, callNotConnectedBody, notifyCallNotConnected,
-// foregroundCallWakeVerdict, hasFreshPushCallBuffer.
 import { currentAppState, hasBufferedCall, infoAlert, notify, readBufferedCall } from '../../frame';
 import { isSipRegisteredNoted } from './preInvite';
 import { preInviteAnswerWindowMs } from './pushWake';

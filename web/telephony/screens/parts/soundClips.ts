@@ -5,7 +5,6 @@ export type ClipName =
   | 'dtmf-0' | 'dtmf-1' | 'dtmf-2' | 'dtmf-3' | 'dtmf-4' | 'dtmf-5' | 'dtmf-6' | 'dtmf-7' | 'dtmf-8' | 'dtmf-9'
   | 'dtmf-star' | 'dtmf-hash' | 'answer' | 'hangup';
 
-/* eslint-disable @typescript-eslint/no-require-imports */
 const SOURCES: Record<ClipName, unknown> = {
   'dtmf-0': require('../../../assets/sounds/dtmf-0.mp3'),
   'dtmf-1': require('../../../assets/sounds/dtmf-1.mp3'),
@@ -22,7 +21,6 @@ const SOURCES: Record<ClipName, unknown> = {
   answer: require('../../../assets/sounds/answer.mp3'),
   hangup: require('../../../assets/sounds/hangup.mp3'),
 };
-/* eslint-enable @typescript-eslint/no-require-imports */
 
 export function dtmfClipName(key: string): ClipName | null {
   if (/^[0-9]$/.test(key)) return `dtmf-${key}` as ClipName;

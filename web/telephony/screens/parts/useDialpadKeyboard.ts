@@ -2,6 +2,7 @@ import { useFocusEffect } from 'expo-router';
 import { useCallback, useRef } from 'react';
 
 import { isDialogOpen, isInsideDialog } from '../../../ui/alerts';
+import { isFocusedByPointer, watchFocusOrigin } from './focusOrigin';
 
 export interface DialpadKeyboardHandlers {
   onDigit: (key: string) => void;
@@ -23,11 +24,12 @@ const ACTIVATABLE_TAGS = new Set(['BUTTON', 'A', 'SELECT', 'SUMMARY']);
 const ACTIVATABLE_ROLES = new Set(['button', 'link', 'tab', 'menuitem', 'checkbox', 'radio', 'switch', 'option']);
 
 // A control the keyboard put the focus on (Tab), which Enter (or Space) activates on its own: a key,
-// the call button, a chip. A control that took the focus from a click is not: Enter after clicking
-// keys with the mouse still places the call.
+// the call button, a chip. A control that took the focus from a click is not, also once digits were
+// typed after the click: Enter after clicking keys or a mode with the mouse still places the call.
 function isKeyboardFocusedControl(target: EventTarget | null): boolean {
   const el = target as HTMLElement | null;
   if (!el || typeof el !== 'object' || typeof el.getAttribute !== 'function') return false;
+  if (isFocusedByPointer(el)) return false;
   const tag = typeof el.tagName === 'string' ? el.tagName.toUpperCase() : '';
   if (!ACTIVATABLE_TAGS.has(tag) && !ACTIVATABLE_ROLES.has(el.getAttribute('role') ?? '')) return false;
   try {
@@ -64,6 +66,7 @@ export function useDialpadKeyboard(handlers: DialpadKeyboardHandlers): void {
   useFocusEffect(
     useCallback(() => {
       if (!enabled || typeof window === 'undefined' || typeof window.addEventListener !== 'function') return undefined;
+      watchFocusOrigin();
       const onKeyDown = (e: KeyboardEvent) => {
         const h = ref.current;
         const action = dialpadKeyAction(e, !!h.onLongPressZero);

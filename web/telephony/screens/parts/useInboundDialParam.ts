@@ -58,7 +58,5 @@ export function useInboundDialParam(
       },
       () => undefined,
     );
-    // key is made of link and counter
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [link, counter]);
+  }, [link, key]);
 }

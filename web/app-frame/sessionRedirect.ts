@@ -1,16 +1,16 @@
-// Which stack a session belongs on. Exports: sessionGateDecision, GateInput, GateDecision.
+// Which stack a session belongs on: the redirect the session gate makes, or none.
 import { FULL_SCREEN_ROUTES } from '../ui/frame/callSurface';
 
-export interface GateInput {
+export interface SessionRedirectInput {
   hasUser: boolean;
   isLoading: boolean;
   sessionOffline: boolean;
   segments: readonly string[];
 }
 
-export type GateDecision = null | { replace: '/(auth)/login' | '/(tabs)'; breadcrumb: string };
+export type SessionRedirect = null | { replace: '/(auth)/login' | '/(tabs)'; breadcrumb: string };
 
-export function sessionGateDecision({ hasUser, isLoading, sessionOffline, segments }: GateInput): GateDecision {
+export function sessionRedirect({ hasUser, isLoading, sessionOffline, segments }: SessionRedirectInput): SessionRedirect {
   if (isLoading) return null;
   const seg0 = segments[0];
   const where = seg0 || 'root';
