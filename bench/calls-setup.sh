@@ -5,6 +5,9 @@
 # ratio to its peer, with the set-up step by step (web/e2e/calls/bench-calls.mjs).
 #   BENCH_RUNS=<n> (default 5)   ORVIK_SHELL_BIN=<path> (default build/shell/orvik-phone)
 #   BENCH_PART=calls | dial-link: only that part (default both)
+#   BENCH_EACH_RUN=1: each call's own step list besides the medians
+#   BENCH_CPU_PROFILE=1: the shell's set-ups traced on both sides (main-thread tasks from the press
+#     to the first audio packet, with the functions in them; BENCH_SOURCE_MAPS=<export with maps>)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${BENCH_PART:-}" != dial-link ]; then

@@ -30,6 +30,7 @@ set_target_properties(orvik-phone-next PROPERTIES RUNTIME_OUTPUT_DIRECTORY
 
 add_executable(orvik-shell-tests
   tests/unit/acl_test.cpp
+  tests/unit/bridge_limits_test.cpp
   tests/unit/code_pages_test.cpp
   tests/unit/csp_test.cpp
   tests/unit/dial_link_test.cpp
@@ -47,6 +48,7 @@ add_executable(orvik-shell-tests
   tests/unit/state_file_test.cpp
   tests/unit/store_test.cpp
   tests/unit/update_test.cpp
+  tests/unit/web_profile_test.cpp
   tests/unit/window_state_test.cpp
   tools/embed/csp.cpp
   "${fixture_assets_cpp}")
@@ -72,10 +74,10 @@ set(orvik_node_modules "${ORVIK_REPO_ROOT}/web/node_modules")
 if(ORVIK_NODE)
   find_program(ORVIK_XVFB_RUN xvfb-run)
   find_program(ORVIK_DBUS_RUN_SESSION dbus-run-session)
-  foreach(suite second_instance window_state window_frame tray bridge assets notification)
+  foreach(suite second_instance window_state window_frame tray bridge assets notification page_dialogs)
     set(command "${ORVIK_NODE}" --test --test-concurrency=1
                 "${CMAKE_CURRENT_SOURCE_DIR}/tests/integration/${suite}.test.mjs")
-    if(suite MATCHES "^(window_state|window_frame|tray)$" AND ORVIK_XVFB_RUN)
+    if(suite MATCHES "^(second_instance|window_state|window_frame|tray|page_dialogs)$" AND ORVIK_XVFB_RUN)
       # Keyboard and pointer input go to whichever window is on top or has the X
       # focus, and one X server holds one tray: these suites get a server each.
       set(command "${ORVIK_XVFB_RUN}" -a -s "-screen 0 1600x1200x24" ${command})

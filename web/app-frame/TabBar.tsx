@@ -6,6 +6,7 @@ import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { buildTabAccessibilityLabel, type SipStatus, useSipSelector } from '../telephony';
+import { useFittedFontSize } from '../ui/fitText';
 import { useHaptic } from '../ui/hooks';
 import { onWhite } from '../ui/ink';
 import { useTheme } from '../ui/ThemeProvider';
@@ -121,19 +122,23 @@ export function TabBar({ state, descriptors, navigation }: TabBarProps) {
                   <TabBadge count={counts.messages} color={onWhite(c.product.plorn)} borderColor={navBg} side="right" />
                 ) : null}
               </View>
-              <Text
-                numberOfLines={1}
-                adjustsFontSizeToFit
-                minimumFontScale={0.8}
-                maxFontSizeMultiplier={1.3}
-                style={[styles.label, { color: focused ? c.text.primary : c.text.helper }]}
-              >
-                {label}
-              </Text>
+              <TabLabel label={label} color={focused ? c.text.primary : c.text.helper} />
             </Pressable>
           );
         })}
       </View>
+    </View>
+  );
+}
+
+/** One line, shrinking to 80 % to fit the tab (adjustsFontSizeToFit does nothing on the web). */
+function TabLabel({ label, color }: { label: string; color: string }) {
+  const fitted = useFittedFontSize(label, typography.size.xs, 0, 0.8);
+  return (
+    <View onLayout={fitted.onLayout} style={styles.labelBox}>
+      <Text numberOfLines={1} maxFontSizeMultiplier={1.3} style={[styles.label, { color, fontSize: fitted.fontSize }]}>
+        {label}
+      </Text>
     </View>
   );
 }
@@ -156,5 +161,6 @@ const styles = StyleSheet.create({
     justifyContent: 'center',
   },
   badgeText: { color: '#ffffff', fontSize: 11, fontWeight: '700', lineHeight: 13 },
-  label: { fontSize: typography.size.xs, fontFamily: typography.family.medium, marginTop: 3 },
+  labelBox: { alignSelf: 'stretch', alignItems: 'center', marginTop: 3 },
+  label: { fontFamily: typography.family.medium },
 });

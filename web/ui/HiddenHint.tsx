@@ -17,6 +17,20 @@ export function HiddenHint({ id, text }: { id: string; text: string }) {
   );
 }
 
+export interface Hint {
+  /** For the control: the hint as React Native's prop, and on the web the id of the text that describes it. */
+  props: { accessibilityHint?: string; 'aria-describedby'?: string };
+  /** The hidden text, placed beside the control; null without a hint. */
+  element: React.ReactElement | null;
+}
+
+/** One control's hint, the same text in both forms; without a text, nothing. */
+export function useHint(text: string | undefined): Hint {
+  const id = useHintId();
+  if (!text) return { props: {}, element: null };
+  return { props: { accessibilityHint: text, 'aria-describedby': id }, element: <HiddenHint id={id} text={text} /> };
+}
+
 const styles = StyleSheet.create({
   hidden: { position: 'absolute', width: 1, height: 1, margin: -1, overflow: 'hidden', opacity: 0 },
 });

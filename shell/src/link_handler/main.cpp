@@ -32,9 +32,12 @@ int main(int argc, char** argv) {
         const QString socket = orvik::single_instance_socket_path(orvik::generated::kIdentifier);
         if (const auto handed = orvik::hand_over_if_running(socket, {args, QDir::currentPath()})) {
             if (handed->kind == orvik::StartClaim::Kind::HandedOver) return 0;
-            std::fprintf(stderr, "Orvik Phone did not take the link: %s\n",
-                         handed->problem.c_str());
-            return 101;
+            if (handed->kind == orvik::StartClaim::Kind::Failed) {
+                std::fprintf(stderr, "Orvik Phone did not take the link: %s\n",
+                             handed->problem.c_str());
+                return 101;
+            }
+            // Busy or ending: the program itself waits for it, and says so in a window.
         }
     } catch (const std::exception&) {
         // No private runtime directory: the program says so itself.

@@ -1,16 +1,17 @@
-// What the main window's web view may show.
+// What the main window's web view may show, and what goes to the default browser.
 #pragma once
 
-#include <QUrl>
+#include "platform/navigation_request.hpp"
 
 namespace orvik {
 
 enum class NavigationVerdict { Allow, Refuse, OpenInBrowser };
 
-NavigationVerdict navigation_verdict(const QUrl& url);
+NavigationVerdict navigation_verdict(const NavigationRequest& request);
 
-// The policy the window is created with: true to let the navigation happen.
-// Outside web addresses go to the default browser once the app handle is set.
-bool navigation_guard(const QUrl& url);
+// The policy the window is created with: true to let the navigation happen. An outside web
+// address that a user's gesture asked a window for goes to the default browser once the app
+// handle is set; nothing else leaves the window.
+bool navigation_guard(const NavigationRequest& request);
 
 }  // namespace orvik

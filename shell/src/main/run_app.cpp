@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "platform/asset_scheme.hpp"
 #include "platform/deep_link.hpp"
@@ -14,6 +15,7 @@
 #include "platform/opener.hpp"
 #include "platform/process.hpp"
 #include "platform/single_instance.hpp"
+#include "platform/start_wait.hpp"
 #include "platform/store.hpp"
 #include "platform/updater.hpp"
 #include "platform/window_state.hpp"
@@ -70,7 +72,34 @@ std::unique_ptr<QApplication> open_display(int& argc, char** argv) {
     g_previous_handler = qInstallMessageHandler(display_failure_handler);
     auto qt = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(g_previous_handler);
+    // Before any window: closing the last one (the waiting window, the main one) never quits.
+    QApplication::setQuitOnLastWindowClosed(false);
     return qt;
+}
+
+// The display and the engine's start, in the order the engine needs.
+struct Display {
+    std::optional<EngineStart> engine;
+    std::unique_ptr<QApplication> qt;
+
+    void open(int& argc, char** argv, const Context& context) {
+        if (qt) return;
+        engine.emplace();
+        if (!engine->software_rendering())
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        qt = open_display(argc, argv);
+        engine->display_opened();
+        QGuiApplication::setApplicationDisplayName(QString::fromStdString(context.product_name));
+    }
+};
+
+// Whether a window could be shown at all; a second start from a terminal or a script needs none.
+bool display_named() {
+#if defined(Q_OS_MACOS)
+    return true;
+#else
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+#endif
 }
 
 }  // namespace
@@ -97,14 +126,24 @@ int run_app(int argc, char** argv) {
 
     // A second start (a link opened from a terminal or a script) needs no display:
     // it hands over before any GUI object exists. The first claims its place here too,
-    // so that a start at the same instant finds it.
+    // so that a start at the same instant finds it. A running instance that is slow to
+    // answer or to end is waited for, and after a moment the wait is said.
+    Display display;
     std::unique_ptr<InstanceHold> instance;
     try {
-        const QString socket = single_instance_socket_path(job.context->identifier);
-        StartClaim claim =
-            claim_or_hand_over(socket, {arguments_of(argc, argv), QDir::currentPath()});
+        PendingClaim pending(single_instance_socket_path(job.context->identifier),
+                             {arguments_of(argc, argv), QDir::currentPath()});
+        if (!pending.settled_within(kQuietWait)) {
+            std::cerr << "Orvik Phone is already running but has not answered yet; waiting for it "
+                         "to answer or to end\n";
+            if (display_named()) {
+                display.open(argc, argv, *job.context);
+                wait_in_window(pending);
+            }
+        }
+        StartClaim claim = pending.take();
         if (claim.kind == StartClaim::Kind::HandedOver) return 0;
-        if (claim.kind == StartClaim::Kind::Failed) {
+        if (claim.kind != StartClaim::Kind::FirstInstance) {
             std::cerr << "error while building Orvik Desktop: " << claim.problem << "\n";
             return 101;
         }
@@ -114,16 +153,13 @@ int run_app(int argc, char** argv) {
         return 101;
     }
 
-    EngineStart engine;
-    if (!engine.software_rendering()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    const std::unique_ptr<QApplication> qt = open_display(argc, argv);
-    engine.display_opened();
-    QApplication::setQuitOnLastWindowClosed(false);
+    display.open(argc, argv, *job.context);
 
     AppBuilder builder;
     builder.plugin(std::make_unique<SingleInstancePlugin>(on_second_instance, std::move(instance)))
         .plugin(std::make_unique<DeepLinkPlugin>())
-        .plugin(std::make_unique<StorePlugin>())
+        .plugin(std::make_unique<StorePlugin>(
+            std::string(), std::vector<std::string>{WindowStatePlugin::kFileName}))
         .plugin(std::make_unique<NotificationPlugin>())
         .plugin(std::make_unique<WindowStatePlugin>(WindowStatePlugin::kFileName,
                                                     WindowStatePlugin::kAllFlags))
@@ -137,7 +173,6 @@ int run_app(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QString::fromStdString(job.context->identifier));
     QCoreApplication::setApplicationVersion(QString::fromStdString(job.context->version));
-    QGuiApplication::setApplicationDisplayName(QString::fromStdString(job.context->product_name));
     QGuiApplication::setDesktopFileName(QString::fromStdString(job.context->identifier));
 
     std::unique_ptr<App> app;

@@ -16,6 +16,7 @@
 #include "json_text.hpp"
 #include "store.hpp"
 #include "termination_signals.hpp"
+#include "web_profile.hpp"
 #include "webview_window.hpp"
 
 namespace orvik {
@@ -40,7 +41,8 @@ class CorePlugin : public Plugin {
                     "rid");
                 return true;
             }
-            if (auto* store = app.plugin_as<StorePlugin>("store")) store->close(it->get<int>());
+            const auto rid = store_rid(*it);
+            if (auto* store = app.plugin_as<StorePlugin>("store"); store && rid) store->close(*rid);
             call.responder.resolve(nullptr);
             return true;
         }
@@ -172,19 +174,19 @@ WebviewWindow& App::create_window(const WindowConfig& config, NavigationPolicy p
         scheme_handler_ = std::make_unique<AssetSchemeHandler>(
             context_.assets, page_csp(context_.csp, context_.assets.script_hashes()),
             "/" + config.page);
-        const QString data = QString::fromStdString(app_data_dir());
-        profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("orvik"));
+        profile_ = make_app_profile(QString::fromStdString(app_data_dir()));
         engine_switches_read();
-        profile_->setPersistentStoragePath(data + "/webengine");
-        profile_->setCachePath(data + "/webengine-cache");
         profile_->installUrlSchemeHandler(kAppScheme, scheme_handler_.get());
     }
     QStringList scripts;
     for (const auto& p : plugins_) scripts += p->page_scripts();
     // The bridge is only for window main; other windows get plain pages.
     const QString script = config.label == acl::kMainWindow ? bridge_script(scripts) : QString();
-    auto window =
-        std::make_unique<WebviewWindow>(*this, config, *profile_, std::move(policy), script);
+    WindowHooks hooks{
+        [this](const std::string& origin, Invocation call) { invoke(origin, std::move(call)); },
+        [this](WebviewWindow& w, WindowEvent& event) { on_window_event(w, event); }};
+    auto window = std::make_unique<WebviewWindow>(config, *profile_, std::move(policy), script,
+                                                  std::move(hooks));
     WebviewWindow& ref = *window;
     windows_[config.label] = std::move(window);
     for (const auto& p : plugins_) p->on_window_created(config.label, ref);
@@ -210,8 +212,8 @@ void App::listen(const std::string& event, NativeListener listener) {
     native_listeners_.emplace(event, std::move(listener));
 }
 
-void App::invoke(const WebviewWindow& from, const std::string& origin, Invocation call) {
-    if (auto refusal = acl::check_call(call.command, from.label(), origin)) {
+void App::invoke(const std::string& origin, Invocation call) {
+    if (auto refusal = acl::check_call(call.command, call.window, origin)) {
         call.responder.reject(*refusal);
         return;
     }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QObject>
-#include <QSize>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,7 +12,9 @@
 
 #include "command.hpp"
 #include "context.hpp"
+#include "navigation_request.hpp"
 #include "plugin.hpp"
+#include "window_config.hpp"
 
 class QWebEngineProfile;
 class QSystemTrayIcon;
@@ -24,27 +25,7 @@ namespace orvik {
 class WebviewWindow;
 class AssetSchemeHandler;
 
-struct WindowConfig {
-    std::string label;
-    std::string page;
-    std::string title;
-    QSize inner_size;
-    QSize min_inner_size;
-    bool centered = true;
-    bool resizable = true;
-    bool decorations = true;
-};
-
-struct WindowEvent {
-    enum class Kind { CloseRequested, Other };
-    Kind kind = Kind::Other;
-    bool close_prevented = false;
-    void prevent_close() { close_prevented = true; }
-};
-
 enum class RunEvent { Ready, Reopen, ExitRequested, Exit };
-
-using NavigationPolicy = std::function<bool(const class QUrl&)>;
 
 class App : public QObject {
     Q_OBJECT
@@ -72,8 +53,9 @@ class App : public QObject {
     void emit_event(const std::string& event, const Json& payload);
     void listen(const std::string& event, NativeListener listener);
 
-    // Routes one call from a page: checks it, then the program's handler or a plug-in.
-    void invoke(const WebviewWindow& from, const std::string& origin, Invocation call);
+    // Routes one call from a page of the window the call names: checks it, then the
+    // program's handler or a plug-in.
+    void invoke(const std::string& origin, Invocation call);
 
     void set_tray(std::unique_ptr<QSystemTrayIcon> tray, std::unique_ptr<QMenu> menu);
     QSystemTrayIcon* tray() const { return tray_.get(); }

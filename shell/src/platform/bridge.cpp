@@ -5,9 +5,7 @@
 #include <QPointer>
 #include <QWebEnginePage>
 
-#include "app.hpp"
 #include "json_text.hpp"
-#include "webview_window.hpp"
 
 namespace orvik {
 namespace {
@@ -28,9 +26,20 @@ std::string origin_of(const QUrl& url) {
 
 }  // namespace
 
-Bridge::Bridge(App& app, WebviewWindow& window) : QObject(&window), app_(app), window_(window) {}
+Bridge::Bridge(const QWebEnginePage& page, std::string window_label, CallRoute route,
+               QObject* parent)
+    : QObject(parent),
+      page_(page),
+      window_label_(std::move(window_label)),
+      route_(std::move(route)) {}
 
 void Bridge::invoke(int call_id, const QString& command, const QString& args_json) {
+    // Sizes first: a long text is refused before anything copies or parses it.
+    if (auto refusal = in_flight_.admit(command.left(kMaxArgumentChars).toStdString(),
+                                        std::size_t(command.size()) + args_json.size())) {
+        emit answered(call_id, false, QString::fromStdString(json_text(*refusal)));
+        return;
+    }
     Json args = parse_json_text(args_json.toStdString());
     if (args.is_discarded() || !args.is_object()) args = Json::object();
     QPointer<Bridge> self(this);
@@ -40,13 +49,14 @@ void Bridge::invoke(int call_id, const QString& command, const QString& args_jso
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, call_id, ok, json] {
-                if (self) emit self->answered(call_id, ok, json);
+                if (!self) return;
+                self->in_flight_.answered();
+                emit self->answered(call_id, ok, json);
             },
             Qt::QueuedConnection);
     });
-    app_.invoke(
-        window_, origin_of(window_.page().url()),
-        Invocation{command.toStdString(), std::move(args), std::move(responder), window_.label()});
+    route_(origin_of(page_.url()),
+           Invocation{command.toStdString(), std::move(args), std::move(responder), window_label_});
 }
 
 void Bridge::emit_to_page(const QString& event, const QString& payload_json) {
@@ -57,6 +67,15 @@ QString bridge_script(const QStringList& plugin_scripts) {
     QString script = QStringLiteral(
         "(function () {\n'use strict';\n"
         "if (location.origin !== 'orvik://localhost') return;\n");
+    // The page's side keeps the shell's bounds, with the shell's texts.
+    const std::string marker = "\x01";
+    script += QStringLiteral(
+                  "const MAX_CALLS_IN_FLIGHT = %1, MAX_ARGUMENT_CHARS = %2;\n"
+                  "const REFUSED = { busy: %3, long: %4 };\n")
+                  .arg(kMaxCallsInFlight)
+                  .arg(kMaxArgumentChars)
+                  .arg(QString::fromStdString(json_text(too_many_calls_refusal(marker))),
+                       QString::fromStdString(json_text(arguments_too_large_refusal(marker))));
     script += read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     script += read_resource(QStringLiteral(":/orvik/js/bridge.js"));
     for (const auto& s : plugin_scripts) script += "\n" + s;

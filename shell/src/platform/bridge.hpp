@@ -3,18 +3,23 @@
 
 #include <QObject>
 #include <QString>
+#include <string>
+
+#include "call_admission.hpp"
+#include "command.hpp"
+
+class QWebEnginePage;
 
 namespace orvik {
-
-class App;
-class WebviewWindow;
 
 class Bridge : public QObject {
     Q_OBJECT
   public:
-    Bridge(App& app, WebviewWindow& window);
+    // Serves the page of the window labelled window_label; its calls go to route.
+    Bridge(const QWebEnginePage& page, std::string window_label, CallRoute route, QObject* parent);
 
-    // From the page: one command call; answered later through `answered`.
+    // From the page: one command call; answered later through `answered`, or refused at once
+    // when the page has too many calls waiting or its arguments are too long.
     Q_INVOKABLE void invoke(int call_id, const QString& command, const QString& args_json);
 
     void emit_to_page(const QString& event, const QString& payload_json);
@@ -24,8 +29,10 @@ class Bridge : public QObject {
     void eventEmitted(const QString& event, const QString& payload_json);
 
   private:
-    App& app_;
-    WebviewWindow& window_;
+    const QWebEnginePage& page_;
+    std::string window_label_;
+    CallRoute route_;
+    CallsInFlight in_flight_;
 };
 
 // The bridge's document-start script: the channel client, the two global

@@ -13,9 +13,11 @@ namespace orvik {
 using Json = nlohmann::ordered_json;
 
 // Answers a call exactly once; later answers are dropped. Copies share the call,
-// so a responder can travel into a worker task.
+// so a responder can travel into a worker task. A call whose last copy goes without an
+// answer is rejected then: no page waits for it for ever, nor counts it among its calls in flight.
 class Responder {
   public:
+    static constexpr const char* kUnansweredText = "the shell ended the call without an answer";
     using Sink = std::function<void(bool ok, const Json& value)>;
     explicit Responder(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
 
@@ -26,6 +28,9 @@ class Responder {
   private:
     struct State {
         explicit State(Sink s) : sink(std::move(s)) {}
+        ~State() {
+            if (!done.exchange(true)) sink(false, Json(kUnansweredText));
+        }
         Sink sink;
         std::atomic<bool> done{false};
     };
@@ -41,6 +46,9 @@ struct Invocation {
     Responder responder;
     std::string window;  // label of the calling window
 };
+
+// Where a page's calls go, with the origin of the page that made them.
+using CallRoute = std::function<void(const std::string& origin, Invocation call)>;
 
 // Reads a named string argument. On failure the call is rejected with the
 // bridge's text (naming key, command and reason) and nothing is answered.

@@ -32,6 +32,12 @@ void start(const std::string& service, const std::string& account, Keychain::Don
               "Couldn't access platform secure storage: the account name is empty"});
         return;
     }
+    if (account.size() > kMaxSecretKeyBytes) {
+        done({KeychainOutcome::Kind::Failure,
+              "Platform secure storage failure: the account name is longer than " +
+                  std::to_string(kMaxSecretKeyBytes) + " bytes"});
+        return;
+    }
     auto* job = new Job(QString::fromStdString(service));
     job->setKey(QString::fromStdString(account));
     prepare(*job);
@@ -55,6 +61,12 @@ void Keychain::read(const std::string& account, Done done) const {
 }
 
 void Keychain::write(const std::string& account, const std::string& password, Done done) const {
+    if (password.size() > kMaxSecretBytes) {
+        done({KeychainOutcome::Kind::Failure,
+              "Platform secure storage failure: the secret is larger than " +
+                  std::to_string(kMaxSecretBytes / 1024) + " KiB"});
+        return;
+    }
     start<QKeychain::WritePasswordJob>(service_, account, std::move(done), [&password](auto& job) {
         job.setTextData(QString::fromStdString(password));
     });

@@ -1,6 +1,7 @@
 // Generic-password items of one service in the platform's credential store.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,11 @@ struct KeychainOutcome {
     Kind kind = Kind::Ok;
     std::string text;  // the password on a read, else the failure's display text
 };
+
+// Sane bounds for one item: the program keeps tokens of a few kilobytes; a page cannot fill the
+// user's keyring with megabytes.
+inline constexpr std::size_t kMaxSecretBytes = 64 * 1024;
+inline constexpr std::size_t kMaxSecretKeyBytes = 1024;
 
 class Keychain {
   public:

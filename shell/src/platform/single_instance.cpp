@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -70,14 +71,24 @@ class Fd {
     int fd_;
 };
 
-// Waits for `events` on fd until the deadline; false on timeout or error.
-bool wait_for(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+using Clock = std::chrono::steady_clock;
+constexpr auto kNoDeadline = Clock::time_point::max();
+// How often a wait without deadline looks whether it was asked to stop.
+constexpr auto kStopCheck = std::chrono::milliseconds(50);
+
+// Waits for `events` on fd until the deadline or a stop request; false then, or on error.
+bool wait_for(int fd, short events, Clock::time_point deadline, const std::stop_token& stop) {
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
+        if (stop.stop_requested()) return false;
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        const auto left = deadline == kNoDeadline
+                              ? kStopCheck
+                              : std::min<Clock::duration>(deadline - now, kStopCheck);
         pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, static_cast<int>(left.count()));
+        const int n = ::poll(
+            &p, 1,
+            std::max(1, int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count())));
         if (n > 0) return true;
         if (n < 0 && errno != EINTR) return false;
     }
@@ -120,16 +131,20 @@ Probe probe_socket(const sockaddr_un& addr) {
     return {SocketProbe::Unreachable, Fd(), "cannot reach the running instance: " + errno_text()};
 }
 
+StartClaim not_taken(std::string problem) {
+    return {StartClaim::Kind::NotTaken, std::move(problem), nullptr};
+}
+
 // Sends the start to the listener on `fd` and waits for its confirmation.
 StartClaim send_start(const Fd& fd, const std::string& path, const SecondStart& start,
-                      std::chrono::steady_clock::time_point deadline) {
+                      Clock::time_point deadline, const std::stop_token& stop) {
     // Whoever listens gets the arguments (a dial link among them): only our own user.
     if (!peer_is_same_user(fd.get()))
         return failed("the single-instance socket " + path + " is held by another user");
     const QByteArray message = encode_second_start(start);
     for (qsizetype sent = 0; sent < message.size();) {
-        if (!wait_for(fd.get(), POLLOUT, deadline))
-            return failed("the running instance did not take the hand-over");
+        if (!wait_for(fd.get(), POLLOUT, deadline, stop))
+            return not_taken("the running instance did not take the hand-over");
 #if defined(MSG_NOSIGNAL)
         const ssize_t n = ::send(fd.get(), message.constData() + sent,
                                  std::size_t(message.size() - sent), MSG_NOSIGNAL);
@@ -138,18 +153,18 @@ StartClaim send_start(const Fd& fd, const std::string& path, const SecondStart& 
             ::send(fd.get(), message.constData() + sent, std::size_t(message.size() - sent), 0);
 #endif
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failed("the running instance hung up during the hand-over");
+        if (n <= 0) return not_taken("the running instance hung up during the hand-over");
         sent += n;
     }
     char answer = 0;
-    while (wait_for(fd.get(), POLLIN, deadline)) {
+    while (wait_for(fd.get(), POLLIN, deadline, stop)) {
         const ssize_t n = ::recv(fd.get(), &answer, 1, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n == 1 && answer == kSecondStartTaken)
             return {StartClaim::Kind::HandedOver, {}, nullptr};
         break;
     }
-    return failed("the running instance did not confirm the hand-over");
+    return not_taken("the running instance did not confirm the hand-over");
 }
 
 // A listening socket at the path, for this user only; never replaces a file there.
@@ -235,6 +250,12 @@ InstanceHold::~InstanceHold() {
 
 int InstanceHold::take_listener() { return std::exchange(listen_fd_, -1); }
 
+void InstanceHold::stop_listening() {
+    if (listen_fd_ >= 0) ::close(std::exchange(listen_fd_, -1));
+    // Still the lock's holder: the path is ours to remove.
+    ::unlink(QFile::encodeName(path_).constData());
+}
+
 std::optional<StartClaim> hand_over_if_running(const QString& socket_path, const SecondStart& start,
                                                std::chrono::milliseconds timeout) {
     const QByteArray path = QFile::encodeName(socket_path);
@@ -242,14 +263,11 @@ std::optional<StartClaim> hand_over_if_running(const QString& socket_path, const
     if (!addr) return std::nullopt;
     Probe probe = probe_socket(*addr);
     if (probe.kind != SocketProbe::Live) return std::nullopt;
-    return send_start(probe.connected, path.toStdString(), start,
-                      std::chrono::steady_clock::now() + timeout);
+    return send_start(probe.connected, path.toStdString(), start, Clock::now() + timeout, {});
 }
 
 StartClaim claim_or_hand_over(const QString& socket_path, const SecondStart& start,
-                              std::chrono::milliseconds timeout,
-                              std::chrono::milliseconds answer_wait) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+                              std::stop_token stop) {
     const QByteArray path = QFile::encodeName(socket_path);
     const auto addr = address_of(path);
     if (!addr) return failed("the single-instance socket path is too long: " + path.toStdString());
@@ -268,9 +286,13 @@ StartClaim claim_or_hand_over(const QString& socket_path, const SecondStart& sta
         }
         Probe probe = probe_socket(*addr);
         switch (guard_step(state, probe.kind)) {
-            case GuardStep::HandOver:
-                return send_start(probe.connected, path.toStdString(), start,
-                                  std::chrono::steady_clock::now() + answer_wait);
+            case GuardStep::HandOver: {
+                StartClaim sent =
+                    send_start(probe.connected, path.toStdString(), start, kNoDeadline, stop);
+                // Not taken: it hung up (it is ending) or this start was told to stop.
+                if (sent.kind != StartClaim::Kind::NotTaken) return sent;
+                break;
+            }
             case GuardStep::GiveUp:
                 return failed(probe.problem);
             case GuardStep::RemoveStaleThenListen:
@@ -288,11 +310,11 @@ StartClaim claim_or_hand_over(const QString& socket_path, const SecondStart& sta
                                                        socket_path)};
             }
             case GuardStep::Wait:
+                // Another start about to listen, or an instance that is ending.
                 break;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return failed("another start of the program holds " + lock_path.toStdString() +
-                          " but does not listen");
+        if (stop.stop_requested())
+            return failed("stopped waiting for the running instance, which has not answered");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

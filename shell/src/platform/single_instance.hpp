@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "plugin.hpp"
@@ -30,10 +31,6 @@ struct SecondStart {
 // The hand-over's wire: a length-prefixed JSON message, answered by one byte once taken.
 inline constexpr qsizetype kMaxSecondStartMessage = 1 << 20;
 inline constexpr char kSecondStartTaken = '1';
-// How long a later start waits for that byte. The running instance answers from its event loop,
-// which an instance that is itself still starting reaches only once its window is built: well past
-// 5 s on a loaded two-core machine, where the later start then failed although its link was taken.
-inline constexpr std::chrono::seconds kHandOverAnswerWait{30};
 
 QByteArray encode_second_start(const SecondStart& start);
 // Nothing for a malformed message.
@@ -76,6 +73,9 @@ class InstanceHold {
     const QString& socket_path() const { return path_; }
     // The listening descriptor, now the caller's to close; -1 once taken.
     int take_listener();
+    // No more hand-overs (the instance is ending): the socket goes, the lock stays until the
+    // hold does.
+    void stop_listening();
 
   private:
     int lock_fd_;
@@ -87,7 +87,8 @@ struct StartClaim {
     enum class Kind {
         FirstInstance,  // `hold` listens: this start is the running instance
         HandedOver,     // the running instance confirmed it took the arguments
-        Failed,         // neither; `problem` says why
+        NotTaken,       // it listens but has not confirmed (busy), or hung up (ending)
+        Failed,         // none of these; `problem` says why
     };
     Kind kind;
     std::string problem;
@@ -96,19 +97,19 @@ struct StartClaim {
 
 // Settles this start with plain sockets and an advisory lock, so that it works
 // before (and without) any GUI object. Only a listener of this same user is talked
-// to; a start that finds the lock held waits up to `timeout` for its holder to listen
-// (which it does before any GUI object), and a start handed over waits up to `answer_wait`
-// for the listener's answer.
+// to. It waits as long as it takes: for a running instance to confirm the hand-over
+// (a busy one answers late), or for one that is ending to have ended, and then becomes
+// the instance itself; it stops waiting (Failed) only when `stop` asks it to.
 StartClaim claim_or_hand_over(const QString& socket_path, const SecondStart& start,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(5),
-                              std::chrono::milliseconds answer_wait = kHandOverAnswerWait);
+                              std::stop_token stop = {});
 
 // Hands the start to a running instance when one listens, without locking or listening itself: for
-// a program that only passes links on. HandedOver or Failed (it listens but did not take the start,
-// or belongs to another user); nothing when nobody listens, and the program itself has to start.
+// a program that only passes links on. HandedOver; NotTaken when it did not confirm within
+// `timeout` or hung up; Failed when it belongs to another user; nothing when nobody listens, and
+// the program itself has to start.
 std::optional<StartClaim> hand_over_if_running(
     const QString& socket_path, const SecondStart& start,
-    std::chrono::milliseconds timeout = kHandOverAnswerWait);
+    std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 class SingleInstancePlugin : public Plugin {
   public:

@@ -36,11 +36,21 @@ void SingleInstancePlugin::setup(App& app) {
     server_ = std::move(server);
 }
 
+namespace {
+
+// The lock of an ending instance, held until the process is gone (or execs its relaunch: the lock
+// is closed on exec): the web engine writes the profile's storage until then, and a later start
+// waits for that instead of opening the same storage beside it.
+std::unique_ptr<InstanceHold> g_ending_hold;
+
+}  // namespace
+
 void SingleInstancePlugin::on_exit(App&) {
-    // Stops listening and lets go of the lock: a relaunch or a later start takes over.
+    // No more hand-overs to an instance that is ending; a later start waits for the lock.
     if (server_) server_->close();
     server_.reset();
-    hold_.reset();
+    if (hold_) hold_->stop_listening();
+    g_ending_hold = std::move(hold_);
 }
 
 void SingleInstancePlugin::accept_connection() {

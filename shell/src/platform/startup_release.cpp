@@ -7,11 +7,8 @@
 
 #include "code_pages.hpp"
 #include "engine_switches.hpp"
+#include "freed_memory.hpp"
 #include "renderer_release.hpp"
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace orvik {
 namespace {
@@ -23,9 +20,7 @@ constexpr int kReleaseDelayMs = 3000;
 void release_startup_memory() {
     release_mapped_code_pages();
     // Last, so that the buffers of the release go back too.
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
+    return_freed_heap_to_system();
 }
 
 }  // namespace

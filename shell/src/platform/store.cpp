@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QString>
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <stdexcept>
 #include <variant>
 
@@ -22,6 +25,18 @@ std::optional<std::string> store_name_problem(std::string_view name) {
     if (name.find('\0') != std::string_view::npos) return "the store path holds a NUL byte";
     if (name.find("..") != std::string_view::npos) return "the store path must not contain \"..\"";
     if (name.size() > 255) return "the store path is too long";
+    return std::nullopt;
+}
+
+std::optional<int> store_rid(const Json& value) {
+    // Read whole: 4294967297 is no store's id, not store 1's.
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        if (v <= std::uint64_t(INT_MAX)) return int(v);
+    } else if (value.is_number_integer()) {
+        const auto v = value.get<std::int64_t>();
+        if (v >= INT_MIN && v <= INT_MAX) return int(v);
+    }
     return std::nullopt;
 }
 
@@ -104,8 +119,10 @@ void read_off_thread(QObject* context, std::string path, Done done) {
 
 }  // namespace
 
-StorePlugin::StorePlugin(std::string directory)
-    : directory_(std::move(directory)), context_(std::make_unique<QObject>()) {}
+StorePlugin::StorePlugin(std::string directory, std::vector<std::string> reserved)
+    : directory_(std::move(directory)),
+      reserved_(std::move(reserved)),
+      context_(std::make_unique<QObject>()) {}
 StorePlugin::~StorePlugin() = default;
 
 void StorePlugin::setup(App&) {
@@ -123,7 +140,8 @@ StorePlugin::Entry* StorePlugin::entry(const Invocation& call) {
                               call.command + " missing required key rid");
         return nullptr;
     }
-    const auto found = stores_.find(it->get<int>());
+    const auto rid = store_rid(*it);
+    const auto found = rid ? stores_.find(*rid) : stores_.end();
     if (found == stores_.end()) {
         call.responder.reject("resource id " + it->dump() + " is invalid");
         return nullptr;
@@ -154,6 +172,16 @@ bool StorePlugin::handle_call(const std::string& command, const Invocation& call
         if (!path) return true;
         if (auto problem = store_name_problem(*path)) {
             call.responder.reject("invalid store path \"" + *path + "\": " + *problem);
+            return true;
+        }
+        // Without regard to case: the file systems of macOS ignore it.
+        const auto same_name = [&path](const std::string& name) {
+            return QString::fromStdString(name).compare(QString::fromStdString(*path),
+                                                        Qt::CaseInsensitive) == 0;
+        };
+        if (std::any_of(reserved_.begin(), reserved_.end(), same_name)) {
+            call.responder.reject("invalid store path \"" + *path +
+                                  "\": the file belongs to the program");
             return true;
         }
         const std::string full = directory_ + "/" + *path;
@@ -217,7 +245,7 @@ bool StorePlugin::handle_call(const std::string& command, const Invocation& call
         } else if (command == "length") {
             call.responder.resolve(s.data().size());
         } else if (command == "reload") {
-            reload(call.args.at("rid").get<int>(), call);
+            reload(*store_rid(call.args.at("rid")), call);
         } else {
             s.save();
             call.responder.resolve(nullptr);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plugin.hpp"
 
@@ -18,6 +19,9 @@ namespace orvik {
 // Nothing for an acceptable store name, else why it is refused. A name is a
 // plain file name: no directory part, no "..", nothing absolute.
 std::optional<std::string> store_name_problem(std::string_view name);
+
+// A store's resource id as a page sends it, read whole: nothing for a value that is no int.
+std::optional<int> store_rid(const Json& value);
 
 class Store {
   public:
@@ -54,8 +58,9 @@ class StorePlugin : public Plugin {
   public:
     // Files are read on the worker pool and the answer given back on the thread that
     // owns the plug-in (the main thread), so a large file never holds the window.
-    // directory: empty means the app data directory, resolved at setup.
-    explicit StorePlugin(std::string directory = {});
+    // directory: empty means the app data directory, resolved at setup. reserved: the names of
+    // files there that belong to the program itself (the window state), which no page opens.
+    explicit StorePlugin(std::string directory = {}, std::vector<std::string> reserved = {});
     ~StorePlugin() override;
 
     std::string_view name() const override { return "store"; }
@@ -78,6 +83,7 @@ class StorePlugin : public Plugin {
     void reload(int rid, const Invocation& call);
     int rid_of(const std::string& full) const;
     std::string directory_;
+    std::vector<std::string> reserved_;
     std::unique_ptr<QObject> context_;  // answers from workers land here, unless it is gone
     std::map<int, Entry> stores_;
     int next_rid_ = 1;

@@ -134,11 +134,18 @@ bool is_https_url(std::string_view text) {
            serialized->size() > std::string_view("https://").size() && (*serialized)[8] != '/';
 }
 
+std::string manifest_too_large_problem() {
+    return "the update manifest is too large (over " + std::to_string(kMaxManifestBytes / 1024) +
+           " KiB)";
+}
+
 ManifestReading read_manifest(std::string_view body, std::string_view current_version,
                               std::string_view platform) {
+    if (body.size() > kMaxManifestBytes) return manifest_too_large_problem();
     const auto doc = nlohmann::json::parse(body, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
-        return std::string("the update manifest is not JSON");
+    if (doc.is_discarded()) return std::string("the update manifest is not JSON");
+    if (!doc.is_object())
+        return "the update manifest is a JSON " + std::string(doc.type_name()) + ", not an object";
     const auto version = string_field(doc, "version");
     // Tags such as "v1.6.0" are read without their "v".
     const std::string_view bare =

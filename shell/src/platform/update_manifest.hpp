@@ -2,6 +2,7 @@
 // platform, where its archive is and the archive's signature.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ struct Offer {
 };
 
 struct NoUpdate {};
+
+// A manifest names one version and a few addresses and signatures: anything larger is no
+// manifest, and is neither read to its end nor parsed.
+inline constexpr std::size_t kMaxManifestBytes = 256 * 1024;
+std::string manifest_too_large_problem();
 
 // What the manifest means for a program at `current_version` on `platform`:
 // an offer only for a strictly newer version; a text when the manifest is unusable.

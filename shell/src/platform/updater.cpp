@@ -6,8 +6,11 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
 
 #include "app.hpp"
+#include "freed_memory.hpp"
 #include "update_install.hpp"
 #include "update_signature.hpp"
 
@@ -47,6 +50,45 @@ QNetworkRequest request_for(const std::string& address, int timeout_ms) {
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setRawHeader("Accept", "application/json");
     return request;
+}
+
+// A reply's body as it arrives, in one buffer, up to a cap: past the cap (announced or reached)
+// the transfer stops and nothing of the body is kept.
+struct BoundedBody {
+    std::string bytes;
+    bool too_large = false;
+};
+
+void take_arrived(QNetworkReply& reply, BoundedBody& body, qint64 cap) {
+    if (body.too_large) return;
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0) return;
+    if (qint64(body.bytes.size()) + available > cap) {
+        body.too_large = true;
+        std::string().swap(body.bytes);
+        reply.abort();
+        return;
+    }
+    const std::size_t at = body.bytes.size();
+    body.bytes.resize(at + std::size_t(available));
+    const qint64 n = reply.read(body.bytes.data() + at, available);
+    body.bytes.resize(at + std::size_t(std::max<qint64>(n, 0)));
+}
+
+std::shared_ptr<BoundedBody> read_bounded(QNetworkReply* reply, qint64 cap) {
+    auto body = std::make_shared<BoundedBody>();
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body, cap] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > cap) {
+            body->too_large = true;
+            reply->abort();
+        } else if (announced > 0) {
+            body->bytes.reserve(std::size_t(announced));
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, body, cap] { take_arrived(*reply, *body, cap); });
+    return body;
 }
 
 }  // namespace
@@ -96,31 +138,36 @@ void UpdaterPlugin::check(App& app, const Invocation& call) {
         return;
     }
     QNetworkReply* reply = network_->get(request_for(endpoints.front(), kCheckTimeoutMs));
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [this, reply, responder = call.responder, current = app.context().version] {
-                         reply->deleteLater();
-                         if (reply->error() != QNetworkReply::NoError) {
-                             responder.reject(reply_failure(*reply));
-                             return;
-                         }
-                         const QByteArray body = reply->readAll();
-                         const auto reading =
-                             update::read_manifest(std::string_view(body.data(), body.size()),
-                                                   current, update::platform_key());
-                         if (const auto* why = std::get_if<std::string>(&reading)) {
-                             responder.reject(*why);
-                         } else if (const auto* offer = std::get_if<update::Offer>(&reading)) {
-                             const long long rid = next_rid_++;
-                             pending_[rid] = Pending{*offer, nullptr};
-                             responder.resolve(Json{{"rid", rid},
-                                                    {"currentVersion", current},
-                                                    {"version", offer->version},
-                                                    {"date", offer->date},
-                                                    {"body", offer->notes}});
-                         } else {
-                             responder.resolve(nullptr);
-                         }
-                     });
+    const auto body = read_bounded(reply, qint64(update::kMaxManifestBytes));
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply,
+        [this, reply, body, responder = call.responder, current = app.context().version] {
+            reply->deleteLater();
+            take_arrived(*reply, *body, qint64(update::kMaxManifestBytes));
+            if (body->too_large) {
+                responder.reject(update::manifest_too_large_problem());
+                return;
+            }
+            if (reply->error() != QNetworkReply::NoError) {
+                responder.reject(reply_failure(*reply));
+                return;
+            }
+            const auto reading =
+                update::read_manifest(body->bytes, current, update::platform_key());
+            if (const auto* why = std::get_if<std::string>(&reading)) {
+                responder.reject(*why);
+            } else if (const auto* offer = std::get_if<update::Offer>(&reading)) {
+                const long long rid = next_rid_++;
+                pending_[rid] = Pending{*offer, nullptr};
+                responder.resolve(Json{{"rid", rid},
+                                       {"currentVersion", current},
+                                       {"version", offer->version},
+                                       {"date", offer->date},
+                                       {"body", offer->notes}});
+            } else {
+                responder.resolve(nullptr);
+            }
+        });
 }
 
 void UpdaterPlugin::download(App& app, const Invocation& call, bool then_install) {
@@ -129,47 +176,47 @@ void UpdaterPlugin::download(App& app, const Invocation& call, bool then_install
     const long long rid = call.args.at("rid").get<long long>();
     QNetworkReply* reply = network_->get(request_for(pending->offer.url, kDownloadStallMs));
     reply->setReadBufferSize(0);
-    // Stopped at the limit, not read to the end: then said as such, not as a network failure.
-    auto too_large = std::make_shared<bool>(false);
+    const auto body = read_bounded(reply, kMaxArchiveBytes);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [&app, reply, rid, too_large](qint64 received, qint64 total) {
-                         if (received > kMaxArchiveBytes || total > kMaxArchiveBytes) {
-                             *too_large = true;
-                             reply->abort();
-                             return;
-                         }
+                     [&app, rid, body](qint64 received, qint64 total) {
+                         if (body->too_large) return;
                          app.emit_event(kUpdateProgressEvent,
                                         Json{{"rid", rid},
                                              {"downloaded", received},
                                              {"total", total < 0 ? Json(nullptr) : Json(total)}});
                      });
+    // Whatever the download leaves freed (a refused archive, the transfer's buffers) goes back
+    // to the system once the reply is gone, not only when the program ends.
+    QObject::connect(reply, &QObject::destroyed, qApp,
+                     [] { QTimer::singleShot(0, qApp, [] { return_freed_heap_to_system(); }); });
     QObject::connect(
         reply, &QNetworkReply::finished, reply,
-        [this, reply, rid, then_install, call, pubkey = app.context().updater_pubkey,
-         current = app.context().version, too_large] {
+        [this, reply, body, rid, then_install, call, pubkey = app.context().updater_pubkey,
+         current = app.context().version] {
             reply->deleteLater();
+            take_arrived(*reply, *body, kMaxArchiveBytes);
             const auto it = pending_.find(rid);
             if (it == pending_.end()) return call.responder.reject("no such update; check again");
-            if (*too_large)
+            // Stopped at the limit, not read to the end: said as such, not as a network failure.
+            if (body->too_large)
                 return call.responder.reject("the update is too large (over " +
                                              std::to_string(kMaxArchiveBytes / (1024 * 1024)) +
                                              " MiB)");
             if (reply->error() != QNetworkReply::NoError)
                 return call.responder.reject(reply_failure(*reply));
-            const QByteArray body = reply->readAll();
+            auto archive = std::make_shared<const std::string>(std::move(body->bytes));
             const qint64 announced =
                 reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (announced > 0 && announced != body.size())
+            if (announced > 0 && announced != qint64(archive->size()))
                 return call.responder.reject("the update download is truncated");
             const auto key = update::parse_public_key(pubkey);
             if (!key) return call.responder.reject("the program's update key is unusable");
-            auto archive = std::make_shared<const std::string>(body.constData(), body.size());
             if (const auto why = update::verify_update(*key, it->second.offer.signature, *archive,
                                                        it->second.offer.version, current))
                 return call.responder.reject(*why);
-            it->second.verified_archive = std::move(archive);
+            it->second.verified_archive = archive;
             if (then_install) return install(call);
-            call.responder.resolve(Json{{"rid", rid}, {"size", body.size()}});
+            call.responder.resolve(Json{{"rid", rid}, {"size", archive->size()}});
         });
 }
 

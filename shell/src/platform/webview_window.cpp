@@ -7,16 +7,14 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWebChannel>
-#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
 
-#include "asset_scheme.hpp"
+#include "app_page.hpp"
 #include "bridge.hpp"
 #include "startup_release.hpp"
 
@@ -29,62 +27,11 @@ constexpr int kResizeBorder = 4;
 // Along an edge this far from a corner, a press takes both edges.
 constexpr int kCornerReach = 16;
 
-bool is_app_origin(const QUrl& url) {
-    return url.scheme() == QLatin1String(kAppScheme) && url.host() == QLatin1String(kAppHost);
-}
-
-class GuardedPage : public QWebEnginePage {
-  public:
-    GuardedPage(QWebEngineProfile& profile, NavigationPolicy policy, QObject* parent)
-        : QWebEnginePage(&profile, parent), policy_(std::move(policy)) {
-        // The app's copy controls (an attachment's link, a contact's number) write the system
-        // clipboard; without this the engine refuses every write from the page. Reading the
-        // clipboard stays with the user's own paste.
-        settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
-        // A scheme the engine cannot load (blank:, ipc:, any other) is never handed to the
-        // system's opener: every link the policy does not send to the browser has no effect.
-        settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-        // A new-window request never makes a second web view: the policy decides
-        // and, for outside web addresses, hands them to the default browser.
-        connect(this, &QWebEnginePage::newWindowRequested, this,
-                [this](QWebEngineNewWindowRequest& request) { policy_(request.requestedUrl()); });
-        connect(this, &QWebEnginePage::featurePermissionRequested, this,
-                [this](const QUrl& origin, Feature feature) {
-                    // The microphone is the one device the app's own pages may use.
-                    const bool grant = is_app_origin(origin) && feature == MediaAudioCapture;
-                    setFeaturePermission(origin, feature,
-                                         grant ? PermissionGrantedByUser : PermissionDeniedByUser);
-                });
-    }
-
-  protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        return policy_(url);
-    }
-
-    // The program writes no log, and page messages can hold phone numbers:
-    // only a debug build shows them.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                  int line, const QString& source) override {
-#if defined(ORVIK_FORWARD_PAGE_CONSOLE)
-        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
-#else
-        Q_UNUSED(level);
-        Q_UNUSED(message);
-        Q_UNUSED(line);
-        Q_UNUSED(source);
-#endif
-    }
-
-  private:
-    NavigationPolicy policy_;
-};
-
 }  // namespace
 
-WebviewWindow::WebviewWindow(App& app, const WindowConfig& config, QWebEngineProfile& profile,
-                             NavigationPolicy policy, const QString& page_script)
-    : app_(app), label_(config.label), policy_(std::move(policy)) {
+WebviewWindow::WebviewWindow(const WindowConfig& config, QWebEngineProfile& profile,
+                             NavigationPolicy policy, const QString& page_script, WindowHooks hooks)
+    : on_event_(std::move(hooks.events)), label_(config.label), policy_(std::move(policy)) {
     setWindowTitle(QString::fromStdString(config.title));
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (!config.decorations) setWindowFlag(Qt::FramelessWindowHint, true);
@@ -113,10 +60,10 @@ WebviewWindow::WebviewWindow(App& app, const WindowConfig& config, QWebEnginePro
     layout->setContentsMargins(m);
     view_ = new QWebEngineView(this);
     layout->addWidget(view_);
-    auto* page = new GuardedPage(profile, policy_, view_);
+    auto* page = new AppPage(profile, policy_, view_);
     view_->setPage(page);
 
-    bridge_ = new Bridge(app, *this);
+    bridge_ = new Bridge(*page, label_, std::move(hooks.calls), this);
     channel_ = new QWebChannel(this);
     channel_->registerObject(QStringLiteral("orvik"), bridge_);
     page->setWebChannel(channel_, QWebEngineScript::MainWorld);
@@ -193,7 +140,7 @@ void WebviewWindow::toggle_maximize() {
 
 void WebviewWindow::closeEvent(QCloseEvent* event) {
     WindowEvent e{WindowEvent::Kind::CloseRequested};
-    app_.on_window_event(*this, e);
+    if (on_event_) on_event_(*this, e);
     if (e.close_prevented)
         event->ignore();
     else

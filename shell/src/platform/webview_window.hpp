@@ -3,24 +3,34 @@
 
 #include <QMargins>
 #include <QWidget>
-#include <memory>
+#include <functional>
 #include <string>
 
-#include "app.hpp"
+#include "command.hpp"
+#include "navigation_request.hpp"
+#include "window_config.hpp"
 
 class QWebEngineView;
 class QWebEnginePage;
 class QWebChannel;
+class QWebEngineProfile;
 
 namespace orvik {
 
 class Bridge;
+class WebviewWindow;
+
+// What the window hands to its owner: its page's calls and its events (a close request).
+struct WindowHooks {
+    CallRoute calls;
+    std::function<void(WebviewWindow&, WindowEvent&)> events;
+};
 
 class WebviewWindow : public QWidget {
     Q_OBJECT
   public:
-    WebviewWindow(App& app, const WindowConfig& config, QWebEngineProfile& profile,
-                  NavigationPolicy policy, const QString& page_script);
+    WebviewWindow(const WindowConfig& config, QWebEngineProfile& profile, NavigationPolicy policy,
+                  const QString& page_script, WindowHooks hooks);
     ~WebviewWindow() override;
 
     const std::string& label() const { return label_; }
@@ -52,7 +62,7 @@ class WebviewWindow : public QWidget {
 
   private:
     Qt::Edges edges_at(QPoint p) const;
-    App& app_;
+    std::function<void(WebviewWindow&, WindowEvent&)> on_event_;
     std::string label_;
     NavigationPolicy policy_;
     bool border_ = false;

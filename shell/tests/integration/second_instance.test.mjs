@@ -5,7 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { createRequire } from 'node:module';
-import { FIXTURE_SHELL, freePort, makeUserTree, runOnce, startShell, waitFor } from './harness.mjs';
+import { FIXTURE_SHELL, freePort, makeUserTree, runOnce, startShell, waitFor, xdotool } from './harness.mjs';
 
 const puppeteer = createRequire(path.join(process.env.NODE_PATH ?? '', 'noop.js'))('puppeteer-core');
 
@@ -215,17 +215,73 @@ function startListener(t, answer, spawnAs = (argv) => spawn(argv[0], argv.slice(
   return { child, ready, received: () => fs.readFileSync(record, 'utf8') };
 }
 
-test('a second start whose hand-over is never confirmed reports the failure', async () => {
-  const fresh = makeUserTree();
-  const listener = startListener(fresh, '');
+// A running instance that has not answered: it holds the lock and listens, and takes the start's
+// message but never confirms it, as one does whose main thread is busy, or that is ending slowly.
+function silentInstance(t) {
+  const lock = path.join(t.run, 'com.korvanet.orvik.instance.lock');
+  // flock holds the lock for the listener's life; both go together (one process group).
+  return startListener(t, '', (argv) => spawn('flock', [lock, ...argv], { stdio: ['ignore', 'pipe', 'pipe'], detached: true }));
+}
+
+// Ends the stand-in and its lock holder together; one already gone is left be.
+function endGroup(child) {
   try {
-    await listener.ready;
-    // it waits out the answer an instance still starting may give late, then says so
-    const r = runOnce(FIXTURE_SHELL, ['tel:+15550100555'], fresh, { timeoutMs: 90000 });
-    assert.equal(r.status, 101, r.stderr);
-    assert.match(r.stderr, /did not confirm the hand-over/);
+    process.kill(-child.pid, 'SIGKILL');
+  } catch (e) {
+    if (e.code !== 'ESRCH') throw e;
+  }
+}
+
+function startWaiting(t, args, env = {}) {
+  const child = spawn(FIXTURE_SHELL, args, { env: { ...process.env, ...t.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
+  child.err = '';
+  child.stderr.on('data', (d) => { child.err += d; });
+  child.ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return child;
+}
+
+const shownWindows = (pid) =>
+  spawnSync('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '^Orvik Phone$'], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean);
+
+test('a start the running instance does not answer waits, says so, and runs once that one has ended', async () => {
+  const fresh = makeUserTree();
+  const old = silentInstance(fresh);
+  let start;
+  try {
+    await old.ready;
+    const port = await freePort();
+    start = startWaiting(fresh, ['tel:+15550100888'], { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` });
+    // After a quiet moment it says that it waits: a line, and a window of its own.
+    const waiting = await waitFor(() => shownWindows(start.pid)[0], 'the waiting window', 30000);
+    assert.match(start.err, /Orvik Phone is already running but has not answered yet; waiting for it to answer or to end/);
+    assert.match(old.received(), /tel:\+15550100888/, 'it handed its start over and waits for the answer');
+    assert.equal(start.exitCode, null);
+    // The old one ends without ever answering: this start becomes the program, its link kept.
+    endGroup(old.child);
+    await waitFor(() => !shownWindows(start.pid).includes(waiting) || null, 'the waiting window to go');
+    // Its engine listens for the test once the program is under way.
+    assert.equal(await waitFor(() => pendingLinkOf(port), 'the new instance', 30000), 'tel:+15550100888');
+    assert.equal(start.exitCode, null, start.err);
   } finally {
-    listener.child.kill();
+    endGroup(old.child);
+    if (start && start.exitCode === null) start.kill('SIGKILL');
+    fresh.remove();
+  }
+});
+
+test('the waiting start can be told to stop: it ends with the reason', async () => {
+  const fresh = makeUserTree();
+  const old = silentInstance(fresh);
+  try {
+    await old.ready;
+    const start = startWaiting(fresh, ['tel:+15550100555']);
+    const waiting = await waitFor(() => shownWindows(start.pid)[0], 'the waiting window', 30000);
+    xdotool('windowfocus', '--sync', waiting);
+    xdotool('key', 'Escape');
+    assert.deepEqual(await start.ended, { code: 101, signal: null }, start.err);
+    assert.match(start.err, /error while building Orvik Desktop: stopped waiting for the running instance, which has not answered/);
+  } finally {
+    endGroup(old.child);
     fresh.remove();
   }
 });

@@ -3,6 +3,7 @@
 #include "app.hpp"
 #include "default_handler_commands.hpp"
 #include "dial_link.hpp"
+#include "keychain.hpp"
 #include "shell_handlers.hpp"
 
 namespace orvik {
@@ -60,6 +61,26 @@ TEST_F(Dispatcher, BadArgumentsAreRejectedWithTheBridgeText) {
         EXPECT_TRUE(answer.answered && !answer.ok) << command;
         EXPECT_EQ(answer.value, text) << command;
     }
+}
+
+// A page cannot fill the user's keyring: oversized items are refused before the keyring is asked.
+TEST_F(Dispatcher, KeyringItemsHaveASaneSize) {
+    const std::string long_key(kMaxSecretKeyBytes + 1, 'k');
+    const auto big =
+        dispatch("secret_set", {{"key", "k"}, {"value", std::string(kMaxSecretBytes + 1, 'v')}});
+    EXPECT_TRUE(big.second.answered && !big.second.ok);
+    EXPECT_EQ(big.second.value,
+              "Platform secure storage failure: the secret is larger than 64 KiB");
+    const auto named = dispatch("secret_set", {{"key", long_key}, {"value", "v"}});
+    EXPECT_TRUE(named.second.answered && !named.second.ok);
+    EXPECT_EQ(named.second.value,
+              "Platform secure storage failure: the account name is longer than 1024 bytes");
+    const auto removed = dispatch("secret_delete", {{"key", long_key}});
+    EXPECT_TRUE(removed.second.answered && !removed.second.ok);
+    // Reading answers null, as for any item the keyring cannot give.
+    const auto read = dispatch("secret_get", {{"key", long_key}});
+    EXPECT_TRUE(read.second.answered && read.second.ok);
+    EXPECT_EQ(read.second.value, nullptr);
 }
 
 TEST_F(Dispatcher, NamesMatchExactly) {

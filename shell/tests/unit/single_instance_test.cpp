@@ -96,10 +96,8 @@ void leave_dead_socket(const QByteArray& path) {
 }
 
 // Plays the running instance on `listen_fd`: takes one start and confirms it.
-// `after`: how long the listener takes to answer once it has read the start.
-std::future<std::optional<SecondStart>> confirm_one(int listen_fd,
-                                                    std::chrono::milliseconds after = 0ms) {
-    return std::async(std::launch::async, [listen_fd, after]() -> std::optional<SecondStart> {
+std::future<std::optional<SecondStart>> confirm_one(int listen_fd) {
+    return std::async(std::launch::async, [listen_fd]() -> std::optional<SecondStart> {
         const int c = ::accept(listen_fd, nullptr, nullptr);
         if (c < 0) return std::nullopt;
         QByteArray got;
@@ -111,7 +109,6 @@ std::future<std::optional<SecondStart>> confirm_one(int listen_fd,
             got.append(buf, n);
             start = decode_second_start(got);
         }
-        std::this_thread::sleep_for(after);
         if (start) ::send(c, "1", 1, MSG_NOSIGNAL);
         ::close(c);
         return start;
@@ -156,27 +153,6 @@ TEST(SingleInstance, ALiveSocketGetsTheStartAndKeepsItsPath) {
     ::close(listener);
 }
 
-// A running instance answers from its event loop, which one still starting reaches late on a loaded
-// machine: its listener dwells past the five seconds a later start used to wait, and both a second
-// start of the program and the link handler still see their start taken.
-TEST(SingleInstance, AnInstanceThatAnswersLateStillTakesTheStart) {
-    Runtime rt;
-    StartClaim first = claim_or_hand_over(rt.socket(), {{"orvik-phone"}, "/"});
-    ASSERT_EQ(first.kind, StartClaim::Kind::FirstInstance) << first.problem;
-    const int listener = first.hold->take_listener();
-    auto received = confirm_one(listener, 6s);
-    const StartClaim second = claim_or_hand_over(rt.socket(), kLinkStart);
-    EXPECT_EQ(second.kind, StartClaim::Kind::HandedOver) << second.problem;
-    ASSERT_TRUE(received.get());
-
-    received = confirm_one(listener, 6s);
-    const auto handed = hand_over_if_running(rt.socket(), kLinkStart);
-    ASSERT_TRUE(handed);
-    EXPECT_EQ(handed->kind, StartClaim::Kind::HandedOver) << handed->problem;
-    ASSERT_TRUE(received.get());
-    ::close(listener);
-}
-
 // The link handler only passes a start on: it never locks, listens or removes a socket.
 TEST(SingleInstance, AHandOverIfRunningReachesOnlyAListener) {
     Runtime rt;
@@ -200,13 +176,14 @@ TEST(SingleInstance, AHandOverIfRunningReachesOnlyAListener) {
     ASSERT_TRUE(got);
     EXPECT_EQ(got->args, kLinkStart.args);
 
-    // A listener that hangs up without taking it: the start is not reported as passed on.
+    // A listener that hangs up without taking it (an instance that is ending): the start is not
+    // reported as passed on, and the link handler leaves it to the program.
     auto hang_up = std::async(std::launch::async,
                               [listener] { ::close(::accept(listener, nullptr, nullptr)); });
     const auto refused = hand_over_if_running(rt.socket(), kLinkStart, 2s);
     hang_up.get();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->kind, StartClaim::Kind::Failed);
+    EXPECT_EQ(refused->kind, StartClaim::Kind::NotTaken);
     ::close(listener);
 }
 
@@ -235,14 +212,72 @@ TEST(SingleInstance, TheLoserOfARaceWaitsForTheWinnerAndNeverRemovesItsSocket) {
     EXPECT_EQ(got->args, kLinkStart.args);
     EXPECT_TRUE(is_socket_file(rt.socket_bytes())) << "the winner's socket stays";
 
-    // A holder that never listens: the start gives up and leaves the socket where it is.
+    // A holder that does not listen (an instance that is ending): the start waits for it as long
+    // as it holds the lock, leaves the socket where it is and stops only when told to.
     ::unlink(rt.socket_bytes().constData());
     leave_dead_socket(rt.socket_bytes());
-    const StartClaim stuck = claim_or_hand_over(rt.socket(), kLinkStart, 300ms);
-    EXPECT_EQ(stuck.kind, StartClaim::Kind::Failed);
-    EXPECT_NE(stuck.problem.find("does not listen"), std::string::npos) << stuck.problem;
+    std::stop_source stop;
+    auto stopped = std::async(std::launch::async, [&] {
+        return claim_or_hand_over(rt.socket(), kLinkStart, stop.get_token());
+    });
+    EXPECT_EQ(stopped.wait_for(300ms), std::future_status::timeout) << "it waits";
+    stop.request_stop();
+    const StartClaim told = stopped.get();
+    EXPECT_EQ(told.kind, StartClaim::Kind::Failed);
+    EXPECT_NE(told.problem.find("stopped waiting"), std::string::npos) << told.problem;
     EXPECT_TRUE(is_socket_file(rt.socket_bytes()));
+
+    // Once it has ended, the start that waited for it is the instance.
+    auto waiting =
+        std::async(std::launch::async, [&] { return claim_or_hand_over(rt.socket(), kLinkStart); });
+    EXPECT_EQ(waiting.wait_for(300ms), std::future_status::timeout) << "it waits";
     ::close(lock);
+    const StartClaim took = waiting.get();
+    EXPECT_EQ(took.kind, StartClaim::Kind::FirstInstance) << took.problem;
+}
+
+// A running instance that is busy answers late: the start waits for its confirmation, however
+// long. One that hangs up instead (it is ending) is waited for to end, then replaced.
+TEST(SingleInstance, ABusyInstanceIsWaitedForAndAnEndingOneReplaced) {
+    Runtime rt;
+    StartClaim first = claim_or_hand_over(rt.socket(), {{"orvik-phone"}, "/"});
+    ASSERT_EQ(first.kind, StartClaim::Kind::FirstInstance) << first.problem;
+    const int listener = first.hold->take_listener();
+    std::promise<void> answer;
+    auto busy = std::async(std::launch::async, [listener, go = answer.get_future()]() mutable {
+        const int c = ::accept(listener, nullptr, nullptr);
+        go.wait();  // the instance's main thread is busy
+        QByteArray got;
+        char buf[4096];
+        while (!decode_second_start(got)) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, n);
+        }
+        ::send(c, "1", 1, MSG_NOSIGNAL);
+        ::close(c);
+        return decode_second_start(got);
+    });
+    auto second =
+        std::async(std::launch::async, [&] { return claim_or_hand_over(rt.socket(), kLinkStart); });
+    EXPECT_EQ(second.wait_for(500ms), std::future_status::timeout) << "it waits for the answer";
+    answer.set_value();
+    EXPECT_EQ(second.get().kind, StartClaim::Kind::HandedOver);
+    const auto got = busy.get();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->args, kLinkStart.args);
+
+    // Now the instance ends: its server stops taking starts, and its lock goes with the process.
+    auto ending =
+        std::async(std::launch::async, [&] { return claim_or_hand_over(rt.socket(), kLinkStart); });
+    EXPECT_EQ(ending.wait_for(300ms), std::future_status::timeout) << "a start waits for it";
+    ::close(listener);
+    first.hold->stop_listening();
+    EXPECT_FALSE(is_socket_file(rt.socket_bytes()));
+    EXPECT_EQ(ending.wait_for(300ms), std::future_status::timeout) << "while it holds the lock";
+    first.hold.reset();
+    const StartClaim after = ending.get();
+    EXPECT_EQ(after.kind, StartClaim::Kind::FirstInstance) << after.problem;
 }
 
 TEST(SingleInstance, TwoStartsAtTheSameInstantMakeOneInstance) {

@@ -85,6 +85,40 @@ TEST(Store, RefusesPathsBadArgumentsAndCorruptFiles) {
     EXPECT_EQ(call(plugin, "get", {{"rid", 99}, {"key", "k"}}).value, "resource id 99 is invalid");
 }
 
+// A page names stores by resource id and file name: neither reaches what it did not open.
+TEST(Store, IdsAreReadWholeAndTheProgramsOwnFilesStayClosed) {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    std::ofstream(d + "/.window-state.json") << "{\"main\": {}}";
+    StorePlugin plugin(d, {".window-state.json"});
+    const Answer loaded = call(plugin, "load", {{"path", "orvik-auth.json"}});
+    ASSERT_TRUE(loaded.ok) << loaded.value;
+    ASSERT_EQ(loaded.value, 1);
+    // Each of these names store 1 only once narrowed or rounded.
+    for (const char* rid : {"4294967297", "-4294967295", "18446744073709551617", "1.0", "\"1\""}) {
+        const Answer set =
+            call(plugin, "set", {{"rid", Json::parse(rid)}, {"key", "k"}, {"value", 1}});
+        EXPECT_FALSE(set.ok) << rid;
+        const Answer closed = call(plugin, "length", {{"rid", Json::parse(rid)}});
+        EXPECT_FALSE(closed.ok) << rid;
+    }
+    EXPECT_EQ(call(plugin, "keys", {{"rid", 1}}).value, Json::array());
+    EXPECT_EQ(call(plugin, "set", {{"rid", Json::parse("4294967297")}, {"key", "k"}}).value,
+              "resource id 4294967297 is invalid");
+
+    // The window state is the program's: no page opens it, in any spelling.
+    for (const char* name : {".window-state.json", ".Window-State.JSON"}) {
+        for (const char* command : {"load", "get_store"}) {
+            const Answer a = call(plugin, command, {{"path", name}});
+            EXPECT_FALSE(a.ok) << command << " " << name;
+            EXPECT_EQ(a.value, "invalid store path \"" + std::string(name) +
+                                   "\": the file belongs to the program");
+        }
+    }
+    EXPECT_EQ(slurp(d + "/.window-state.json"), "{\"main\": {}}");
+    EXPECT_TRUE(call(plugin, "load", {{"path", ".window-state.json.bak"}}).ok);
+}
+
 // What a store file can be: each unusable kind is refused with its reason and kept as it is.
 TEST(Store, OnlyRegularFilesOfUtf8JsonWithinTheLimitAreRead) {
     QTemporaryDir dir;

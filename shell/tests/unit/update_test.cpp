@@ -196,6 +196,11 @@ std::string manifest(const std::string& version, const std::string& platform,
            platform + R"(":{"url":")" + url + R"(","signature":")" + signature + R"("}}})";
 }
 
+// A valid manifest inside an array, as a host that lists its builds might answer.
+std::string manifest_array(const std::string& url) {
+    return "[" + manifest("2.0.0", "linux-x86_64", url) + "]";
+}
+
 TEST(UpdateManifest, OffersOnlyNewerHttpsBuildsForThisPlatform) {
     const std::string url = "https://download.example.test/orvik/a.tar.gz";
     const auto offer =
@@ -217,6 +222,13 @@ TEST(UpdateManifest, OffersOnlyNewerHttpsBuildsForThisPlatform) {
         const char* why;
     } refused[] = {
         {"not JSON", "<html>", "the update manifest is not JSON"},
+        {"an array", manifest_array(url), "the update manifest is a JSON array, not an object"},
+        {"a string", R"("1.5.33")", "the update manifest is a JSON string, not an object"},
+        {"a number", "2", "the update manifest is a JSON number, not an object"},
+        {"null", "null", "the update manifest is a JSON null, not an object"},
+        // Refused before it is parsed: past the limit by spaces that would parse fine.
+        {"too large", manifest("2.0.0", "linux-x86_64", url) + std::string(kMaxManifestBytes, ' '),
+         "the update manifest is too large (over 256 KiB)"},
         {"no version", R"({"platforms":{}})", "the update manifest has no valid version"},
         {"no platforms", R"({"version":"2.0.0"})", "the update manifest lists no platforms"},
         {"other platform", manifest("2.0.0", "darwin-aarch64", url),

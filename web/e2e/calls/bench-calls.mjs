@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
+import { functionsIn, loadAverage, sourcePosition, startTrace } from '../lib/benchTools.mjs';
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { linkHandlerBinary, runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
 import { installAutoAnswer, installDialLinkTrace, installSetupTrace } from './bench-trace.mjs';
@@ -16,6 +17,12 @@ const RUNS = Number(process.env.BENCH_RUNS || 5);
 const PART = process.env.BENCH_PART || 'all';
 const CALLS = PART !== 'dial-link';
 const LINKS = PART !== 'calls';
+// BENCH_CPU_PROFILE=1: each side's main-thread tasks of the shell's set-up with the functions that ran in
+// them, from a sampling profile (named through the export's source maps when it has them: benchTools.mjs).
+const PROFILE = process.env.BENCH_CPU_PROFILE === '1';
+// BENCH_EACH_RUN=1: each run's own step list besides the medians (steps of one call line up; medians of steps need not).
+const EACH_RUN = process.env.BENCH_EACH_RUN === '1';
+const eachRun = [];
 const CALLEE = '1100'; // a desktop SIP extension, answered at once by baresip
 const EDGE = 'sip:127.0.0.1:5060';
 
@@ -103,6 +110,7 @@ async function pageCallSetup(page) {
     window.__benchTrace.length = 0;
     const t0 = performance.now();
     const at0 = performance.timeOrigin + t0;
+    console.timeStamp('bench press');
     document.querySelector(actionSel).click();
     let ok200 = null;
     let rtp = null;
@@ -147,6 +155,51 @@ async function calleeSteps(callee, at0) {
   return steps;
 }
 
+// name@file:line:column of a profile → the app's own file, line and name where the export has maps.
+function original(frame) {
+  const m = /^(.*)@([^@:]*):(\d+):(\d+)$/.exec(frame);
+  if (!m) return frame;
+  const [, name, file, line, column] = m;
+  return sourcePosition(file, Number(line) - 1, Number(column) - 1) ?? `${name || '(anon)'} ${file}:${line}`;
+}
+// React's and the scheduler's own frames, the error tracker's wrappers and the profile's pseudo-frames
+const FRAMEWORK = /react-dom\/|scheduler\/|@sentry\/|^\S+ \((root|program|idle)\)|use-sync-external-store/;
+const named = (rows) => rows.map((r) => r.replace(/^(\S+) (.*)$/, (_, ms, f) => `${ms} ${original(f)}`));
+
+// A side's trace of one set-up: its tasks from the press until the first audio packet (and a little
+// after), each with the functions most on the stack in it; and the whole window's functions.
+async function traceSides(sides) {
+  const traces = [];
+  for (const [label, page] of sides) {
+    const cdp = await page.createCDPSession();
+    traces.push({ label, cdp, trace: startTrace(cdp) });
+  }
+  await Promise.all(traces.map((t) => t.trace.ready));
+  return async (rtp) => {
+    const out = [];
+    let press = null;
+    for (const { label, cdp, trace } of traces) {
+      const t = await trace.stop();
+      await cdp.detach().catch(() => undefined);
+      press ??= t.stamps.find((s) => s.what === 'bench press')?.at ?? null;
+      out.push({ label, t });
+    }
+    if (press === null) return [];
+    const end = press + (rtp ?? 1000) + 50;
+    return out.map(({ label, t }) => {
+      const tasks = t.tasksAt
+        .filter(([at, dur]) => at + dur >= press && at <= end && dur >= 8)
+        .map(([at, dur]) => {
+          const f = t.profile ? functionsIn(t.profile, at * 1000, (at + dur) * 1000, 300) : null;
+          return `${(at - press).toFixed(0).padStart(5)} ms +${dur.toFixed(0).padStart(3)} ms  ${f ? named(f.total).filter((x) => !FRAMEWORK.test(x)).slice(0, 8).join(' | ') : ''}`;
+        });
+      const whole = t.profile ? functionsIn(t.profile, press * 1000, end * 1000, 300) : null;
+      const kinds = `busy ${t.busy.toFixed(0)} ms: script ${t.script.toFixed(0)}, style ${t.style.toFixed(0)}, layout ${t.layout.toFixed(0)}, paint ${t.paint.toFixed(0)}; ${t.top.slice(0, 8).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}`;
+      return { label, tasks, kinds, self: whole ? named(whole.self) : [], total: whole ? named(whole.total) : [] };
+    });
+  };
+}
+
 async function benchPage(label, page, target, results, callee) {
   await callee.evaluate(installSetupTrace);
   const ok = [];
@@ -159,17 +212,21 @@ async function benchPage(label, page, target, results, callee) {
     for (const k of target) await page.keyboard.press(k);
     await page.waitForFunction((sel) => document.querySelector(sel)?.getAttribute('aria-disabled') !== 'true', {}, byTestId('dialpad-action'));
     await callee.evaluate(() => (window.__benchTrace.length = 0));
+    // Two traces in one browser would cross: the shell's set-up is traced, against its Chromium callee.
+    const traced = PROFILE && label.startsWith('shell') ? await traceSides([['caller', page], ['callee', callee]]) : null;
     const r = await pageCallSetup(page);
+    if (traced) profiles.push({ label, run: i + 1, sides: await traced(r.rtp) });
     Object.assign(r.steps, await calleeSteps(callee, r.at0));
     if (r.ok200 !== null) ok.push(r.ok200);
     if (r.rtp !== null) rtp.push(r.rtp);
     for (const [what, t] of Object.entries(r.steps)) (steps[what] ??= []).push(t);
+    if (EACH_RUN) eachRun.push({ label, run: i + 1, rtp: r.rtp, steps: r.steps });
     // A run whose call did not come up (counted as missing above) has nothing to end.
     await page.click('[aria-label="End call"]').catch(() => undefined);
     await waitCallScreenGone(page).catch(() => undefined);
     await sleep(1800);
   }
-  results.push({ label, ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}`, steps });
+  results.push({ label, ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}`, load: loadAverage(), steps });
 }
 
 async function benchBaresip(results) {
@@ -189,7 +246,7 @@ async function benchBaresip(results) {
     await sleep(1000);
   }
   caller.stop();
-  results.push({ label: 'baresip → baresip', ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}` });
+  results.push({ label: 'baresip → baresip', ok200: median(ok), rtp: median(rtp), runs: `${ok.length}/${RUNS}`, load: loadAverage() });
 }
 
 // fromTray: the window is closed to the tray before each link, as it sits most of a working day.
@@ -244,6 +301,7 @@ async function benchDialLink(label, page, trigger, results, { fromTray = false }
 
 const results = [];
 const links = [];
+const profiles = [];
 const callee = CALLS ? startBaresip(baresipDir(CALLEE, 'sip-1100-dev', ';answermode=auto')) : null;
 let chromium;
 let shell;
@@ -306,13 +364,39 @@ const printSteps = (r) => {
   for (const [what, t, n] of rows) console.log(`    ${ms(t).padStart(8)}  ${what}  (${n}/${RUNS})`);
 };
 const peer = results.find((r) => r.label === 'baresip → baresip');
-if (CALLS) console.log(`\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once; ratio to baresip → baresip)`);
-if (CALLS) console.log('caller                         press → 200 OK   ratio   press → first audio packet   ratio   runs');
+if (CALLS) console.log(`\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once; ratio to baresip → baresip; the host's 1-minute load average as each caller's runs ended)`);
+if (CALLS) console.log('caller                         press → 200 OK   ratio   press → first audio packet   ratio   runs   load');
 for (const r of CALLS ? results : [])
   console.log(
-    `${r.label.padEnd(30)} ${ms(r.ok200).padStart(14)}   ${ratio(r.ok200, peer?.ok200).padStart(5)}   ${ms(r.rtp).padStart(26)}   ${ratio(r.rtp, peer?.rtp).padStart(5)}   ${r.runs ?? ''}`,
+    `${r.label.padEnd(30)} ${ms(r.ok200).padStart(14)}   ${ratio(r.ok200, peer?.ok200).padStart(5)}   ${ms(r.rtp).padStart(26)}   ${ratio(r.rtp, peer?.rtp).padStart(5)}   ${(r.runs ?? '').padEnd(4)}   ${r.load ?? ''}`,
   );
 for (const r of CALLS ? results : []) printSteps(r);
+for (const r of eachRun) {
+  console.log(`\n  ${r.label}, run ${r.run} (first audio packet ${ms(r.rtp)}):`);
+  for (const [what, t] of Object.entries(r.steps).sort((x, y) => x[1] - y[1])) if (!/held #/.test(what)) console.log(`    ${ms(t).padStart(8)}  ${what}`);
+}
+const perCall = new Map();
+for (const p of profiles) {
+  for (const side of p.sides) {
+    console.log(`\n  ${p.label}, run ${p.run}, ${side.label}: main-thread tasks of 8 ms or more from the press (start, length, functions most on the stack)`);
+    for (const line of side.tasks) console.log(`    ${line}`);
+    console.log(`    the trace (press to its end): ${side.kinds}`);
+    for (const [kind, rows] of [['self', side.self], ['on the stack', side.total]]) {
+      const key = `${p.label}, ${side.label}, ${kind}`;
+      const m = perCall.get(key) ?? new Map();
+      perCall.set(key, m);
+      for (const row of rows) {
+        const [, ms, f] = /^(\S+) (.*)$/.exec(row);
+        m.set(f, (m.get(f) ?? 0) + Number(ms) / profiles.length);
+      }
+    }
+  }
+}
+// Over all the runs: what ran most from the press to the first audio packet, per call (ms).
+for (const [key, m] of perCall) {
+  console.log(`\n  ${key}, per call over ${profiles.length} runs:`);
+  for (const [f, ms] of [...m.entries()].filter(([f]) => !FRAMEWORK.test(`0 ${f}`)).sort((a, b) => b[1] - a[1]).slice(0, 40)) console.log(`    ${ms.toFixed(1).padStart(7)}  ${f}`);
+}
 // No other program on this machine takes a dial link, so the figure stands beside its target.
 const LINK_TARGET_MS = 150;
 if (LINKS) console.log(`\nDial link → dialpad painted with the number, from another tab (median of ${RUNS}; ratio to the ${LINK_TARGET_MS} ms target)`);

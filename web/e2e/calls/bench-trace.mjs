@@ -30,6 +30,9 @@ export function installSetupTrace() {
       // The INVITE that answers the 407 is its own step: the challenge round trip ends there.
       const again = m?.[1] === 'INVITE' && /^Proxy-Authorization:/im.test(data) ? ' again with credentials' : '';
       if (m) mark(`sip ${m[1]} sent${again}${/ typ relay /.test(data) ? ' (with a relay candidate)' : ''}`);
+      // A callee's answers to the INVITE: how long each takes to reach the caller's page after it leaves.
+      const r = /^SIP\/2\.0 (\d{3}) [^\r]*\r\n[\s\S]*?^CSeq: *\d+ INVITE/im.exec(data);
+      if (r) mark(`sip ${r[1]} sent`);
     }
     return send.call(this, data);
   };
@@ -46,6 +49,19 @@ export function installSetupTrace() {
       return d;
     },
   });
+  // The far end is heard once the page's remote audio element plays the call's stream (and packets come).
+  document.addEventListener('playing', (e) => e.target?.matches?.('audio[data-orvik-remote]') && mark('remote audio playing'), true);
+  // When the call's screens are in the page: the banner over the screen below, the in-call screen, its answer button.
+  const shown = { '[data-testid="active-call-banner"]': 'call banner in the page', '[data-testid="in-call-state"]': 'in-call screen in the page', '[aria-label="Answer call"]': 'answer button in the page' };
+  const seen = new Set();
+  new MutationObserver(() => {
+    for (const [sel, what] of Object.entries(shown)) {
+      const here = !!document.querySelector(sel);
+      if (here && !seen.has(sel)) mark(what);
+      if (here) seen.add(sel);
+      else seen.delete(sel);
+    }
+  }).observe(document.body, { childList: true, subtree: true });
   const gum = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
   navigator.mediaDevices.getUserMedia = async (c) => {
     mark('microphone asked');

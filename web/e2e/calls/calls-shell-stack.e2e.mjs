@@ -62,6 +62,9 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
     await bob.waitForSelector(byLabel('Answer call'), { timeout: 20000 }).catch(async (e) => {
       throw new Error(`${e.message}; shell shows: ${(await bob.evaluate(() => document.body.innerText)).slice(0, 400)}`);
     });
+    // The ringtone is the one player out of the page; it plays while the call rings and stops once answered.
+    const ringing = async () => (await liveObjects(bob, 'HTMLAudioElement', '(el) => !el.isConnected && !el.paused')).some(Boolean);
+    await waitFor(ringing, { what: 'the ringtone playing in the shell' });
     await bob.$eval(byLabel('Answer call'), (b) => b.click()).catch(async (e) => {
       const seen = await bob.evaluate(() => document.body.innerText.replace(/\s+/g, ' ').slice(0, 500));
       throw new Error(`${e.message}; the shell shows: ${seen}`);
@@ -69,6 +72,7 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
     await waitInCall(bob, '^\\d\\d:\\d\\d$');
     await waitAudioBothWays(alice, 'Chromium');
     await waitAudioBothWays(bob, 'the shell');
+    assert.equal(await ringing(), false, 'the ringtone stopped once the call was answered');
     await alice.click(byLabel('End call'));
     await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob)]);
   });

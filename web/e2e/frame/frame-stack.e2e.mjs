@@ -1,7 +1,8 @@
 // The frame in Debian's Chromium against the local stack, from a brand-new profile with nothing
 // seeded: the multi-factor step survives resizes across 480 px (the screen stack is not remounted),
-// a code pasted with spaces and dashes is cleaned before it is cut to six digits, and the dialpad
-// shrinks a long number instead of cutting it.
+// a code pasted with spaces and dashes is cleaned before it is cut to six digits, the dialpad
+// shrinks a long number instead of cutting it, and the tab bar's labels shrink (to 80 % at most) to
+// stay whole in a phone-width window zoomed to 200 %.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -9,7 +10,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
-import { APP_URL, clickText, control, signInWithEmail, waitForText, waitSignedIn } from '../session/support.mjs';
+import { APP_URL, clickText, control, signInWithEmail, waitFor, waitForText, waitSignedIn } from '../session/support.mjs';
 
 let chromium;
 let page;
@@ -72,5 +73,31 @@ describe('the frame in a wide browser window', () => {
     await page.screenshot({ path: path.join(shots, 'dialpad-long.png') });
     await display.dispose();
     console.log(`screenshots in ${shots}`);
+  });
+
+  it("shrinks the tab bar's labels, to 80 % at most, to keep them whole in a narrow window", async () => {
+    // each tab's label, its font size and whether it is cut
+    const labels = () =>
+      page.$$eval('[role="tab"][data-testid^="tab-"]', (tabs) =>
+        tabs
+          .filter((tab) => tab.getClientRects().length > 0)
+          .map((tab) => {
+            const el = [...tab.querySelectorAll('*')].find((e) => e.childElementCount === 0 && /[A-Za-z]{3}/.test(e.textContent));
+            return { label: el.textContent, size: parseFloat(getComputedStyle(el).fontSize), cut: el.scrollWidth > el.clientWidth + 1 };
+          }),
+      );
+    await page.goto(`${APP_URL}/`);
+    await waitSignedIn(page, 30000);
+    // wide enough: every label at its own size
+    await page.setViewport({ width: 480, height: 880 });
+    await page.waitForFunction(() => document.querySelectorAll('[role="tab"][data-testid^="tab-"]').length >= 4, { timeout: 20000 });
+    await waitFor(async () => (await labels()).every((l) => l.size === 11 && !l.cut), { timeout: 10000, what: 'the labels at 11 px, whole, at 480 px' });
+    // a phone-width window zoomed to 200 % (240 CSS px), where "Messages" and "Follow-ups" would be
+    // cut at their own size: the longest labels shrink, none below 80 % or cut
+    await page.setViewport({ width: 240, height: 880 });
+    await waitFor(async () => (await labels()).some((l) => l.size < 11), { timeout: 10000, what: 'a label to shrink at 240 px' });
+    const narrow = await labels();
+    assert.deepEqual(narrow.filter((l) => l.cut || l.size < 8.8), [], `every label whole and at least 8.8 px (${JSON.stringify(narrow)})`);
+    await page.screenshot({ path: path.join(shots, 'tabs-narrow.png') });
   });
 });

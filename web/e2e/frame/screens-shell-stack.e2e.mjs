@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
-import { rawInvite } from '../lib/rawSip.mjs';
+import { PCMU_OFFER, rawInvite } from '../lib/rawSip.mjs';
 import { auditScreen, underBar, walkTab } from '../lib/screenAudit.mjs';
 import { quitShellForgettingKeychain, runSecondInstance, shellSkipReason, startShell, waitFor } from '../lib/shell.mjs';
 import { dial, gotoDialpad, openSignedIn, waitCallScreenGone, waitInCall, waitRegistered } from '../calls/support.mjs';
@@ -26,8 +26,6 @@ let alice;
 
 const BANNER = '[data-testid="active-call-banner"]';
 const CONNECTED = '^\\d\\d:\\d\\d$';
-
-const pcmu = 'v=0\r\no=raw 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 4000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n';
 
 const describeProblems = (list) =>
   list
@@ -379,7 +377,7 @@ describe('every screen in the shell, by keyboard, in every appearance', { skip: 
         from: '1100',
         password: 'sip-1100-dev',
         to: '1002',
-        sdp: pcmu,
+        sdp: PCMU_OFFER,
         cancelAfterMs: 0,
         timeout: 30000,
         onRinging: async () => {

@@ -6,11 +6,7 @@
 //   BENCH_SIZES=100,10000   BENCH_SCROLL_MS=5000   BENCH_LISTS=directory,recents,…
 //   BENCH_PROFILE=1: the functions that took the most time (named through the export's source maps
 //   when it has them); BENCH_TRACE=1: the renderer's main-thread work by kind (paint, layout, …)
-import fs from 'node:fs';
-import { createRequire } from 'node:module';
-
-import { droppedFrames, pct, sleep, startTrace } from '../lib/benchTools.mjs';
-import { DIST_DIR } from '../lib/serve.mjs';
+import { droppedFrames, pct, sleep, sourcePosition, startTrace } from '../lib/benchTools.mjs';
 import { startShell } from '../lib/shell.mjs';
 import { byTestId, control, signInShell } from '../calls/support.mjs';
 
@@ -95,26 +91,6 @@ async function metrics(cdp) {
   return Object.fromEntries(m.filter((x) => METRICS.includes(x.name)).map((x) => [x.name, x.value]));
 }
 
-// Source maps of the export (npm run export -- --source-maps), when there are any: profile entries
-// then name the app's own files and lines instead of the minified bundle's.
-const require = createRequire(import.meta.url);
-const maps = new Map();
-function original(file, line, column) {
-  if (!maps.has(file)) {
-    const path = `${DIST_DIR}/_expo/static/js/web/${file}.map`;
-    let consumer = null;
-    try {
-      const { SourceMapConsumer } = require('source-map');
-      consumer = new SourceMapConsumer(JSON.parse(fs.readFileSync(path, 'utf8')));
-    } catch {
-      // no map for this file
-    }
-    maps.set(file, consumer);
-  }
-  const pos = line >= 0 ? maps.get(file)?.originalPositionFor({ line: line + 1, column }) : null;
-  return pos?.source ? `${pos.source.replace(/^.*?(node_modules\/|web\/)/, '')}:${pos.line}${pos.name ? ` ${pos.name}` : ''}` : null;
-}
-
 function topFunctions(profile, n = 15) {
   const self = new Map();
   const byId = new Map(profile.nodes.map((x) => [x.id, x]));
@@ -122,7 +98,7 @@ function topFunctions(profile, n = 15) {
   profile.samples.forEach((id, i) => {
     const f = byId.get(id).callFrame;
     const file = f.url.split('/').pop() || '(engine)';
-    const key = original(file, f.lineNumber, f.columnNumber) ?? `${f.functionName || '(anonymous)'} ${file}:${f.lineNumber + 1}`;
+    const key = sourcePosition(file, f.lineNumber, f.columnNumber) ?? `${f.functionName || '(anonymous)'} ${file}:${f.lineNumber + 1}`;
     self.set(key, (self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
   });
   // and by package (or the app's own folder)

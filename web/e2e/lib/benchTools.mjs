@@ -1,7 +1,12 @@
 // Measuring tools of the benchmarks that drive the real shell (bench/lists.sh, bench/messaging-*.sh): the
 // renderer main thread's tasks from DevTools tracing, frame intervals while a list scrolls, the page's own
 // requests, and the scroller of the inbox and of a thread.
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import os from 'node:os';
+import path from 'node:path';
+
+import { DIST_DIR } from './serve.mjs';
 
 /** BENCH_CPU_PROFILE=1: a sampling CPU profile beside each trace, its functions in the longest tasks. */
 const PROFILE = process.env.BENCH_CPU_PROFILE === '1';
@@ -37,6 +42,8 @@ export function startTrace(cdp) {
   const started = cdp.send('Tracing.start', { categories: 'devtools.timeline,toplevel,v8', transferMode: 'ReportEvents' });
   const sampling = PROFILE ? cdp.send('Profiler.enable').then(() => cdp.send('Profiler.setSamplingInterval', { interval: 200 })).then(() => cdp.send('Profiler.start')) : null;
   return {
+    // settles once tracing (and the profile) record
+    ready: Promise.all([started, sampling]),
     async stop() {
       await started;
       const profile = sampling ? await sampling.then(() => cdp.send('Profiler.stop')).then((r) => r.profile) : null;
@@ -77,9 +84,15 @@ export function startTrace(cdp) {
           const biggest = [...parts.entries()].sort((a, b) => b[1] - a[1]).slice(0, 6);
           return `${(t.dur / 1000).toFixed(0)} ms: ${biggest.map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}`;
         });
+      // console.timeStamp(text) marks of the page, on the trace's clock (ms), to place its tasks in time.
+      const stamps = events.filter((e) => e.name === 'TimeStamp' && e.pid === best?.pid).map((e) => ({ what: e.args?.data?.message, at: e.ts / 1000 }));
       const longestFunctions = profile ? [...taskEvents].sort((a, b) => b.dur - a.dur).slice(0, 3).map((t) => functionsIn(profile, t.ts, t.ts + t.dur)) : [];
       return {
         longestFunctions,
+        profile,
+        stamps,
+        // every task: its start on the trace's clock and its length, in ms
+        tasksAt: taskEvents.map((e) => [e.ts / 1000, e.dur / 1000]),
         top: [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12),
         longestParts,
         longest: tasks.length ? Math.max(...tasks) : 0,
@@ -96,7 +109,7 @@ export function startTrace(cdp) {
  * The functions with the most samples of a CPU profile between two trace times (the profile's clock
  * is the trace's): self time and time on the stack, in ms, each as name@url:line:column.
  */
-function functionsIn(profile, from, to) {
+export function functionsIn(profile, from, to, limit = 25) {
   const byId = new Map(profile.nodes.map((n) => [n.id, n]));
   const parent = new Map();
   for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
@@ -114,8 +127,31 @@ function functionsIn(profile, from, to) {
     for (let n = leaf; n; n = byId.get(parent.get(n.id))) onStack.add(name(n));
     for (const k of onStack) total.set(k, (total.get(k) ?? 0) + ms);
   });
-  const topOf = (m) => [...m.entries()].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => `${v.toFixed(1)} ${k}`);
+  const topOf = (m) => [...m.entries()].sort((a, b) => b[1] - a[1]).slice(0, limit).map(([k, v]) => `${v.toFixed(1)} ${k}`);
   return { task: (to - from) / 1000, self: topOf(self), total: topOf(total) };
+}
+
+// Source maps of the export (npm run export -- --source-maps, or BENCH_SOURCE_MAPS=<another export of
+// the same build with maps>), when there are any: profile entries then name the app's own files and
+// lines instead of the minified bundle's.
+const MAPS_DIR = process.env.BENCH_SOURCE_MAPS || DIST_DIR;
+const require = createRequire(import.meta.url);
+const maps = new Map();
+
+/** The app's own file and line (and name) of a bundle's position (0-based line and column), or null. */
+export function sourcePosition(file, line, column) {
+  if (!maps.has(file)) {
+    let consumer = null;
+    try {
+      const { SourceMapConsumer } = require('source-map');
+      consumer = new SourceMapConsumer(JSON.parse(fs.readFileSync(path.join(MAPS_DIR, '_expo/static/js/web', `${file}.map`), 'utf8')));
+    } catch {
+      // no map for this file
+    }
+    maps.set(file, consumer);
+  }
+  const pos = line >= 0 ? maps.get(file)?.originalPositionFor({ line: line + 1, column }) : null;
+  return pos?.source ? `${pos.source.replace(/^.*?(node_modules\/|web\/)/, '')}:${pos.line}${pos.name ? ` ${pos.name}` : ''}` : null;
 }
 
 /** In the page: counts the page's own requests to the service by path, from now on (until a reload). */

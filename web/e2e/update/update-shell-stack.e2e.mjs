@@ -64,6 +64,12 @@ describe('automatic update in the shell', { skip: skip ?? false }, () => {
     assert.match((await invoke('plugin:updater|install', { rid: bad.found.value.rid, bytes: [1, 2, 3] })).error, /has not been downloaded and verified/);
     assert.match((await invoke('plugin:updater|install', { rid: 999 })).error, /no such update/);
 
+    // A manifest past the updater's cap is refused unread, whatever it offers.
+    await offer({ signer: 'dev', notes: 'n'.repeat(2 * 1024 * 1024) });
+    assert.deepEqual(await invoke('plugin:updater|check'), { error: 'the update manifest is too large (over 256 KiB)' });
+    await offer({ notes: 'Fixes and improvements.' });
+    assert.equal((await invoke('plugin:updater|check')).value?.version, NEXT, 'a manifest within the cap is read');
+
     await offer({ signer: 'dev', truncate: true });
     const truncated = await checkAndDownload();
     assert.ok(truncated.downloaded.error, 'a truncated download is refused');

@@ -4,6 +4,7 @@ import React from 'react';
 import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
 
 import { formatPhone, relativeTime } from '../../ui/format';
+import { useHint } from '../../ui/HiddenHint';
 import { Badge } from '../../ui/kit';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
@@ -30,12 +31,13 @@ export const FaxRow = React.memo(function FaxRow({
   const Arrow = inbound ? ArrowDownLeft : ArrowUpRight;
   const badge = faxStatusBadge(f.status);
   const when = relativeTime(f.createdAt, { now: now ?? Date.now() });
+  const hint = useHint('Opens the fax');
   return (
     <Pressable
       testID={`fax-row-${f.id}`}
       accessibilityRole="button"
       accessibilityLabel={faxRowLabel(f, when)}
-      accessibilityHint="Opens the fax"
+      {...hint.props}
       onPress={() => onPress(f.id)}
       style={[styles.row, borderTop ? { borderTopWidth: StyleSheet.hairlineWidth, borderTopColor: c.border.default } : null]}
     >
@@ -54,6 +56,7 @@ export const FaxRow = React.memo(function FaxRow({
         <Text variant="helper" numberOfLines={1}>{`${faxPageText(f)} \u00B7 ${when}`}</Text>
       </View>
       <Badge label={badge.label} variant={badge.variant} />
+      {hint.element}
     </Pressable>
   );
 });

@@ -7,6 +7,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 
 import { infoAlert } from '../../ui/alerts';
+import { useHint } from '../../ui/HiddenHint';
 import { EmptyState } from '../../ui/kit';
 import { PullToRefresh, usePullRefresh } from '../../ui/PullToRefresh';
 import { Text } from '../../ui/Text';
@@ -31,6 +32,7 @@ const FollowUpCard = React.memo(function FollowUpCard({ row, onOpen, now }: { ro
   const label = followUpCallLabel(row);
   const when = row.callRecordedAt ? relativeTime(row.callRecordedAt, { now }) : '';
   const a11y = `${row.followUp.text}. ${label}${when ? `, ${when}` : ''}`;
+  const hint = useHint('Opens the call');
   const markDone = () =>
     mark.mutate(
       { uniqueid: row.callUniqueid, fuId: row.followUp.id },
@@ -51,8 +53,7 @@ const FollowUpCard = React.memo(function FollowUpCard({ row, onOpen, now }: { ro
       <Pressable
         accessibilityRole="link"
         accessibilityLabel={a11y}
-        accessibilityHint="Opens the call"
-        aria-description="Opens the call"
+        {...hint.props}
         onPress={() => onOpen(row.callUniqueid)}
         style={{ flex: 1, flexDirection: 'row', alignItems: 'center', gap: spacing.sm, paddingVertical: 12, paddingRight: 12 }}
       >
@@ -68,6 +69,7 @@ const FollowUpCard = React.memo(function FollowUpCard({ row, onOpen, now }: { ro
           </View>
         </View>
         <ChevronRight size={16} color={c.text.disabled} />
+        {hint.element}
       </Pressable>
     </View>
   );

@@ -8,6 +8,7 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { userFacingErrorMessage, type PickedFile } from '../../session/request';
 import { infoAlert } from '../../ui/alerts';
 import { formatPhone } from '../../ui/format';
+import { useHint } from '../../ui/HiddenHint';
 import { Button } from '../../ui/kit';
 import { OfflineBanner } from '../../ui/OfflineBanner';
 import { Text } from '../../ui/Text';
@@ -75,6 +76,7 @@ export function SendFaxScreen() {
     selected && selected.label && selected.label !== selected.number ? `, ${selected.label}` : ''
   }`;
 
+  const fromHint = useHint('Choose which number to send from');
   let from: React.ReactNode;
   if (numbers.isPending) from = <ActivityIndicator accessibilityLabel="Loading fax numbers" color={c.text.helper} />;
   else if (!selected) from = <Text color={c.semantic.error}>No fax-capable numbers on this account.</Text>;
@@ -92,12 +94,13 @@ export function SendFaxScreen() {
         <Pressable
           accessibilityRole="button"
           accessibilityLabel={fromLabel}
-          accessibilityHint="Choose which number to send from"
+          {...fromHint.props}
           aria-expanded={choosing}
           onPress={() => setChoosing((v) => !v)}
           style={[styles.field, { borderColor: c.border.input, backgroundColor: c.bg.surface }]}
         >
           {body}
+          {fromHint.element}
         </Pressable>
       ) : (
         <View accessible accessibilityLabel={fromLabel} style={[styles.field, { borderColor: c.border.input, backgroundColor: c.bg.surface }]}>

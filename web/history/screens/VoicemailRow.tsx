@@ -4,6 +4,7 @@ import React from 'react';
 import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
 
 import { formatPhone, relativeTime } from '../../ui/format';
+import { useHint } from '../../ui/HiddenHint';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, radius, spacing } from '../../ui/tokens';
@@ -43,13 +44,14 @@ export const VoicemailRow = React.memo(function VoicemailRow({ message: m, expan
   const c = useColors();
   const caller = voicemailCallerLabel(m);
   const at = now ?? Date.now();
+  const hint = useHint(expanded ? 'Collapses the player' : 'Shows the player and transcript');
   return (
     <View testID={`voicemail-row-${m.id}`} style={[styles.wrap, { borderBottomColor: c.border.default }]}>
       <View style={styles.row}>
         <Pressable
           accessibilityRole="button"
           accessibilityLabel={voicemailRowLabel(m, at)}
-          accessibilityHint={expanded ? 'Collapses the player' : 'Shows the player and transcript'}
+          {...hint.props}
           aria-expanded={expanded}
           onPress={() => onToggle(m.id)}
           style={styles.main}
@@ -72,6 +74,7 @@ export const VoicemailRow = React.memo(function VoicemailRow({ message: m, expan
             <Text variant="caption">{relativeTime(m.recordedAt, { now: at })}</Text>
             <Text variant="caption">{durationText(m.durationSeconds)}</Text>
           </View>
+          {hint.element}
         </Pressable>
         <Pressable
           accessibilityRole="button"

@@ -10,6 +10,7 @@ import { OfflineBanner } from '../../ui/OfflineBanner';
 import { TabletColumn } from '../../ui/TabletColumn';
 import { infoAlert } from '../../ui/alerts';
 import { formatPhone } from '../../ui/format';
+import { useHint } from '../../ui/HiddenHint';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, radius, spacing, typography } from '../../ui/tokens';
@@ -97,6 +98,7 @@ export default function NewMessageScreen() {
 
   const fromText = access.isPending ? 'Loading…' : sender ? describeSendFromNumber(sender) : 'No SMS numbers available';
   const many = eligible.length > 1;
+  const fromHint = useHint(many ? 'Choose which number to send from' : undefined);
 
   return (
     <TabletColumn>
@@ -195,7 +197,7 @@ export default function NewMessageScreen() {
         <Pressable
           accessibilityRole="button"
           accessibilityLabel={`From: ${access.isPending ? 'loading' : sender ? describeSendFromNumber(sender) : 'no SMS numbers available'}`}
-          accessibilityHint={many ? 'Choose which number to send from' : undefined}
+          {...fromHint.props}
           accessibilityState={many ? { expanded: pickerOpen } : { disabled: true }}
           aria-expanded={many ? pickerOpen : undefined}
           aria-disabled={!many}
@@ -206,6 +208,7 @@ export default function NewMessageScreen() {
           <Text style={{ color: c.text.helper, width: 48 }}>From</Text>
           <Text style={{ flex: 1, color: c.text.primary }}>{fromText}</Text>
           {many ? <ChevronDown size={16} color={c.text.helper} style={{ transform: [{ rotate: pickerOpen ? '180deg' : '0deg' }] }} /> : null}
+          {fromHint.element}
         </Pressable>
         {pickerOpen && many ? (
           <View accessibilityRole="radiogroup" accessibilityLabel="Send from">

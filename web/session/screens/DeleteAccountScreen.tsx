@@ -2,10 +2,13 @@ import { useRouter } from 'expo-router';
 import React, { useState } from 'react';
 import { Linking, Pressable, StyleSheet, TextInput, View } from 'react-native';
 
-import { Button, Card, Text, useColors } from '../../ui';
+import { Button, Card } from '../../ui/kit';
+import { hitArea } from '../../ui/hitArea';
 import { inkFor } from '../../ui/ink';
 import { OfflineBanner } from '../../ui/OfflineBanner';
 import { TabletColumn } from '../../ui/TabletColumn';
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
 import { semantic, spacing, typography } from '../../ui/tokens';
 import { useAuth } from '../AuthProvider';
 import { buildConfig } from '../frame';
@@ -41,7 +44,7 @@ export default function DeleteAccountScreen() {
     <View style={[styles.page, { backgroundColor: colors.bg.page }]}>
       <OfflineBanner />
       <View style={[styles.header, { borderBottomColor: colors.border.default }]}>
-        <Pressable accessibilityRole="button" accessibilityLabel="Back" onPress={() => router.back()} hitSlop={8}>
+        <Pressable accessibilityRole="button" accessibilityLabel="Back" onPress={() => router.back()} style={hitArea(8)}>
           <Text style={{ color: colors.text.primary, fontSize: typography.size.xl }}>←</Text>
         </Pressable>
         <Text semibold size="lg" style={{ color: colors.text.primary }} accessibilityRole="header">

@@ -2,7 +2,10 @@ import Constants from 'expo-constants';
 import React, { useEffect, useRef, useState } from 'react';
 import { Animated, Easing, Image, Platform, Pressable, StyleSheet, useWindowDimensions, View } from 'react-native';
 
-import { Button, Card, Input, KorvanetIcon, Text, useColors, useReducedMotion } from '../../ui';
+import { useReducedMotion } from '../../ui/hooks';
+import { Button, Card, Input, KorvanetIcon } from '../../ui/kit';
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
 import { brand, semantic, spacing } from '../../ui/tokens';
 import { useAuth } from '../AuthProvider';
 import { useAppVersion } from '../frame';

@@ -5,7 +5,7 @@ import { renderScreen } from '../../ui/testing/testDom';
 import { provisioningScanError, QRScanner, type QRScannerCamera } from './QRScanner';
 
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
-jest.mock('../../ui', () => ({ ...jest.requireActual('../../ui'), openAppSettings: jest.fn() }));
+jest.mock('../../ui/hooks', () => ({ ...jest.requireActual('../../ui/hooks'), openAppSettings: jest.fn() }));
 
 it.each([
   ['orvik:v1:abc', null],

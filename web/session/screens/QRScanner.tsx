@@ -4,7 +4,10 @@
 import React, { useEffect, useState } from 'react';
 import { StyleSheet, View } from 'react-native';
 
-import { Button, Text, openAppSettings, useColors } from '../../ui';
+import { openAppSettings } from '../../ui/hooks';
+import { Button } from '../../ui/kit';
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
 import { spacing } from '../../ui/tokens';
 import { userFacingErrorMessage } from '../request';
 

@@ -1,7 +1,8 @@
 import React from 'react';
 import { ActivityIndicator, StyleSheet, View } from 'react-native';
 
-import { Text, useColors } from '../../ui';
+import { Text } from '../../ui/Text';
+import { useColors } from '../../ui/ThemeProvider';
 import { brand, spacing } from '../../ui/tokens';
 import { useAuth } from '../AuthProvider';
 import { SESSION_OFFLINE_MESSAGE } from '../queryClient';

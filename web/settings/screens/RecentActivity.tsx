@@ -16,7 +16,8 @@ import {
   type RecentsRowKind,
 } from '../../history';
 import { formatCallEndpoint, useContactName } from '../../telephony';
-import { Button, EmptyState, formatPhone, relativeTime } from '../../ui';
+import { formatPhone, relativeTime } from '../../ui/format';
+import { Button, EmptyState } from '../../ui/kit';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, radius, spacing, type Palette } from '../../ui/tokens';

@@ -17,13 +17,13 @@ __setPlayerFactory(() => ({ loop: false, volume: 1, currentTime: 0, play: () => 
 const KEY = 'u-alice|org_acme|ext-1|1001';
 const settle = () => jest.advanceTimersByTimeAsync(0);
 
-async function setup(o: { prefs?: Record<string, boolean>; decline603?: boolean; registered?: boolean } = {}) {
+async function setup(o: { prefs?: Record<string, boolean>; decline603?: boolean; registered?: boolean; sdh?: () => unknown } = {}) {
   const server = new ScriptedSipServer();
   const media = mediaSdhFactory({ dtmf: 'none' });
   const ua = new UserAgent({
     uri: UserAgent.makeURI('sip:1001@korvanet.localhost'),
     transportConstructor: server.transportClass() as never,
-    sessionDescriptionHandlerFactory: media.factory as never,
+    sessionDescriptionHandlerFactory: (o.sdh ?? media.factory) as never,
     logLevel: 'error',
     logBuiltinEnabled: false,
     delegate: { onInvite: (inv) => engine.handleInvite(inv) },
@@ -153,6 +153,30 @@ describe('incoming INVITE decisions', () => {
     await settle();
     expect(t.finalsFor(second.callId)).toEqual([code]);
     expect(t.state.pending).toBeNull();
+  });
+
+  it('answering asks the call media for its microphone first; the ringtone stops as the answer goes out', async () => {
+    const media = mediaSdhFactory({ dtmf: 'none' }).factory;
+    const ringingWhenMediaAsked: boolean[] = [];
+    const sdh = () => {
+      const h = media();
+      const set = h.setDescription;
+      h.setDescription = () => {
+        ringingWhenMediaAsked.push(isRingtonePlaying());
+        return set();
+      };
+      return h;
+    };
+    const t = await setup({ sdh });
+    const { callId } = t.server.invite({ fromUser: '2025550143' });
+    await settle();
+    expect(isRingtonePlaying()).toBe(true);
+    await t.engine.answer();
+    expect(ringingWhenMediaAsked).toEqual([true]);
+    expect(isRingtonePlaying()).toBe(false);
+    await settle();
+    expect(t.finalsFor(callId)).toEqual([200]);
+    expect(t.state.callState).toBe('established');
   });
 
   it('do-not-disturb answers 486 before anything rings, also during a call', async () => {

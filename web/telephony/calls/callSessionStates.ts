@@ -63,7 +63,9 @@ export abstract class CallSessionStates extends IncomingCalls {
           // A call placed rings from the edge's first answer (onTrying, onProgress), not from its INVITE
           // leaving: its screen is then drawn after the edge's challenge instead of holding it up.
           if (!isInviter(session)) this.set.setCallState('ringing');
-          stopInboundRing();
+          // An answer asks its media for the microphone right after this state: the ringtone, whose
+          // player takes some ms to pause and unload, is let go once that request is out.
+          queueMicrotask(stopInboundRing);
           return;
         case SessionState.Established:
           this.onEstablished(session);

@@ -107,13 +107,15 @@ it.each([
   await r.unmount();
 });
 
-it('keeps a 48-point target around the 32-point end circle (hitSlop does nothing on the web)', async () => {
+it('keeps a 48-point target around the 32-point end circle, in the room of the circle (hitSlop does nothing on the web)', async () => {
   mockSip.callState = 'established';
   const r = await renderDom(<ActiveCallBanner />);
   const end = r.byTestId('active-call-banner-end')!;
   const size = (el: Element) => [getComputedStyle(el).width, getComputedStyle(el).height];
-  expect(size(end)).toEqual(['48px', '48px']);
+  const sides = (el: Element, box: 'padding' | 'margin') => ['top', 'right', 'bottom', 'left'].map((side) => getComputedStyle(el).getPropertyValue(`${box}-${side}`));
   expect(size(end.firstElementChild!)).toEqual(['32px', '32px']);
+  expect(sides(end, 'padding')).toEqual(['8px', '8px', '8px', '8px']);
+  expect(sides(end, 'margin')).toEqual(['-8px', '-8px', '-8px', '-8px']);
   await click(end);
   expect(mockSip.hangup).toHaveBeenCalled();
   await r.unmount();

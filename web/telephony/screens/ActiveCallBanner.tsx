@@ -13,6 +13,7 @@ import { useColors } from '../../ui/ThemeProvider';
 import { collectRouteNames, type NavState } from '../../ui/frame/callSurface';
 import { useFloatingBarRoom } from '../../ui/frame/screenArea';
 import { formatPhone } from '../../ui/format';
+import { hitArea } from '../../ui/hitArea';
 import { typography } from '../../ui/tokens';
 import { useSip } from '../SipProvider';
 import { bannerStatus, bannerTone } from './parts/callRules';
@@ -101,9 +102,8 @@ function BannerBar({ name, status, tone, top, hangup, onReturn }: { name: string
             tap(50);
             hangup();
           }}
-          style={styles.endTarget}
+          style={hitArea(8)}
         >
-          {/* the 32-point circle inside a 48-point target (hitSlop does nothing on the web) */}
           <View style={[styles.end, { backgroundColor: c.semantic.error }]}>
             <Phone size={16} color="#FFFFFF" style={{ transform: [{ rotate: '135deg' }] }} />
           </View>
@@ -117,6 +117,5 @@ const styles = StyleSheet.create({
   overlay: { position: 'absolute', left: 0, right: 0, zIndex: 1000 },
   bar: { minHeight: CALL_BANNER_HEIGHT, flexDirection: 'row', alignItems: 'center', paddingHorizontal: 12, gap: 12 },
   left: { flex: 1, flexDirection: 'row', alignItems: 'center', gap: 8, minHeight: 40 },
-  endTarget: { width: 48, height: 48, margin: -8, alignItems: 'center', justifyContent: 'center' },
   end: { width: 32, height: 32, borderRadius: 16, alignItems: 'center', justifyContent: 'center' },
 });

@@ -5,6 +5,7 @@ import { Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { usePreferences } from '../../src/preferences';
 import { Avatar, EmptyState, ListSkeleton } from '../../ui/kit';
+import { hitArea } from '../../ui/hitArea';
 import { PullToRefresh } from '../../ui/PullToRefresh';
 import { useSingleFlight } from '../../ui/useSingleFlight';
 import { useStableCallback } from '../../ui/useStableCallback';
@@ -70,14 +71,15 @@ const ContactRow = React.memo(function ContactRow({
         accessibilityLabel={starred ? `Remove ${name} from favorites` : `Add ${name} to favorites`}
         aria-pressed={starred}
         onPress={() => onToggleStar(entry.extension)}
-        hitSlop={8}
-        style={styles.star}
+        style={hitArea(8)}
       >
-        <Star
-          size={20}
-          color={starred ? iconOn(c.semantic.favorite, c.bg.page) : c.text.helper}
-          fill={starred ? iconOn(c.semantic.favorite, c.bg.page) : 'transparent'}
-        />
+        <View style={styles.star}>
+          <Star
+            size={20}
+            color={starred ? iconOn(c.semantic.favorite, c.bg.page) : c.text.helper}
+            fill={starred ? iconOn(c.semantic.favorite, c.bg.page) : 'transparent'}
+          />
+        </View>
       </Pressable>
       <Pressable
         testID={`contact-call-${entry.extension}`}

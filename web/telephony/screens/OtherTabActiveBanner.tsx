@@ -2,6 +2,7 @@
 import React from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 
+import { hitArea } from '../../ui/hitArea';
 import { semantic } from '../../ui/tokens';
 import { useSipFields } from '../SipProvider';
 
@@ -15,10 +16,11 @@ export function OtherTabActiveBanner() {
         onPress={takeOverRegistration}
         accessibilityRole="button"
         accessibilityLabel="Use Orvik in this tab"
-        hitSlop={{ top: 10, bottom: 10 }}
-        style={({ pressed }) => [styles.button, pressed && styles.pressed]}
+        style={({ pressed }) => [hitArea({ top: 10, bottom: 10 }), pressed && styles.pressed]}
       >
-        <Text style={styles.buttonText}>Use here</Text>
+        <View style={styles.button}>
+          <Text style={styles.buttonText}>Use here</Text>
+        </View>
       </Pressable>
     </View>
   );

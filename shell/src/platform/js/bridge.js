@@ -1,15 +1,29 @@
-// Runs inside the origin check of bridge_script(); QWebChannel is in scope.
+// Runs inside the origin check of bridge_script(); QWebChannel, the shell's bounds
+// (MAX_CALLS_IN_FLIGHT, MAX_ARGUMENT_CHARS) and their refusals (REFUSED) are in scope.
 const pending = new Map();
 const listeners = new Map();
 const queued = [];
 let native = null;
 let nextCall = 1;
 
+const refused = (text, cmd) => text.replace('\u0001', () => cmd);
+
+// Beyond the shell's bounds a call is refused here, before it costs the shell anything.
 function call(cmd, args) {
   return new Promise((resolve, reject) => {
+    const name = String(cmd);
+    const text = JSON.stringify(args === undefined ? {} : args);
+    if (name.length + (text === undefined ? 0 : text.length) > MAX_ARGUMENT_CHARS) {
+      reject(refused(REFUSED.long, name.slice(0, MAX_ARGUMENT_CHARS)));
+      return;
+    }
+    if (pending.size >= MAX_CALLS_IN_FLIGHT) {
+      reject(refused(REFUSED.busy, name));
+      return;
+    }
     const id = nextCall++;
     pending.set(id, { resolve, reject });
-    const message = [id, String(cmd), JSON.stringify(args === undefined ? {} : args)];
+    const message = [id, name, text];
     if (native) native.invoke(...message);
     else queued.push(message);
   });

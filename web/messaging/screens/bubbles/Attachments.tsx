@@ -5,6 +5,7 @@ import React, { useEffect, useRef, useState } from 'react';
 import { Image, Platform, Pressable, StyleSheet, View } from 'react-native';
 
 import { infoAlert, optionsAlert } from '../../../ui/alerts';
+import { useHint } from '../../../ui/HiddenHint';
 import { useHaptic } from '../../../ui/hooks';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
@@ -54,18 +55,20 @@ function useAttachmentOptions(url: string, kind: AttachmentKind) {
 function ImageAttachment({ url }: { url: string }) {
   const [open, setOpen] = useState(false);
   const { showOptions, a11y } = useAttachmentOptions(url, 'image');
+  const hint = useHint('Opens the image full screen');
   return (
     <>
       <Pressable
         accessibilityRole="imagebutton"
         accessibilityLabel="Image attachment"
-        accessibilityHint="Opens the image full screen"
+        {...hint.props}
         onPress={() => setOpen(true)}
         onLongPress={showOptions}
         delayLongPress={350}
         {...a11y}
       >
         <Image testID="image-attachment" source={{ uri: url }} resizeMode="cover" style={styles.image} />
+        {hint.element}
       </Pressable>
       <ImageViewer url={open ? url : null} onClose={() => setOpen(false)} />
     </>
@@ -185,11 +188,12 @@ function FileAttachment({ url }: { url: string }) {
   const c = useColors();
   const name = attachmentFileName(url);
   const { showOptions, a11y } = useAttachmentOptions(url, 'file');
+  const hint = useHint('Opens save and share options');
   return (
     <Pressable
       accessibilityRole="button"
       accessibilityLabel={`Attachment ${name}`.trim()}
-      accessibilityHint="Opens save and share options"
+      {...hint.props}
       onPress={() => void shareMediaUrl(url)}
       onLongPress={showOptions}
       delayLongPress={350}
@@ -201,6 +205,7 @@ function FileAttachment({ url }: { url: string }) {
         {name}
       </Text>
       <Share2 size={16} color={c.text.helper} />
+      {hint.element}
     </Pressable>
   );
 }

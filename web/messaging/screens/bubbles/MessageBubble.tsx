@@ -6,6 +6,7 @@ import React, { useEffect, useRef } from 'react';
 import { Animated, Platform, Pressable, StyleSheet, View } from 'react-native';
 
 import { optionsAlert } from '../../../ui/alerts';
+import { useHint } from '../../../ui/HiddenHint';
 import { useHaptic, useReducedMotion } from '../../../ui/hooks';
 import { inkFor, onWhite, textOnFill } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
@@ -162,6 +163,7 @@ export function MessageBubble({
     ...(failed && onRetry && !is10dlc(m) ? [{ name: 'retry', label: 'Retry sending' }] : []),
   ];
   const single = media.length === 0;
+  const hint = useHint(failed && single ? 'Opens retry and delivery details' : undefined);
 
   return (
     <View nativeID={`msg-${m.id}`} testID={`msg-${m.id}`} style={{ alignItems: rightSide ? 'flex-end' : 'flex-start', marginVertical: 3, marginBottom: isLastInGroup ? 3 : 1 }}>
@@ -186,7 +188,7 @@ export function MessageBubble({
         accessible={single}
         accessibilityRole={single ? 'text' : undefined}
         accessibilityLabel={single ? a11yLabel : undefined}
-        accessibilityHint={failed && single ? 'Opens retry and delivery details' : undefined}
+        {...hint.props}
         accessibilityActions={single ? a11yActions : undefined}
         onAccessibilityAction={(e) => {
           const n = e.nativeEvent.actionName;
@@ -212,6 +214,7 @@ export function MessageBubble({
           <Attachment key={`${url}-${i}`} url={url} />
         ))}
         {bodyText}
+        {hint.element}
       </Pressable>
       <View style={[styles.meta, { flexDirection: 'row' }]}>
         {time ? (

@@ -2,6 +2,7 @@
 import React from 'react';
 import { ActivityIndicator, Pressable, ScrollView, View } from 'react-native';
 
+import { useHintId } from '../../../ui/HiddenHint';
 import { BottomSheet } from '../../../ui/kit';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
@@ -19,25 +20,28 @@ export function TemplatesSheet({ visible, onClose, onPick }: { visible: boolean;
   const templates = useTemplates();
   const portal = buildQuorvelUrl('/plorn/templates');
   const list = templates.data ?? [];
+  // on the web each template's button is described by its body, shown under its name
+  const bodyId = useHintId();
   return (
     <BottomSheet visible={visible} onClose={onClose} title="Templates" closeLabel="Close templates" sheetStyle={{ maxWidth: 480, width: '100%', alignSelf: 'center', maxHeight: '60%' }}>
       {templates.isPending ? (
         <ActivityIndicator accessibilityLabel="Loading templates" color={brand.coral} />
       ) : list.length > 0 ? (
         <ScrollView>
-          {list.map((t) => (
+          {list.map((t, i) => (
             <Pressable
               key={t.id}
               accessibilityRole="button"
               accessibilityLabel={`Insert template ${t.name}`}
               accessibilityHint={t.body}
+              aria-describedby={`${bodyId}-${i}`}
               onPress={() => onPick(t.body)}
               style={({ pressed }) => ({ paddingVertical: spacing.sm, backgroundColor: pressed ? c.bg.elevated : 'transparent' })}
             >
               <Text numberOfLines={1} size="sm" semibold style={{ color: c.text.primary }}>
                 {t.name}
               </Text>
-              <Text numberOfLines={2} size="xs" style={{ color: c.text.helper }}>
+              <Text nativeID={`${bodyId}-${i}`} numberOfLines={2} size="xs" style={{ color: c.text.helper }}>
                 {t.body}
               </Text>
             </Pressable>

@@ -1,10 +1,12 @@
 // The conversation's header row, tags strip and contact banners.
-import { ArrowLeft, Info, MoreVertical, Phone, Search, Star, Tag, X } from 'lucide-react-native';
+import { ArrowLeft, Info, MoreVertical, Phone, Search, Star, Tag } from 'lucide-react-native';
 import React from 'react';
 import { Pressable, StyleSheet, TextInput, View } from 'react-native';
 
 import { formatPhone } from '../../../ui/format';
+import { useHint } from '../../../ui/HiddenHint';
 import { iconOn, textOnFill } from '../../../ui/ink';
+import { ClearSearchButton } from '../../../ui/kit';
 import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, radius, spacing, typography } from '../../../ui/tokens';
@@ -35,6 +37,7 @@ export function ConversationHeader(p: ConversationHeaderProps) {
   // a browser tab pins its "Pop out" button over the top right: Star and More stay clear of it
   const clearance = usePopOutClearance(useAuth().isAuthenticated);
   const subtitle = [p.phone ? formatPhone(p.phone) : '', p.geoLabel, p.assignee].filter(Boolean).join(SEP);
+  const hint = useHint('Shows contact details');
   const icon = (label: string, node: React.ReactNode, onPress: () => void, extra: object = {}) => (
     <Pressable accessibilityRole="button" accessibilityLabel={label} onPress={onPress} style={styles.icon} {...extra}>
       {node}
@@ -46,7 +49,7 @@ export function ConversationHeader(p: ConversationHeaderProps) {
       <Pressable
         accessibilityRole="button"
         accessibilityLabel={`${p.title}${p.phone ? `, ${formatPhone(p.phone)}` : ''}${p.blocked ? ', blocked' : ''}`}
-        accessibilityHint="Shows contact details"
+        {...hint.props}
         onPress={p.onContact}
         style={styles.centre}
       >
@@ -65,6 +68,7 @@ export function ConversationHeader(p: ConversationHeaderProps) {
             </Text>
           ) : null}
         </View>
+        {hint.element}
       </Pressable>
       {icon('Call contact', <Phone size={20} color={iconOn(brand.coral, c.bg.page)} />, p.onCall)}
       {icon('Contact info', <Info size={20} color={c.text.body} />, p.onContact)}
@@ -123,11 +127,7 @@ export function ConversationSearchBar({ value, onChange }: { value: string; onCh
         accessibilityLabel="Search in conversation"
         style={{ flex: 1, color: c.text.primary, fontSize: typography.size.base, padding: 0 }}
       />
-      {value ? (
-        <Pressable accessibilityRole="button" accessibilityLabel="Clear search" onPress={() => onChange('')}>
-          <X size={16} color={c.text.disabled} />
-        </Pressable>
-      ) : null}
+      {value ? <ClearSearchButton onPress={() => onChange('')} /> : null}
     </View>
   );
 }

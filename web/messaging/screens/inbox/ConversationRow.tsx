@@ -19,6 +19,7 @@ import { Platform, Pressable, StyleSheet, View } from 'react-native';
 
 import { buildSmsSenderDisplay } from '../../../telephony';
 import { formatPhone, relativeTime, relativeTimeShort } from '../../../ui/format';
+import { useHint } from '../../../ui/HiddenHint';
 import { useHaptic } from '../../../ui/hooks';
 import { onWhite, textOnFill } from '../../../ui/ink';
 import { Text } from '../../../ui/Text';
@@ -171,12 +172,13 @@ export const ConversationRow = memo(function ConversationRow({
     </>
   );
 
+  const hint = useHint('Opens the conversation');
   const body = (held: boolean) => (
     <Pressable
       testID={`conversation-row-${c.id}`}
       accessibilityRole="button"
       accessibilityLabel={label}
-      accessibilityHint="Opens the conversation"
+      {...hint.props}
       accessibilityActions={actions}
       onAccessibilityAction={(e) => onAction(e.nativeEvent.actionName)}
       onPress={() => onPress(c)}
@@ -273,6 +275,7 @@ export const ConversationRow = memo(function ConversationRow({
           ) : null}
         </View>
       </View>
+      {hint.element}
     </Pressable>
   );
 

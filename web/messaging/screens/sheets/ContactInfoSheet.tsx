@@ -15,6 +15,7 @@ import {
 import { infoAlert } from '../../../ui/alerts';
 import { copyToClipboard } from '../../../ui/clipboard';
 import { formatPhone } from '../../../ui/format';
+import { useHint } from '../../../ui/HiddenHint';
 import { iconOn, inkFor, textOnFill } from '../../../ui/ink';
 import { Badge, BottomSheet, Divider } from '../../../ui/kit';
 import { Text } from '../../../ui/Text';
@@ -48,6 +49,8 @@ export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false,
   const initials = contactInitials([contact.firstName, contact.lastName].filter(Boolean).join(' '), number);
   const favourite = !!number && isFavorite(number);
   const since = contact.createdAt ? parseSmsDate(contact.createdAt) : null;
+  const smsHint = useHint('Returns to the conversation');
+  const blockHint = useHint(isBlocked ? 'Messages from this sender show in the inbox again' : undefined);
 
   const call = async () => {
     onClose();
@@ -95,7 +98,8 @@ export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false,
       </View>
       <View style={styles.squares}>
         {square('Call', `Call ${name}`, <Phone size={20} color={iconOn(brand.coral, c.bg.surface)} />, () => void call())}
-        {square('SMS', 'SMS', <MessageSquare size={20} color={c.text.body} />, onClose, { accessibilityHint: 'Returns to the conversation' })}
+        {square('SMS', 'SMS', <MessageSquare size={20} color={c.text.body} />, onClose, smsHint.props)}
+        {smsHint.element}
         {square('Copy', 'Copy phone number', <Copy size={20} color={c.text.body} />, () => {
           void copyToClipboard(number).then((copied) =>
             copied ? infoAlert('Copied', `${formatPhone(number)} copied to the clipboard.`) : infoAlert('Copy failed', 'Could not copy this number.'),
@@ -128,17 +132,20 @@ export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false,
         </Text>
       </Pressable>
       {onToggleBlock ? (
-        <Pressable
-          accessibilityRole="button"
-          accessibilityHint={isBlocked ? 'Messages from this sender show in the inbox again' : undefined}
-          onPress={onToggleBlock}
-          style={[styles.wide, { borderColor: c.border.default, flexDirection: 'row', gap: 6 }]}
-        >
-          <Ban size={16} color={isBlocked ? c.text.body : inkFor(c).error} />
-          <Text medium style={{ color: isBlocked ? c.text.body : inkFor(c).error }}>
-            {isBlocked ? 'Unblock Sender' : 'Block Sender'}
-          </Text>
-        </Pressable>
+        <>
+          <Pressable
+            accessibilityRole="button"
+            {...blockHint.props}
+            onPress={onToggleBlock}
+            style={[styles.wide, { borderColor: c.border.default, flexDirection: 'row', gap: 6 }]}
+          >
+            <Ban size={16} color={isBlocked ? c.text.body : inkFor(c).error} />
+            <Text medium style={{ color: isBlocked ? c.text.body : inkFor(c).error }}>
+              {isBlocked ? 'Unblock Sender' : 'Block Sender'}
+            </Text>
+          </Pressable>
+          {blockHint.element}
+        </>
       ) : null}
     </BottomSheet>
   );

@@ -55,7 +55,6 @@ export function SwitchRow({
         accessibilityLabel={label}
         aria-label={label}
         accessibilityHint={hint}
-        aria-description={hint}
       />
     </View>
   );
