@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Cold start and idle memory of the desktop shell, side by side with Debian's
-# linphone-desktop started and measured the same way in the same run.
+# Cold start and idle memory of the desktop shell, side by side with two of Debian's softphones
+# started and measured the same way in the same run: linphone-desktop, and Twinkle (Qt 5 widgets,
+# the lightest desktop softphone there).
 #   bench/shell-startup.sh [runs]     (default 5 runs per program; needs build/shell/orvik-phone)
 #   BENCH_IDLE=<s> (default 10): how long after the window the memory is read
 # Each run starts with a fresh per-user tree (empty profile, no saved state).
-#   window: process start -> its top-level window is mapped (both programs)
+#   window: process start -> its top-level window is mapped (every program)
 #   paint:  process start -> the page's first contentful paint (the shell only;
 #           read from the page over Qt's remote-debugging port), with where the time went
 #   memory: proportional set size (PSS) of the process and all its descendants,
@@ -18,6 +19,7 @@ idle=${BENCH_IDLE:-10}
 shell_bin=${ORVIK_SHELL_BIN:-$root/build/shell/orvik-phone}
 [ -x "$shell_bin" ] || { echo "build the shell first (scripts/lib/build)" >&2; exit 1; }
 command -v linphone >/dev/null || { echo "linphone-desktop is not installed (scripts/lib/install-deps)" >&2; exit 1; }
+command -v twinkle >/dev/null || { echo "twinkle is not installed (scripts/lib/install-deps)" >&2; exit 1; }
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 work=$(mktemp -d)
 pids=()
@@ -100,23 +102,32 @@ run_one() {
   sleep "$idle"
   echo "$window $paint"
   bench_quiet_tree_pss "$pid"
-  kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
+  stop_program "$pid"
+}
+
+# Asks the program to end, and ends it when it has not within 5 s (Twinkle keeps running under its
+# first dialog).
+stop_program() {
+  kill "$1" 2>/dev/null || true
+  for _ in $(seq 1 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
 }
 
 # CPU time spent by this machine (user, nice, system, interrupts) and taken by its host (steal), in ticks.
 cpu_ticks() { awk '/^cpu / {print $2 + $3 + $4 + $7 + $8, $9}' /proc/stat; }
 
-# The two programs take turns, run by run, so that a machine that speeds up or slows down during the
-# bench moves both columns alike.
+# The programs take turns, run by run, so that a machine that speeds up or slows down during the
+# bench moves every column alike.
 declare -A fig col
 read -r busy_before steal_before < <(cpu_ticks)
 for i in $(seq 1 "$runs"); do
-  for prog in orvik linphone; do
-    if [ "$prog" = orvik ]; then
-      run_one orvik $((9400 + i)) "$shell_bin" >"$work/run"
-    else
-      run_one linphone "" linphone >"$work/run"
-    fi
+  for prog in orvik linphone twinkle; do
+    case $prog in
+      orvik) run_one orvik $((9400 + i)) "$shell_bin" >"$work/run" ;;
+      linphone) run_one linphone "" linphone >"$work/run" ;;
+      twinkle) run_one twinkle "" twinkle >"$work/run" ;;
+    esac
     read -r w nav resp scripts fcp lcp <"$work/run"
     col[$prog:window]+=" $w"; col[$prog:nav]+=" $nav"; col[$prog:resp]+=" $resp"; col[$prog:scripts]+=" $scripts"
     col[$prog:fcp]+=" $fcp"; col[$prog:lcp]+=" $lcp"
@@ -135,17 +146,18 @@ done
 
 mib() { [ "${1:--}" = - ] && echo - || awk -v k="$1" 'BEGIN {printf "%.0f", k / 1024}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else print "-"}'; }
-row() { printf '%-46s %12s %12s %8s\n' "$@"; }
+row() { printf '%-46s %12s %12s %8s %12s %8s\n' "$@"; }
+# figure, Orvik's value and each peer's with Orvik's ratio to it: row3 <label> <orvik> <linphone> <twinkle>
+row3() { row "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4" "$(ratio "$2" "$4")"; }
 
 printf '\nCold start and idle memory, median of %s runs each (fresh profile each run)\n' "$runs"
-row figure "Orvik" "linphone" "ratio"
-row "process start -> window mapped (ms)" "${fig[orvik:window]}" "${fig[linphone:window]}" \
-  "$(ratio "${fig[orvik:window]}" "${fig[linphone:window]}")"
-row "process start -> first contentful paint (ms)" "${fig[orvik:fcp]}" "${fig[linphone:window]}" \
-  "$(ratio "${fig[orvik:fcp]}" "${fig[linphone:window]}")"
-row "  (peer column: linphone's window)" "" "" ""
+row figure "Orvik" "linphone" "ratio" "Twinkle" "ratio"
+row3 "process start -> window mapped (ms)" "${fig[orvik:window]}" "${fig[linphone:window]}" "${fig[twinkle:window]}"
+row3 "process start -> first contentful paint (ms)" "${fig[orvik:fcp]}" "${fig[linphone:window]}" "${fig[twinkle:window]}"
+row "  (peer columns: the peer's window)" "" "" "" "" ""
 row "idle PSS, all processes, ${idle} s after the window (MiB)" "$(mib "${fig[orvik:pss:total]}")" \
-  "$(mib "${fig[linphone:pss:total]}")" "$(ratio "${fig[orvik:pss:total]}" "${fig[linphone:pss:total]}")"
+  "$(mib "${fig[linphone:pss:total]}")" "$(ratio "${fig[orvik:pss:total]}" "${fig[linphone:pss:total]}")" \
+  "$(mib "${fig[twinkle:pss:total]}")" "$(ratio "${fig[orvik:pss:total]}" "${fig[twinkle:pss:total]}")"
 printf '\nwhere the shell'"'"'s start-up time goes (ms from the process start, medians)\n'
 row "  navigation starts (engine, profile, window)" "${fig[orvik:nav]}" "" ""
 row "  page response ends" "${fig[orvik:resp]}" "" ""
@@ -161,11 +173,14 @@ done
 for kind in $(printf '%s\n' "${!fig[@]}" | sed -n 's/^linphone:pss:\([a-z-]*\)$/\1/p' | grep -v '^total$\|^foreign-' | sort); do
   row "  linphone $kind (${fig[linphone:pss:$kind#]:-?})" "" "$(mib "${fig[linphone:pss:$kind]}")" "$(split "linphone:pss:$kind")"
 done
+for kind in $(printf '%s\n' "${!fig[@]}" | sed -n 's/^twinkle:pss:\([a-z-]*\)$/\1/p' | grep -v '^total$\|^foreign-' | sort); do
+  row "  Twinkle $kind (${fig[twinkle:pss:$kind#]:-?})" "" "" "" "$(mib "${fig[twinkle:pss:$kind]}")" "$(split "twinkle:pss:$kind")"
+done
 printf '\nother web engines on the machine while the memory was read (most in any run): %s QtWebEngineProcess, %s chromium\n' \
-  "$(most "${fig[orvik:pss:foreign-qtwebengine]}" "${fig[linphone:pss:foreign-qtwebengine]}")" \
-  "$(most "${fig[orvik:pss:foreign-chromium]}" "${fig[linphone:pss:foreign-chromium]}")"
+  "$(most "${fig[orvik:pss:foreign-qtwebengine]}" "${fig[linphone:pss:foreign-qtwebengine]}" "${fig[twinkle:pss:foreign-qtwebengine]}")" \
+  "$(most "${fig[orvik:pss:foreign-chromium]}" "${fig[linphone:pss:foreign-chromium]}" "${fig[twinkle:pss:foreign-chromium]}")"
 # On a virtual machine the host may take CPU time from it (steal): runs during which it took much are
-# not a quiet machine's, and the two columns are not comparable then.
+# not a quiet machine's, and the columns are not comparable then.
 stolen=$(awk -v s=$((steal_after - steal_before)) -v b=$((busy_after - busy_before)) \
   'BEGIN {printf "%.0f", (s + b > 0) ? 100 * s / (s + b) : 0}')
 busy_host=""

@@ -137,6 +137,13 @@ describe('headers and answers', () => {
     expect((net.fetchMock.mock.calls[0] as unknown[])[1]).toMatchObject({ credentials: 'omit' });
   });
 
+  it('keeps the answers out of the engine’s HTTP cache', async () => {
+    const net = installFetch(() => ({ body: {} }));
+    await settle(request('/v2/portal/vorn/voicemail/messages'));
+    await settle(request('/v2/portal/x', { method: 'POST', body: { a: 1 } }));
+    for (const call of net.fetchMock.mock.calls as unknown[][]) expect(call[1]).toMatchObject({ cache: 'no-store' });
+  });
+
   it('resolves 204 to nothing and passes a broken 2xx body on unretried', async () => {
     const queue: FakeAnswer[] = [{ status: 204 }, { status: 200 }];
     const net = installFetch(() => queue.shift()!);

@@ -336,6 +336,9 @@ async function send<T>(path: string, options: RequestOptions, isRepeat: boolean)
         body: payload,
         signal: controller.signal,
         credentials: isDesktopShell() ? 'omit' : 'include',
+        // the answers are the query cache's to keep: the engine's HTTP cache would only write them
+        // (a directory, a voicemail box of megabytes) to the profile's disk, never to serve them again
+        cache: 'no-store',
       });
     } catch (cause) {
       clearTimeout(timer);

@@ -123,12 +123,14 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
     });
   }
 
-  it('silences the held caller and brings the audio back, from the in-call and the transfer screens', async () => {
+  it('silences the held caller and brings the audio back, from the in-call and the transfer screens; the caller holds the resumed call in turn', async () => {
     await gotoDialpad(alice);
     await dial(alice, '1002');
     await press(bob, 'Answer call');
     await waitInCall(bob, CONNECTED);
     const heard = await holdSilencesThenResumes(bob, alice, 'alice');
+    // the caller holds the call the shell resumed, and resumes it: the shell's answer fits the caller's offer
+    await holdSilencesThenResumes(alice, bob, 'the shell');
 
     // The transfer screen holds the caller while it is open and lets go when it closes.
     await press(bob, 'Transfer call');

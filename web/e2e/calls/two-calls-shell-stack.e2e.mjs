@@ -9,6 +9,7 @@
 import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 
+import { blockPorts, netFaultSkipReason } from '../lib/netfault.mjs';
 import { shellSkipReason, startShell } from '../lib/shell.mjs';
 import { clickSwitch, switchValue } from '../settings/support.mjs';
 import { byLabel, byTestId, clickCentre, control, dial, gotoDialpad, press, signInShell, waitCallScreenGone, waitFor, waitInCall, waitRegistered } from './support.mjs';
@@ -43,6 +44,42 @@ async function mousePress(page, label) {
   await clickCentre(page, byLabel(label));
 }
 
+/** What the shell's user hears: that party's tone and no one else's, from a track that is live. */
+async function shellHears(party) {
+  await act.hears('bob', party);
+  assert.deepEqual(await playedTracks(P.bob), [{ readyState: 'live', muted: false }], `the shell plays ${party}'s live track`);
+}
+
+/** Erin calls the shell, which is on a call with alice: the user holds alice's call and answers erin. */
+async function holdAndAnswerErin() {
+  await gotoDialpad(P.erin);
+  await dial(P.erin, '1002');
+  await P.bob.waitForSelector(byTestId('waiting-call-banner'), { visible: true, timeout: 20000 });
+  await dwell();
+  await mousePress(P.bob, 'Hold current call and answer incoming');
+  await waitInCall(P.erin, act.CONNECTED);
+  await P.bob.waitForSelector(byTestId('held-call-pill'), { visible: true, timeout: 20000 });
+  await dwell();
+  await Promise.all([shellHears('erin'), act.hears('erin', 'bob'), act.hearsNobody('alice')]);
+}
+
+/** The page's call, read from its connection: its ICE user fragment (a new one is an ICE restart), its ICE
+ * state and the ports of its local candidates (its sockets, and its relays' on the TURN server). */
+const callPath = (page) =>
+  page.evaluate(async () => {
+    const pc = (window.__orvikPcs ?? []).filter((c) => c.signalingState !== 'closed' && c.iceConnectionState !== 'new').at(-1);
+    if (!pc) return null;
+    const ports = [];
+    (await pc.getStats()).forEach((s) => {
+      if (s.type === 'local-candidate') ports.push(s.port, s.relatedPort);
+    });
+    return {
+      ufrag: /a=ice-ufrag:(\S+)/.exec(pc.localDescription?.sdp ?? '')?.[1] ?? null,
+      ice: pc.iceConnectionState,
+      ports: ports.filter((n) => Number.isInteger(n) && n > 0),
+    };
+  });
+
 describe('the shell with two other users', { skip: skip ?? false }, () => {
   before(async () => {
     chromium = await startTrio(['alice', 'erin']);
@@ -66,23 +103,6 @@ describe('the shell with two other users', { skip: skip ?? false }, () => {
 
   describe('two calls in the shell', () => {
     it('at a person\'s pace, with the mouse: holds a call to answer a second, swaps both ways, and hears the held call again when either call ends', async () => {
-      // what the shell's user hears: that party's tone and no one else's, from a track that is live
-      const shellHears = async (party) => {
-        await act.hears('bob', party);
-        assert.deepEqual(await playedTracks(P.bob), [{ readyState: 'live', muted: false }], `the shell plays ${party}'s live track`);
-      };
-      const holdAndAnswerErin = async () => {
-        await gotoDialpad(P.erin);
-        await dial(P.erin, '1002');
-        await P.bob.waitForSelector(byTestId('waiting-call-banner'), { visible: true, timeout: 20000 });
-        await dwell();
-        await mousePress(P.bob, 'Hold current call and answer incoming');
-        await waitInCall(P.erin, act.CONNECTED);
-        await P.bob.waitForSelector(byTestId('held-call-pill'), { visible: true, timeout: 20000 });
-        await dwell();
-        await Promise.all([shellHears('erin'), act.hears('erin', 'bob'), act.hearsNobody('alice')]);
-      };
-
       await gotoDialpad(P.alice);
       await dial(P.alice, '1002');
       await mousePress(P.bob, 'Answer call');
@@ -114,6 +134,40 @@ describe('the shell with two other users', { skip: skip ?? false }, () => {
       await holdAndAnswerErin();
       await press(P.alice, 'End call');
       await promoted('alice', 'erin');
+    });
+
+    it('a held call whose media path breaks comes back: its far end restarts ICE, the call stays held and silent, and the swap back hears it both ways', { skip: netFaultSkipReason() ?? false }, async () => {
+      await gotoDialpad(P.alice);
+      await dial(P.alice, '1002');
+      await mousePress(P.bob, 'Answer call');
+      await waitInCall(P.bob, act.CONNECTED);
+      await dwell();
+      await holdAndAnswerErin();
+      // alice's media path breaks while the shell holds her: her end sees ICE fail and restarts it by re-INVITE
+      const before = await callPath(P.alice);
+      const cut = blockPorts(before.ports);
+      try {
+        await waitFor(async () => (await callPath(P.alice))?.ufrag !== before.ufrag, { timeout: 30000, what: "alice's ICE restart offer" });
+      } finally {
+        cut.release();
+      }
+      await waitFor(
+        async () => {
+          const path = await callPath(P.alice);
+          if (!path) throw new Error('alice has no call any more');
+          return ['connected', 'completed'].includes(path.ice);
+        },
+        { timeout: 20000, what: "alice's call connected again" },
+      );
+      await dwell();
+      // still held in silence, still the shell's held call
+      const pill = await P.bob.$eval(byTestId('held-call-pill'), (el) => el.getAttribute('aria-label')).catch(() => null);
+      assert.ok(pill, 'the shell still holds alice\'s call after her ICE restart');
+      await waitInCall(P.alice, act.CONNECTED);
+      await Promise.all([shellHears('erin'), act.hearsNobody('alice')]);
+      await swap(P.bob);
+      await dwell();
+      await Promise.all([shellHears('alice'), act.hears('alice', 'bob'), act.hearsNobody('erin')]);
     });
 
     it('as the transferee of an attended transfer: the shell follows the REFER, talks to the target and names it', async () => {

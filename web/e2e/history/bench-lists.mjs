@@ -4,16 +4,19 @@
 // style, layout, by the engine's own counters) and how often the page read an element's box (the
 // list library measuring its rows). Each figure at the bigger size is printed as a ratio to the smaller.
 //   BENCH_SIZES=100,10000   BENCH_SCROLL_MS=5000   BENCH_LISTS=directory,recents,…
+//   BENCH_OPEN_RUNS=3: the open figure is the median of that many opens, each after a reload of the
+//   page (nothing of the list cached)
 //   BENCH_PROFILE=1: the functions that took the most time (named through the export's source maps
 //   when it has them); BENCH_TRACE=1: the renderer's main-thread work by kind (paint, layout, …)
-import { droppedFrames, pct, sleep, sourcePosition, startTrace } from '../lib/benchTools.mjs';
+import { droppedFrames, median, pct, sleep, sourcePosition, startTrace } from '../lib/benchTools.mjs';
 import { startShell } from '../lib/shell.mjs';
-import { byTestId, control, signInShell } from '../calls/support.mjs';
+import { byTestId, control, signInShell, waitSignedIn } from '../calls/support.mjs';
 
 const SIZES = (process.env.BENCH_SIZES || '100,10000').split(',').map(Number);
 const SCROLL_MS = Number(process.env.BENCH_SCROLL_MS || 5000);
 const PROFILE = process.env.BENCH_PROFILE === '1';
 const TRACE = process.env.BENCH_TRACE === '1';
+const OPEN_RUNS = Number(process.env.BENCH_OPEN_RUNS || 3);
 // The stretch scrolled at every size, so both sizes draw the same rows and only the list's size differs.
 const STRETCH_PX = 5000;
 const SPEED_PX_PER_MS = 3;
@@ -128,9 +131,22 @@ async function openList(page, list) {
   return (await page.evaluate(() => performance.now())) - t0;
 }
 
+/** Opens the list OPEN_RUNS times, each after a reload at the first screen; answers the median and each. */
+async function coldOpens(page, list) {
+  const runs = [];
+  for (let i = 0; i < OPEN_RUNS; i++) {
+    await page.evaluate(() => history.replaceState(null, '', '/'));
+    await page.reload();
+    await waitSignedIn(page, 30000);
+    await sleep(1500);
+    runs.push(await openList(page, list));
+  }
+  return { open: median(runs), opens: runs.map(Math.round).join(' / ') };
+}
+
 async function benchList(page, cdp, list) {
+  const { open, opens } = await coldOpens(page, list);
   const seq = (await control('GET', 'requests?path=__none__')).body?.lastSeq ?? 0;
-  const open = await openList(page, list);
   await sleep(1500); // the first batches and the queries' follow-ups settle
   const before = await metrics(cdp);
   if (PROFILE) { await cdp.send('Profiler.enable'); await cdp.send('Profiler.setSamplingInterval', { interval: 200 }); await cdp.send('Profiler.start'); }
@@ -150,6 +166,7 @@ async function benchList(page, cdp, list) {
   const per = (k) => ((after[k] - before[k]) * 1000) / secs; // ms of main thread per second scrolled
   return {
     open,
+    opens,
     dropped: droppedFrames(r.frames),
     p95: pct(r.frames, 95),
     longTasks: r.longTasks.length,
@@ -202,7 +219,7 @@ const [small, big] = [SIZES[0], SIZES.at(-1)];
 const fmt = (v, d = 0) => (Number.isFinite(v) ? v.toFixed(d) : '—');
 const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b > 0 ? `${(a / b).toFixed(2)}×` : '—');
 const FIGURES = [
-  ['open → first row shown (ms)', 'open'],
+  [`open → first row shown (ms, median of ${OPEN_RUNS})`, 'open'],
   ['dropped frames', 'dropped'],
   ['p95 frame (ms)', 'p95', 1],
   ['long tasks (> 50 ms)', 'longTasks'],
@@ -226,6 +243,7 @@ for (const list of LISTS) {
   console.log(`\n${list.name}${a.error || b.error ? `  (failed: ${a.error ?? b.error})` : ''}`);
   console.log(`  ${'figure'.padEnd(42)} ${String(small).padStart(9)} ${String(big).padStart(9)}   ratio`);
   for (const [label, key, d] of FIGURES) if (a[key] !== undefined || b[key] !== undefined) console.log(`  ${label.padEnd(42)} ${fmt(a[key], d).padStart(9)} ${fmt(b[key], d).padStart(9)}   ${ratio(b[key], a[key])}`);
+  console.log(`  opens (ms): ${small}: ${a.opens ?? '—'}; ${big}: ${b.opens ?? '—'}`);
   for (const [size, r] of [[small, a], [big, b]]) {
     if (r.top) {
       console.log(`  top functions while scrolling at ${size} (self ms over ${SCROLL_MS / 1000} s):`);

@@ -75,6 +75,15 @@ export function blockUdpAndTurn({ turnPort = 3478, keepUdpPorts = [5095] } = {})
   ]);
 }
 
+/**
+ * Cuts one connection's media paths: every packet to or from these ports (its candidates' own and the relay's
+ * on the TURN server), UDP and TCP, while the other connections of the machine carry on.
+ */
+export function blockPorts(ports) {
+  const set = `{ ${[...new Set(ports)].join(', ')} }`;
+  return table([`udp dport ${set} drop`, `udp sport ${set} drop`, `tcp dport ${set} drop`, `tcp sport ${set} drop`]);
+}
+
 /** Removes every fault table this process made (for after() hooks and benchmark traps). */
 export function releaseAllFaults() {
   let listing = '';

@@ -160,6 +160,7 @@ async function timeOpen(page, cdp, newestId) {
   const ms = (await page.evaluate(() => performance.now())) - t0;
   await sleep(500);
   const t = await trace.stop();
+  logLongest(`open ${newestId}`, t);
   return { ms, longest: t.longest, script: t.script, layout: t.layout + t.style, paint: t.paint };
 }
 

@@ -64,12 +64,30 @@ export function useConversations(filters: ConversationFilters = {}) {
   });
 }
 
+// Each page's sum, kept with the page: a refresh keeps the pages it did not change (the same
+// objects), so the badge adds up a few hundred sums instead of walking every loaded row.
+const pageUnread = new WeakMap<Conversation[], number>();
+function unreadOfPage(page: Conversation[] | undefined): number {
+  if (!Array.isArray(page)) return 0;
+  let n = pageUnread.get(page);
+  if (n === undefined) {
+    n = 0;
+    for (const row of page) n += typeof row?.unreadCount === 'number' && row.unreadCount > 0 ? row.unreadCount : 0;
+    pageUnread.set(page, n);
+  }
+  return n;
+}
+
+/** The unread counts over a list's loaded pages. */
+export function unreadOverPages(pages: readonly (Conversation[] | undefined)[] | undefined): number {
+  let n = 0;
+  for (const page of pages ?? []) n += unreadOfPage(page);
+  return n;
+}
+
 /** The Messages badge: unread counts over the unfiltered list's loaded pages. */
 export function useConversationsUnread(): number {
-  const { data } = useConversations({});
-  let n = 0;
-  for (const page of data?.pages ?? []) for (const row of page ?? []) n += typeof row?.unreadCount === 'number' && row.unreadCount > 0 ? row.unreadCount : 0;
-  return n;
+  return unreadOverPages(useConversations({}).data?.pages);
 }
 
 // ---------------------------------------------------------------------------

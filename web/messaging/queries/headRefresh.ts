@@ -37,8 +37,9 @@ interface Run<P, R> {
   hadMore?: boolean;
   seen: Set<string>;
   head?: P;
-  /** Kept rows still to serve, once a fetched page held nothing new; null before that or after. */
+  /** Kept rows to serve from `served` on, once a fetched page held nothing new; null before that or after. */
   tail: R[] | null;
+  served: number;
 }
 
 const clients = new WeakMap<QueryClient, ClientState>();
@@ -91,7 +92,7 @@ export async function fetchPageOf<P, R>(
   const hash = hashKey(queryKey);
   let run = runs.get(signal) as Run<P, R> | undefined;
   if (!run) {
-    run = { kind: 'next', seen: new Set(), tail: null };
+    run = { kind: 'next', seen: new Set(), tail: null, served: 0 };
     if (ctx.pageParam === undefined) {
       // the first page: a head refresh when one was asked for and pages follow, else every page
       const before = client.getQueryData<{ pages?: P[] }>(queryKey)?.pages;
@@ -112,10 +113,12 @@ export async function fetchPageOf<P, R>(
   }
 
   if (run.kind === 'head' && run.tail && run.head !== undefined) {
-    const chunk = run.tail.slice(0, shape.size);
+    // a cursor into the kept rows, not a copy of what is left per page: hundreds of loaded pages
+    // would copy the rows after each one again
+    const chunk = run.tail.slice(run.served, run.served + shape.size);
     // kept rows that run out before the pages do: the rest comes from the service
     if (chunk.length === shape.size || !run.hadMore) {
-      run.tail = run.tail.slice(shape.size);
+      run.served += chunk.length;
       return shape.build(chunk, run.head);
     }
     run.tail = null;
@@ -136,6 +139,7 @@ export async function fetchPageOf<P, R>(
   if (unchanged) {
     const boundary = run.index!.get(shape.idOf(fresh[fresh.length - 1]))!;
     run.tail = run.rows!.slice(boundary + 1).filter((r) => !run.seen.has(shape.idOf(r)) && !shape.clientOnly?.(r));
+    run.served = 0;
   }
   return page;
 }

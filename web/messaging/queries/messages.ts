@@ -5,6 +5,7 @@ import {
   useQuery,
   useQueryClient,
   type InfiniteQueryObserverResult,
+  type QueryClient,
   type QueryFunctionContext,
   type QueryKey,
 } from '@tanstack/react-query';
@@ -54,6 +55,15 @@ export function threadQuery(conversationId: string | null) {
     structuralSharing: shareThreadPages,
     enabled: !!conversationId,
   };
+}
+
+/**
+ * Starts a thread's read as the conversation is pressed: its answer is on its way while the
+ * screen is drawn, instead of after. The screen's query finds it running (or its answer fresh);
+ * a thread already fresh in the cache is not read again.
+ */
+export function startThreadRead(qc: QueryClient, conversationId: string): void {
+  void qc.prefetchInfiniteQuery(threadQuery(conversationId));
 }
 
 export function useConversationMessages(conversationId: string | null, { focused = true }: { focused?: boolean } = {}) {

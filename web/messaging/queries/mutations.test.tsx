@@ -1,9 +1,11 @@
 jest.mock('../frame', () => require('../testing/frameStandIn').frameStandIn());
 jest.mock('@react-native-community/netinfo', () => ({ addEventListener: jest.fn(() => () => undefined) }));
 
+import { InfiniteQueryObserver } from '@tanstack/react-query';
 import { act } from 'react';
 
 import type { ListData, ThreadData } from '../cachePatches';
+import { FakeInbox } from '../testing/fakeInbox';
 import { apiError, resetStandIn, standIn, timeoutError } from '../testing/frameStandIn';
 import { mountHook } from '../testing/hookHost';
 import type { Conversation, SmsMessage } from '../types';
@@ -11,9 +13,12 @@ import {
   useArchiveConversation,
   useBlockContact,
   useDeleteConversation,
+  conversationListQuery,
+  useConversationsUnread,
   useMarkAsUnread,
   useToggleStar,
 } from './conversations';
+import { withHeadRefresh } from './headRefresh';
 import { smsKeys } from './keys';
 import { useSendMessage } from './messages';
 
@@ -274,6 +279,45 @@ describe('optimistic send', () => {
     expect(form).toBeInstanceOf(FormData);
     expect([...form.keys()]).toEqual(['message', 'media', 'media']);
     expect((form.getAll('media') as File[]).map((f) => f.name)).toEqual(['a.png', 'b.jpg']);
+    h.unmount();
+  });
+});
+
+describe('the Messages badge', () => {
+  // The query cache tells its observers on a later turn of the event loop: the badge is read once
+  // that turn has come, or after 20 turns at most.
+  async function badgeOnceSettled(h: { result: { current: { badge: number } } }, expected: number) {
+    for (let i = 0; i < 20 && h.result.current.badge !== expected; i++) await act(() => new Promise<void>((r) => setTimeout(r, 0)));
+    return h.result.current.badge;
+  }
+
+  it('follows the loaded pages through a live refresh, an optimistic mark and its refetch', async () => {
+    const service = new FakeInbox(60);
+    standIn.route = (c) => service.route(c);
+    // unread before the inbox loads: one on the first page, one on the third
+    for (const r of [service.ordered()[5], service.ordered()[55]]) service.text(r.id, 'unread');
+    const h = await mountHook(() => ({ badge: useConversationsUnread(), unread: useMarkAsUnread() }));
+    const observer = new InfiniteQueryObserver(h.qc, conversationListQuery({}) as never);
+    const stop = observer.subscribe(() => undefined);
+    await act(async () => {
+      await observer.refetch();
+      await observer.fetchNextPage();
+      await observer.fetchNextPage();
+    });
+    expect(h.qc.getQueryData<ListData>(smsKeys.list({}))!.pages).toHaveLength(3);
+    expect(await badgeOnceSettled(h, 2)).toBe(2);
+
+    // a text to a row on the last page: the refresh fetches the top and keeps the other rows
+    service.text(service.ordered()[50].id, 'late');
+    await act(() => withHeadRefresh(h.qc, smsKeys.lists, () => h.qc.invalidateQueries({ queryKey: smsKeys.lists })));
+    expect(await badgeOnceSettled(h, 3)).toBe(3);
+
+    // marked unread: at once in the cache, and still so once the service's answer is in
+    const read = service.ordered()[30].id;
+    await run((id: string) => h.result.current.unread.mutateAsync(id), read);
+    await h.flush();
+    expect(await badgeOnceSettled(h, 4)).toBe(4);
+    stop();
     h.unmount();
   });
 });

@@ -14,24 +14,19 @@ import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, product, spacing } from '../../ui/tokens';
 import { useStableCallback } from '../../ui/useStableCallback';
-import { WindowedList } from '../../ui/WindowedList';
 import { usePreferences } from '../frame';
-import { conversationRowActions, inboxFilters, isConversationBlocked, sortInboxRows, visibleConversations, type InboxFilter, type RowActionIcon } from '../inboxRules';
+import { conversationRowActions, inboxFilters, isConversationBlocked, type InboxFilter, type RowActionIcon } from '../inboxRules';
 import { useConversations, usePhoneAccess } from '../queries/conversations';
 import { ReconnectingBanner } from '../ReconnectingBanner';
 import type { Conversation } from '../types';
 import { usePinnedConversations } from '../usePinnedConversations';
 import { useSmsSocket } from '../useSmsSocket';
 import { FilterChips, PhoneChipBar } from './inbox/Chips';
-import { ConversationRow } from './inbox/ConversationRow';
 import { NearEnd } from './inbox/NearEnd';
-import { SwipeGroup } from './inbox/SwipeRow';
+import { InboxRows } from './inbox/InboxRows';
 import { useRowActions } from './inbox/useRowActions';
 
 const ACTION_ICONS: Record<RowActionIcon, typeof Pin> = { Pin, MailOpen, Archive, ArchiveRestore, ShieldCheck, ShieldAlert, Ban };
-const rowKey = (r: Conversation) => r.id;
-// a row's height before it is drawn: the avatar and its padding
-const ROW_HEIGHT = 69;
 
 function emptyCopy(o: { failed: boolean; filter: InboxFilter; search: string; line: string | null; noAccess: boolean }) {
   if (o.failed) return { icon: 'error', title: "Couldn't load messages", text: 'Check your connection and try again.' } as const;
@@ -68,10 +63,8 @@ export default function SmsInboxScreen() {
   const filters = useMemo(() => inboxFilters(line, search, filter), [line, search, filter]);
   const list = useConversations(filters);
   const pull = usePullRefresh(() => list.refetch());
-  const rows = useMemo(() => {
-    const flat = (list.data?.pages ?? []).flatMap((p) => (Array.isArray(p) ? p : []));
-    return sortInboxRows(visibleConversations(flat, filter, isBlocked), pinnedIds);
-  }, [list.data, filter, isBlocked, pinnedIds]);
+  // the rows draw a fresh answer in the background (InboxRows)
+  const answer = useMemo(() => ({ data: list.data, filters }), [list.data, filters]);
   const showLineBadge = !line && phones.length > 1;
   const directoryName = useContactLookup();
   // the rows are memoised: every handler they get keeps its identity while the screen re-renders
@@ -106,52 +99,40 @@ export default function SmsInboxScreen() {
       <FilterChips value={filter} onChange={setFilter} />
       {list.isPending ? (
         <ListSkeleton rows={3} />
-      ) : rows.length === 0 ? (
-        <View style={{ flex: 1, justifyContent: 'center' }}>
-          <EmptyState
-            icon={emptyIcon}
-            tintColor={empty.icon === 'product' ? product.plorn : undefined}
-            title={empty.title}
-            description={empty.text}
-            onRetry={list.isError ? () => void list.refetch() : undefined}
-            retrying={list.isRefetching}
-          />
-        </View>
       ) : (
-        <SwipeGroup>
-          <WindowedList
-            testID="conversation-list"
-            data={rows}
-            keyExtractor={rowKey}
-            estimatedItemHeight={ROW_HEIGHT}
-            initialNumToRender={15}
-            maxToRenderPerBatch={10}
-            windowSize={9}
-            refreshControl={<PullToRefresh {...pull} />}
-            renderItem={({ item, index }) => (
-              <ConversationRow
-                conversation={item}
-                onPress={onOpen}
-                onLongPress={setSheetRow}
-                onShowActions={setSheetRow}
-                onArchive={onArchive}
-                onMute={onMute}
-                onDelete={onDelete}
-                isMuted={item.isMuted === true}
-                isPinned={pinnedIds.has(item.id)}
-                borderTop={index > 0}
-                showLineBadge={showLineBadge}
-                directoryName={directoryName(item.contactPhone)}
+        <InboxRows
+          answer={answer}
+          filter={filter}
+          isBlocked={isBlocked}
+          pinnedIds={pinnedIds}
+          showLineBadge={showLineBadge}
+          directoryName={directoryName}
+          onOpen={onOpen}
+          onShowActions={setSheetRow}
+          onArchive={onArchive}
+          onMute={onMute}
+          onDelete={onDelete}
+          refreshControl={<PullToRefresh {...pull} />}
+          footer={
+            <View style={{ paddingBottom: 96 }}>
+              <NearEnd armed={!!list.hasNextPage && !list.isFetchingNextPage} onNear={loadMore} />
+              {list.isFetchingNextPage ? <ActivityIndicator size="small" color={brand.coral} style={{ marginTop: spacing.md }} /> : null}
+            </View>
+          }
+          // a function: the list's refetching state is read (and followed) only while it is empty
+          renderEmpty={() => (
+            <View style={{ flex: 1, justifyContent: 'center' }}>
+              <EmptyState
+                icon={emptyIcon}
+                tintColor={empty.icon === 'product' ? product.plorn : undefined}
+                title={empty.title}
+                description={empty.text}
+                onRetry={list.isError ? () => void list.refetch() : undefined}
+                retrying={list.isRefetching}
               />
-            )}
-            ListFooterComponent={
-              <View style={{ paddingBottom: 96 }}>
-                <NearEnd armed={!!list.hasNextPage && !list.isFetchingNextPage} onNear={loadMore} />
-                {list.isFetchingNextPage ? <ActivityIndicator size="small" color={brand.coral} style={{ marginTop: spacing.md }} /> : null}
-              </View>
-            }
-          />
-        </SwipeGroup>
+            </View>
+          )}
+        />
       )}
       {!noAccess ? (
         <Pressable

@@ -1,6 +1,6 @@
 // A small messaging service for tests of the live refresh: conversations ordered newest first and
 // paged by the composite cursor, each with its messages paged newest first by beforeId, texts that
-// arrive, and read marks; answered through the stand-in's route, after an optional delay.
+// arrive, and read and unread marks; answered through the stand-in's route, after an optional delay.
 import type { RouteCall } from './frameStandIn';
 import type { Conversation, SmsMessage } from '../types';
 
@@ -10,7 +10,7 @@ export class FakeInbox {
   rows: Conversation[] = [];
   messages = new Map<string, SmsMessage[]>();
   private clock = 0;
-  /** Requests answered, as "GET list first", "GET list next", "GET thread <id>", "POST read <id>". */
+  /** Requests answered, as "GET list first", "GET list next", "GET thread <id>", "POST read <id>", "POST unread <id>". */
   served: string[] = [];
   delayMs = 0;
 
@@ -92,6 +92,12 @@ export class FakeInbox {
       this.served.push(`POST read ${id}`);
       const i = this.rows.findIndex((r) => r.id === id);
       this.rows[i] = { ...this.rows[i], unreadCount: 0 };
+      return { data: null };
+    }
+    if (call.method === 'POST' && parts[6] === 'unread') {
+      this.served.push(`POST unread ${id}`);
+      const i = this.rows.findIndex((r) => r.id === id);
+      this.rows[i] = { ...this.rows[i], unreadCount: Math.max(this.rows[i].unreadCount ?? 0, 1) };
       return { data: null };
     }
     throw new Error(`no route ${call.method} ${call.path}`);

@@ -1,6 +1,7 @@
 // The early end of gathering inside SIP.js's real web handler; only the browser's peer connection
 // is stood in for (Jest has no WebRTC), driven through the events the browser fires.
 import { ICE_RESTART_GATHER_MS } from '../recovery/iceRestart';
+import { unholdModifier } from './holdSdp';
 import { buildSdpFactory, discardPreparedCallMedia, EarlyGatheringHandler, prepareCallMedia, PREPARED_LIFETIME_MS } from './sdpFactory';
 
 jest.mock('../frame', () => jest.requireActual('../testing/frameStandIn').callFrameStandIn());
@@ -243,6 +244,34 @@ describe("the far end's answer to an offer of ours", () => {
     const { h, pc } = offering();
     await h.setDescription(`v=0\r\na=ice-ufrag:r2\r\na=setup:${answered}\r\n`);
     expect(pc.setRemoteDescription).toHaveBeenCalledWith({ type: 'answer', sdp: `v=0\r\na=ice-ufrag:r2\r\na=setup:${set}\r\n` });
+  });
+
+  it("read through the call's kept resume rewrite, stays within our receive-only offer (a held party restarting ICE)", async () => {
+    const { h, pc } = offering();
+    const section = (d: string) => `v=0\r\na=setup:actpass\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=${d}\r\n`;
+    Object.assign(pc, { pendingLocalDescription: { type: 'offer', sdp: section('recvonly') } });
+    await h.setDescription(section('inactive').replace('actpass', 'passive'), undefined, [unholdModifier]);
+    expect(pc.setRemoteDescription).toHaveBeenCalledWith({ type: 'answer', sdp: section('inactive').replace('actpass', 'passive') });
+  });
+});
+
+describe('the direction of an offer of ours', () => {
+  // A call whose last answer (to the far end's offer while held here) left its transceiver inactive.
+  const offerFrom = async (direction: string, options?: { hold?: boolean }) => {
+    const h = new EarlyGatheringHandler(logger as never, async () => new MediaStream(), { iceGatheringTimeout: 0, peerConnectionConfiguration: { iceServers: TURN } });
+    const transceiver = { direction, currentDirection: direction };
+    Object.assign(StandInConnection.last, { getTransceivers: () => [transceiver] });
+    await (h as unknown as { updateDirection(o?: object): Promise<void> }).updateDirection(options);
+    return transceiver.direction;
+  };
+
+  it.each<[string, string, { hold?: boolean } | undefined, string]>([
+    ['after an inactive answer, the next offer (a resume) sends and receives again', 'inactive', undefined, 'sendrecv'],
+    ['after a receive-only one, too', 'recvonly', undefined, 'sendrecv'],
+    ["SIP.js's own hold keeps its rule", 'sendrecv', { hold: true }, 'sendonly'],
+    ['a stopped transceiver stays stopped', 'stopped', undefined, 'stopped'],
+  ])('%s', async (_n, before, options, want) => {
+    expect(await offerFrom(before, options)).toBe(want);
   });
 });
 

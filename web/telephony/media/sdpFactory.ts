@@ -7,6 +7,7 @@ import type { Logger } from 'sip.js/lib/core';
 import { Web } from 'sip.js';
 
 import { answerAsDtlsServer, answerWithDtlsRole } from './dtlsRole';
+import { answerWithinOffer } from './sdpDirection';
 import { getPreferredInputDeviceId } from '../frame';
 import { gatheredEnough, type GatheredCandidate, ufragOf, wantsRelay } from './iceGathering';
 import { SESSION_GONE_BEFORE_MEDIA } from '../sipErrors';
@@ -80,12 +81,35 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
   }
 
   // A far end's answer that leaves the DTLS role open (baresip answering an ICE restart) would fail the
-  // re-INVITE and end the call: it is read as the role the far end has (dtlsRole.ts).
+  // re-INVITE and end the call: it is read as the role the far end has (dtlsRole.ts). Nor does the call's
+  // kept hold or resume rewrite make it claim a direction our offer did not allow (sdpDirection.ts).
   protected setRemoteSessionDescription(d: RTCSessionDescriptionInit): Promise<void> {
     const pc = this.peerConnection;
     if (pc?.signalingState !== 'have-local-offer' || !d.sdp) return super.setRemoteSessionDescription(d);
     const sdp = answerWithDtlsRole(d.sdp, { localSdp: pc.currentLocalDescription?.sdp, remoteSdp: pc.currentRemoteDescription?.sdp });
-    return super.setRemoteSessionDescription({ ...d, sdp });
+    return super.setRemoteSessionDescription({ ...d, sdp: answerWithinOffer(sdp, pc.pendingLocalDescription?.sdp) });
+  }
+
+  // Answering sets the transceiver's direction to the answer's, and SIP.js then offers from it: after an
+  // inactive answer (the far end re-offered while the call was held here) every later offer, the resume's
+  // too, was recvonly and the user was never heard again. Our offers are sendrecv; hold is the rewrite's.
+  protected updateDirection(options?: Web.SessionDescriptionHandlerOptions): Promise<void> {
+    const pc = this.peerConnection;
+    if (pc?.signalingState !== 'stable' || options?.hold) return super.updateDirection(options);
+    for (const t of pc.getTransceivers()) {
+      if (t.direction !== 'stopped' && t.currentDirection !== 'stopped' && t.direction !== 'sendrecv') t.direction = 'sendrecv';
+    }
+    return Promise.resolve();
+  }
+
+  // The far end's offer as it came, before the call's kept rewrites read it: our answer must fit that one.
+  private offerAsSent: string | null = null;
+
+  // Our answer never claims a direction the far end's offer did not allow, whatever the kept resume
+  // rewrite made of that offer here (the far end would refuse it and end the call).
+  protected setLocalSessionDescription(d: RTCSessionDescriptionInit): Promise<void> {
+    if (d.type !== 'answer' || !d.sdp) return super.setLocalSessionDescription(d);
+    return super.setLocalSessionDescription({ type: d.type, sdp: answerWithinOffer(d.sdp, this.offerAsSent) });
   }
 
   // The first answer is made while the microphone opens (setDescription, getDescription below).
@@ -106,6 +130,7 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
   }
 
   private setDescriptionNow(sdp: string, options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<void> {
+    if (this.peerConnection?.signalingState !== 'have-local-offer') this.offerAsSent = sdp;
     if (!this.isFirstOffer()) return super.setDescription(sdp, options, modifiers);
     const mic = this.getLocalMediaStream(options);
     mic.catch(() => undefined);

@@ -1,4 +1,5 @@
 // The inbox's row actions, with the confirmations that blocking, archiving and deleting ask first.
+import { useQueryClient } from '@tanstack/react-query';
 import { useRouter } from 'expo-router';
 import { useCallback } from 'react';
 
@@ -13,6 +14,7 @@ import {
   useMuteConversation,
   useSpamConversation,
 } from '../../queries/conversations';
+import { startThreadRead } from '../../queries/messages';
 import type { Conversation } from '../../types';
 
 export const ARCHIVE_MESSAGE = 'This conversation will be moved to Archived. You can unarchive it from the Archived filter.';
@@ -33,7 +35,14 @@ export function useRowActions(togglePin: (id: string) => void) {
   const del = useDeleteConversation();
   const unread = useMarkAsUnread();
 
-  const open = useCallback((c: Conversation) => router.push(conversationPath(c.id) as never), [router]);
+  const qc = useQueryClient();
+  const open = useCallback(
+    (c: Conversation) => {
+      startThreadRead(qc, c.id);
+      router.push(conversationPath(c.id) as never);
+    },
+    [qc, router],
+  );
 
   const doArchive = useCallback(
     (c: Conversation) => {
