@@ -10,6 +10,7 @@ import { playConnectionAudio } from '../media/remoteAudio';
 import { breadcrumb, report } from '../diagnostics/telemetry';
 import { emitCallSessionTerminated, sessionIdOf, stopInboundRing, isInviter } from './callEngineShared';
 import { IncomingCalls } from './incomingCalls';
+import { expectAnswerAck, noteAnswerAck } from './answerAck';
 import { refuseCrossingReinvites } from '../recovery/reinviteGlare';
 
 export abstract class CallSessionStates extends IncomingCalls {
@@ -37,9 +38,11 @@ export abstract class CallSessionStates extends IncomingCalls {
     if (this.wired.has(session)) return;
     this.wired.add(session);
     refuseCrossingReinvites(session);
+    if (!isInviter(session)) expectAnswerAck(session);
     const previous = session.delegate?.onInvite;
     session.delegate = {
       ...session.delegate,
+      onAck: () => noteAnswerAck(session),
       onInvite: (request, response, statusCode) => {
         previous?.call(session.delegate, request, response, statusCode);
         if (statusCode !== 200 || this.current !== session) return;
