@@ -2,7 +2,10 @@
 set(DEVSTACK_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 add_test(NAME devstack.start COMMAND "${DEVSTACK_DIR}/start")
-set_tests_properties(devstack.start PROPERTIES FIXTURES_SETUP devstack RESOURCE_LOCK devstack TIMEOUT 120)
+# A deadline for a hang: a stack with a new CA also updates the system trust store, which runs one update at a
+# time on the machine (with the hooks of what else trusts it, a Java key store among them) and took minutes on a
+# loaded two-core machine; then the service may take its own two minutes to answer.
+set_tests_properties(devstack.start PROPERTIES FIXTURES_SETUP devstack RESOURCE_LOCK devstack TIMEOUT 600)
 
 add_test(NAME devstack.stop COMMAND "${DEVSTACK_DIR}/stop")
 set_tests_properties(devstack.stop PROPERTIES FIXTURES_CLEANUP devstack RESOURCE_LOCK devstack)

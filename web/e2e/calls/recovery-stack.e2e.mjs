@@ -7,7 +7,7 @@
 // users of the program restarting ICE at once and against baresip as the caller.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, afterEach, before, describe, it } from 'node:test';
 
 import { startEdge, stopEdge } from '../lib/edge.mjs';
 import { WEB_DIR } from '../lib/serve.mjs';
@@ -90,6 +90,19 @@ after(async () => {
   releaseAllFaults();
   await control('POST', 'sip/reset').catch(() => undefined);
   await chromium?.close();
+});
+
+// A case that failed halfway leaves no fault, call or dialog behind: the next case starts with both lines
+// idle, and a failure names its own fault instead of the call a case before it left up.
+afterEach(async () => {
+  releaseAllFaults();
+  for (const page of [alice, bob]) {
+    await page.evaluate(() => {
+      for (const label of ['End call', 'Decline incoming call']) document.querySelector(`[aria-label="${label}"]`)?.click();
+    });
+  }
+  await Promise.all([waitCallScreenGone(alice, 30000), waitCallScreenGone(bob, 30000)]);
+  await Promise.all([alice, bob].map(dismissDialog));
 });
 
 const ufrag = (sdp) => /a=ice-ufrag:(\S+)/.exec(sdp ?? '')?.[1] ?? null;
@@ -191,6 +204,25 @@ describe('UDP and the TURN server blocked for good during an answered call', { s
 // watchdog gives up 15 s after that moment, so the restart must get through while the outage lasts.
 const OUTAGE_MS = 16000;
 
+/** What a page's ICE states and INVITE transactions of a call did after a moment, in ms from it: a failure shows it. */
+async function timeline(page, callId, since) {
+  const ice = await page.evaluate((t) => (window.__orvikIce ?? []).filter((e) => e.at >= t).map((e) => `${e.state}@${e.at - t}`), since);
+  const invites = (await sipFrames(page))
+    .filter((f) => f.callId === callId && f.at >= since && / INVITE$/.test(f.cseq ?? ''))
+    .map((f) => `${f.dir} ${f.first.startsWith('INVITE ') ? `INVITE ${ufrag(f.body) ?? ''}` : f.first.split(' ')[1]}@${f.at - since}`);
+  return `ICE [${ice.join(', ')}] INVITEs [${invites.join(', ')}]`;
+}
+
+/** Runs the steps after an outage; a failure among them also says what ICE and the re-INVITEs did. */
+async function told(steps, story) {
+  try {
+    return await steps();
+  } catch (e) {
+    e.message = `${e.message}\n  ${await story().catch((why) => `(no timeline: ${why.message})`)}`;
+    throw e;
+  }
+}
+
 /** Restart re-INVITEs (a new ICE ufrag) of the call the page sent, and what they were answered. */
 async function restartsOf(page, callId, known) {
   const frames = (await sipFrames(page)).filter((f) => f.callId === callId);
@@ -205,19 +237,23 @@ describe('a 16 s media outage during an answered call', { skip: netFaultSkipReas
     const [invite] = await requestsSince(alice, 'out', 'INVITE', since);
     const known = new Set([...(await sipFrames(alice)), ...(await sipFrames(bob))].filter((f) => f.callId === invite.callId).map((f) => ufrag(f.body)));
     const blocked = blockUdpAndTurn();
+    const cut = Date.now();
     try {
       await new Promise((r) => setTimeout(r, OUTAGE_MS));
     } finally {
       blocked.release();
     }
-    await Promise.all([waitHearing(alice, 'the caller after the outage', 0), waitHearing(bob, 'the callee after the outage', 0)]);
-    await Promise.all([waitInCall(alice, TIMER), waitInCall(bob, TIMER)]);
-    assert.equal(await dialogText(alice), '');
-    assert.equal(await dialogText(bob), '');
-    // a restart of one end went through (the other's, where they crossed, was refused with 491 and not needed again)
-    const answered = [...(await restartsOf(alice, invite.callId, known)), ...(await restartsOf(bob, invite.callId, known))];
-    assert.ok(answered.includes('200'), `a restart re-INVITE was accepted (answers: ${JSON.stringify(answered)})`);
-    assert.ok(!answered.includes('488'), `no restart was refused as unacceptable (answers: ${JSON.stringify(answered)})`);
+    const story = async () => `caller: ${await timeline(alice, invite.callId, cut)}; callee: ${await timeline(bob, invite.callId, cut)}`;
+    await told(async () => {
+      await Promise.all([waitHearing(alice, 'the caller after the outage', 0), waitHearing(bob, 'the callee after the outage', 0)]);
+      await Promise.all([waitInCall(alice, TIMER), waitInCall(bob, TIMER)]);
+      assert.equal(await dialogText(alice), '');
+      assert.equal(await dialogText(bob), '');
+      // a restart of one end went through (the other's, where they crossed, was refused with 491 and not needed again)
+      const answered = [...(await restartsOf(alice, invite.callId, known)), ...(await restartsOf(bob, invite.callId, known))];
+      assert.ok(answered.includes('200'), `a restart re-INVITE was accepted (answers: ${JSON.stringify(answered)})`);
+      assert.ok(!answered.includes('488'), `no restart was refused as unacceptable (answers: ${JSON.stringify(answered)})`);
+    }, story);
     await alice.$eval(byLabel('End call'), (b) => b.click());
     await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob)]);
   });
@@ -237,19 +273,22 @@ describe('a 16 s media outage during an answered call', { skip: netFaultSkipReas
       await waitHearing(alice, 'alice from baresip', 0);
       const [invite] = await requestsSince(alice, 'in', 'INVITE', since);
       const blocked = blockUdpAndTurn();
+      const cut = Date.now();
       try {
         await new Promise((r) => setTimeout(r, OUTAGE_MS));
       } finally {
         blocked.release();
       }
-      await waitHearing(alice, 'alice from baresip after the outage', 0);
-      await waitInCall(alice, TIMER);
-      assert.equal(await dialogText(alice), '');
-      const answered = await restartsOf(alice, invite.callId, new Set([ufrag(invite.body)]));
-      assert.ok(answered.includes('200'), `alice's restart re-INVITE was accepted (answers: ${JSON.stringify(answered)})`);
-      // nothing ended the call meanwhile
-      const byes = [...(await requestsSince(alice, 'in', 'BYE', since)), ...(await requestsSince(alice, 'out', 'BYE', since))];
-      assert.deepEqual(byes.filter((f) => f.callId === invite.callId), []);
+      await told(async () => {
+        await waitHearing(alice, 'alice from baresip after the outage', 0);
+        await waitInCall(alice, TIMER);
+        assert.equal(await dialogText(alice), '');
+        const answered = await restartsOf(alice, invite.callId, new Set([ufrag(invite.body)]));
+        assert.ok(answered.includes('200'), `alice's restart re-INVITE was accepted (answers: ${JSON.stringify(answered)})`);
+        // nothing ended the call meanwhile
+        const byes = [...(await requestsSince(alice, 'in', 'BYE', since)), ...(await requestsSince(alice, 'out', 'BYE', since))];
+        assert.deepEqual(byes.filter((f) => f.callId === invite.callId), []);
+      }, async () => `alice: ${await timeline(alice, invite.callId, cut)}`);
       await alice.$eval(byLabel('End call'), (b) => b.click());
       await waitCallScreenGone(alice);
     } finally {

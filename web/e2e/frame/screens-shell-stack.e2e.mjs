@@ -7,7 +7,7 @@
 // notices whole. With a call up (answered from a second user in Chromium) the in-call and transfer
 // screens meet the same checks, and every screen stands whole below the call banner.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, before, beforeEach, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { PCMU_OFFER, rawInvite } from '../lib/rawSip.mjs';
@@ -16,7 +16,7 @@ import { quitShellForgettingKeychain, runSecondInstance, shellSkipReason, startS
 import { dial, gotoDialpad, openSignedIn, waitCallScreenGone, waitInCall, waitRegistered } from '../calls/support.mjs';
 import { clickText, signInWithEmail, signOutFromMore, waitForText, waitSignedIn } from '../session/support.mjs';
 import { freshStack } from '../settings/support.mjs';
-import { ROUTES, closeSheetWithEscape, goTo, installRouter, openRoute, preferDarkSystem, setAppearance, settled } from './screens.mjs';
+import { ROUTES, closeOpenLayers, closeSheetWithEscape, describePage, goTo, installRouter, openRoute, preferDarkSystem, setAppearance, settled } from './screens.mjs';
 
 const skip = shellSkipReason();
 let shell;
@@ -55,6 +55,30 @@ async function check(screen, { tab = true, contrast = true } = {}) {
   return out;
 }
 
+/**
+ * Each route in turn: opened, checked (Tab walked where `tab` says so), its sheet closed with Escape.
+ * A route that does not come up is one problem: what is open is closed and the sweep goes on.
+ */
+async function sweep(label, { tab = () => true } = {}) {
+  const out = [];
+  for (const route of ROUTES) {
+    const screen = `${label} ${route.name}`;
+    try {
+      await openRoute(page, route);
+    } catch (e) {
+      out.push({ screen, what: e.message });
+      if (!(await closeOpenLayers(page))) out.push({ screen, what: `Escape did not close what stayed open (${await describePage(page)})` });
+      continue;
+    }
+    out.push(...(await check(screen, { tab: tab(route) })));
+    if (route.sheet && !(await closeSheetWithEscape(page, route))) {
+      out.push({ screen, what: `Escape left the sheet open (${await describePage(page)})` });
+      await closeOpenLayers(page);
+    }
+  }
+  return out;
+}
+
 /** The calls tab's top-tab bar: where it is, and whether the dialpad's own display shows beneath it. */
 const callsFrame = () =>
   page.evaluate(() => {
@@ -72,6 +96,30 @@ const callsFrame = () =>
     };
   });
 
+/** Clicks `selector` with the mouse once it is what shows at its centre (a sheet may still be fading over it). */
+async function clickUncovered(selector) {
+  await page.waitForFunction(
+    (sel) => {
+      const b = document.querySelector(sel);
+      const r = b?.getBoundingClientRect();
+      const top = r && document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+      return !!top && b.contains(top);
+    },
+    { timeout: 20000 },
+    selector,
+  );
+  await page.click(selector);
+}
+
+/** Runs one step of a call; a step that fails says which it was and what the shell showed then. */
+async function step(what, run) {
+  try {
+    return await run();
+  } catch (e) {
+    throw new Error(`${what}: ${e.message} (${await describePage(page)}; call banner ${(await page.$(BANNER)) ? 'up' : 'gone'})`);
+  }
+}
+
 /**
  * alice calls and the user answers with the mouse: the in-call screen, the transfer screen over it
  * (dialpad and directory) under the banner, back to the call through the banner, out to the tabs with
@@ -87,49 +135,44 @@ async function withCallUp(label) {
   await answer.click();
   await answer.dispose();
   try {
-    await waitInCall(page, CONNECTED);
+    await step('the answered call', () => waitInCall(page, CONNECTED));
     await settled(page);
     problems.push(...(await check(`${label} In call (answered)`)));
 
-    await page.click('[aria-label="Transfer call"]');
-    await page.waitForSelector('[aria-label="Cancel transfer"]', { visible: true, timeout: 20000 });
-    await page.waitForSelector(BANNER, { visible: true, timeout: 20000 });
-    await waitFor(() => page.evaluate(() => document.body.innerText.includes('Caller is on hold')), { what: 'the transfer hold' });
+    await step('the transfer screen over the call, the caller held', async () => {
+      await page.click('[aria-label="Transfer call"]');
+      await page.waitForSelector('[aria-label="Cancel transfer"]', { visible: true, timeout: 20000 });
+      await page.waitForSelector(BANNER, { visible: true, timeout: 20000 });
+      await waitFor(() => page.evaluate(() => document.body.innerText.includes('Caller is on hold')), { what: 'the transfer hold' });
+    });
     await settled(page);
     problems.push(...(await check(`${label} Transfer › Dialpad`)));
-    await page.click('[aria-label="Choose from directory"]');
-    await page.waitForSelector('[aria-label="Transfer Alice Archer, extension 1001"]', { visible: true, timeout: 20000 });
+    await step("the transfer screen's directory", async () => {
+      await page.click('[aria-label="Choose from directory"]');
+      await page.waitForSelector('[aria-label="Transfer Alice Archer, extension 1001"]', { visible: true, timeout: 20000 });
+    });
     await settled(page);
     problems.push(...(await check(`${label} Transfer › Directory`)));
 
     // the banner leads back to the call, which the transfer screen lets go of
-    await page.click('[data-testid="active-call-banner-return"]');
-    await waitInCall(page, CONNECTED);
-    await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, BANNER);
-    await page.keyboard.press('Escape');
-    await page.waitForSelector(BANNER, { visible: true, timeout: 20000 });
+    await step('back to the call from the banner', async () => {
+      await clickUncovered('[data-testid="active-call-banner-return"]');
+      await waitInCall(page, CONNECTED);
+      await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, BANNER);
+    });
+    await step('out to the tabs with Escape, the banner up', async () => {
+      await page.keyboard.press('Escape');
+      await page.waitForSelector(BANNER, { visible: true, timeout: 20000 });
+    });
 
-    for (const route of ROUTES) {
-      await openRoute(page, route);
-      const walk = route.name === 'More' || route.name === 'Audio devices';
-      problems.push(...(await check(`${label} ${route.name} under the call banner`, { tab: walk })));
-      if (route.sheet && !(await closeSheetWithEscape(page, route))) problems.push({ screen: `${label} ${route.name} under the call banner`, what: 'Escape left the sheet open' });
-    }
+    problems.push(...(await sweep(`${label} under the call banner:`, { tab: (route) => route.name === 'More' || route.name === 'Audio devices' })));
 
     // the last sheet fades out over the page: the end button takes the click once nothing lies over it
-    await page.waitForFunction(
-      (sel) => {
-        const b = document.querySelector(sel);
-        const r = b?.getBoundingClientRect();
-        const top = r && document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
-        return !!top && b.contains(top);
-      },
-      { timeout: 20000 },
-      '[data-testid="active-call-banner-end"]',
-    );
-    await page.click('[data-testid="active-call-banner-end"]');
-    await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, BANNER);
-    await waitCallScreenGone(alice);
+    await step('the call ended from the banner', async () => {
+      await clickUncovered('[data-testid="active-call-banner-end"]');
+      await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 20000 }, BANNER);
+      await waitCallScreenGone(alice);
+    });
   } finally {
     // a check that threw leaves no call up for the next appearance
     if (await alice.$('[aria-label="End call"]')) {
@@ -153,6 +196,32 @@ async function resize(width, height) {
   await settled(page);
 }
 
+/**
+ * Home at the window's own size, nothing open over it and no call up: where each case after the
+ * first starts, whatever a case that failed half-way left behind. What Escape does not close, a
+ * reload of the app ends (the user stays signed in).
+ */
+async function startFromHome() {
+  await resize(null);
+  if (await alice.$('[aria-label="End call"]')) {
+    await alice.$eval('[aria-label="End call"]', (b) => b.click());
+    await waitCallScreenGone(alice);
+  }
+  const home = ROUTES[0];
+  try {
+    if (!(await closeOpenLayers(page))) throw new Error(`Escape left something open (${await describePage(page)})`);
+    await goTo(page, home.path);
+    await home.ready(page);
+  } catch (e) {
+    console.log(`# the case starts from a reload of the app: ${e.message}`);
+    await page.reload();
+    await waitSignedIn(page, 30000);
+    await installRouter(page);
+    await waitRegistered(1002);
+    await home.ready(page);
+  }
+}
+
 describe('every screen in the shell, by keyboard, in every appearance', { skip: skip ?? false }, () => {
   before(async () => {
     await freshStack();
@@ -173,6 +242,11 @@ describe('every screen in the shell, by keyboard, in every appearance', { skip: 
   after(async () => {
     await quitShellForgettingKeychain(shell);
     await chromium?.close();
+  });
+
+  let cases = 0;
+  beforeEach(async () => {
+    if (cases++ > 0) await startFromHome();
   });
 
   it('first run: onboarding takes the keyboard, then Home does', async () => {
@@ -243,6 +317,39 @@ describe('every screen in the shell, by keyboard, in every appearance', { skip: 
     assert.ok(box.height >= 38 && box.height <= 48, `the chip is ${box.height} high`);
   });
 
+  it('each sheet closes on an Escape pressed as it comes up, however late its opening animation ends', async () => {
+    const left = [];
+    const cdp = await page.createCDPSession();
+    // the page's animations held where they are: the sheet is shown but its opening has not ended,
+    // as on a machine too loaded to end it in its 250 ms
+    const hold = (held) => cdp.send('Animation.setPlaybackRate', { playbackRate: held ? 0 : 1 });
+    try {
+      await cdp.send('Animation.enable');
+      for (const route of ROUTES.filter((r) => r.sheet)) {
+        await openRoute(page, { ...route, open: undefined });
+        await hold(true);
+        try {
+          await route.open(page);
+          await page.waitForSelector(route.sheet, { timeout: 20000 });
+          await page.keyboard.press('Escape');
+        } finally {
+          await hold(false);
+        }
+        const closed = await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 5000, polling: 50 }, route.sheet).then(
+          () => true,
+          () => false,
+        );
+        if (!closed) {
+          left.push(`${route.name} (${await describePage(page)})`);
+          await closeOpenLayers(page);
+        }
+      }
+    } finally {
+      await cdp.detach();
+    }
+    assert.deepEqual(left, [], `Escape pressed as these sheets came up left them open:\n${left.join('\n')}`);
+  });
+
   // Each appearance at one of the window sizes: every size meets every screen, every appearance too.
   for (const [appearance, width, height] of [
     ['System', null, null],
@@ -263,12 +370,7 @@ describe('every screen in the shell, by keyboard, in every appearance', { skip: 
         return null;
       });
       assert.equal(bar, { System: 'rgb(26, 30, 38)', Dark: 'rgb(26, 30, 38)', Light: 'rgb(255, 255, 255)', OLED: 'rgb(0, 0, 0)' }[appearance]);
-      const problems = [];
-      for (const route of ROUTES) {
-        await openRoute(page, route);
-        problems.push(...(await check(`${appearance} ${size} ${route.name}`)));
-        if (route.sheet && !(await closeSheetWithEscape(page, route))) problems.push({ screen: `${appearance} ${route.name}`, what: 'Escape left the sheet open' });
-      }
+      const problems = await sweep(`${appearance} ${size}`);
       // an incoming call rings: the call screen comes up over the tabs
       await goTo(page, '/');
       await rawInvite({

@@ -25,20 +25,34 @@ const visibleText = (text) => (page) =>
 
 const visible = (selector) => (page) => page.waitForSelector(selector, { visible: true, timeout: 20000 });
 
-/** Clicks the visible button whose text or label is `name`. */
+/** Clicks with the mouse the shown button whose text or label is `name`, once nothing lies over it. */
 async function press(page, name) {
-  await waitFor(
-    () =>
-      page.evaluate((n) => {
-        const el = [...document.querySelectorAll('[role="button"],button,[role="tab"]')].find((b) => {
-          const r = b.getBoundingClientRect();
-          return r.width > 0 && (b.getAttribute('aria-label') === n || b.textContent.trim() === n) && !b.closest('[inert],[aria-hidden="true"]');
-        });
-        el?.click();
-        return !!el;
-      }, name),
+  const control = await waitFor(
+    async () => {
+      const handle = await page.evaluateHandle((n) => {
+        return (
+          [...document.querySelectorAll('[role="button"],button,[role="tab"]')].find((b) => {
+            const r = b.getBoundingClientRect();
+            if (r.width === 0 || (b.getAttribute('aria-label') !== n && b.textContent.trim() !== n) || b.closest('[inert],[aria-hidden="true"]')) return false;
+            // scrolled to, as the user does to reach a control below the fold
+            b.scrollIntoView({ block: 'nearest' });
+            const at = b.getBoundingClientRect();
+            const top = document.elementFromPoint(at.left + at.width / 2, at.top + at.height / 2);
+            return !!top && b.contains(top);
+          }) ?? null
+        );
+      }, name);
+      const el = handle.asElement();
+      if (!el) await handle.dispose();
+      return el;
+    },
     { timeout: 20000, what: `the control "${name}"` },
   );
+  try {
+    await control.click();
+  } finally {
+    await control.dispose();
+  }
 }
 
 /**
@@ -173,10 +187,47 @@ export async function openRoute(page, route) {
       await page.waitForSelector(route.sheet, { visible: true, timeout: 20000 });
     }
   } catch (e) {
-    const at = await page.evaluate(() => location.pathname).catch(() => '?');
-    throw new Error(`${route.name} did not come up (at ${at}): ${e.message}`);
+    throw new Error(`${route.name} did not come up (${await describePage(page)}): ${e.message}`);
   }
   await settled(page);
+}
+
+/** What the page shows, for a failure to name: where it is, what is open over the screens, where the keyboard is. */
+export function describePage(page) {
+  return page
+    .evaluate(() => {
+      // the innermost modal boxes: a sheet by its test id or its heading
+      const layers = [...document.querySelectorAll('[aria-modal="true"]')]
+        .filter((m) => !m.querySelector('[aria-modal="true"]'))
+        .map((m) => m.getAttribute('data-testid') ?? m.querySelector('[role="heading"]')?.textContent ?? 'a modal');
+      const dialog = document.getElementById('orvik-web-dialog-host')?.textContent.trim();
+      const a = document.activeElement;
+      const focus = !a || a === document.body ? 'the page' : (a.getAttribute('data-testid') ?? a.getAttribute('aria-label') ?? a.tagName.toLowerCase());
+      return [
+        `at ${decodeURIComponent(location.pathname)}`,
+        layers.length ? `open over it: ${layers.join(', ')}` : null,
+        dialog ? `a dialog says "${dialog.slice(0, 80)}"` : null,
+        `the keyboard on ${focus}${a?.closest('[inert]') ? ' (inert)' : ''}`,
+      ]
+        .filter(Boolean)
+        .join('; ');
+    })
+    .catch((e) => `the page did not answer: ${e.message}`);
+}
+
+/** Whether a sheet, viewer or dialog is open over the screens. */
+const layerOpen = (page) => page.evaluate(() => !!document.querySelector('[aria-modal="true"]') || !!document.getElementById('orvik-web-dialog-host')?.childElementCount);
+
+/**
+ * Closes with Escape whatever is open over the screens, one layer at a time, as a keyboard user
+ * does; answers whether nothing is left open.
+ */
+export async function closeOpenLayers(page) {
+  for (let i = 0; i < 4 && (await layerOpen(page)); i++) {
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('[aria-modal="true"]') && !document.getElementById('orvik-web-dialog-host')?.childElementCount, { timeout: 5000, polling: 50 }).catch(() => undefined);
+  }
+  return !(await layerOpen(page));
 }
 
 /**

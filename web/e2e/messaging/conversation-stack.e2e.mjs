@@ -1,10 +1,11 @@
 // One conversation in Chromium against the local stack, driven as alice would from a brand-new
 // profile: search inside the thread, assignment, claim and unassignment, the tags sheet, the
 // contact sheet (copy, favourite, block, and its call through the guarded call path), the image
-// viewer with save and copy-link, the voice note and video of an MMS, and paging back through
-// Maria's 60 messages with the view held still while the older page loads.
+// viewer with save and copy-link (a copy the browser refuses is said to have failed), the voice note
+// and video of an MMS, and paging back through Maria's 60 messages with the view held still while
+// the older page loads.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, before, beforeEach, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { waitCallScreenGone, waitRegistered } from '../calls/support.mjs';
@@ -15,7 +16,14 @@ let page;
 const byAlice = (r) => r.auth?.sub === 'usr_alice';
 const mariaThread = async () => (await control('GET', 'state/threads')).body.threads.find((t) => t.id === MARIA);
 const contactRecord = async (id) => (await control('GET', 'state/contacts')).body.contacts.find((c) => c.id === id);
-const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
+const focused = () => page.evaluate(() => document.hasFocus());
+/** What the page copied: the browser lends its clipboard only to a page that has the focus, so the
+ * app's window is brought to the front and read once it has taken the focus. */
+const clipboard = async () => {
+  await page.bringToFront();
+  await waitFor(focused, { what: "the app's page to have the focus" });
+  return page.evaluate(() => navigator.clipboard.readText());
+};
 const olderPagesAsked = async (id, since) =>
   (await received(threadApiPath(id), since)).requests.filter((r) => byAlice(r) && r.method === 'GET' && /before/i.test(r.query));
 const shown = (sel) => page.evaluate((s) => !!document.querySelector(s), sel);
@@ -85,6 +93,13 @@ after(async () => {
 });
 
 describe('one conversation in Chromium', () => {
+  // each case starts in the app's own window, in front with the focus, whatever the last one left open
+  beforeEach(async () => {
+    for (const other of await page.browserContext().pages()) if (other !== page) await other.close();
+    await page.bringToFront();
+    await waitFor(focused, { what: "the app's page to have the focus" });
+  });
+
   it('searches the thread through the service and goes back to the whole thread', async () => {
     await openMaria();
     const since = await lastSeq();
@@ -246,10 +261,20 @@ describe('one conversation in Chromium', () => {
     const tab = await target.page();
     // the storage answered the picture itself there (an error would be a JSON document)
     await tab.waitForFunction(() => document.contentType === 'image/png', { polling: 100, timeout: 10000 });
-    await tab.close();
-    await page.bringToFront();
-
+    // with that context in front the app's page has not the focus, and the browser refuses it the
+    // clipboard: a press landing now is told the copy failed, never that it was done
+    await waitFor(async () => !(await focused()), { what: 'the new browsing context to take the focus' });
     await press('Copy link');
+    await waitFor(async () => (await dialogText(page)).includes('Could not copy this link.'), { what: 'the copy-failed notice' });
+    await clickDialogButton(page, 'OK');
+    await tab.close();
+
+    // back in the app's window, once it has the focus again, Copy link pressed with the mouse copies
+    await page.bringToFront();
+    await waitFor(focused, { what: "the app's page to take the focus back" });
+    const copyLink = await page.waitForSelector(byLabel('Copy link'), { visible: true, timeout: 15000 });
+    await copyLink.click();
+    await copyLink.dispose();
     await waitFor(async () => (await dialogText(page)).includes('The attachment link was copied to the clipboard.'), { what: 'the link-copied notice' });
     assert.equal(await clipboard(), url);
     // Escape answers the notice first, then closes the viewer

@@ -4,7 +4,7 @@ jest.mock('lucide-react-native', () => new Proxy({}, { get: () => () => null }))
 const mockRouter = { back: jest.fn() };
 jest.mock('expo-router', () => ({ useRouter: () => mockRouter }));
 const mockCopy = jest.fn(async (_text: string) => true);
-jest.mock('expo-clipboard', () => ({ setStringAsync: (t: string) => mockCopy(t) }));
+jest.mock('../../ui/clipboard', () => ({ copyToClipboard: (t: string) => mockCopy(t) }));
 const mockAlert = jest.fn();
 jest.mock('../../ui/alerts', () => ({ infoAlert: (...a: unknown[]) => mockAlert(...a) }));
 jest.mock('../../session/SocketProvider', () => ({

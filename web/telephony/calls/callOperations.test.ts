@@ -125,6 +125,52 @@ describe('hold and resume', () => {
     expect(t.alerts).toEqual([]);
   });
 
+  it('a call that ends with its hold unanswered frees the hold at once: the next call holds without waiting out the 15 s', async () => {
+    const t = await callHarness();
+    const first = await t.placeCall();
+    t.script.reinviteAnswers.push(null);
+    void t.controls.toggleHold();
+    await t.settle();
+    expect(t.state.holdChanging).toBe(true);
+    // the far end hangs up while the hold is still unanswered
+    t.server.inDialog('BYE', { ...t.farDialog(first.invite), cseq: 2 });
+    await t.settle();
+    expect(t.state.callState).toBe('idle');
+    expect(t.state.holdChanging).toBe(false);
+
+    const second = await t.placeCall('2025550143');
+    await t.controls.toggleHold();
+    await t.settle();
+    expect(t.reinvites(second.callId)).toHaveLength(1);
+    expect(t.state.onHold).toBe(true);
+    expect(t.alerts).toEqual([]);
+  });
+
+  it('hold pressed on a call just answered waits for the caller to acknowledge the answer; then the call is held, not ended', async () => {
+    const t = await callHarness();
+    // a slow caller: its ACK of the answer is late
+    t.server.holdAcks = true;
+    const { callId } = t.server.invite({ fromUser: '2025550143' });
+    await t.settle();
+    await t.engine.answer();
+    await t.settle();
+    expect(t.state.callState).toBe('established');
+    const held = t.controls.toggleHold();
+    await jest.advanceTimersByTimeAsync(2000);
+    // nothing crosses the answer's transaction while it is open
+    expect(t.reinvites(callId)).toHaveLength(0);
+    expect(t.state.holdChanging).toBe(true);
+
+    t.server.releaseAcks();
+    await held;
+    await t.settle();
+    expect(t.reinvites(callId)).toHaveLength(1);
+    expect(direction(t.reinvites(callId)[0].body)).toBe('sendonly');
+    expect(t.state.onHold).toBe(true);
+    expect(t.sent('BYE', callId)).toHaveLength(0);
+    expect(t.state.callState).toBe('established');
+  });
+
   it('a connection stuck in have-local-offer is rolled back before the hold', async () => {
     const t = await callHarness();
     await t.placeCall();

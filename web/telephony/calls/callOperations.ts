@@ -131,6 +131,7 @@ export class CallControls {
         if (finished) return;
         finished = true;
         clearTimeout(watchdog);
+        session.stateChange.removeListener(onEnded);
         this.holdInFlight = false;
         this.dispatch({ type: 'holdChangeFinished' });
         resolve(value);
@@ -140,6 +141,13 @@ export class CallControls {
         report('hold watchdog timeout', { level: 'warning' });
         finish(false);
       }, HOLD_WATCHDOG_MS);
+      // a call that ends with its re-INVITE unanswered takes the re-INVITE with it: the next call's hold is free
+      const onEnded = (state: SessionState) => {
+        if (state !== SessionState.Terminated) return;
+        this.log('toggleHold.callEnded', { label });
+        finish(false);
+      };
+      session.stateChange.addListener(onEnded);
       sendHoldReinvite(session, hold).then(
         (outcome) => {
           if (outcome.accepted) {

@@ -16,6 +16,7 @@ import {
   isInviter,
   type EngineSlots,
 } from './callEngineShared';
+import { expectAnswerAck, noteAnswerAck } from './answerAck';
 import { refuseCrossingReinvites } from '../recovery/reinviteGlare';
 import type { CallRecovery } from './callRecovery';
 import type { CallWaiting } from './callWaiting';
@@ -67,9 +68,11 @@ export class CallSessionStates {
     if (this.wired.has(session)) return;
     this.wired.add(session);
     refuseCrossingReinvites(session);
+    if (!isInviter(session)) expectAnswerAck(session);
     const previous = session.delegate?.onInvite;
     session.delegate = {
       ...session.delegate,
+      onAck: () => noteAnswerAck(session),
       onInvite: (request, response, statusCode) => {
         previous?.call(session.delegate, request, response, statusCode);
         if (statusCode !== 200 || this.current !== session) return;

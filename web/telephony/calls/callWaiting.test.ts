@@ -201,6 +201,8 @@ describe('the held call when the active one ends', () => {
   it('comes back at once when the user ends the active call before its ACK arrived', async () => {
     jest.mocked(report).mockClear();
     const t = await callHarness();
+    // the caller's ACK of the answer is late
+    t.server.holdAcks = true;
     const { first, second } = await t.holdAndAnswer();
     t.engine.hangup();
     await t.settle();
@@ -209,7 +211,7 @@ describe('the held call when the active one ends', () => {
     expect(t.slots.sessionRef.current).toBe(first.session);
     expect(t.state).toMatchObject({ callState: 'established', party: '3125550100', hasHeld: false });
     expect(t.reinvites(first.callId).map((m) => direction(m.body))).toEqual(['sendonly', 'sendrecv']);
-    t.server.inDialog('ACK', { ...callerDialog(t, second), cseq: 1 });
+    t.server.releaseAcks();
     await jest.advanceTimersByTimeAsync(HANGUP_FALLBACK_MS);
     expect(t.sent('BYE', second.callId)).toHaveLength(1);
     expect(t.state).toMatchObject({ callState: 'established', party: '3125550100' });

@@ -2,6 +2,7 @@
 // the one re-INVITE primitive that hold, resume, swap, call waiting and the recovery watchdogs share.
 import { SessionState, type Session, type SessionDescriptionHandlerModifier } from 'sip.js';
 
+import { untilAnswerAcked } from '../calls/answerAck';
 import { setMuted } from './callAudio';
 import { breadcrumb, report } from '../diagnostics/telemetry';
 
@@ -64,6 +65,9 @@ export type ReinviteOutcome = { accepted: true } | { accepted: false; code: numb
  * that cannot be sent rejects with its failure. Callers own the in-flight marks and the user-facing texts.
  */
 export async function sendHoldReinvite(session: Session, hold: boolean): Promise<ReinviteOutcome> {
+  if (session.state !== SessionState.Established) throw new Error(`Invalid session state ${session.state}`);
+  // a re-INVITE never crosses the transaction of the answer it follows
+  await untilAnswerAcked(session);
   if (session.state !== SessionState.Established) throw new Error(`Invalid session state ${session.state}`);
   await recoverStuckPeerConnection(session);
   // SIP.js keeps a re-INVITE's modifiers for every later offer and answer of the call; a refused hold

@@ -62,6 +62,9 @@ export class ScriptedSipServer {
   silent = false;
   /** A half-open socket: everything the user agent sends vanishes, nothing comes back, no close is seen. */
   frozen = false;
+  /** The far end's ACKs of the user agent's answers wait here instead of going out (a slow caller). */
+  holdAcks = false;
+  heldAcks: string[] = [];
   received: ParsedSip[] = [];
   transports: ScriptedTransport[] = [];
   /** The registrar's bindings by +sip.instance (RFC 5626): the transport each was last registered over. */
@@ -110,6 +113,7 @@ export class ScriptedSipServer {
       return;
     }
     if (msg.method === 'ACK') return;
+    if (msg.statusCode !== null && msg.statusCode >= 200 && msg.statusCode < 300 && /\bINVITE$/.test(msg.header('cseq') ?? '')) this.ack(msg, t);
     if (this.onRequest) this.onRequest(msg, t);
     else if (msg.method === 'BYE' || msg.method === 'CANCEL') this.respond(msg, 200);
   }
@@ -152,6 +156,30 @@ export class ScriptedSipServer {
     if (body) lines.push('Content-Type: application/sdp');
     lines.push(`Content-Length: ${body.length}`);
     this.deliver(`${lines.join('\r\n')}\r\n\r\n${body}`);
+  }
+
+  /** The far end acknowledges the user agent's answer to its INVITE or re-INVITE (RFC 3261 13.2.2.4). */
+  private ack(answer: ParsedSip, t: ScriptedTransport): void {
+    const lines = [
+      `ACK ${/<([^>]+)>/.exec(answer.header('contact') ?? '')?.[1] ?? 'sip:1001@127.0.0.1'} SIP/2.0`,
+      `Via: SIP/2.0/WSS 127.0.0.1:8444;branch=z9hG4bKack${++tagSeq}`,
+      'Max-Forwards: 70',
+      `From: ${answer.header('from')}`,
+      `To: ${answer.header('to')}`,
+      `Call-ID: ${answer.header('call-id')}`,
+      `CSeq: ${(answer.header('cseq') ?? '').split(' ')[0]} ACK`,
+      'Content-Length: 0',
+    ];
+    const raw = `${lines.join('\r\n')}\r\n\r\n`;
+    if (this.holdAcks) this.heldAcks.push(raw);
+    // as a message off the socket: a task of its own, after the answer's own promise callbacks
+    else setTimeout(() => this.deliver(raw, t), 0);
+  }
+
+  /** The held ACKs go out, in order. */
+  releaseAcks(): void {
+    this.holdAcks = false;
+    for (const raw of this.heldAcks.splice(0)) this.deliver(raw);
   }
 
   /** Sends a request to the user agent (an INVITE, BYE, re-INVITE or CANCEL of the far end). */

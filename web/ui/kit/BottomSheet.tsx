@@ -1,8 +1,9 @@
 // A modal sheet over a backdrop, at the bottom or centred, with its title and close button.
-import React from 'react';
+import React, { useEffect, useState } from 'react';
 import { Modal, Pressable, StyleProp, StyleSheet, View, ViewStyle } from 'react-native';
 
 import { useReducedMotion } from '../hooks';
+import { useOpeningEscape } from '../openingEscape';
 import { Text } from '../Text';
 import { useColors } from '../ThemeProvider';
 import { radius, spacing, typography } from '../tokens';
@@ -37,6 +38,12 @@ export function BottomSheet({
   const c = useColors();
   const reduced = useReducedMotion();
   const bottom = variant === 'bottom';
+  // the modal marks itself shown once its opening animation ends; until then Escape is taken here
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    if (!visible) setShown(false);
+  }, [visible]);
+  useOpeningEscape(visible && !shown, onClose);
   const sheet: ViewStyle = {
     backgroundColor: c.bg.surface,
     borderWidth: StyleSheet.hairlineWidth,
@@ -48,7 +55,13 @@ export function BottomSheet({
       : { borderRadius: radius.lg, margin: 16 }),
   };
   return (
-    <Modal transparent visible={visible} animationType={reduced ? 'none' : bottom ? 'slide' : 'fade'} onRequestClose={onClose}>
+    <Modal
+      transparent
+      visible={visible}
+      animationType={reduced ? 'none' : bottom ? 'slide' : 'fade'}
+      onRequestClose={onClose}
+      onShow={() => setShown(true)}
+    >
       <View style={{ flex: 1, justifyContent: bottom ? 'flex-end' : 'center' }}>
         <Pressable
           testID={testID ? `${testID}-backdrop` : undefined}
