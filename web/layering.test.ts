@@ -30,11 +30,11 @@ const REACHED_BY_PATH = [
   'session/request',
   'session/telemetry',
   'session/tokenStorage',
+  'telephony/callRecordLabels',
   'telephony/calls/wake/preInvite',
   'telephony/callerId/callerDisplay',
   'telephony/directory/directory',
   'telephony/media/callAudio',
-  'telephony/sipErrors',
 ];
 /** The mobile platform's pieces (call kit, gates, push): used by path like desktop/, but they use the subsystems. */
 const MOBILE = 'mobile';

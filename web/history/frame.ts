@@ -5,7 +5,7 @@ export {
   formatCallType,
   formatForwardedFrom,
   formatTransferNote,
-} from '../telephony/sipErrors';
+} from '../telephony/callRecordLabels';
 export {
   buildCallerDisplay,
   callerNameProvenance,

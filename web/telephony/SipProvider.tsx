@@ -1,6 +1,5 @@
 // The one owner of telephony state. The root layout mounts SipProvider once; screens read useSip, or
 // useSipSelector for a part of it.
-// Index: SipProvider, useSip, useSipSelector, useSipFields, SipContext, SipProviderProps.
 import React, { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Registerer, Session, UserAgent } from 'sip.js';
 
@@ -24,17 +23,8 @@ import { createSipLog, isSipLineHonestlyRegistered, onSipLineHealthChange, type 
 import { noteSipRegistered } from './calls/wake/preInvite';
 import { installSipTelemetryMasking } from './diagnostics/telemetryMasking';
 import { useSipTabLeader } from './line/tabLeader';
-import type {
-  CallContext,
-  CallDirection,
-  CallState,
-  ConsultState,
-  PendingCall,
-  SipContextValue,
-  SipIdentityState,
-  SipLogEntry,
-  SipStatus,
-} from './types';
+import { useSipState } from './sipState';
+import type { SipContextValue, SipIdentityState, SipLogEntry, SipStatus } from './types';
 import { useSipRegistration, type BoundWaitForSipReady, type SipRegistrationArgs } from './line/useSipRegistration';
 import { createValueStore, useStoreSelector, type ValueStore } from './valueStore';
 
@@ -83,30 +73,18 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
   });
   const { preferences } = usePreferences();
 
-  const [sipStatus, setSipStatus] = useState<SipStatus>('idle');
-  const [sipErrorDetail, setSipErrorDetail] = useState<string | null>(null);
-  const [callState, setCallState] = useState<CallState>('idle');
-  const [remoteParty, setRemotePartyState] = useState<string | null>(null);
-  const [remoteNumber, setRemoteNumber] = useState<string | null>(null);
-  const [callContext, setCallContext] = useState<CallContext | null>(null);
-  const [isMuted, setIsMuted] = useState(false);
-  const [isSpeaker, setIsSpeaker] = useState(false);
-  const [isOnHold, setIsOnHold] = useState(false);
-  const [isHoldChanging, setIsHoldChanging] = useState(false);
-  const [direction, setDirection] = useState<CallDirection>(null);
-  const [consultState, setConsultState] = useState<ConsultState>('idle');
-  const [consultRemoteParty, setConsultRemoteParty] = useState('');
-  const [pendingCall, setPendingCall] = useState<PendingCall | null>(null);
-  const [heldRemoteParty, setHeldRemotePartyState] = useState('');
-  const [hasHeldCall, setHasHeldCall] = useState(false);
-  const [awaitingLine, setAwaitingLine] = useState(false);
-  const [callStartedAt, setCallStartedAt] = useState<number | null>(null);
+  const { state, dispatch, latest } = useSipState();
 
   const uaRef = useRefOf<UserAgent | null>(null);
   const registererRef = useRefOf<Registerer | null>(null);
   // The current call: every switch (a new call, swap, promotion) tells the timer whose length to show.
-  const [sessionRef] = useState(() => currentCallSlot<Session>((s) => setCallStartedAt(callStartedAtOf(s))));
-  useEffect(() => onCallClockChange(() => setCallStartedAt(callStartedAtOf(sessionRef.current))), [sessionRef]);
+  const [sessionRef] = useState(() =>
+    currentCallSlot<Session>((s) => dispatch({ type: 'callClockChanged', startedAt: callStartedAtOf(s) })),
+  );
+  useEffect(
+    () => onCallClockChange(() => dispatch({ type: 'callClockChanged', startedAt: callStartedAtOf(sessionRef.current) })),
+    [sessionRef, dispatch],
+  );
   const consultSessionRef = useRefOf<Session | null>(null);
   const heldSessionRef = useRefOf<Session | null>(null);
   const localStreamRef = useRefOf<{ getTracks: () => MediaStreamTrack[] } | null>(null);
@@ -116,23 +94,6 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
   const sipStatusRef = useRefOf<SipStatus>('idle');
   const prefsRef = useRefOf(preferences);
   prefsRef.current = preferences;
-  const isOnHoldRef = useRefOf(false);
-  isOnHoldRef.current = isOnHold;
-  const isMutedRef = useRefOf(false);
-  isMutedRef.current = isMuted;
-  const isSpeakerRef = useRefOf(false);
-  isSpeakerRef.current = isSpeaker;
-  // Party mirrors are written with the state, so a swap right after a change reads the new text.
-  const remotePartyRef = useRefOf<string | null>(null);
-  const heldRemotePartyRef = useRefOf('');
-  const setRemoteParty = useCallback((v: string | null) => {
-    remotePartyRef.current = v;
-    setRemotePartyState(v);
-  }, [remotePartyRef]);
-  const setHeldRemoteParty = useCallback((v: string) => {
-    heldRemotePartyRef.current = v;
-    setHeldRemotePartyState(v);
-  }, [heldRemotePartyRef]);
   const eventsRef = useRefOf<SipLogEntry[]>([]);
   const logRef = useRef<ReturnType<typeof createSipLog> | null>(null);
   if (!logRef.current) logRef.current = createSipLog(eventsRef);
@@ -149,31 +110,17 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       sipIdentityRef,
       waitForSipReadyRef,
       prefsRef,
-      isOnHoldRef,
-      isMutedRef,
-      heldRemotePartyRef,
+      stateRef: latest,
     },
-    {
-      setCallState,
-      setRemoteParty,
-      setRemoteNumber,
-      setCallContext,
-      setDirection,
-      setIsMuted,
-      setIsSpeaker,
-      setIsOnHold,
-      setIsHoldChanging,
-      setPendingCall,
-      setHeldRemoteParty,
-      setHasHeldCall,
-      setAwaitingLine,
-    },
+    dispatch,
     sipLog,
     { infoAlert, notify, closeNotification, focusMainWindow, isDesktopShell, getInboundEndRejectOptions },
   );
 
   const leader = useSipTabLeader();
-  const leadsForRegistration = leader.isLeader || callState !== 'idle';
+  const leadsForRegistration = leader.isLeader || state.callState !== 'idle';
+  const setSipStatus = useCallback((status: SipStatus) => dispatch({ type: 'lineStatusChanged', status }), [dispatch]);
+  const setSipErrorDetail = useCallback((detail: string | null) => dispatch({ type: 'lineErrorChanged', detail }), [dispatch]);
   const isOtherTabActive = leader.isFollower && auth.isAuthenticated && !!auth.hasProduct?.('vorn');
 
   const registration = useSipRegistration({
@@ -191,7 +138,7 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
     isSwitchingOrg: !!auth.isSwitchingOrg,
     hasProduct: resolved.hasProduct,
     isTabLeader: leadsForRegistration,
-    callState,
+    callState: state.callState,
     mockActive: false,
     sipStatusRef,
     deps: lineDeps,
@@ -201,13 +148,13 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
 
   // Push-wake bookkeeping hears whether the line is honestly registered.
   useEffect(() => {
-    const report = () => noteSipRegistered(sipStatus === 'registered' && isSipLineHonestlyRegistered());
+    const report = () => noteSipRegistered(state.sipStatus === 'registered' && isSipLineHonestlyRegistered());
     report();
     const off = onSipLineHealthChange(report);
     return () => {
       off();
     };
-  }, [sipStatus]);
+  }, [state.sipStatus]);
   useEffect(() => () => noteSipRegistered(false), []);
 
   useEffect(() => {
@@ -225,44 +172,19 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       heldSessionRef,
       consultSessionRef,
       realmRef,
-      isOnHoldRef,
-      isMutedRef,
-      isSpeakerRef,
-      remotePartyRef,
-      heldRemotePartyRef,
+      stateRef: latest,
     },
-    {
-      setIsMuted,
-      setIsSpeaker,
-      setIsOnHold,
-      setIsHoldChanging,
-      setConsultState,
-      setConsultRemoteParty,
-      setRemoteParty,
-      setRemoteNumber,
-      setCallContext,
-      setHeldRemoteParty,
-    },
+    dispatch,
     sipLog,
     { infoAlert },
   );
   const sipEvents = eventsRef.current;
-  const displayedStatus: SipStatus = awaitingLine && (sipStatus === 'idle' || sipStatus === 'error') ? 'connecting' : sipStatus;
 
-  const value = useMemo<SipContextValue>(
-    () => ({
-      sipStatus: displayedStatus,
-      callState,
-      remoteParty,
-      remoteNumber,
-      callContext,
-      isMuted,
-      isSpeaker,
-      isOnHold,
-      isHoldChanging,
-      direction,
-      callStartedAt,
-      sipErrorDetail,
+  const value = useMemo<SipContextValue>(() => {
+    const { sipStatus, awaitingLine, ...published } = state;
+    return {
+      ...published,
+      sipStatus: awaitingLine && (sipStatus === 'idle' || sipStatus === 'error') ? 'connecting' : sipStatus,
       sipEvents,
       makeCall,
       prepareCall,
@@ -281,50 +203,28 @@ export function SipProvider({ children, lineDeps }: SipProviderProps) {
       getCallSessionIds: calls.getCallSessionIds,
       endHeldCall: calls.endHeldCall,
       keepHeldCallOnActiveEnd: calls.keepHeldCallOnActiveEnd,
-      consultState,
-      consultRemoteParty,
-      pendingCall,
       acceptPendingEndActive: calls.acceptPendingEndActive,
       declinePending,
-      heldRemoteParty,
-      hasHeldCall,
       acceptPendingHoldActive: calls.acceptPendingHoldActive,
       isOtherTabActive,
       takeOverRegistration: leader.takeover,
-    }),
-    [
-      displayedStatus,
-      callState,
-      remoteParty,
-      remoteNumber,
-      callContext,
-      isMuted,
-      isSpeaker,
-      isOnHold,
-      isHoldChanging,
-      direction,
-      callStartedAt,
-      sipErrorDetail,
-      sipEvents,
-      makeCall,
-      prepareCall,
-      waitCallHeard,
-      hangup,
-      declineInbound,
-      answer,
-      controls,
-      registration,
-      calls,
-      consultState,
-      consultRemoteParty,
-      pendingCall,
-      declinePending,
-      heldRemoteParty,
-      hasHeldCall,
-      isOtherTabActive,
-      leader.takeover,
-    ],
-  );
+    };
+  }, [
+    state,
+    sipEvents,
+    makeCall,
+    prepareCall,
+    waitCallHeard,
+    hangup,
+    declineInbound,
+    answer,
+    controls,
+    registration,
+    calls,
+    declinePending,
+    isOtherTabActive,
+    leader.takeover,
+  ]);
 
   const [store] = useState(() => createValueStore(value));
   useLayoutEffect(() => store.set(value), [store, value]);

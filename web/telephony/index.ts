@@ -1,10 +1,12 @@
 // Public names of the telephony layer for screens and neighbours.
 export { SipProvider, useSip, useSipFields, useSipSelector } from './SipProvider';
 export { useMakeCallWithGuards, placeGuardedCall, openInCallScreen } from './calls/callGuards';
-export * from './calls/dialTarget';
-export * from './sipErrors';
+export { maybeHandleEmergencyDial } from './calls/dialTarget';
+export { isMicPermissionDeniedError } from './mediaFailures';
+export { formatCallEndpoint } from './callRecordLabels';
+export { buildTabAccessibilityLabel } from './spokenPhrases';
 export { cleanDisplayText, cleanSipDisplayName, unquoteSipDisplayName, MAX_DISPLAY_TEXT_LENGTH } from './callerId/displayName';
-export * from './line/lineReadiness';
+export { isDialCancelledError } from './line/lineReadiness';
 export { OtherTabActiveBanner } from './screens/OtherTabActiveBanner';
 export { FavoriteChip } from './screens/parts/FavoriteChip';
 export { useContactLookup, useContactName } from './directory/directory';
@@ -22,9 +24,19 @@ export {
 export { maskSipUserPart, maskRemotePartyLabel, maskSipIdentities } from './diagnostics/sipMask';
 export { usePreInviteEnded, onAnswerFailureEvent, isPreInviteAnswered, onUserDeclinedInbound } from './calls/wake/preInvite';
 export { notifyCallNotConnected } from './calls/wake/pushCallWake';
-export * from './calls/wake/lockScreen';
+export {
+  COVER_SETTLE_MS,
+  DECLINE_RETURN_WINDOW_MS,
+  afterUnlockAttempt,
+  decideCoverAction,
+  isCallLive,
+  isRouteAllowedWhileLocked,
+  shouldCover,
+  shouldReturnToLockScreenAfterDecline,
+  type CoverAction,
+} from './calls/wake/lockScreen';
 export { isDeviceLockedNative, moveTaskToBackNative, requestUnlockNative } from './calls/wake/nativeCallBridges';
-export type * from './types';
+export type { CallState, SipStatus } from './types';
 export { buildSmsSenderDisplay } from './callerId/callerDisplay';
 export type { CallerGeo, SmsSenderDisplay } from './callerId/callerDisplay';
 export { CALL_ENDED_CONNECTION_LOST_MESSAGE } from './recovery/transportLoss';

@@ -1,7 +1,4 @@
 // Telephony types shared by the line, the call engine and the screens.
-// Index: SipStatus, CallState, CallDirection, SipIdentityState, SipLogEntry, SipLineHealth,
-// SipTransportLostEvent, PendingCall, CallSessionIds, CallContext, SipCredentials, TurnCredentials,
-// SipContextValue.
 import type { Invitation, Session } from 'sip.js';
 
 export type SipStatus =

@@ -2,8 +2,9 @@
 // provider instance, their methods bound once so context consumers see stable functions.
 import { useMemo, useRef } from 'react';
 
-import { CallControls, type ControlDeps, type ControlSetters, type ControlSlots } from './calls/callOperations';
+import { CallControls, type ControlDeps, type ControlSlots } from './calls/callOperations';
 import { TransferControls } from './calls/transfer';
+import type { SipDispatch } from './sipState';
 import type { SipLog } from './types';
 
 export interface CallControlOperations {
@@ -21,10 +22,10 @@ export interface CallControlOperations {
   completeAttendedTransfer: () => Promise<boolean>;
 }
 
-export function useCallControls(slots: ControlSlots, set: ControlSetters, log: SipLog, deps: ControlDeps): CallControlOperations {
+export function useCallControls(slots: ControlSlots, dispatch: SipDispatch, log: SipLog, deps: ControlDeps): CallControlOperations {
   const ref = useRef<{ controls: CallControls; transfers: TransferControls } | null>(null);
   if (!ref.current) {
-    const controls = new CallControls(slots, set, log, deps);
+    const controls = new CallControls(slots, dispatch, log, deps);
     ref.current = { controls, transfers: new TransferControls(controls) };
   }
   const { controls, transfers } = ref.current;

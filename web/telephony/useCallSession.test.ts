@@ -3,7 +3,8 @@ import type { Session } from 'sip.js';
 
 import { DialCancelledError, isDialCancelledError } from './line/lineReadiness';
 import type { BoundWaitForSipReady } from './line/useSipRegistration';
-import type { EngineDeps, EngineSetters, EngineSlots } from './calls/callEngine';
+import type { EngineDeps, EngineSlots } from './calls/callEngineShared';
+import { publishedState } from './testing/publishedState';
 import { useCallSession } from './useCallSession';
 
 jest.mock('./diagnostics/telemetry', () => ({ breadcrumb: jest.fn(), report: jest.fn(), setTag: jest.fn() }));
@@ -21,6 +22,9 @@ function lineDown() {
     })) as BoundWaitForSipReady;
   wait.canBecomeReady = () => true;
   const awaiting: boolean[] = [];
+  const { stateRef, dispatch } = publishedState((s, previous) => {
+    if (s.awaitingLine !== previous.awaitingLine) awaiting.push(s.awaitingLine);
+  });
   const slots = {
     uaRef: { current: null },
     sessionRef: { current: null as Session | null },
@@ -31,26 +35,9 @@ function lineDown() {
     sipIdentityRef: { current: { desired: 'k', active: null } },
     waitForSipReadyRef: { current: wait },
     prefsRef: { current: {} },
-    isOnHoldRef: { current: false },
-    isMutedRef: { current: false },
-    heldRemotePartyRef: { current: '' },
+    stateRef,
   } as unknown as EngineSlots;
   const none = () => undefined;
-  const set: EngineSetters = {
-    setCallState: none,
-    setRemoteParty: none,
-    setRemoteNumber: none,
-    setCallContext: none,
-    setDirection: none,
-    setIsMuted: none,
-    setIsSpeaker: none,
-    setIsOnHold: none,
-    setIsHoldChanging: none,
-    setPendingCall: none,
-    setHeldRemoteParty: none,
-    setHasHeldCall: none,
-    setAwaitingLine: (v) => void awaiting.push(v),
-  };
   const deps: EngineDeps = {
     infoAlert: none,
     notify: none,
@@ -59,7 +46,7 @@ function lineDown() {
     isDesktopShell: () => true,
     getInboundEndRejectOptions: () => ({ statusCode: 603, reasonPhrase: 'Decline' }),
   };
-  return { slots, set, deps, awaiting };
+  return { slots, dispatch, deps, awaiting };
 }
 
 describe('the call engine hook', () => {
@@ -67,8 +54,8 @@ describe('the call engine hook', () => {
   afterEach(() => jest.useRealTimers());
 
   it('keeps one engine for the life of the provider: the same operations on every render, a dial while one waits refused', async () => {
-    const { slots, set, deps } = lineDown();
-    const { result, rerender, unmount } = renderHook(() => useCallSession({ ...slots }, { ...set }, () => undefined, { ...deps }));
+    const { slots, dispatch, deps } = lineDown();
+    const { result, rerender, unmount } = renderHook(() => useCallSession({ ...slots }, (e) => dispatch(e), () => undefined, { ...deps }));
     const first = result.current;
     const dialling = first.makeCall('1002');
     dialling.catch(() => undefined);
@@ -81,8 +68,8 @@ describe('the call engine hook', () => {
   });
 
   it('ends with the provider: a dial waiting for the line is given up and the wait shown no longer', async () => {
-    const { slots, set, deps, awaiting } = lineDown();
-    const { result, unmount } = renderHook(() => useCallSession(slots, set, () => undefined, deps));
+    const { slots, dispatch, deps, awaiting } = lineDown();
+    const { result, unmount } = renderHook(() => useCallSession(slots, dispatch, () => undefined, deps));
     let outcome = 'pending';
     result.current.makeCall('1002').then(
       () => (outcome = 'placed'),

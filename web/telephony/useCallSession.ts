@@ -3,7 +3,9 @@
 import { useEffect, useMemo, useRef } from 'react';
 import type { Invitation, Session } from 'sip.js';
 
-import { CallEngine, type EngineDeps, type EngineSetters, type EngineSlots } from './calls/callEngine';
+import { CallEngine } from './calls/callEngine';
+import type { EngineDeps, EngineSlots } from './calls/callEngineShared';
+import type { SipDispatch } from './sipState';
 import type { CallSessionIds, SipLog } from './types';
 
 export interface CallSessionOperations {
@@ -29,9 +31,9 @@ export interface CallSessionOperations {
   keepHeldCallOnActiveEnd: () => void;
 }
 
-export function useCallSession(slots: EngineSlots, set: EngineSetters, log: SipLog, deps: EngineDeps): CallSessionOperations {
+export function useCallSession(slots: EngineSlots, dispatch: SipDispatch, log: SipLog, deps: EngineDeps): CallSessionOperations {
   const ref = useRef<CallEngine | null>(null);
-  if (!ref.current) ref.current = new CallEngine(slots, set, log, deps);
+  if (!ref.current) ref.current = new CallEngine(slots, dispatch, log, deps);
   const engine = ref.current;
   useEffect(() => () => engine.dispose(), [engine]);
   return useMemo(

@@ -9,7 +9,7 @@ const mockCall = jest.fn();
 jest.mock('../../telephony', () => {
   const { Pressable, Text } = require('react-native');
   return {
-    ...jest.requireActual('../../telephony/sipErrors'),
+    ...jest.requireActual('../../telephony/callRecordLabels'),
     useSipFields: (...keys: string[]) => Object.fromEntries(keys.map((k) => [k, (mockSip as Record<string, unknown>)[k]])),
     useMakeCallWithGuards: () => mockCall,
     useContactName: (n: string | undefined) => ({ name: n === '1002' ? 'Bob Baker' : undefined }),

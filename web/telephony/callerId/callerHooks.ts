@@ -6,7 +6,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { peekBufferedCallByRemote } from '../../mobile/pushCalls';
 import { recordSocketEvent, useSocket } from '../../session/SocketProvider';
 import { formatPhone } from '../../ui/format';
-import { describeCallContext } from '../sipErrors';
+import { describeCallContext } from '../callContext';
 import type { CallContext } from '../types';
 import { pickCallerInfo, type CallerInfo, type DeviceContactMatch } from './callerInfo';
 import { DIRECTORY_QUEUES_KEY, DIRECTORY_STALE_MS, listQueues, useContactName, useOrgDirectory } from '../directory/directory';

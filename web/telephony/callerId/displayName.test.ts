@@ -1,5 +1,5 @@
 import { cleanSipDisplayName, unquoteSipDisplayName } from './displayName';
-import { formatRemoteParty, readRemoteIdentityFromResponse } from '../sipErrors';
+import { formatRemoteParty, readRemoteIdentityFromResponse } from './remoteIdentity';
 
 const msg = (headers: Record<string, string>) => ({ getHeader: (n: string) => headers[n] });
 

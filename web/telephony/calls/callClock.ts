@@ -1,6 +1,5 @@
 // When each call was established, so the call timer shows the length of the call on screen, also after
 // a swap or a promotion brought an older call back. The provider's current-call slot reports switches.
-// Index: noteCallEstablished, callStartedAtOf, onCallClockChange, currentCallSlot.
 import type { Ref } from '../line/lineReadiness';
 
 const startedAt = new WeakMap<object, number>();

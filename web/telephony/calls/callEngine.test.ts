@@ -2,10 +2,12 @@
 import { UserAgent, type Session } from 'sip.js';
 
 import { __setPlayerFactory, isRingbackPlaying, isRingtonePlaying, stopAudio } from '../media/callAudio';
-import { CallEngine, type EngineDeps } from './callEngine';
+import { CallEngine } from './callEngine';
+import type { EngineDeps } from './callEngineShared';
 import { DialCancelledError, SIP_NOT_READY_MESSAGE, waitForSipReady, type Ref } from '../line/lineReadiness';
 import { onAnswerFailureEvent } from './wake/preInvite';
 import { FAKE_SDP, mediaSdhFactory, ScriptedSipServer, type ParsedSip } from '../testing/scriptedSip';
+import { publishedState } from '../testing/publishedState';
 import { report } from '../diagnostics/telemetry';
 import type { CallState, PendingCall, SipIdentityState } from '../types';
 
@@ -36,6 +38,9 @@ async function setup(o: { prefs?: Record<string, boolean>; decline603?: boolean;
     pending: PendingCall | null;
     awaiting: boolean;
   } = { callState: 'idle', party: null, number: null, pending: null, awaiting: false };
+  const { stateRef, dispatch } = publishedState((s) =>
+    Object.assign(state, { callState: s.callState, party: s.remoteParty, number: s.remoteNumber, pending: s.pendingCall, awaiting: s.awaitingLine }),
+  );
   const alerts: Array<[string, string | undefined]> = [];
   const notified: string[] = [];
   const identity: Ref<SipIdentityState> = { current: { desired: KEY, active: o.registered === false ? null : KEY } };
@@ -49,8 +54,7 @@ async function setup(o: { prefs?: Record<string, boolean>; decline603?: boolean;
     sipIdentityRef: identity,
     waitForSipReadyRef: { current: null },
     prefsRef: { current: { doNotDisturb: false, hideCallerId: false, ...o.prefs } },
-    isOnHoldRef: { current: false },
-    isMutedRef: { current: false },
+    stateRef,
   };
   const deps: EngineDeps = {
     infoAlert: (t, m) => alerts.push([t, m]),
@@ -67,21 +71,7 @@ async function setup(o: { prefs?: Record<string, boolean>; decline603?: boolean;
   };
   const engine: CallEngine = new CallEngine(
     slots as never,
-    {
-      setCallState: (s) => (state.callState = s),
-      setRemoteParty: (p) => (state.party = p),
-      setRemoteNumber: (n) => (state.number = n),
-      setCallContext: () => undefined,
-      setDirection: () => undefined,
-      setIsMuted: () => undefined,
-      setIsSpeaker: () => undefined,
-      setIsOnHold: () => undefined,
-      setIsHoldChanging: () => undefined,
-      setPendingCall: (p) => (state.pending = p),
-      setHeldRemoteParty: () => undefined,
-      setHasHeldCall: () => undefined,
-      setAwaitingLine: (v) => (state.awaiting = v),
-    },
+    dispatch,
     () => undefined,
     deps,
   );

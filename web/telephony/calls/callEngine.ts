@@ -1,64 +1,204 @@
 // The call engine: places outgoing calls, decides every incoming INVITE, answers, declines and ends calls,
-// hands a second inbound call to call waiting and returns the telephony state to idle.
-// Index: CallEngine (answering, ending, the hooks of the mobile call integration) over its layers
-// engineBase.ts (state, shared helpers, recovery), outgoingCalls.ts (placing), incomingCalls.ts (receiving,
-// far-end transfers), callSessionStates.ts (session states, call waiting); EngineSlots, EngineSetters,
-// EngineDeps, CallFailureShownError, the session-termination bus and the constants of callEngineShared.ts.
-// Call waiting and the held call live in callWaiting.ts, the SDP rewrites and the re-INVITE primitive in
-// ../media/holdSdp.ts.
-import { SessionState, type Session } from 'sip.js';
-import { requestMicPermission, showMicBlockedAlert } from '../media/callAudio';
-import {
-  bumpAnswerEpoch,
-  clearPreInviteAnswered,
-  emitAnswerFailureEvent,
-  emitPreInviteAnswer,
-  isPreInviteAnswered,
-  markPreInviteAnswered,
-  notifyUserDeclinedInbound,
-  preInviteAnswerTtlMs,
-  PRE_INVITE_DECLINE_TTL_MS,
-  resolvePreInviteLatchKey,
-  TEARDOWN_IN_FLIGHT_TTL_MS,
-} from './wake/preInvite';
-import {
-  CALL_MEDIA_NEGOTIATION_FAILED_MESSAGE,
-  isClientMediaEnvironmentError,
-  isMicPermissionDeniedError,
-  isMissingDtlsFingerprintError,
-} from '../sipErrors';
+// hands a second inbound call to call waiting and returns the telephony state to idle. One object over
+// parts that own their state: the outgoing dial, the incoming INVITE, the session states, call waiting,
+// the far end's transfers, the recovery, the pre-INVITE latches, the teardown markers and the local accepts.
+import { SessionState, type Invitation, type Session } from 'sip.js';
+import { releaseStream, requestMicPermission, showMicBlockedAlert, stopAudio, stopRingback } from '../media/callAudio';
+import { forgetHeardConnection } from '../media/remoteAudio';
+import { bumpAnswerEpoch, clearPreInviteAnswered, emitAnswerFailureEvent, isPreInviteAnswered, notifyUserDeclinedInbound } from './wake/preInvite';
+import { CALL_END_REASON_LABEL } from '../sipAnswers';
+import { CALL_MEDIA_NEGOTIATION_FAILED_MESSAGE, isClientMediaEnvironmentError, isMicPermissionDeniedError, isMissingDtlsFingerprintError } from '../mediaFailures';
 import { codecPreferenceModifier } from '../media/holdSdp';
+import { CALL_ENDED_CONNECTION_LOST_MESSAGE } from '../recovery/transportLoss';
 import { breadcrumb, report } from '../diagnostics/telemetry';
-import type { CallSessionIds } from '../types';
+import type { SipDispatch } from '../sipState';
+import type { CallSessionIds, SipLog } from '../types';
 import {
-  HANGUP_FALLBACK_MS,
+  emitCallSessionTerminated,
   sessionIdOf,
-  type Outcome,
   stopInboundRing,
   isInvitation,
   isInviter,
+  type EngineDeps,
+  type EngineSlots,
+  type Outcome,
 } from './callEngineShared';
+import { CallRecovery } from './callRecovery';
 import { CallSessionStates } from './callSessionStates';
+import { CallWaiting } from './callWaiting';
+import { FarEndReferrals } from './farEndReferrals';
+import { IncomingCalls } from './incomingCalls';
+import { LocalAccepts } from './localAccepts';
+import { OutgoingCalls } from './outgoingCalls';
+import { PreInviteLatches } from './preInviteLatches';
+import { ReferralBook } from './referral';
+import { TeardownMarkers } from './teardownMarkers';
 
-export {
-  HANGUP_FALLBACK_MS,
-  EARLY_MEDIA_POLL_MS,
-  EARLY_MEDIA_MAX_MS,
-  OUTBOUND_RTP_POLL_MS,
-  OUTBOUND_RTP_MAX_POLLS,
-  ALREADY_ACTIVE_MESSAGE,
-  CallFailureShownError,
-  onCallSessionTerminated,
-  emitCallSessionTerminated,
-  sessionIdOf,
-} from './callEngineShared';
-export { WAITING_CALL_TIMEOUT_MS } from './callWaiting';
-export { codecPreferenceModifier, peerConnectionOf } from '../media/holdSdp';
-export type { EngineSlots, EngineSetters, EngineDeps } from './callEngineShared';
-
-export class CallEngine extends CallSessionStates {
+export class CallEngine {
+  private readonly waiting: CallWaiting;
+  private readonly outgoing: OutgoingCalls;
+  private readonly incoming: IncomingCalls;
+  private readonly states: CallSessionStates;
+  private readonly farEnd: FarEndReferrals;
+  private readonly recovery: CallRecovery;
+  private readonly preInvite: PreInviteLatches;
+  private readonly markers = new TeardownMarkers();
+  private readonly accepts = new LocalAccepts();
+  private answerInFlight = false;
+  /** 'unanswered' only while declineInbound runs its hang-up. */
+  private hangupReason: 'unanswered' | null = null;
   /** Calls the user ended with hangup; an answer still being prepared for one fails as their own doing. */
   private endedByUser = new WeakSet<Session>();
+  /** Ringing calls dropped here for a native call screen; their late end changes nothing. */
+  private droppedInbound = new WeakSet<Session>();
+
+  constructor(
+    private readonly slots: EngineSlots,
+    private readonly dispatch: SipDispatch,
+    private readonly log: SipLog,
+    private readonly deps: EngineDeps,
+  ) {
+    const alert = (title: string, message?: string) => this.alert(title, message);
+    const wire = (session: Session) => this.states.wireSessionEvents(session);
+    const rememberNumber = (session: Session, number: string | null) => this.states.rememberNumber(session, number);
+    const referrals = new ReferralBook();
+    this.preInvite = new PreInviteLatches(log);
+    this.waiting = new CallWaiting({
+      sessionRef: slots.sessionRef,
+      heldSessionRef: slots.heldSessionRef,
+      consultSessionRef: slots.consultSessionRef,
+      stateRef: slots.stateRef,
+      dispatch,
+      log,
+      alert,
+      rejectOptions: (reason) => deps.getInboundEndRejectOptions(reason),
+      wire,
+      clearCallTimers: () => this.states.cancelHangupFallback(),
+      emitTerminated: (session) => emitCallSessionTerminated(sessionIdOf(session)),
+    });
+    this.recovery = new CallRecovery({
+      current: () => this.current,
+      held: () => slots.heldSessionRef.current,
+      consult: () => slots.consultSessionRef.current,
+      waiting: () => this.waiting.pendingInvitation,
+      clearWaiting: () => this.waiting.forgetPending(),
+      isOnHold: () => slots.stateRef.current.isOnHold,
+      agent: () => slots.uaRef.current,
+      holdModifiers: deps.holdModifiers,
+      idleReset: () => this.idleReset(true),
+      showConnectionLost: () => alert(CALL_END_REASON_LABEL.failed, CALL_ENDED_CONNECTION_LOST_MESSAGE),
+      log,
+    });
+    this.outgoing = new OutgoingCalls({ slots, dispatch, log, alert, holdModifiers: deps.holdModifiers, wire, rememberNumber });
+    this.incoming = new IncomingCalls({
+      slots,
+      dispatch,
+      log,
+      deps,
+      latches: this.preInvite,
+      accepts: this.accepts,
+      waiting: this.waiting,
+      clearMarkers: () => this.markers.clear(),
+      wire,
+      rememberNumber,
+      onAnswerFailure: (error, phase, session) => this.onAnswerFailure(error, phase, session),
+    });
+    this.farEnd = new FarEndReferrals({ slots, dispatch, log, referrals, outgoing: this.outgoing, recovery: this.recovery });
+    this.states = new CallSessionStates({
+      slots,
+      dispatch,
+      log,
+      waiting: this.waiting,
+      referrals,
+      farEnd: this.farEnd,
+      recovery: this.recovery,
+      accepts: this.accepts,
+      inviteArrivedAt: () => this.incoming.arrivedAt,
+      outgoingSentAt: () => this.outgoing.lastSentAt,
+      isDroppedInbound: (session) => this.droppedInbound.has(session),
+      closeNotificationOf: (session) => this.incoming.closeNotificationOf(session),
+      idleReset: (withTeardownMarker) => this.idleReset(withTeardownMarker),
+      outgoingEnded: () => this.outgoing.callEnded(),
+    });
+  }
+
+  dispose(): void {
+    this.outgoing.dispose();
+    this.preInvite.dispose();
+    this.markers.dispose();
+    this.states.cancelHangupFallback();
+    this.recovery.dispose();
+    this.waiting.dispose();
+  }
+
+  private get current(): Session | null {
+    return this.slots.sessionRef.current;
+  }
+
+  private alert(title: string, message?: string): void {
+    try {
+      this.deps.infoAlert(title, message);
+    } catch {
+      // ignored
+    }
+  }
+
+  /** Returns the telephony state to idle. */
+  private idleReset(withTeardownMarker: boolean): void {
+    this.recovery.disarmWatchdogs();
+    this.dispatch({ type: 'callEnded' });
+    stopRingback();
+    stopInboundRing();
+    stopAudio();
+    forgetHeardConnection();
+    releaseStream(this.slots.localStreamRef.current);
+    this.slots.localStreamRef.current = null;
+    this.slots.sessionRef.current = null;
+    this.outgoing.forgetCurrent();
+    if (withTeardownMarker) this.markers.markTeardown();
+  }
+
+  // --- placing and receiving ---
+
+  makeCall(number: string): Promise<void> {
+    return this.outgoing.makeCall(number);
+  }
+
+  /**
+   * Resolves once the call just placed has been answered by the edge or the far end (past any
+   * challenge: a provisional or a final response), or after limitMs: on a fast link its first screen
+   * is drawn after that exchange rather than in its way. It answers whether that call is still on: one
+   * refused at once (busy, do-not-disturb) has ended by then, and has no call screen to open.
+   */
+  whenOutboundHeard(limitMs: number): Promise<boolean> {
+    return this.outgoing.whenOutboundHeard(limitMs);
+  }
+
+  handleInvite(invitation: Invitation): void {
+    this.incoming.handleInvite(invitation);
+  }
+
+  wireSessionEvents(session: Session): void {
+    this.states.wireSessionEvents(session);
+  }
+
+  // --- call waiting (callWaiting.ts) ---
+
+  declinePending(reason?: 'unanswered'): void {
+    this.waiting.declinePending(reason);
+  }
+  acceptPendingEndActive(): Promise<void> {
+    return this.waiting.acceptPendingEndActive();
+  }
+  acceptPendingHoldActive(options?: { keepHeldOnActiveEnd?: boolean }): Promise<void> {
+    return this.waiting.acceptPendingHoldActive(options);
+  }
+  endHeldCall(): void {
+    this.waiting.endHeldCall();
+  }
+  keepHeldCallOnActiveEnd(): void {
+    this.waiting.keepHeldCallOnActiveEnd();
+  }
 
   // --- answering ---
 
@@ -71,22 +211,21 @@ export class CallEngine extends CallSessionStates {
     try {
       const session = this.current;
       if (!session || !isInvitation(session)) {
-        if (this.ringingEndedElsewhere) return;
-        this.armAnswerLatch();
+        if (this.markers.ringingEndedElsewhere) return;
+        this.preInvite.armAnswer();
         return;
       }
-      if (this.accepted.has(session) || session.state !== SessionState.Initial) {
+      if (this.accepts.wasAccepted(session) || session.state !== SessionState.Initial) {
         breadcrumb('sip', 'answer skipped: already accepted');
         return;
       }
       if (!(await requestMicPermission('answer'))) return;
       if (session.state !== SessionState.Initial) return;
-      this.localAccept = session;
-      this.accepted.add(session);
+      this.accepts.begin(session);
       try {
         await session.accept({ sessionDescriptionHandlerModifiers: [codecPreferenceModifier] });
       } catch (e) {
-        if (this.localAccept === session) this.localAccept = null;
+        this.accepts.settled(session);
         this.onAnswerFailure(e, 'manual-answer', session);
       }
     } finally {
@@ -94,7 +233,7 @@ export class CallEngine extends CallSessionStates {
     }
   }
 
-  protected onAnswerFailure(error: unknown, phase: string, session: Session): void {
+  private onAnswerFailure(error: unknown, phase: string, session: Session): void {
     // End pressed while the answer was being prepared: the call was declined, SIP.js then refuses the
     // accept ("INVITE not acceptable in state Completed"); nothing failed.
     if (this.endedByUser.has(session)) {
@@ -121,57 +260,20 @@ export class CallEngine extends CallSessionStates {
     );
   }
 
-  protected armAnswerLatch(): void {
-    this.disarmDeclineLatch();
-    if (this.answerLatch) clearTimeout(this.answerLatch.timer);
-    markPreInviteAnswered();
-    const key = resolvePreInviteLatchKey();
-    const timer = setTimeout(() => {
-      if (this.answerLatch && isPreInviteAnswered()) emitAnswerFailureEvent({ type: 'connect-deadline' });
-      this.answerLatch = null;
-      clearPreInviteAnswered();
-    }, preInviteAnswerTtlMs());
-    this.answerLatch = { key, timer };
-    this.log('answer.preInvite.latched', { identified: !!key.callId || !!key.callerKey });
-    emitPreInviteAnswer();
-  }
-
-  protected disarmAnswerLatch(): void {
-    if (this.answerLatch) clearTimeout(this.answerLatch.timer);
-    this.answerLatch = null;
-    clearPreInviteAnswered();
-  }
-
-  protected disarmDeclineLatch(): void {
-    if (this.declineLatch) clearTimeout(this.declineLatch.timer);
-    this.declineLatch = null;
-  }
-
   // --- ending ---
 
   hangup(): void {
-    if (this.dialWait) {
-      this.dialWait.cancelled = true;
-      this.dialWait = null;
-      this.log('makeCall.awaitSip.cancelled', { reason: 'hangup' });
-    }
+    this.outgoing.cancelDialWait();
     const session = this.current;
     // An orphaned call goes out with a BYE through the line's new socket when there is one; otherwise it
     // ends here. Either way the user ended it, so no connection-lost text follows.
-    if (session && this.orphaned.has(session) && !this.rehomeOrphan(session)) {
-      this.endOrphanLocally(session, 'user-hangup', false);
+    if (session && this.recovery.isOrphaned(session) && !this.recovery.rehomeOrphan(session)) {
+      this.recovery.endOrphanLocally(session, 'user-hangup', false);
       return;
     }
     if (session) {
       this.endedByUser.add(session);
-      if (this.hangupFallback) clearTimeout(this.hangupFallback);
-      this.hangupFallback = setTimeout(() => {
-        this.hangupFallback = null;
-        if (this.current !== session) return;
-        breadcrumb('sip', 'hangup fallback teardown', undefined, 'debug');
-        report('sip-call-fallback-teardown', { level: 'debug' });
-        this.endCurrentLocally(session, false);
-      }, HANGUP_FALLBACK_MS);
+      this.states.armHangupFallback(session);
       switch (session.state) {
         case SessionState.Initial:
         case SessionState.Establishing:
@@ -189,7 +291,7 @@ export class CallEngine extends CallSessionStates {
       }
     }
     if (isPreInviteAnswered()) {
-      this.clearPendingPreInviteLatches();
+      this.preInvite.clear();
       clearPreInviteAnswered();
       bumpAnswerEpoch();
       emitAnswerFailureEvent({ type: 'pre-invite-ended' });
@@ -208,13 +310,8 @@ export class CallEngine extends CallSessionStates {
       notifyUserDeclinedInbound();
       return;
     }
-    if (this.teardownInFlight) return;
-    this.disarmAnswerLatch();
-    this.disarmDeclineLatch();
-    const timer = setTimeout(() => {
-      this.declineLatch = null;
-    }, PRE_INVITE_DECLINE_TTL_MS);
-    this.declineLatch = { key: resolvePreInviteLatchKey(), reason: r, timer };
+    if (this.markers.teardownInFlight) return;
+    this.preInvite.armDecline(r);
     notifyUserDeclinedInbound();
   }
 
@@ -222,33 +319,27 @@ export class CallEngine extends CallSessionStates {
 
   endRingingInboundLocally(options: { cancelSentAt?: number } = {}): boolean {
     const s = this.current;
-    if (!s || !isInvitation(s) || s.state !== SessionState.Initial || this.accepted.has(s)) return false;
-    if (this.answerInFlight || this.localAccept || this.answerLatch || isPreInviteAnswered()) return false;
+    if (!s || !isInvitation(s) || s.state !== SessionState.Initial || this.accepts.wasAccepted(s)) return false;
+    if (this.answerInFlight || this.accepts.inFlight || this.preInvite.answerArmed || isPreInviteAnswered()) return false;
     if (this.slots.heldSessionRef.current || this.waiting.pendingInvitation) return false;
     const c = options.cancelSentAt;
-    if (typeof c === 'number' && Number.isFinite(c) && c > 0 && this.inviteArrivedAt > c) return false;
+    if (typeof c === 'number' && Number.isFinite(c) && c > 0 && this.incoming.arrivedAt > c) return false;
     this.droppedInbound.add(s);
-    this.ringingEndedElsewhere = true;
-    if (this.ringingEndedTimer) clearTimeout(this.ringingEndedTimer);
-    this.ringingEndedTimer = setTimeout(() => {
-      this.ringingEndedElsewhere = false;
-      this.ringingEndedTimer = null;
-    }, TEARDOWN_IN_FLIGHT_TTL_MS);
+    this.markers.markRingingEndedElsewhere();
     this.slots.sessionRef.current = null;
-    this.inviteArrivedAt = 0;
+    this.incoming.forgetArrival();
     stopInboundRing();
-    this.set.setCallState('idle');
-    this.clearParty();
-    this.closeNotificationOf(s);
+    this.dispatch({ type: 'callDropped' });
+    this.incoming.closeNotificationOf(s);
     return true;
   }
 
   disarmTeardownInFlight(): void {
-    this.clearMarkers();
+    this.markers.clear();
   }
 
   isLocalAcceptInFlight(): boolean {
-    return !!this.localAccept;
+    return this.accepts.inFlight;
   }
 
   hasOutboundSession(): boolean {
@@ -264,13 +355,11 @@ export class CallEngine extends CallSessionStates {
   }
 
   clearPendingPreInviteLatches(): void {
-    if (!this.answerLatch && !this.declineLatch && !isPreInviteAnswered()) return;
-    this.disarmAnswerLatch();
-    this.disarmDeclineLatch();
+    this.preInvite.clear();
   }
 
   /** Test view. */
   get latches() {
-    return { answer: !!this.answerLatch, decline: !!this.declineLatch, teardownInFlight: this.teardownInFlight };
+    return { answer: this.preInvite.answerArmed, decline: this.preInvite.declineArmed, teardownInFlight: this.markers.teardownInFlight };
   }
 }

@@ -1,18 +1,16 @@
-// What the call engine's layers share and publish: its constants, the error of a dial whose failure was
-// shown, the session-termination bus (onCallSessionTerminated, emitCallSessionTerminated, sessionIdOf) and
-// the slots, setters and services the engine is built with.
+// What the call engine's parts share and publish: its constants, the error of a dial whose failure was
+// shown, the session-termination bus, and the slots and services the engine is built with.
 import { Invitation, Inviter, UserAgent, type Session } from 'sip.js';
 import { stopInboundRing as stopRingtone } from '../media/callAudio';
 import { stopBluetoothInbandRing } from './wake/nativeCallBridges';
 import { type Ref } from '../line/lineReadiness';
 import { type HoldModifiers } from '../recovery/iceRestart';
-import type { CallContext, CallDirection, CallState, PendingCall, SipIdentityState } from '../types';
+import type { SipState } from '../sipState';
+import type { SipIdentityState } from '../types';
 
 export const HANGUP_FALLBACK_MS = 1500;
 export const EARLY_MEDIA_POLL_MS = 250;
 export const EARLY_MEDIA_MAX_MS = 180000;
-export const OUTBOUND_RTP_POLL_MS = 200;
-export const OUTBOUND_RTP_MAX_POLLS = 50;
 export const ALREADY_ACTIVE_MESSAGE = 'A call is already active';
 
 /**
@@ -69,25 +67,8 @@ export interface EngineSlots {
   sipIdentityRef: Ref<SipIdentityState>;
   waitForSipReadyRef: Ref<((timeout?: number, isAborted?: () => boolean) => Promise<boolean>) & { canBecomeReady?: () => boolean } | null>;
   prefsRef: Ref<{ doNotDisturb?: boolean; vibrateOnCall?: boolean; hideCallerId?: boolean; defaultSpeakerMode?: boolean }>;
-  isOnHoldRef: Ref<boolean>;
-  isMutedRef: Ref<boolean>;
-  heldRemotePartyRef: Ref<string>;
-}
-
-export interface EngineSetters {
-  setCallState: (s: CallState) => void;
-  setRemoteParty: (s: string | null) => void;
-  setRemoteNumber: (s: string | null) => void;
-  setCallContext?: (c: CallContext | null) => void;
-  setDirection: (d: CallDirection) => void;
-  setIsMuted: (v: boolean) => void;
-  setIsSpeaker: (v: boolean) => void;
-  setIsOnHold: (v: boolean) => void;
-  setIsHoldChanging: (v: boolean) => void;
-  setPendingCall: (p: PendingCall | null) => void;
-  setHeldRemoteParty: (s: string) => void;
-  setHasHeldCall: (v: boolean) => void;
-  setAwaitingLine: (v: boolean) => void;
+  /** The published state as last dispatched, read back between renders (mute, hold, the held party). */
+  stateRef: Ref<SipState>;
 }
 
 export interface EngineDeps {

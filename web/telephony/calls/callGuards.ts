@@ -1,5 +1,4 @@
 // The guarded call path screens use to place a call.
-// Index: useMakeCallWithGuards, placeGuardedCall (the same steps without React), showCallFailure, openInCallScreen, GuardDeps.
 import { router } from 'expo-router';
 import { useCallback } from 'react';
 
@@ -7,7 +6,7 @@ import { requestMicPermission, showMicBlockedAlert } from '../media/callAudio';
 import { maybeHandleEmergencyDial } from './dialTarget';
 import { infoAlert, openInCallScreenOnce, useHaptic, usePreferences } from '../frame';
 import { isDialCancelledError } from '../line/lineReadiness';
-import { isMicPermissionDeniedError } from '../sipErrors';
+import { isMicPermissionDeniedError } from '../mediaFailures';
 import { useSipFields } from '../SipProvider';
 import { promptUseHereIfOtherTab } from '../line/tabLeader';
 import type { SipStatus } from '../types';

@@ -1,6 +1,5 @@
 // What the user does with a call once it is up: mute, speaker, hold and resume, DTMF and swapping between
 // the active and the held call. Transfers sit in transfer.ts on top of the hold re-INVITE defined here.
-// Index: CallControls, ControlSlots, ControlSetters, HOLD_WATCHDOG_MS.
 import { SessionState, type Session, type UserAgent } from 'sip.js';
 
 import { setMuted, setSpeaker, switchInputDevice } from '../media/callAudio';
@@ -8,9 +7,12 @@ import { sendDtmf } from './dtmf';
 import { applyHeldMedia, peerConnectionOf, sendHoldReinvite } from '../media/holdSdp';
 import { playCallAudio } from '../media/remoteAudio';
 import type { Ref } from '../line/lineReadiness';
-import { callContextFromSession, mapSipError, remoteNumberFromInvitation } from '../sipErrors';
+import { callContextFromSession } from '../callContext';
+import { mapSipError } from '../sipAnswers';
+import { remoteNumberFromInvitation } from '../callerId/remoteIdentity';
 import { breadcrumb, report } from '../diagnostics/telemetry';
-import type { CallContext, ConsultState, SipLog } from '../types';
+import type { SipDispatch, SipState } from '../sipState';
+import type { SipLog } from '../types';
 
 export const HOLD_WATCHDOG_MS = 15000;
 
@@ -20,25 +22,8 @@ export interface ControlSlots {
   heldSessionRef: Ref<Session | null>;
   consultSessionRef: Ref<Session | null>;
   realmRef: Ref<string>;
-  isOnHoldRef: Ref<boolean>;
-  isMutedRef: Ref<boolean>;
-  isSpeakerRef: Ref<boolean>;
-  /** Mirrors of the published party texts; a swap exchanges them. */
-  remotePartyRef: Ref<string | null>;
-  heldRemotePartyRef: Ref<string>;
-}
-
-export interface ControlSetters {
-  setIsMuted: (v: boolean) => void;
-  setIsSpeaker: (v: boolean) => void;
-  setIsOnHold: (v: boolean) => void;
-  setIsHoldChanging: (v: boolean) => void;
-  setConsultState: (s: ConsultState) => void;
-  setConsultRemoteParty: (s: string) => void;
-  setRemoteParty: (s: string | null) => void;
-  setRemoteNumber: (s: string | null) => void;
-  setCallContext?: (c: CallContext | null) => void;
-  setHeldRemoteParty: (s: string) => void;
+  /** The published state as last dispatched: mute, speaker and hold, read back between renders. */
+  stateRef: Ref<SipState>;
 }
 
 export interface ControlDeps {
@@ -49,12 +34,12 @@ const HOLD_BUSY_MESSAGE = 'Call is busy changing state. Please wait a moment and
 
 export class CallControls {
   /** A hold or resume re-INVITE of these controls is outstanding (also during swap and the consult hold). */
-  holdInFlight = false;
+  private holdInFlight = false;
   private swapInFlight = false;
 
   constructor(
     readonly slots: ControlSlots,
-    readonly set: ControlSetters,
+    readonly dispatch: SipDispatch,
     readonly log: SipLog,
     readonly deps: ControlDeps,
   ) {}
@@ -71,21 +56,23 @@ export class CallControls {
     }
   }
 
+  private get state(): SipState {
+    return this.slots.stateRef.current;
+  }
+
   /** Publishes the hold flag and switches the call's microphone to match it. */
   setHeld(session: Session | null, held: boolean): void {
-    this.slots.isOnHoldRef.current = held;
-    this.set.setIsOnHold(held);
-    applyHeldMedia(session, held, this.slots.isMutedRef.current);
+    this.dispatch({ type: 'holdChanged', onHold: held });
+    applyHeldMedia(session, held, this.state.isMuted);
   }
 
   toggleMute(): void {
     const pc = peerConnectionOf(this.current);
     if (!pc) return;
-    const next = !this.slots.isMutedRef.current;
+    const next = !this.state.isMuted;
     // A held call keeps its microphone off whatever the mute flag says.
-    setMuted(pc, next || this.slots.isOnHoldRef.current);
-    this.slots.isMutedRef.current = next;
-    this.set.setIsMuted(next);
+    setMuted(pc, next || this.state.isOnHold);
+    this.dispatch({ type: 'muteChanged', muted: next });
   }
 
   /**
@@ -101,14 +88,13 @@ export class CallControls {
     };
     await others(held, false);
     await others(consult, true);
-    if (current) await switchInputDevice(current, deviceId, !(this.slots.isMutedRef.current || this.slots.isOnHoldRef.current));
+    if (current) await switchInputDevice(current, deviceId, !(this.state.isMuted || this.state.isOnHold));
   }
 
   toggleSpeaker(): void {
-    const next = !this.slots.isSpeakerRef.current;
+    const next = !this.state.isSpeaker;
     setSpeaker(next);
-    this.slots.isSpeakerRef.current = next;
-    this.set.setIsSpeaker(next);
+    this.dispatch({ type: 'speakerChanged', on: next });
   }
 
   sendDtmf(digits: string): void {
@@ -116,6 +102,16 @@ export class CallControls {
   }
 
   /** One hold or resume re-INVITE with its watchdog; answers whether the far end accepted it. */
+  /** Runs a hold re-INVITE sent outside these controls (the consult hold): no toggle or swap crosses it. */
+  async whileHoldInFlight<T>(send: () => Promise<T>): Promise<T> {
+    this.holdInFlight = true;
+    try {
+      return await send();
+    } finally {
+      this.holdInFlight = false;
+    }
+  }
+
   holdReinvite(hold: boolean, label: string): Promise<boolean> {
     const session = this.current;
     if (!session || session.state !== SessionState.Established) {
@@ -127,7 +123,7 @@ export class CallControls {
       return Promise.resolve(false);
     }
     this.holdInFlight = true;
-    this.set.setIsHoldChanging(true);
+    this.dispatch({ type: 'holdChangeStarted' });
     this.log('toggleHold.start', { direction: hold ? 'hold' : 'unhold', label });
     return new Promise<boolean>((resolve) => {
       let finished = false;
@@ -137,7 +133,7 @@ export class CallControls {
         clearTimeout(watchdog);
         session.stateChange.removeListener(onEnded);
         this.holdInFlight = false;
-        this.set.setIsHoldChanging(false);
+        this.dispatch({ type: 'holdChangeFinished' });
         resolve(value);
       };
       const watchdog = setTimeout(() => {
@@ -182,7 +178,7 @@ export class CallControls {
   }
 
   async toggleHold(): Promise<void> {
-    await this.holdReinvite(!this.slots.isOnHoldRef.current, 'toggle');
+    await this.holdReinvite(!this.state.isOnHold, 'toggle');
   }
 
   /** Exchanges the current call and the call parked by hold-and-answer. */
@@ -199,7 +195,7 @@ export class CallControls {
     }
     this.swapInFlight = true;
     this.holdInFlight = true;
-    this.set.setIsHoldChanging(true);
+    this.dispatch({ type: 'holdChangeStarted' });
     this.log('swapCalls.start');
     const step = async (session: Session, hold: boolean, label: string) => {
       const outcome = await sendHoldReinvite(session, hold);
@@ -220,7 +216,7 @@ export class CallControls {
         }
         throw e;
       }
-      applyHeldMedia(active, true, this.slots.isMutedRef.current);
+      applyHeldMedia(active, true, this.state.isMuted);
       try {
         await step(held, false, 'unhold-held');
       } catch (e) {
@@ -239,19 +235,10 @@ export class CallControls {
         if (heldGone) return;
         throw e;
       }
-      applyHeldMedia(held, false, this.slots.isMutedRef.current);
-      const activeParty = this.slots.remotePartyRef.current ?? '';
-      const heldParty = this.slots.heldRemotePartyRef.current;
+      applyHeldMedia(held, false, this.state.isMuted);
       this.slots.sessionRef.current = held;
       this.slots.heldSessionRef.current = active;
-      this.slots.remotePartyRef.current = heldParty || null;
-      this.slots.heldRemotePartyRef.current = activeParty;
-      this.set.setRemoteParty(heldParty || null);
-      this.set.setHeldRemoteParty(activeParty);
-      this.set.setRemoteNumber(remoteNumberFromInvitation(held as never));
-      this.set.setCallContext?.(callContextFromSession(held));
-      this.slots.isOnHoldRef.current = false;
-      this.set.setIsOnHold(false);
+      this.dispatch({ type: 'callsSwapped', number: remoteNumberFromInvitation(held as never), context: callContextFromSession(held) });
       playCallAudio(held);
       this.log('swapCalls.done');
     } catch (e) {
@@ -261,7 +248,7 @@ export class CallControls {
     } finally {
       this.swapInFlight = false;
       this.holdInFlight = false;
-      this.set.setIsHoldChanging(false);
+      this.dispatch({ type: 'holdChangeFinished' });
     }
   }
 }

@@ -1,38 +1,68 @@
-// A call's session states: established, terminating and terminated, what follows a referral's call, and the
-// engine's hand-over to call waiting (callWaiting.ts).
+// A call's session states: established, terminating and terminated, what follows a referral's call, the
+// hang-up's fallback when Terminated never comes, and a call ended here before its Terminated.
 import { SessionState, type Session } from 'sip.js';
 import { setMuted, setSpeaker, startAudio, stopRingback } from '../media/callAudio';
-import { connectedLineFromRequest, sameCallerNumber } from '../sipErrors';
+import { connectedLineFromRequest, sameCallerNumber } from '../callerId/remoteIdentity';
 import { watchFirstInboundPacket, watchOutboundRtp, watchPeerConnection } from '../diagnostics/callDiagnostics';
 import { noteCallEstablished } from './callClock';
 import { peerConnectionOf } from '../media/holdSdp';
 import { playConnectionAudio } from '../media/remoteAudio';
 import { breadcrumb, report } from '../diagnostics/telemetry';
-import { emitCallSessionTerminated, sessionIdOf, stopInboundRing, isInviter } from './callEngineShared';
-import { IncomingCalls } from './incomingCalls';
+import {
+  emitCallSessionTerminated,
+  HANGUP_FALLBACK_MS,
+  sessionIdOf,
+  stopInboundRing,
+  isInviter,
+  type EngineSlots,
+} from './callEngineShared';
 import { expectAnswerAck, noteAnswerAck } from './answerAck';
 import { refuseCrossingReinvites } from '../recovery/reinviteGlare';
+import type { CallRecovery } from './callRecovery';
+import type { CallWaiting } from './callWaiting';
+import type { FarEndReferrals } from './farEndReferrals';
+import type { LocalAccepts } from './localAccepts';
+import type { ReferralBook } from './referral';
+import type { SipDispatch } from '../sipState';
+import type { SipLog } from '../types';
 
-export abstract class CallSessionStates extends IncomingCalls {
-  // --- call waiting (callWaiting.ts) ---
+export interface SessionStatesHost {
+  slots: Pick<EngineSlots, 'sessionRef' | 'heldSessionRef' | 'consultSessionRef' | 'localStreamRef' | 'prefsRef' | 'stateRef'>;
+  dispatch: SipDispatch;
+  log: SipLog;
+  waiting: CallWaiting;
+  referrals: ReferralBook;
+  farEnd: FarEndReferrals;
+  recovery: CallRecovery;
+  accepts: LocalAccepts;
+  /** When the last INVITE arrived and the last outgoing INVITE left: the timing marks of the call set-up. */
+  inviteArrivedAt: () => number;
+  outgoingSentAt: () => number;
+  /** A ringing call dropped here for a native call screen: its late end changes nothing. */
+  isDroppedInbound: (session: Session) => boolean;
+  closeNotificationOf: (session: Session) => void;
+  /** The telephony state returns to idle; the outgoing call's identity is forgotten when the call ended normally. */
+  idleReset: (withTeardownMarker: boolean) => void;
+  outgoingEnded: () => void;
+}
 
-  declinePending(reason?: 'unanswered'): void {
-    this.waiting.declinePending(reason);
-  }
-  acceptPendingEndActive(): Promise<void> {
-    return this.waiting.acceptPendingEndActive();
-  }
-  acceptPendingHoldActive(options?: { keepHeldOnActiveEnd?: boolean }): Promise<void> {
-    return this.waiting.acceptPendingHoldActive(options);
-  }
-  endHeldCall(): void {
-    this.waiting.endHeldCall();
-  }
-  keepHeldCallOnActiveEnd(): void {
-    this.waiting.keepHeldCallOnActiveEnd();
+export class CallSessionStates {
+  private wired = new WeakSet<Session>();
+  private lastKnownNumber = new WeakMap<Session, string | null>();
+  /** Calls ended here before their Terminated arrived (a BYE answered late, an ACK still awaited). */
+  private endedLocally = new WeakSet<Session>();
+  private hangupFallback: ReturnType<typeof setTimeout> | null = null;
+
+  constructor(private readonly h: SessionStatesHost) {}
+
+  private get current(): Session | null {
+    return this.h.slots.sessionRef.current;
   }
 
-  // --- session states ---
+  /** The number the far end's identity named for a call; a re-INVITE naming the same one changes nothing. */
+  rememberNumber(session: Session, number: string | null): void {
+    this.lastKnownNumber.set(session, number);
+  }
 
   wireSessionEvents(session: Session): void {
     if (this.wired.has(session)) return;
@@ -49,11 +79,10 @@ export abstract class CallSessionStates extends IncomingCalls {
         const line = connectedLineFromRequest(request);
         if (!line || !line.number) return;
         if (sameCallerNumber(line.number, this.lastKnownNumber.get(session) ?? null)) return;
-        this.set.setRemoteParty(line.party);
-        this.set.setRemoteNumber(line.number);
+        this.h.dispatch({ type: 'remoteIdentityLearned', party: line.party, number: line.number });
         this.lastKnownNumber.set(session, line.number);
       },
-      onRefer: (referral) => this.onRefer(session, referral),
+      onRefer: (referral) => this.h.farEnd.onRefer(session, referral),
     };
     session.stateChange.addListener((state) => {
       breadcrumb('sip', `session ${state}`, { callId: sessionIdOf(session) });
@@ -62,7 +91,7 @@ export abstract class CallSessionStates extends IncomingCalls {
           if (this.current !== session) return;
           // A call placed rings from the edge's first answer (onTrying, onProgress), not from its INVITE
           // leaving: its screen is then drawn after the edge's challenge instead of holding it up.
-          if (!isInviter(session)) this.set.setCallState('ringing');
+          if (!isInviter(session)) this.h.dispatch({ type: 'callRang' });
           // An answer asks its media for the microphone right after this state: the ringtone, whose
           // player takes some ms to pause and unload, is let go once that request is out.
           queueMicrotask(stopInboundRing);
@@ -82,80 +111,79 @@ export abstract class CallSessionStates extends IncomingCalls {
     });
   }
 
-  protected onEstablished(session: Session): void {
-    if (this.localAccept === session) this.localAccept = null;
+  private onEstablished(session: Session): void {
+    this.h.accepts.settled(session);
     if (this.current !== session) return;
-    this.set.setCallState('established');
+    this.h.dispatch({ type: 'callEstablished' });
     stopInboundRing();
     stopRingback();
     const pc = peerConnectionOf(session);
-    setMuted(pc, this.slots.isMutedRef.current);
-    breadcrumb('sip.timing', isInviter(session) ? 't5_out' : 't5', { ms: Date.now() - (isInviter(session) ? this.outgoingSentAt : this.inviteArrivedAt) });
+    setMuted(pc, this.h.slots.stateRef.current.isMuted);
+    breadcrumb('sip.timing', isInviter(session) ? 't5_out' : 't5', { ms: Date.now() - (isInviter(session) ? this.h.outgoingSentAt() : this.h.inviteArrivedAt()) });
     watchPeerConnection(pc);
     watchOutboundRtp(pc, () => this.current === session && session.state === SessionState.Established, Date.now());
-    if (!isInviter(session)) watchFirstInboundPacket(pc, this.inviteArrivedAt);
-    this.armWatchdogs(session, pc);
+    if (!isInviter(session)) watchFirstInboundPacket(pc, this.h.inviteArrivedAt());
+    this.h.recovery.armWatchdogs(session, pc);
     noteCallEstablished(session);
     try {
       // while a consult leg is up the user talks to its party; the call comes back to the ear after it
-      if (!this.slots.consultSessionRef.current) playConnectionAudio(pc);
+      if (!this.h.slots.consultSessionRef.current) playConnectionAudio(pc);
     } catch (e) {
       report(e, { tags: { sipPhase: 'remote-audio' } });
     }
-    const replaced = this.referrals.takeOver(session);
+    const replaced = this.h.referrals.takeOver(session);
     if (replaced) {
-      this.log('referral.connected');
+      this.h.log('referral.connected');
       replaced.bye().catch((e) => breadcrumb('sip', 'referred call BYE failed', { error: String(e) }));
     }
-    this.closeNotificationOf(session);
+    this.h.closeNotificationOf(session);
     void startAudio().catch(() => undefined);
-    if (this.slots.prefsRef.current.defaultSpeakerMode) {
+    if (this.h.slots.prefsRef.current.defaultSpeakerMode) {
       setSpeaker(true);
-      this.set.setIsSpeaker(true);
+      this.h.dispatch({ type: 'speakerChanged', on: true });
     }
     if (pc) {
       const tracks = pc.getSenders().map((s) => s.track).filter((t): t is MediaStreamTrack => !!t);
-      if (tracks.length) this.slots.localStreamRef.current = { getTracks: () => tracks };
+      if (tracks.length) this.h.slots.localStreamRef.current = { getTracks: () => tracks };
     }
   }
 
-  protected onTerminating(session: Session): void {
-    if (session === this.slots.heldSessionRef.current && session !== this.current) return;
+  private onTerminating(session: Session): void {
+    if (session === this.h.slots.heldSessionRef.current && session !== this.current) return;
     if (this.current !== session) {
-      this.log('terminating.staleSession.skipped');
+      this.h.log('terminating.staleSession.skipped');
       return;
     }
-    this.set.setCallState('terminating');
-    this.disarmWatchdogs();
+    this.h.dispatch({ type: 'callEndingStarted' });
+    this.h.recovery.disarmWatchdogs();
     stopRingback();
     stopInboundRing();
     // The BYE waits for the ACK (RFC 3261 15), up to Timer L: the call ends here now, and a call on hold
     // comes back at once rather than after that wait.
     const dialog = session.dialog as unknown as { ackWait?: boolean } | undefined;
     if (dialog?.ackWait) {
-      this.log('terminating.ackWait.localTeardown', { held: !!this.slots.heldSessionRef.current });
-      if (this.hangupFallback) clearTimeout(this.hangupFallback);
-      this.hangupFallback = null;
+      this.h.log('terminating.ackWait.localTeardown', { held: !!this.h.slots.heldSessionRef.current });
+      this.cancelHangupFallback();
       this.endCurrentLocally(session, true);
     }
   }
 
-  protected onTerminated(session: Session): void {
+  private onTerminated(session: Session): void {
     emitCallSessionTerminated(sessionIdOf(session));
-    if (this.droppedInbound.has(session) && this.current !== session) {
-      this.log('terminated.droppedInbound.skipped');
-      if (this.localAccept === session) this.localAccept = null;
+    if (this.h.isDroppedInbound(session) && this.current !== session) {
+      this.h.log('terminated.droppedInbound.skipped');
+      this.h.accepts.settled(session);
       return;
     }
-    if (session === this.slots.heldSessionRef.current && session !== this.current) {
-      this.waiting.onHeldTerminated(session);
+    if (session === this.h.slots.heldSessionRef.current && session !== this.current) {
+      this.h.waiting.onHeldTerminated(session);
       return;
     }
-    if (session !== this.current && this.referrals.isReferredAway(session)) {
-      this.log('terminated.referredAway');
+    if (session !== this.current && this.h.referrals.isReferredAway(session)) {
+      this.h.log('terminated.referredAway');
       return;
     }
-    if (this.current === session && this.referrals.has(session)) {
+    if (this.current === session && this.h.referrals.has(session)) {
       // SIP.js ends a refused call before it hands over the refusal: decide once that has been read.
       queueMicrotask(() => this.afterReferralCall(session));
       return;
@@ -164,46 +192,72 @@ export abstract class CallSessionStates extends IncomingCalls {
   }
 
   /** The call placed for a REFER ended: back to the referred call when the target refused, else over. */
-  protected afterReferralCall(session: Session): void {
+  private afterReferralCall(session: Session): void {
     if (this.current !== session) return;
-    const after = this.referrals.ended(session);
+    const after = this.h.referrals.ended(session);
     if (after && 'restore' in after) {
-      if (this.localAccept === session) this.localAccept = null;
-      if (this.hangupFallback) clearTimeout(this.hangupFallback);
-      this.hangupFallback = null;
-      this.restoreReferred(after.restore, after.heldLocally);
+      this.h.accepts.settled(session);
+      this.cancelHangupFallback();
+      this.h.farEnd.restoreReferred(after.restore, after.heldLocally);
       return;
     }
     if (after) after.end.bye().catch(() => undefined);
     this.endCurrent(session);
   }
 
-  protected endCurrent(session: Session): void {
-    if (this.current === session && this.slots.heldSessionRef.current && this.waiting.onActiveTerminatedWithHeld()) {
-      if (this.localAccept === session) this.localAccept = null;
+  private endCurrent(session: Session): void {
+    if (this.current === session && this.h.slots.heldSessionRef.current && this.h.waiting.onActiveTerminatedWithHeld()) {
+      this.h.accepts.settled(session);
       return;
     }
     if (this.current !== session) {
       if (this.current === null && !this.wired.has(session)) return;
       if (this.endedLocally.has(session)) {
-        this.log('terminated.afterLocalTeardown');
-        this.closeNotificationOf(session);
+        this.h.log('terminated.afterLocalTeardown');
+        this.h.closeNotificationOf(session);
         return;
       }
       if (this.current !== null) {
-        this.log('terminated.staleSession.skipped');
-        this.closeNotificationOf(session);
+        this.h.log('terminated.staleSession.skipped');
+        this.h.closeNotificationOf(session);
         report('stale-session terminated late — teardown skipped', { level: 'info' });
       }
-      if (this.localAccept === session) this.localAccept = null;
+      this.h.accepts.settled(session);
       return;
     }
-    if (this.localAccept === session) this.localAccept = null;
+    this.h.accepts.settled(session);
+    this.cancelHangupFallback();
+    breadcrumb('sip', 'call ended');
+    this.h.outgoingEnded();
+    this.h.idleReset(true);
+    this.h.closeNotificationOf(session);
+  }
+
+  /**
+   * Ends the current call here without waiting for its Terminated: a call on hold takes its place (as
+   * when the far end answers), otherwise the telephony state returns to idle. Its late end changes nothing.
+   */
+  private endCurrentLocally(session: Session, withTeardownMarker: boolean): void {
+    this.endedLocally.add(session);
+    this.h.accepts.settled(session);
+    if (this.h.slots.heldSessionRef.current && this.h.waiting.onActiveTerminatedWithHeld()) return;
+    this.h.idleReset(withTeardownMarker);
+  }
+
+  /** A hang-up was sent: if its call is still the current one after a while, it ends here. */
+  armHangupFallback(session: Session): void {
+    if (this.hangupFallback) clearTimeout(this.hangupFallback);
+    this.hangupFallback = setTimeout(() => {
+      this.hangupFallback = null;
+      if (this.current !== session) return;
+      breadcrumb('sip', 'hangup fallback teardown', undefined, 'debug');
+      report('sip-call-fallback-teardown', { level: 'debug' });
+      this.endCurrentLocally(session, false);
+    }, HANGUP_FALLBACK_MS);
+  }
+
+  cancelHangupFallback(): void {
     if (this.hangupFallback) clearTimeout(this.hangupFallback);
     this.hangupFallback = null;
-    breadcrumb('sip', 'call ended');
-    this.identityStage = 'none';
-    this.idleReset(true);
-    this.closeNotificationOf(session);
   }
 }

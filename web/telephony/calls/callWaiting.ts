@@ -1,17 +1,19 @@
 // Call waiting and the held call: a second INVITE during a live call waits (30 s, then 480); the user ends
 // the live call and answers, holds it and answers, or declines; the held call comes back when the active
 // one ends. Part of the call engine, which hands INVITEs and the Terminated events of held calls here.
-// Index: CallWaiting, WaitingHost, WAITING_CALL_TIMEOUT_MS, CALL_WAITING_HOLD_WATCHDOG_MS.
 import { Invitation, Inviter, SessionState, type Session } from 'sip.js';
 
 import { requestMicPermission } from '../media/callAudio';
 import { applyHeldMedia, codecPreferenceModifier, sendHoldReinvite } from '../media/holdSdp';
 import type { Ref } from '../line/lineReadiness';
-import { callContextFromSession, formatRemoteParty, isClientMediaEnvironmentError, remoteNumberFromInvitation } from '../sipErrors';
+import { callContextFromSession } from '../callContext';
+import { formatRemoteParty, remoteNumberFromInvitation } from '../callerId/remoteIdentity';
+import { isClientMediaEnvironmentError } from '../mediaFailures';
 import { playCallAudio } from '../media/remoteAudio';
 import { maskRemotePartyLabel } from '../diagnostics/sipMask';
 import { breadcrumb, report } from '../diagnostics/telemetry';
-import type { CallContext, CallDirection, CallState, PendingCall, SipLog } from '../types';
+import type { SipDispatch, SipState } from '../sipState';
+import type { PendingCall, SipLog } from '../types';
 
 export const WAITING_CALL_TIMEOUT_MS = 30000;
 export const CALL_WAITING_HOLD_WATCHDOG_MS = 15000;
@@ -20,22 +22,9 @@ export interface WaitingHost {
   sessionRef: Ref<Session | null>;
   heldSessionRef: Ref<Session | null>;
   consultSessionRef: Ref<Session | null>;
-  isMutedRef: Ref<boolean>;
-  isOnHoldRef: Ref<boolean>;
-  /** Mirror of the published held party text; promotion and swap read it back. */
-  heldRemotePartyRef: Ref<string>;
-  set: {
-    setCallState: (s: CallState) => void;
-    setRemoteParty: (s: string | null) => void;
-    setRemoteNumber: (s: string | null) => void;
-    setCallContext?: (c: CallContext | null) => void;
-    setDirection: (d: CallDirection) => void;
-    setIsOnHold: (v: boolean) => void;
-    setIsHoldChanging: (v: boolean) => void;
-    setPendingCall: (p: PendingCall | null) => void;
-    setHeldRemoteParty: (s: string) => void;
-    setHasHeldCall: (v: boolean) => void;
-  };
+  /** The published state as last dispatched: mute and hold, and the held party that a promotion reads back. */
+  stateRef: Ref<SipState>;
+  dispatch: SipDispatch;
   log: SipLog;
   alert: (title: string, message?: string) => void;
   rejectOptions: (reason: string) => { statusCode: number; reasonPhrase: string };
@@ -59,11 +48,6 @@ export class CallWaiting {
 
   get pendingInvitation(): Invitation | null {
     return this.pending?.call.invitation ?? null;
-  }
-
-  private setHeldParty(text: string): void {
-    this.h.heldRemotePartyRef.current = text;
-    this.h.set.setHeldRemoteParty(text);
   }
 
   private reject(invitation: Invitation, options: { statusCode: number; reasonPhrase: string }): void {
@@ -94,7 +78,7 @@ export class CallWaiting {
     };
     invitation.stateChange.addListener(onState);
     this.pending = { call, timer };
-    this.h.set.setPendingCall(call);
+    this.h.dispatch({ type: 'callWaitingArrived', call });
     this.h.log('onInvite.callWaiting', { from: maskRemotePartyLabel(from) });
     // A caller pushed out of the banner would otherwise ring on unseen until its timer.
     if (previous) {
@@ -106,7 +90,7 @@ export class CallWaiting {
   private clear(): void {
     if (this.pending) clearTimeout(this.pending.timer);
     this.pending = null;
-    this.h.set.setPendingCall(null);
+    this.h.dispatch({ type: 'waitingCallGone' });
   }
 
   private take(action: Action): PendingCall | null {
@@ -122,11 +106,7 @@ export class CallWaiting {
 
   private publishAsCurrent(call: PendingCall): void {
     const inv = call.invitation;
-    this.h.set.setRemoteParty(call.from);
-    this.h.set.setRemoteNumber(remoteNumberFromInvitation(inv));
-    this.h.set.setCallContext?.(callContextFromSession(inv));
-    this.h.set.setDirection('inbound');
-    this.h.set.setCallState('ringing');
+    this.h.dispatch({ type: 'incomingCallRang', party: call.from, number: remoteNumberFromInvitation(inv), context: callContextFromSession(inv) });
     this.h.sessionRef.current = inv;
     this.h.wire(inv);
   }
@@ -193,14 +173,14 @@ export class CallWaiting {
     this.holdAndAnswer = true;
     this.keepHeldRequested = !!options.keepHeldOnActiveEnd;
     this.holdInFlight = true;
-    this.h.set.setIsHoldChanging(true);
+    this.h.dispatch({ type: 'holdChangeStarted' });
     let released = false;
     const release = () => {
       if (released) return;
       released = true;
       clearTimeout(watchdog);
       this.holdInFlight = false;
-      this.h.set.setIsHoldChanging(false);
+      this.h.dispatch({ type: 'holdChangeFinished' });
     };
     const watchdog = setTimeout(() => {
       this.h.log('acceptPendingHoldActive.holdWatchdog');
@@ -226,7 +206,7 @@ export class CallWaiting {
       this.h.alert('Hold failed', 'Could not hold the current call. Please try again.');
       return;
     }
-    applyHeldMedia(old, true, this.h.isMutedRef.current);
+    applyHeldMedia(old, true, this.h.stateRef.current.isMuted);
 
     const inv = call.invitation;
     if (this.pending?.call.invitation !== inv || inv.state !== SessionState.Initial) {
@@ -240,10 +220,7 @@ export class CallWaiting {
     this.h.heldSessionRef.current = old;
     this.keptHeld = this.keepHeldRequested ? old : null;
     clearMarks();
-    this.setHeldParty(oldParty);
-    this.h.set.setHasHeldCall(true);
-    this.h.isOnHoldRef.current = false;
-    this.h.set.setIsOnHold(false);
+    this.h.dispatch({ type: 'callParked', heldParty: oldParty });
     release();
     this.clear();
     this.publishAsCurrent(call);
@@ -266,44 +243,44 @@ export class CallWaiting {
 
   /** Unholds a call that is (again) the current one; the hold-changing flag covers the re-INVITE. */
   private resume(session: Session): void {
-    this.h.set.setIsHoldChanging(true);
+    this.h.dispatch({ type: 'holdChangeStarted' });
     void sendHoldReinvite(session, false)
       .then(
         (outcome) => {
           if (outcome.accepted) {
-            this.h.isOnHoldRef.current = false;
-            this.h.set.setIsOnHold(false);
-            applyHeldMedia(session, false, this.h.isMutedRef.current);
+            this.h.dispatch({ type: 'holdChanged', onHold: false });
+            applyHeldMedia(session, false, this.h.stateRef.current.isMuted);
           }
         },
         (e) => report(e, { level: 'warning', tags: { sipPhase: 'callwaiting-resume' } }),
       )
-      .finally(() => this.h.set.setIsHoldChanging(false));
+      .finally(() => this.h.dispatch({ type: 'holdChangeFinished' }));
   }
 
-  private makeCurrentAgain(session: Session, party: string, state: CallState): void {
+  private makeCurrentAgain(session: Session, party: string): void {
     this.h.sessionRef.current = session;
-    this.h.set.setRemoteParty(party || null);
-    this.h.set.setRemoteNumber(remoteNumberFromInvitation(session));
-    this.h.set.setCallContext?.(callContextFromSession(session));
-    // A promoted call keeps the direction it was placed in.
-    this.h.set.setDirection(session instanceof Inviter ? 'outbound' : 'inbound');
-    this.h.set.setCallState(state);
+    this.h.dispatch({
+      type: 'earlierCallResumed',
+      party: party || null,
+      number: remoteNumberFromInvitation(session),
+      context: callContextFromSession(session),
+      // A promoted call keeps the direction it was placed in.
+      direction: session instanceof Inviter ? 'outbound' : 'inbound',
+    });
     // the call back in front is the one the user hears
     playCallAudio(session);
   }
 
   private dropHeld(): void {
     this.h.heldSessionRef.current = null;
-    this.h.set.setHasHeldCall(false);
-    this.setHeldParty('');
+    this.h.dispatch({ type: 'heldCallGone' });
   }
 
   private resumeHeldAfterFailure(held: Session, party: string): void {
     if (this.h.heldSessionRef.current !== held) return;
     this.h.log('acceptPendingHoldActive.resumeHeldAfterFailure');
     this.dropHeld();
-    this.makeCurrentAgain(held, party, 'established');
+    this.makeCurrentAgain(held, party);
     this.resume(held);
   }
 
@@ -348,13 +325,12 @@ export class CallWaiting {
     this.h.log(keep ? 'callWaiting.activeTerminated.promoteHeldKeepHold' : 'callWaiting.activeTerminated.resumeHeld');
     this.keptHeld = null;
     this.h.clearCallTimers();
-    const party = this.h.heldRemotePartyRef.current;
+    const party = this.h.stateRef.current.heldRemoteParty;
     this.dropHeld();
-    this.makeCurrentAgain(held, party, 'established');
+    this.makeCurrentAgain(held, party);
     if (keep) {
-      this.h.isOnHoldRef.current = true;
-      this.h.set.setIsOnHold(true);
-      applyHeldMedia(held, true, this.h.isMutedRef.current);
+      this.h.dispatch({ type: 'holdChanged', onHold: true });
+      applyHeldMedia(held, true, this.h.stateRef.current.isMuted);
     } else {
       this.resume(held);
     }

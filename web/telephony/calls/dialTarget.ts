@@ -1,7 +1,4 @@
 // Dial targets and emergency numbers.
-// Index: EMERGENCY_DIAL_CODES, PLATFORM_EMERGENCY_CODES, SELF_HANDOFF_ECHO_WINDOW_MS, toDialString,
-// toSipDialTarget, normalizeDialedDigits, isEmergencyDialCode, isEngineEmergencyTarget, wasRecentSelfHandoff,
-// handoffToNativeDialer, alertEmergencyLinkNotConnected, maybeHandleEmergencyDial, EmergencyDialResult.
 import { infoAlert, isDesktopClass } from '../frame';
 import type { SipStatus } from '../types';
 

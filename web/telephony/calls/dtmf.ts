@@ -16,7 +16,7 @@ interface DtmfSenderLike {
   canInsertDTMF?: boolean;
   toneBuffer: string;
   insertDTMF(tones: string, duration?: number, gap?: number): void;
-  /** Only a native module's adapter has it (./nativeDtmf): where tones it refused later go. */
+  /** Only a native module's adapter has it (../media/nativeDtmf): where tones it refused later go. */
   onDeferredRefusal?: ((tones: string) => void) | null;
 }
 

@@ -2,13 +2,11 @@
 // followed as an ordinary outgoing call to a party of the service (with Replaces for an attended
 // transfer); SIP.js reports its progress to the transferor in NOTIFYs. Anything else is refused 403 and
 // the call stays as it is. Part of the call engine, which places the new call and ends or restores the
-// referred one. Index: referVerdict, ReferTarget, REFER_REFUSAL, ReferralBook.
+// referred one.
 import { SessionState, type Referral, type Session } from 'sip.js';
 
 import { isEngineEmergencyTarget } from './dialTarget';
 import { cleanSipDisplayName } from '../callerId/displayName';
-
-export const REFER_REFUSAL = { statusCode: 403, reasonPhrase: 'Forbidden' };
 
 export interface ReferTarget {
   scheme?: string;

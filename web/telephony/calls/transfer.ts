@@ -1,13 +1,12 @@
 // Transfers: the transfer screen's hold, blind transfer (REFER with the implicit NOTIFY subscription) and
 // attended transfer (a consult leg, then REFER with Replaces and Referred-By, which SIP.js writes).
-// Index: TransferControls, sipfragStatus, transferTargetUri, constants.
 import { Inviter, SessionState, UserAgent, type Session } from 'sip.js';
 
 import type { CallControls } from './callOperations';
 import { codecPreferenceModifier, resumeQuietly, sendHoldReinvite } from '../media/holdSdp';
-import { REFER_REFUSAL } from './referral';
+import { REFER_REFUSAL } from '../line/lineStart';
 import { playCallAudio } from '../media/remoteAudio';
-import { readReasonHeaders, sipRejectUserAlert } from '../sipErrors';
+import { readReasonHeaders, sipRejectUserAlert } from '../sipAnswers';
 import { breadcrumb, report } from '../diagnostics/telemetry';
 
 export const BLIND_TRANSFER_BYE_MAX_WAIT_MS = 2000;
@@ -56,7 +55,7 @@ export class TransferControls {
 
   async beginTransferHold(): Promise<void> {
     const s = this.current;
-    if (!s || s.state !== SessionState.Established || this.c.slots.isOnHoldRef.current || this.transferHold) return;
+    if (!s || s.state !== SessionState.Established || this.c.slots.stateRef.current.isOnHold || this.transferHold) return;
     this.transferHold = true;
     const p = this.c.holdReinvite(true, 'transfer');
     this.transferHoldPromise = p;
@@ -70,7 +69,7 @@ export class TransferControls {
     this.transferHold = false;
     await this.awaitTransferHold();
     const s = this.current;
-    if (s && s.state === SessionState.Established && this.c.slots.isOnHoldRef.current) await this.c.holdReinvite(false, 'transfer-cancel');
+    if (s && s.state === SessionState.Established && this.c.slots.stateRef.current.isOnHold) await this.c.holdReinvite(false, 'transfer-cancel');
   }
 
   private referAndWait(session: Session, target: Parameters<Session['refer']>[0], onNotify: (code: number) => void): Promise<ReferAnswer> {
@@ -116,7 +115,7 @@ export class TransferControls {
         if (timer) clearTimeout(timer);
         this.c.log('blindTransfer.notifyFailed', { code });
         this.c.alert('Transfer failed', refusedTransferMessage(code));
-        if (this.current === session && session.state === SessionState.Established && this.c.slots.isOnHoldRef.current) {
+        if (this.current === session && session.state === SessionState.Established && this.c.slots.stateRef.current.isOnHold) {
           void this.c.holdReinvite(false, 'transfer-failed');
         }
       };
@@ -150,12 +149,11 @@ export class TransferControls {
     this.consultStarting = true;
     try {
       await this.awaitTransferHold();
-      this.heldBeforeConsult = this.c.slots.isOnHoldRef.current && !this.transferHold;
-      if (this.c.slots.isOnHoldRef.current) {
+      this.heldBeforeConsult = this.c.slots.stateRef.current.isOnHold && !this.transferHold;
+      if (this.c.slots.stateRef.current.isOnHold) {
         this.c.log('startConsult.alreadyHeld');
       } else {
-        this.c.holdInFlight = true;
-        try {
+        await this.c.whileHoldInFlight(async () => {
           const outcome = await sendHoldReinvite(session, true);
           if (!outcome.accepted) {
             this.c.log('startConsult.holdRejected', { code: outcome.code, reason: outcome.reason });
@@ -163,14 +161,11 @@ export class TransferControls {
             throw new Error(`Could not hold the current call (${outcome.code || 'unknown'})`);
           }
           this.c.setHeld(session, true);
-        } finally {
-          this.c.holdInFlight = false;
-        }
+        });
       }
       const uri = transferTargetUri(target, this.c.slots.realmRef.current);
       if (!uri) throw new Error('Invalid transfer target');
-      this.c.set.setConsultRemoteParty(target.trim());
-      this.c.set.setConsultState('initiating');
+      this.c.dispatch({ type: 'consultStarted', party: target.trim() });
       const leg = new Inviter(ua, uri, { earlyMedia: false });
       this.c.slots.consultSessionRef.current = leg;
       this.wireConsult(leg);
@@ -179,7 +174,7 @@ export class TransferControls {
           sessionDescriptionHandlerModifiers: [codecPreferenceModifier],
           requestDelegate: {
             onTrying: () => {
-              if (this.c.slots.consultSessionRef.current === leg) this.c.set.setConsultState('ringing');
+              if (this.c.slots.consultSessionRef.current === leg) this.c.dispatch({ type: 'consultRang' });
             },
             onReject: (r) => {
               const a = sipRejectUserAlert(r.message.statusCode, readReasonHeaders(r.message));
@@ -190,8 +185,7 @@ export class TransferControls {
       } catch (e) {
         if (this.c.slots.consultSessionRef.current === leg) {
           this.c.slots.consultSessionRef.current = null;
-          this.c.set.setConsultState('idle');
-          this.c.set.setConsultRemoteParty('');
+          this.c.dispatch({ type: 'consultEnded' });
         }
         throw e;
       }
@@ -213,21 +207,20 @@ export class TransferControls {
       if (this.c.slots.consultSessionRef.current !== leg && state !== SessionState.Terminated) return;
       switch (state) {
         case SessionState.Establishing:
-          this.c.set.setConsultState('ringing');
+          this.c.dispatch({ type: 'consultRang' });
           return;
         case SessionState.Established:
-          this.c.set.setConsultState('established');
+          this.c.dispatch({ type: 'consultEstablished' });
           // the user now talks to the consulted party; the first call waits on hold
           playCallAudio(leg);
           return;
         case SessionState.Terminating:
-          this.c.set.setConsultState('terminating');
+          this.c.dispatch({ type: 'consultEndingStarted' });
           return;
         case SessionState.Terminated: {
           if (this.c.slots.consultSessionRef.current !== leg) return;
           this.c.slots.consultSessionRef.current = null;
-          this.c.set.setConsultState('idle');
-          this.c.set.setConsultRemoteParty('');
+          this.c.dispatch({ type: 'consultEnded' });
           this.transferHold = false;
           const handedOver = this.handedOver === leg;
           if (handedOver) this.handedOver = null;
@@ -302,7 +295,7 @@ export class TransferControls {
         this.c.alert('Transfer failed', ATTENDED_TRANSFER_FAILED_MESSAGE);
         if (this.c.slots.consultSessionRef.current) {
           void this.cancelConsult().catch((err) => breadcrumb('sip', `attended transfer unwind failed: ${String(err)}`));
-        } else if (this.current === session && session.state === SessionState.Established && this.c.slots.isOnHoldRef.current) {
+        } else if (this.current === session && session.state === SessionState.Established && this.c.slots.stateRef.current.isOnHold) {
           void this.c.holdReinvite(false, 'transfer-failed');
         }
       };

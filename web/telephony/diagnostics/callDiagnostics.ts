@@ -1,6 +1,5 @@
 // Call diagnostics: peer-connection state breadcrumbs, the first outbound audio packet and the
-// first inbound packet of an incoming call. Exports: watchPeerConnection, watchOutboundRtp,
-// watchFirstInboundPacket, OUTBOUND_RTP_POLL_MS, OUTBOUND_RTP_MAX_POLLS.
+// first inbound packet of an incoming call.
 import { breadcrumb } from './telemetry';
 
 export const OUTBOUND_RTP_POLL_MS = 200;

@@ -1,7 +1,4 @@
 // Masking of SIP identities, numbers, names and secrets in everything sent to error tracking.
-// Index: maskSipIdentities, maskSipUserPart, maskRemotePartyLabel, maskNumber, stripQueryAndFragment,
-// maskStructured, maskBreadcrumbForSentry, maskEventBreadcrumbs, maskEventFields, maskTransactionEvent,
-// scrubRequestForSentry, setSipMaskSalt, createSipMaskSalt, getSipMaskSalt, markers and limits.
 
 export const NAME_TOKEN = '"[name]"';
 export const NAME_MARKER = '[name]';

@@ -1,8 +1,4 @@
 // Line readiness shared by the engine and the dialling paths.
-// Index: SIP_READY_WAIT_MS, SIP_READY_POLL_MS, SIP_READY_REKICK_MS, SIP_NOT_READY_MESSAGE, MAX_SIP_EVENTS,
-// DialCancelledError, isDialCancelledError, isSipReady, isSipIdentityMismatch, waitForSipReady, createSipLog,
-// line health (getSipLineHealth, isSipLineHonestlyRegistered, onSipLineHealthChange, noteSipLineRegistered,
-// noteSipTransportSuspect, noteSipTransportInbound, onSipTransportLost, emitSipTransportLost).
 import { breadcrumb } from '../diagnostics/telemetry';
 import type { SipIdentityState, SipLineHealth, SipLog, SipLogEntry, SipTransportLostEvent } from '../types';
 

@@ -1,6 +1,5 @@
 // Starting the SIP line: credentials and TURN, the user agent with its transport, and the instance id.
 import { UserAgent } from 'sip.js';
-import { REFER_REFUSAL } from '../calls/referral';
 import { report } from '../diagnostics/telemetry';
 import type { SipCredentials, SipLog, SipStatus, SipTransportLostEvent } from '../types';
 import type { ReconnectLadder } from './reconnectLadder';
@@ -33,6 +32,9 @@ import {
   randomToken,
   type TurnOutcome,
 } from './sipLineRules';
+
+/** The answer to a REFER this program does not follow: out of a call, or not one of the service's parties. */
+export const REFER_REFUSAL = { statusCode: 403, reasonPhrase: 'Forbidden' };
 
 export interface StartHost {
   slots: Pick<LineSlots, 'uaRef' | 'realmRef' | 'setSipErrorDetail' | 'onInvite'>;

@@ -1,6 +1,4 @@
 // Which browser tab holds the SIP registration. In the desktop shell there is one page and no election.
-// Index: SIP_LEADER_LOCK_NAME, SIP_LEADER_CHANNEL_NAME, HEARTBEAT_MS, LEADER_DEAD_MS, LEADER_DEAD_HIDDEN_MS,
-// INITIAL_PROBE_MS, TabLeaderElection, createBrowserElection, useSipTabLeader, promptUseHereIfOtherTab, TabRole.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { confirmAlert, isDesktopShell } from '../frame';

@@ -1,11 +1,5 @@
 // Page-wide call audio: the hidden remote audio element and its output device, ringback, the ringtone with
 // the web view's autoplay refusal, mute, live microphone switching, local tracks and the microphone alerts.
-// Index: getRemoteAudioElement, applyRemoteSinkId, startAudio, stopAudio, startRingback, stopRingback,
-// startInboundRing, stopInboundRing, trackInboundRingPlay, isInboundRingBlocked, subscribeInboundRingBlocked,
-// useInboundRingBlocked, clearInboundRingBlocked, isAutoplayBlockedError, setMuted, switchInputDevice,
-// releaseStream, getLocalStream, requestMicPermission, micBlockedMessage, showMicBlockedAlert,
-// showMicDeniedAlert, mobile no-ops, the playback audio mode (playbackAudioMode.ts), INBOUND_RING_BLOCKED_COPY,
-// MIC_BLOCKED_TITLE.
 import { useSyncExternalStore } from 'react';
 
 import {

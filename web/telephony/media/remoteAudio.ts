@@ -1,7 +1,6 @@
 // The page plays the far end of exactly one call: the call the user talks to. Each connection keeps one
 // stream of its inbound audio tracks, so switching between calls (swap, promotion, a consult and back)
 // hands the audio element that call's stream again instead of leaving the previous call's on it.
-// Index: playCallAudio, playConnectionAudio, heardConnection, forgetHeardConnection.
 import type { Session } from 'sip.js';
 
 import { applyRemoteSinkId, getRemoteAudioElement } from './callAudio';

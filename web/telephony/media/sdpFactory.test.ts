@@ -5,7 +5,7 @@ import { unholdModifier } from './holdSdp';
 import { buildSdpFactory, discardPreparedCallMedia, EarlyGatheringHandler, prepareCallMedia, PREPARED_LIFETIME_MS } from './sdpFactory';
 
 jest.mock('../frame', () => jest.requireActual('../testing/frameStandIn').callFrameStandIn());
-jest.mock('../calls/nativeDtmf', () => ({ installNativeDtmfSender: jest.fn(() => 'unavailable') }));
+jest.mock('./nativeDtmf', () => ({ installNativeDtmfSender: jest.fn(() => 'unavailable') }));
 
 const TURN: RTCIceServer[] = [{ urls: ['turn:turn.korvanet.localhost:3478?transport=udp'], username: 'u', credential: 'c' }];
 const STUN_ONLY: RTCIceServer[] = [{ urls: 'stun:sip.korvanet.localhost:3478' }];
@@ -332,7 +332,7 @@ describe('a handler made ahead of the call', () => {
 it('the factory installs the native DTMF sender adapter once per page', () => {
   buildSdpFactory();
   buildSdpFactory();
-  expect(jest.requireMock('../calls/nativeDtmf').installNativeDtmfSender).toHaveBeenCalledTimes(1);
+  expect(jest.requireMock('./nativeDtmf').installNativeDtmfSender).toHaveBeenCalledTimes(1);
 });
 
 describe('answering a first offer while the microphone opens', () => {

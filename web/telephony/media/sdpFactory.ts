@@ -10,8 +10,8 @@ import { answerAsDtlsServer, answerWithDtlsRole } from './dtlsRole';
 import { answerWithinOffer } from './sdpDirection';
 import { getPreferredInputDeviceId } from '../frame';
 import { gatheredEnough, type GatheredCandidate, ufragOf, wantsRelay } from './iceGathering';
-import { SESSION_GONE_BEFORE_MEDIA } from '../sipErrors';
-import { installNativeDtmfSender } from '../calls/nativeDtmf';
+import { SESSION_GONE_BEFORE_MEDIA } from '../mediaFailures';
+import { installNativeDtmfSender } from './nativeDtmf';
 import { mediaDevices, registerGlobals } from './webrtc';
 
 let globalsInstalled = false;

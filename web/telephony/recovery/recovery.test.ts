@@ -152,7 +152,7 @@ describe('ICE restart watchdog', () => {
     const t = harness();
     await registered(t);
     await answeredCall(t);
-    t.slots.isOnHoldRef.current = true;
+    t.dispatch({ type: 'holdChanged', onHold: true });
     t.media.last.setIce('failed');
     await settle();
     expect(reinvites(t)).toHaveLength(1);
@@ -165,7 +165,7 @@ describe('media-stall watchdog', () => {
     // [case, set-up, ended with BYE]
     ['packets stop for 40 s with ICE connected', (): void => undefined, true],
     ['we hold the call', (t: T): void => {
-      t.slots.isOnHoldRef.current = true;
+      t.dispatch({ type: 'holdChanged', onHold: true });
     }, false],
     ['the far end holds the call', (t: T): void => {
       t.media.last.remoteSdp = 'v=0\r\ns=-\r\nm=audio 9 RTP/AVP 0\r\na=sendonly\r\n';

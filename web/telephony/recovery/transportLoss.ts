@@ -20,7 +20,8 @@ export interface TransportLossHost {
   waiting: () => Session | null;
   clearWaiting: () => void;
   isOnHold: () => boolean;
-  orphaned: WeakSet<Session>;
+  /** Keeps the call up as an orphaned dialog, to be ended or moved onto the line's next agent. */
+  orphan: (session: Session) => void;
   endOrphanLocally: (session: Session, why: string) => void;
   /** "Call failed" with the connection-lost text. */
   showConnectionLost: () => void;
@@ -75,7 +76,7 @@ export async function handleTransportLoss(e: SipTransportLostEvent, host: Transp
     return;
   }
   const call = current as Session;
-  host.orphaned.add(call);
+  host.orphan(call);
   const pc = peerConnectionOf(call);
   const before = await readInboundPackets(pc);
   await new Promise((r) => setTimeout(r, ORPHAN_MEDIA_PROBE_MS));

@@ -11,7 +11,7 @@ import { useFittedFontSize } from '../../ui/fitText';
 import { HiddenHint, useHintId } from '../../ui/HiddenHint';
 import { useHaptic, useReducedMotion } from '../../ui/hooks';
 import { brand, shadow, spacing, typography } from '../../ui/tokens';
-import { dialDisplayAccessibilityLabel } from '../sipErrors';
+import { dialDisplayAccessibilityLabel } from '../spokenPhrases';
 import { Dialpad, type DialpadSize } from './parts/Dialpad';
 import { FavoriteChip } from './parts/FavoriteChip';
 

@@ -21,7 +21,7 @@ import { useColors } from '../../ui/ThemeProvider';
 import { brand, product, spacing, typography } from '../../ui/tokens';
 import { INBOUND_RING_BLOCKED_COPY, useInboundRingBlocked } from '../media/callAudio';
 import { usePreInviteEnded } from '../calls/wake/preInvite';
-import { callPhaseAnnouncement } from '../sipErrors';
+import { callPhaseAnnouncement } from '../spokenPhrases';
 import { useSip } from '../SipProvider';
 import { report } from '../diagnostics/telemetry';
 import { formatCallerLocation } from '../callerId/areaCodes';

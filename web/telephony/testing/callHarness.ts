@@ -6,6 +6,8 @@ import { CallControls } from '../calls/callOperations';
 import { CallEngine } from '../calls/callEngine';
 import { TransferControls } from '../calls/transfer';
 import type { CallContext, CallDirection, CallState, ConsultState, PendingCall, SipLogEntry } from '../types';
+import type { SipState } from '../sipState';
+import { publishedState } from './publishedState';
 import { mediaSdhFactory, ScriptedSipServer, type ParsedSip } from './scriptedSip';
 
 export interface PublishedCallState {
@@ -41,6 +43,12 @@ export async function callHarness(o: { dtmf?: 'rfc4733' | 'no-telephone-event' |
     callState: 'idle', party: null, number: null, context: null, direction: null, muted: false, onHold: false,
     holdChanging: false, pending: null, heldParty: '', hasHeld: false, consultState: 'idle', consultParty: '',
   };
+  const view = (s: SipState): PublishedCallState => ({
+    callState: s.callState, party: s.remoteParty, number: s.remoteNumber, context: s.callContext, direction: s.direction, muted: s.isMuted,
+    onHold: s.isOnHold, holdChanging: s.isHoldChanging, pending: s.pendingCall, heldParty: s.heldRemoteParty, hasHeld: s.hasHeldCall,
+    consultState: s.consultState, consultParty: s.consultRemoteParty,
+  });
+  const { stateRef, dispatch } = publishedState((s) => Object.assign(state, view(s)));
   const alerts: Array<[string, string | undefined]> = [];
   const events: SipLogEntry[] = [];
   const log = (event: string, data?: Record<string, unknown>) => void events.push({ ts: Date.now(), event, data });
@@ -54,37 +62,10 @@ export async function callHarness(o: { dtmf?: 'rfc4733' | 'no-telephone-event' |
     sipIdentityRef: { current: { desired: 'k', active: 'k' } },
     waitForSipReadyRef: { current: null },
     prefsRef: { current: {} },
-    isOnHoldRef: { current: false },
-    isMutedRef: { current: false },
-    isSpeakerRef: { current: false },
-    remotePartyRef: { current: null as string | null },
-    heldRemotePartyRef: { current: '' },
-  };
-  const set = {
-    setCallState: (v: CallState) => (state.callState = v),
-    setRemoteParty: (v: string | null) => {
-      slots.remotePartyRef.current = v;
-      state.party = v;
-    },
-    setRemoteNumber: (v: string | null) => (state.number = v),
-    setCallContext: (v: CallContext | null) => (state.context = v),
-    setDirection: (v: CallDirection) => (state.direction = v),
-    setIsMuted: (v: boolean) => (state.muted = v),
-    setIsSpeaker: () => undefined,
-    setIsOnHold: (v: boolean) => (state.onHold = v),
-    setIsHoldChanging: (v: boolean) => (state.holdChanging = v),
-    setPendingCall: (v: PendingCall | null) => (state.pending = v),
-    setHeldRemoteParty: (v: string) => {
-      slots.heldRemotePartyRef.current = v;
-      state.heldParty = v;
-    },
-    setHasHeldCall: (v: boolean) => (state.hasHeld = v),
-    setAwaitingLine: () => undefined,
-    setConsultState: (v: ConsultState) => (state.consultState = v),
-    setConsultRemoteParty: (v: string) => (state.consultParty = v),
+    stateRef,
   };
   const alert = (t: string, m?: string) => void alerts.push([t, m]);
-  engine = new CallEngine(slots as never, set, log, {
+  engine = new CallEngine(slots as never, dispatch, log, {
     infoAlert: alert,
     notify: () => undefined,
     closeNotification: () => undefined,
@@ -93,7 +74,7 @@ export async function callHarness(o: { dtmf?: 'rfc4733' | 'no-telephone-event' |
     getInboundEndRejectOptions: (reason) =>
       reason === 'unanswered' ? { statusCode: 480, reasonPhrase: 'Temporarily Unavailable' } : { statusCode: 603, reasonPhrase: 'Decline' },
   });
-  const controls = new CallControls(slots, set, log, { infoAlert: alert });
+  const controls = new CallControls(slots, dispatch, log, { infoAlert: alert });
   const transfers = new TransferControls(controls);
 
   const settle = () => jest.advanceTimersByTimeAsync(0);
@@ -165,7 +146,7 @@ export async function callHarness(o: { dtmf?: 'rfc4733' | 'no-telephone-event' |
     return { first, second };
   };
 
-  return { server, ua, engine, controls, transfers, state, alerts, events, slots, media, script, settle, sent, reinvites, finalsFor, placeCall, farDialog, holdAndAnswer };
+  return { server, ua, engine, controls, transfers, state, dispatch, alerts, events, slots, media, script, settle, sent, reinvites, finalsFor, placeCall, farDialog, holdAndAnswer };
 }
 
 export type CallHarness = Awaited<ReturnType<typeof callHarness>>;

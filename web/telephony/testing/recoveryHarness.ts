@@ -6,6 +6,7 @@ import { CallEngine } from '../calls/callEngine';
 import { SipLine } from '../line/sipLine';
 import type { LineDeps } from '../line/sipLineRules';
 import type { CallState, PendingCall, SipCredentials, SipIdentityState, SipStatus } from '../types';
+import { publishedState } from './publishedState';
 import { FAKE_SDP, ScriptedSipServer } from './scriptedSip';
 
 export interface MediaControl {
@@ -146,6 +147,10 @@ export function lineWithEngine(over: Partial<LineDeps> = {}) {
   const alerts: Array<[string, string | undefined]> = [];
   const identity: { current: SipIdentityState } = { current: { desired: null, active: null } };
   let engine: CallEngine | null = null;
+  const { stateRef, dispatch } = publishedState((s, previous) => {
+    Object.assign(state, { callState: s.callState, pending: s.pendingCall, onHold: s.isOnHold });
+    if (s.callState !== previous.callState) line.onCallState(s.callState);
+  });
   const log = (e: string, d?: Record<string, unknown>) => void events.push(d ? `${e} ${JSON.stringify(d)}` : e);
   const slots = {
     uaRef: { current: null },
@@ -159,8 +164,7 @@ export function lineWithEngine(over: Partial<LineDeps> = {}) {
     sipStatusRef: { current: 'idle' as SipStatus },
     waitForSipReadyRef: { current: null },
     prefsRef: { current: {} },
-    isOnHoldRef: { current: false },
-    isMutedRef: { current: false },
+    stateRef,
   };
   const line = new SipLine(
     {
@@ -185,24 +189,7 @@ export function lineWithEngine(over: Partial<LineDeps> = {}) {
   setInputs();
   engine = new CallEngine(
     slots as never,
-    {
-      setCallState: (s) => {
-        state.callState = s;
-        line.onCallState(s);
-      },
-      setRemoteParty: () => undefined,
-      setRemoteNumber: () => undefined,
-      setCallContext: () => undefined,
-      setDirection: () => undefined,
-      setIsMuted: () => undefined,
-      setIsSpeaker: () => undefined,
-      setIsOnHold: (v) => (state.onHold = v),
-      setIsHoldChanging: () => undefined,
-      setPendingCall: (p) => (state.pending = p),
-      setHeldRemoteParty: () => undefined,
-      setHasHeldCall: () => undefined,
-      setAwaitingLine: () => undefined,
-    },
+    dispatch,
     log,
     {
       infoAlert: (t, m) => alerts.push([t, m]),
@@ -216,5 +203,5 @@ export function lineWithEngine(over: Partial<LineDeps> = {}) {
       ],
     },
   );
-  return { server, media, state, statuses, events, alerts, slots, line, engine, setInputs, status: () => slots.sipStatusRef.current };
+  return { server, media, state, dispatch, statuses, events, alerts, slots, line, engine, setInputs, status: () => slots.sipStatusRef.current };
 }

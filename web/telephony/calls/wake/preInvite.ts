@@ -1,10 +1,6 @@
 // Answer/decline given before an INVITE arrives: the process-wide pre-INVITE-answered flag, the answer
 // and decline events, and the latch keys with their matching rule.
 // On the desktop nothing wakes the page by push, so every latch key is {callId: null, callerKey: null}.
-// Index: pre-INVITE flag (markPreInviteAnswered, clearPreInviteAnswered, isPreInviteAnswered), answer epoch,
-// answer-failure and pre-INVITE answer events, usePreInviteEnded, latch keys (toMatchKey, callerMatchKey, resolvePreInviteLatchKey,
-// latchMatchesInvite, latchNamesCall, callKitOwnsRing), call-cancelled and user-declined signals,
-// noteSipRegistered, and the push-wake reads of ./pushWake.
 import { useEffect, useRef } from 'react';
 
 import { lastPushWake, lastPushWakeCallId, pushWakeCaller } from './pushWake';

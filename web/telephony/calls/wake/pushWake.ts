@@ -1,10 +1,6 @@
 // The record of the last call push that woke the page, the ring-time windows derived from it and the
 // timing constants of the push path. Only phone builds record wakes: on the desktop nothing calls
 // recordPushWake, so every read answers null and the windows fall back to their unknown-ring values.
-// Index: constants, normalizeRingSeconds, preInviteAnswerWindowMs, pushWakeNoInviteMs, ringWatchdogMs,
-// iosRingDeadlineMs, iosAnswerRingSeconds, iosRingStartedAt, recordPushWake, emitPushWake, onPushWake,
-// lastPushWake, lastPushWakeCallId, pushWakeCaller, preInviteAnswerDeadline, preInviteAnswerTtlMs,
-// notePushWakeRegisterSent, notePushWakeRegistered, resetPushWakesForTests.
 
 export const PUSH_WAKE_WINDOW_MS = 35_000;
 export const PUSH_WAKE_NO_INVITE_MS = 35_000;

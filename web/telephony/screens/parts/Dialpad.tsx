@@ -7,7 +7,7 @@ import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { useHaptic, useReducedMotion } from '../../../ui/hooks';
 import { radius, spacing, typography } from '../../../ui/tokens';
-import { dialKeyAccessibilityLabel } from '../../sipErrors';
+import { dialKeyAccessibilityLabel } from '../../spokenPhrases';
 import { useDtmfTone } from './useDtmfTone';
 
 export type DialpadSize = 'lg' | 'md' | 'sm';

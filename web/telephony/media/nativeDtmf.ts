@@ -1,8 +1,6 @@
 // The DTMF sender a native WebRTC module would lack: an RTCDTMFSender over the module's per-connection
 // can-insert and insert functions, installed as the `dtmf` of its senders. The web view's own
 // RTCDTMFSender is used here, so there is no native module and installing answers 'unavailable'.
-// Exports: DTMF_DEFAULT_DURATION_MS, DTMF_DEFAULT_GAP_MS, DTMF_DRAIN_MARGIN_MS, DTMF_REFUSED_RETRY_MS,
-// NativeDtmfModule, hasNativeDtmf, NativeRTCDTMFSender, installDtmfSender, installNativeDtmfSender.
 
 export const DTMF_DEFAULT_DURATION_MS = 100;
 export const DTMF_DEFAULT_GAP_MS = 70;
