@@ -88,9 +88,10 @@ describe('front-end layering', () => {
   it.each<[string, string[]]>([
     ['ui', [...SUBSYSTEMS, MOBILE, ...SERVICES, APP_FRAME, 'routes']],
     ['desktop', [...SUBSYSTEMS, MOBILE, 'src/preferences', 'src/services', APP_FRAME, 'routes']],
-    ...['src/config', 'src/preferences', 'src/security', 'src/telemetry'].map(
-      (s): [string, string[]] => [s, [...SUBSYSTEMS, MOBILE, 'src/services', 'ui/frame', APP_FRAME, 'routes']],
-    ),
+    ...['src/config', 'src/preferences', 'src/security', 'src/telemetry'].map((s): [string, string[]] => [
+      s,
+      [...SUBSYSTEMS, MOBILE, 'src/services', 'ui/frame', APP_FRAME, 'routes'],
+    ]),
     ['src/services', [...SUBSYSTEMS.filter((s) => s !== 'session'), MOBILE, APP_FRAME, 'routes']],
     ['session', ['telephony', 'messaging', 'history', 'settings', 'src/services', 'desktop/DesktopShell', APP_FRAME, 'routes']],
     ...[...SUBSYSTEMS.filter((s) => s !== 'session'), MOBILE].map((s): [string, string[]] => [s, [APP_FRAME, 'routes']]),

@@ -26,7 +26,12 @@ const SDK_ENTRY = /[\\/]node_modules[\\/]@sentry[\\/]browser[\\/]/;
 
 // Metro's transform cache (shared by every checkout on the machine) does not hash the files the
 // Babel config requires, so a change to the project's own plugin would reuse stale transforms.
-const TRANSFORM_INPUTS = ['babel.config.js', path.join('tools', 'iconImports.js'), path.join('tools', 'pegTables.js'), path.join('tools', 'lazyBarrel.js')];
+const TRANSFORM_INPUTS = [
+  'babel.config.js',
+  path.join('tools', 'iconImports.js'),
+  path.join('tools', 'pegTables.js'),
+  path.join('tools', 'lazyBarrel.js'),
+];
 const transformInputs = crypto.createHash('sha256');
 for (const f of TRANSFORM_INPUTS) transformInputs.update(fs.readFileSync(path.join(__dirname, f)));
 config.cacheVersion = `${config.cacheVersion ?? ''}:${transformInputs.digest('hex').slice(0, 16)}`;

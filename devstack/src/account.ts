@@ -40,7 +40,10 @@ function overlay(base: Cell, part: Rec | undefined): Cell {
 function overridesEntry(ctx: Ctx): Rec {
   const list = (state.data.notificationOverrides ??= []) as Rec[];
   let e = list.find((x) => x.userId === ctx.auth!.userId && x.orgId === ctx.auth!.orgId);
-  if (!e) { e = { userId: ctx.auth!.userId, orgId: ctx.auth!.orgId, overrides: {} }; list.push(e); }
+  if (!e) {
+    e = { userId: ctx.auth!.userId, orgId: ctx.auth!.orgId, overrides: {} };
+    list.push(e);
+  }
   return e;
 }
 
@@ -83,10 +86,16 @@ export function registerAccount(r: Router) {
     const m = state.membership(user, ctx.auth!.orgId)!;
     const texts = m.role === 'super' || m.products.includes('plorn');
     const phones = texts
-      ? (state.data.businessNumbers as Rec[]).filter((b) => b.orgId === ctx.auth!.orgId).map((b) => ({
-          id: b.id, number: b.phoneNumber, friendlyName: b.friendlyName ?? '', messagingEnabled: b.messagingEnabled !== false,
-          isActive: b.isActive !== false, status: b.status ?? null,
-        }))
+      ? (state.data.businessNumbers as Rec[])
+          .filter((b) => b.orgId === ctx.auth!.orgId)
+          .map((b) => ({
+            id: b.id,
+            number: b.phoneNumber,
+            friendlyName: b.friendlyName ?? '',
+            messagingEnabled: b.messagingEnabled !== false,
+            isActive: b.isActive !== false,
+            status: b.status ?? null,
+          }))
       : [];
     return envelope({ phones });
   });

@@ -14,7 +14,11 @@ export function signAccessToken(userId: string, orgId: string, sessionId: string
   return `${head}.${body}.${sig}`;
 }
 
-export interface TokenIdentity { userId: string; orgId: string; sessionId: string }
+export interface TokenIdentity {
+  userId: string;
+  orgId: string;
+  sessionId: string;
+}
 
 /** Verifies an access token; throws a coded 401 for anything that is not a live token. */
 export function verifyAccessToken(token: string | undefined): TokenIdentity {
@@ -23,11 +27,20 @@ export function verifyAccessToken(token: string | undefined): TokenIdentity {
   if (parts.length !== 3) throw new ApiError(401, 'TOKEN_INVALID', 'Invalid token');
   const expect = createHmac('sha256', secrets.jwtSecret).update(`${parts[0]}.${parts[1]}`).digest();
   let given: Buffer;
-  try { given = Buffer.from(parts[2], 'base64url'); } catch { throw new ApiError(401, 'TOKEN_INVALID', 'Invalid token'); }
+  try {
+    given = Buffer.from(parts[2], 'base64url');
+  } catch {
+    throw new ApiError(401, 'TOKEN_INVALID', 'Invalid token');
+  }
   if (given.length !== expect.length || !timingSafeEqual(given, expect)) throw new ApiError(401, 'TOKEN_INVALID', 'Invalid token');
   let claims: any;
-  try { claims = JSON.parse(Buffer.from(parts[1], 'base64url').toString('utf8')); } catch { throw new ApiError(401, 'TOKEN_INVALID', 'Invalid token'); }
-  if (typeof claims.exp !== 'number' || claims.exp * 1000 <= Date.now()) throw new ApiError(401, 'TOKEN_EXPIRED', 'Session expired or invalid');
+  try {
+    claims = JSON.parse(Buffer.from(parts[1], 'base64url').toString('utf8'));
+  } catch {
+    throw new ApiError(401, 'TOKEN_INVALID', 'Invalid token');
+  }
+  if (typeof claims.exp !== 'number' || claims.exp * 1000 <= Date.now())
+    throw new ApiError(401, 'TOKEN_EXPIRED', 'Session expired or invalid');
   const session = state.sessions.get(claims.sid);
   if (!session || session.revoked) throw new ApiError(401, 'TOKEN_REVOKED', 'Session expired or invalid');
   const user = state.userById(claims.sub);
@@ -68,7 +81,9 @@ function refreshCookie(ctx: Ctx, value: string, maxAge: number) {
   ctx.res.setHeader('Set-Cookie', `${REFRESH_COOKIE}=${value}; Path=/v2/portal/auth; HttpOnly; Secure; SameSite=None; Max-Age=${maxAge}`);
 }
 
-function defaultOrg(user: User) { return user.memberships[0].orgId; }
+function defaultOrg(user: User) {
+  return user.memberships[0].orgId;
+}
 
 function signedIn(ctx: Ctx, user: User, orgId: string, extra: Record<string, unknown> = {}) {
   const { token, refreshToken } = newSession(user, orgId);
@@ -120,61 +135,86 @@ function codeOf(ctx: Ctx) {
 }
 
 export function registerAuth(r: Router) {
-  r.post('auth/mobile/login', (ctx) => {
-    const email = str(ctx.input, 'email', { required: true, max: 320 })!;
-    const password = str(ctx.input, 'password', { required: true, max: 1024 })!;
-    const user = state.userByEmail(email.trim().toLowerCase());
-    if (!user || password !== state.fx.password) throw new ApiError(401, 'INVALID_CREDENTIALS', 'Invalid email or password');
-    return challengeOrSignIn(ctx, user, defaultOrg(user));
-  }, { open: true });
+  r.post(
+    'auth/mobile/login',
+    (ctx) => {
+      const email = str(ctx.input, 'email', { required: true, max: 320 })!;
+      const password = str(ctx.input, 'password', { required: true, max: 1024 })!;
+      const user = state.userByEmail(email.trim().toLowerCase());
+      if (!user || password !== state.fx.password) throw new ApiError(401, 'INVALID_CREDENTIALS', 'Invalid email or password');
+      return challengeOrSignIn(ctx, user, defaultOrg(user));
+    },
+    { open: true },
+  );
 
-  r.post('auth/mobile/provision', (ctx) => {
-    const code = str(ctx.input, 'provisionToken', { required: true, max: 512 })!;
-    if (!code.startsWith('orvik:v1:')) throw badRequest('PROVISION_CODE_INVALID', 'This provisioning code is not valid.');
-    const entry = state.data.provisioningCodes.find((p: any) => p.code === code);
-    const user = entry && state.userById(entry.userId);
-    if (!user) throw new ApiError(401, 'PROVISION_CODE_INVALID', 'This provisioning code is not valid or has expired.');
-    return challengeOrSignIn(ctx, user, entry.orgId);
-  }, { open: true });
+  r.post(
+    'auth/mobile/provision',
+    (ctx) => {
+      const code = str(ctx.input, 'provisionToken', { required: true, max: 512 })!;
+      if (!code.startsWith('orvik:v1:')) throw badRequest('PROVISION_CODE_INVALID', 'This provisioning code is not valid.');
+      const entry = state.data.provisioningCodes.find((p: any) => p.code === code);
+      const user = entry && state.userById(entry.userId);
+      if (!user) throw new ApiError(401, 'PROVISION_CODE_INVALID', 'This provisioning code is not valid or has expired.');
+      return challengeOrSignIn(ctx, user, entry.orgId);
+    },
+    { open: true },
+  );
 
-  r.post('auth/mobile/2fa/verify', (ctx) => {
-    const code = codeOf(ctx);
-    const { user, orgId } = takeTemp(ctx, 'mfa', false);
-    if (code !== state.fx.mfa.code) throw new ApiError(401, 'MFA_CODE_INVALID', 'Invalid verification code');
-    takeTemp(ctx, 'mfa', true);
-    return signedIn(ctx, user, orgId);
-  }, { open: true });
+  r.post(
+    'auth/mobile/2fa/verify',
+    (ctx) => {
+      const code = codeOf(ctx);
+      const { user, orgId } = takeTemp(ctx, 'mfa', false);
+      if (code !== state.fx.mfa.code) throw new ApiError(401, 'MFA_CODE_INVALID', 'Invalid verification code');
+      takeTemp(ctx, 'mfa', true);
+      return signedIn(ctx, user, orgId);
+    },
+    { open: true },
+  );
 
-  r.post('auth/mobile/2fa/setup-init', (ctx) => {
-    const { user } = takeTemp(ctx, 'setup', false);
-    const secret = state.fx.mfa.setupSecret as string;
-    const label = encodeURIComponent(`Orvik:${user.email}`);
-    const otpauth = `otpauth://totp/${label}?secret=${secret}&issuer=KORVANET`;
-    return envelope({ secret, otpauthUrl: otpauth, qrCode: qrPlaceholder() });
-  }, { open: true });
+  r.post(
+    'auth/mobile/2fa/setup-init',
+    (ctx) => {
+      const { user } = takeTemp(ctx, 'setup', false);
+      const secret = state.fx.mfa.setupSecret as string;
+      const label = encodeURIComponent(`Orvik:${user.email}`);
+      const otpauth = `otpauth://totp/${label}?secret=${secret}&issuer=KORVANET`;
+      return envelope({ secret, otpauthUrl: otpauth, qrCode: qrPlaceholder() });
+    },
+    { open: true },
+  );
 
-  r.post('auth/mobile/2fa/setup-complete', (ctx) => {
-    const secret = str(ctx.input, 'secret', { required: true })!;
-    const code = codeOf(ctx);
-    const { user, orgId } = takeTemp(ctx, 'setup', false);
-    if (secret !== state.fx.mfa.setupSecret) throw badRequest('MFA_SECRET_MISMATCH', 'The setup key does not match. Start the setup again.');
-    if (code !== state.fx.mfa.code) throw new ApiError(401, 'MFA_CODE_INVALID', 'Invalid verification code');
-    takeTemp(ctx, 'setup', true);
-    user.mfa = 'required';
-    return signedIn(ctx, user, orgId, { backupCodes: [...state.fx.mfa.backupCodes] });
-  }, { open: true });
+  r.post(
+    'auth/mobile/2fa/setup-complete',
+    (ctx) => {
+      const secret = str(ctx.input, 'secret', { required: true })!;
+      const code = codeOf(ctx);
+      const { user, orgId } = takeTemp(ctx, 'setup', false);
+      if (secret !== state.fx.mfa.setupSecret)
+        throw badRequest('MFA_SECRET_MISMATCH', 'The setup key does not match. Start the setup again.');
+      if (code !== state.fx.mfa.code) throw new ApiError(401, 'MFA_CODE_INVALID', 'Invalid verification code');
+      takeTemp(ctx, 'setup', true);
+      user.mfa = 'required';
+      return signedIn(ctx, user, orgId, { backupCodes: [...state.fx.mfa.backupCodes] });
+    },
+    { open: true },
+  );
 
-  r.post('auth/refresh', (ctx) => {
-    const given = str(ctx.input, 'refreshToken', { max: 512 }) ?? cookieOf(ctx.req, REFRESH_COOKIE);
-    if (!given) throw badRequest('REFRESH_TOKEN_MISSING', 'No refresh token presented');
-    const sid = state.refreshIndex.get(given);
-    const session = sid ? state.sessions.get(sid) : undefined;
-    const user = session && state.userById(session.userId);
-    if (!session || session.revoked || !user) throw new ApiError(401, 'REFRESH_TOKEN_INVALID', 'Session expired or invalid');
-    // The refresh token is long-lived and never rotated; only the access token is minted again.
-    const token = signAccessToken(session.userId, session.orgId, session.id);
-    return { success: true, token, data: { token } };
-  }, { open: true });
+  r.post(
+    'auth/refresh',
+    (ctx) => {
+      const given = str(ctx.input, 'refreshToken', { max: 512 }) ?? cookieOf(ctx.req, REFRESH_COOKIE);
+      if (!given) throw badRequest('REFRESH_TOKEN_MISSING', 'No refresh token presented');
+      const sid = state.refreshIndex.get(given);
+      const session = sid ? state.sessions.get(sid) : undefined;
+      const user = session && state.userById(session.userId);
+      if (!session || session.revoked || !user) throw new ApiError(401, 'REFRESH_TOKEN_INVALID', 'Session expired or invalid');
+      // The refresh token is long-lived and never rotated; only the access token is minted again.
+      const token = signAccessToken(session.userId, session.orgId, session.id);
+      return { success: true, token, data: { token } };
+    },
+    { open: true },
+  );
 
   r.get('auth/session', (ctx) => {
     const user = state.userById(ctx.auth!.userId)!;

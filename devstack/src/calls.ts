@@ -7,7 +7,16 @@ import { myExtension, requireProduct } from './telephony.js';
 const PUSH_CALL_ID = /^[a-z][a-z0-9]{1,11}-\d{1,12}\.\d{1,9}$/;
 
 /** Calls announced by push (test control): id → who was called, by whom, and what happened since. */
-interface PushCall { callId: string; userId: string; orgId: string; from: string; at: number; declined?: boolean; answerIntent?: boolean; acked?: boolean }
+interface PushCall {
+  callId: string;
+  userId: string;
+  orgId: string;
+  from: string;
+  at: number;
+  declined?: boolean;
+  answerIntent?: boolean;
+  acked?: boolean;
+}
 export const calls = { push: new Map<string, PushCall>(), recording: new Map<string, boolean>() };
 
 state.onReset(() => {
@@ -38,14 +47,16 @@ function deviceIdOf(ctx: Ctx) {
 
 function crmRecord(ctx: Ctx, input: Record<string, unknown> | URLSearchParams): Rec {
   const get = (k: string) => {
-    const v = input instanceof URLSearchParams ? input.get(k) ?? undefined : str(input, k, { max: 256 });
+    const v = input instanceof URLSearchParams ? (input.get(k) ?? undefined) : str(input, k, { max: 256 });
     if (!v || !v.trim()) throw badRequest('VALIDATION_ERROR', `${k} is required`);
     return v;
   };
   const connectionId = get('connectionId');
   const recordType = get('recordType');
   const recordId = get('recordId');
-  const rec = (state.data.crm.records as Rec[]).find((r) => r.connectionId === connectionId && r.recordType === recordType && r.recordId === recordId && r.orgId === ctx.auth!.orgId);
+  const rec = (state.data.crm.records as Rec[]).find(
+    (r) => r.connectionId === connectionId && r.recordType === recordType && r.recordId === recordId && r.orgId === ctx.auth!.orgId,
+  );
   if (!rec) throw notFound('CRM record not found', 'CRM_RECORD_NOT_FOUND');
   return rec;
 }
@@ -97,7 +108,12 @@ export function registerCalls(r: Router) {
     const rec = crmRecord(ctx, ctx.input);
     const body = str(ctx.input, 'body', { required: true, max: 5000 })!.trim();
     const user = state.userById(ctx.auth!.userId)!;
-    const note = { id: state.nextId('crmn'), body, author: [user.firstName, user.lastName].filter(Boolean).join(' ') || user.email, createdAt: new Date().toISOString() };
+    const note = {
+      id: state.nextId('crmn'),
+      body,
+      author: [user.firstName, user.lastName].filter(Boolean).join(' ') || user.email,
+      createdAt: new Date().toISOString(),
+    };
     rec.notes.unshift(note);
     return envelope(note);
   });
@@ -124,7 +140,8 @@ export function announcePushCall(input: Record<string, unknown>) {
   if (!user) throw notFound(`No user ${email}`);
   const orgId = str(input, 'organizationId') ?? user.memberships[0].orgId;
   if (!state.membership(user, orgId)) throw badRequest('VALIDATION_ERROR', 'the user is not in that organization');
-  const callId = str(input, 'callId') ?? `kv${Math.floor(Math.random() * 1e6)}-${Math.floor(Date.now() / 1000)}.${Math.floor(Math.random() * 1000)}`;
+  const callId =
+    str(input, 'callId') ?? `kv${Math.floor(Math.random() * 1e6)}-${Math.floor(Date.now() / 1000)}.${Math.floor(Math.random() * 1000)}`;
   if (!PUSH_CALL_ID.test(callId)) throw badRequest('VALIDATION_ERROR', 'callId must look like "kv1-1736089200.1"');
   const from = str(input, 'from') ?? '';
   calls.push.set(callId, { callId, userId: user.id, orgId, from, at: Date.now() });

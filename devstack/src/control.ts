@@ -10,7 +10,12 @@ export interface Fault {
   message: string;
   retryAfter?: number;
 }
-export interface Delay { method: string; path: string; remaining: number; ms: number }
+export interface Delay {
+  method: string;
+  path: string;
+  remaining: number;
+  ms: number;
+}
 
 export interface ReceivedRequest {
   seq: number;
@@ -46,7 +51,10 @@ const MAX_RECORDS = 2000;
 
 /** Patterns compare segment by segment: "*" or ":name" stands for any one segment, "**" for the rest. */
 export function pathMatches(pattern: string, path: string): boolean {
-  const p = pattern.replace(/^\/?(v2\/portal\/)?/, '').split('/').filter(Boolean);
+  const p = pattern
+    .replace(/^\/?(v2\/portal\/)?/, '')
+    .split('/')
+    .filter(Boolean);
   const s = path.split('/').filter(Boolean);
   for (let i = 0; i < p.length; i++) {
     if (p[i] === '**') return true;

@@ -22,7 +22,17 @@ function seed(): Rec {
   const extra = d.extraConversations;
   for (let i = 0; i < extra.count; i++) {
     const id = `ct_x${i}`;
-    d.contacts.push({ id, orgId: extra.orgId, phoneNumber: `+${extra.firstPhone + i}`, firstName: null, lastName: null, email: null, tags: [], isBlocked: false, isOptedOut: false });
+    d.contacts.push({
+      id,
+      orgId: extra.orgId,
+      phoneNumber: `+${extra.firstPhone + i}`,
+      firstName: null,
+      lastName: null,
+      email: null,
+      tags: [],
+      isBlocked: false,
+      isOptedOut: false,
+    });
     specs.push({ contactId: id, businessPhoneNumber: extra.businessPhoneNumber, messageCount: 1, unreadCount: 0 });
   }
   specs.forEach((s: Rec, n: number) => {
@@ -31,7 +41,17 @@ function seed(): Rec {
     const msgs: Rec[] = [];
     for (let i = 0; i < s.messageCount; i++) {
       const inbound = i % 2 === 0;
-      msgs.push(message(id, c.phoneNumber, s.businessPhoneNumber, inbound, `${inbound ? 'Message' : 'Reply'} ${i + 1}`, BASE - n * 3_600_000 - (s.messageCount - i) * 60_000, `m_${n}_${i}`));
+      msgs.push(
+        message(
+          id,
+          c.phoneNumber,
+          s.businessPhoneNumber,
+          inbound,
+          `${inbound ? 'Message' : 'Reply'} ${i + 1}`,
+          BASE - n * 3_600_000 - (s.messageCount - i) * 60_000,
+          `m_${n}_${i}`,
+        ),
+      );
     }
     for (const m of s.media ?? []) {
       const target = msgs[m.message];
@@ -39,7 +59,19 @@ function seed(): Rec {
       target.media_urls = m.files.map((name: string) => fixtureMediaUrl(target.id, name));
     }
     d.messages[id] = msgs;
-    d.threads.push({ id, orgId: c.orgId, contactId: c.id, businessPhoneNumber: s.businessPhoneNumber, unreadCount: s.unreadCount, isArchived: false, isSpam: false, isStarred: !!s.isStarred, isMuted: false, assignedUserId: null, tags: [...(c.tags ?? [])] });
+    d.threads.push({
+      id,
+      orgId: c.orgId,
+      contactId: c.id,
+      businessPhoneNumber: s.businessPhoneNumber,
+      unreadCount: s.unreadCount,
+      isArchived: false,
+      isSpam: false,
+      isStarred: !!s.isStarred,
+      isMuted: false,
+      assignedUserId: null,
+      tags: [...(c.tags ?? [])],
+    });
   });
   d.idempotency = {} as Record<string, { state: 'pending' | 'done'; messageId?: string }>;
   d.__seeded = true;
@@ -56,14 +88,33 @@ function fixtureMediaUrl(messageId: string, name: string): string {
   return storage.signedUrl('media', key, 7 * 86400);
 }
 
-function message(conversationId: string, contact: string, business: string, inbound: boolean, body: string, at: number, id: string, user?: Rec): Rec {
+function message(
+  conversationId: string,
+  contact: string,
+  business: string,
+  inbound: boolean,
+  body: string,
+  at: number,
+  id: string,
+  user?: Rec,
+): Rec {
   return {
-    id, conversationId, direction: inbound ? 'inbound' : 'outbound',
-    from: inbound ? contact : business, to: inbound ? business : contact,
-    fromPhoneNumber: inbound ? contact : business, toPhoneNumber: inbound ? business : contact,
-    body, status: inbound ? 'delivered' : 'delivered', createdAt: iso(at), readAt: inbound ? null : iso(at),
-    media_urls: [], isInternalNote: false, mentions: [],
-    userName: user ? `${user.firstName} ${user.lastName}` : null, userAvatar: null,
+    id,
+    conversationId,
+    direction: inbound ? 'inbound' : 'outbound',
+    from: inbound ? contact : business,
+    to: inbound ? business : contact,
+    fromPhoneNumber: inbound ? contact : business,
+    toPhoneNumber: inbound ? business : contact,
+    body,
+    status: inbound ? 'delivered' : 'delivered',
+    createdAt: iso(at),
+    readAt: inbound ? null : iso(at),
+    media_urls: [],
+    isInternalNote: false,
+    mentions: [],
+    userName: user ? `${user.firstName} ${user.lastName}` : null,
+    userAvatar: null,
     sentBy: user ? { id: user.id, firstName: user.firstName } : null,
   };
 }
@@ -93,7 +144,9 @@ function contactById(id: string): Rec {
   return contactIndex.byId.get(id)!;
 }
 
-function contactOf(t: Rec): Rec { return contactById(t.contactId); }
+function contactOf(t: Rec): Rec {
+  return contactById(t.contactId);
+}
 
 function row(t: Rec): Rec {
   const c = contactOf(t);
@@ -101,19 +154,49 @@ function row(t: Rec): Rec {
   const last = msgs[msgs.length - 1];
   const assignee = t.assignedUserId ? state.userById(t.assignedUserId) : undefined;
   return {
-    id: t.id, contactPhone: c.phoneNumber, contactName: [c.firstName, c.lastName].filter(Boolean).join(' ') || null,
-    contactId: c.id, contactRecordId: c.id, businessPhoneNumber: t.businessPhoneNumber,
-    lastMessage: last?.body ?? '', lastMessageAt: last?.createdAt ?? null, lastActivityAt: last?.createdAt ?? null,
-    lastMessageDirection: last?.direction ?? null, lastMessageStatus: last?.status ?? null, lastMessageIsNote: !!last?.isInternalNote,
-    unreadCount: t.unreadCount, isOptedOut: !!c.isOptedOut, isArchived: t.isArchived, isSpam: t.isSpam, isStarred: t.isStarred,
-    isMuted: t.isMuted, isBlocked: !!c.isBlocked, assignedUserId: t.assignedUserId,
-    assignedUserName: assignee ? `${assignee.firstName} ${assignee.lastName}` : null, tags: t.tags,
-    callerNameResolved: c.callerNameResolved ?? null, callerNameSource: c.callerNameSource ?? null, callerGeo: c.callerGeo ?? null,
+    id: t.id,
+    contactPhone: c.phoneNumber,
+    contactName: [c.firstName, c.lastName].filter(Boolean).join(' ') || null,
+    contactId: c.id,
+    contactRecordId: c.id,
+    businessPhoneNumber: t.businessPhoneNumber,
+    lastMessage: last?.body ?? '',
+    lastMessageAt: last?.createdAt ?? null,
+    lastActivityAt: last?.createdAt ?? null,
+    lastMessageDirection: last?.direction ?? null,
+    lastMessageStatus: last?.status ?? null,
+    lastMessageIsNote: !!last?.isInternalNote,
+    unreadCount: t.unreadCount,
+    isOptedOut: !!c.isOptedOut,
+    isArchived: t.isArchived,
+    isSpam: t.isSpam,
+    isStarred: t.isStarred,
+    isMuted: t.isMuted,
+    isBlocked: !!c.isBlocked,
+    assignedUserId: t.assignedUserId,
+    assignedUserName: assignee ? `${assignee.firstName} ${assignee.lastName}` : null,
+    tags: t.tags,
+    callerNameResolved: c.callerNameResolved ?? null,
+    callerNameSource: c.callerNameSource ?? null,
+    callerGeo: c.callerGeo ?? null,
   };
 }
 
 function contactRecord(c: Rec): Rec {
-  return { id: c.id, phoneNumber: c.phoneNumber, firstName: c.firstName, lastName: c.lastName, email: c.email, isBlocked: !!c.isBlocked, isOptedOut: !!c.isOptedOut, createdAt: iso(BASE - 86_400_000 * 30), callerNameResolved: c.callerNameResolved ?? null, callerNameSource: c.callerNameSource ?? null, callerGeo: c.callerGeo ?? null, tags: c.tags ?? [] };
+  return {
+    id: c.id,
+    phoneNumber: c.phoneNumber,
+    firstName: c.firstName,
+    lastName: c.lastName,
+    email: c.email,
+    isBlocked: !!c.isBlocked,
+    isOptedOut: !!c.isOptedOut,
+    createdAt: iso(BASE - 86_400_000 * 30),
+    callerNameResolved: c.callerNameResolved ?? null,
+    callerNameSource: c.callerNameSource ?? null,
+    callerGeo: c.callerGeo ?? null,
+    tags: c.tags ?? [],
+  };
 }
 
 const digitsOf = (s: string) => s.replace(/\D/g, '');
@@ -208,11 +291,14 @@ async function send(ctx: Ctx) {
   m.isInternalNote = note;
   if (note) m.mentions = mentions;
   // uploaded files are kept in the media bucket and answered as signed addresses, as a hosted store does
-  m.media_urls = [...mediaUrls, ...files.map((f, i) => {
-    const key = `${m.id}/${i}-${f.name.replace(/[^\w.-]/g, '_')}`;
-    storage.put('media', key, f.data, f.type || 'application/octet-stream');
-    return storage.signedUrl('media', key, 7 * 86400);
-  })];
+  m.media_urls = [
+    ...mediaUrls,
+    ...files.map((f, i) => {
+      const key = `${m.id}/${i}-${f.name.replace(/[^\w.-]/g, '_')}`;
+      storage.put('media', key, f.data, f.type || 'application/octet-stream');
+      return storage.signedUrl('media', key, 7 * 86400);
+    }),
+  ];
   if (keyText) m.idempotencyKey = key;
   d.messages[t.id].push(m);
   t.isArchived = false;
@@ -232,9 +318,14 @@ function mentionsOf(v: unknown): string[] {
   if (v === undefined || v === null || v === '') return [];
   let list = v;
   if (typeof v === 'string') {
-    try { list = JSON.parse(v); } catch { throw badRequest('VALIDATION_ERROR', 'mentions must be a JSON list of user ids'); }
+    try {
+      list = JSON.parse(v);
+    } catch {
+      throw badRequest('VALIDATION_ERROR', 'mentions must be a JSON list of user ids');
+    }
   }
-  if (!Array.isArray(list) || !list.every((x) => typeof x === 'string' && x.length <= 128)) throw badRequest('VALIDATION_ERROR', 'mentions must be a list of user ids');
+  if (!Array.isArray(list) || !list.every((x) => typeof x === 'string' && x.length <= 128))
+    throw badRequest('VALIDATION_ERROR', 'mentions must be a list of user ids');
   return [...new Set(list as string[])];
 }
 
@@ -255,7 +346,7 @@ function dispatchable(ctx: Ctx): Rec {
   const uid = ctx.auth!.userId;
   const locs = state.data.dispatchableLocations.filter((x: Rec) => x.orgId === ctx.auth!.orgId).map(({ orgId: _o, ...x }: Rec) => x);
   const chosen = (state.data.chosenLocations ??= {})[uid] ?? null;
-  const at = chosen ? state.data.chosenAt?.[uid] ?? null : null;
+  const at = chosen ? (state.data.chosenAt?.[uid] ?? null) : null;
   const loc = locs.find((l: Rec) => l.id === chosen);
   const expiresAt = at ? new Date(Date.parse(at) + (state.data.dispatchable?.confirmationHours ?? 24) * 3_600_000).toISOString() : null;
   return {
@@ -264,7 +355,9 @@ function dispatchable(ctx: Ctx): Rec {
     snapshot: { locationId: loc?.id ?? null, locationName: loc?.name ?? null, expiresAt },
     choices: locs.map((l: Rec) => ({ id: l.id, name: l.name, oneLine: oneLine(l.address ?? {}) })),
     // Earlier field names, still answered.
-    locations: locs, currentLocationId: chosen, confirmedAt: at,
+    locations: locs,
+    currentLocationId: chosen,
+    confirmedAt: at,
   };
 }
 
@@ -281,7 +374,12 @@ export function receiveSms(input: Rec): Rec {
   d.messages[t.id].push(m);
   t.unreadCount += 1;
   t.isArchived = false;
-  const delivered = emitTo({ organizationId: t.orgId }, 'message:inbound', { conversationId: t.id, contactPhone: c.phoneNumber, to: t.businessPhoneNumber, messageId: m.id });
+  const delivered = emitTo({ organizationId: t.orgId }, 'message:inbound', {
+    conversationId: t.id,
+    contactPhone: c.phoneNumber,
+    to: t.businessPhoneNumber,
+    messageId: m.id,
+  });
   return { message: m, delivered };
 }
 
@@ -316,13 +414,35 @@ export function registerDomain(r: Router) {
     if (!number || !canSendFrom(number)) throw badRequest('SEND_NUMBER_UNAVAILABLE', 'You cannot send from this number.');
     let c = d.contacts.find((x: Rec) => x.orgId === ctx.auth!.orgId && x.phoneNumber === to);
     if (!c) {
-      c = { id: state.nextId('ct'), orgId: ctx.auth!.orgId, phoneNumber: to, firstName: null, lastName: null, email: null, tags: [], isBlocked: false, isOptedOut: false };
+      c = {
+        id: state.nextId('ct'),
+        orgId: ctx.auth!.orgId,
+        phoneNumber: to,
+        firstName: null,
+        lastName: null,
+        email: null,
+        tags: [],
+        isBlocked: false,
+        isOptedOut: false,
+      };
       d.contacts.push(c);
     }
     const id = `${to}:${from}`;
     let t = d.threads.find((x: Rec) => x.id === id && x.orgId === ctx.auth!.orgId);
     if (!t) {
-      t = { id, orgId: ctx.auth!.orgId, contactId: c.id, businessPhoneNumber: from, unreadCount: 0, isArchived: false, isSpam: false, isStarred: false, isMuted: false, assignedUserId: null, tags: [] };
+      t = {
+        id,
+        orgId: ctx.auth!.orgId,
+        contactId: c.id,
+        businessPhoneNumber: from,
+        unreadCount: 0,
+        isArchived: false,
+        isSpam: false,
+        isStarred: false,
+        isMuted: false,
+        assignedUserId: null,
+        tags: [],
+      };
       d.threads.push(t);
       d.messages[id] = [];
     }
@@ -331,24 +451,50 @@ export function registerDomain(r: Router) {
   });
   r.post('messages/conversations/:id/read', flag('unreadCount', false));
   r.post('messages/conversations/:id/unread', flag('unreadCount', true));
-  r.post('messages/conversations/:id/star', (ctx) => flag('isStarred', (t) => { t.isStarred = bool(ctx.input, 'starred') ?? bool(ctx.input, 'isStarred') ?? !t.isStarred; })(ctx));
-  r.post('messages/conversations/:id/archive', (ctx) => flag('isArchived', (t) => { t.isArchived = bool(ctx.input, 'archived') ?? bool(ctx.input, 'isArchived') ?? true; })(ctx));
-  r.post('messages/conversations/:id/spam', (ctx) => flag('isSpam', (t) => { t.isSpam = bool(ctx.input, 'spam') ?? bool(ctx.input, 'isSpam') ?? true; })(ctx));
+  r.post('messages/conversations/:id/star', (ctx) =>
+    flag('isStarred', (t) => {
+      t.isStarred = bool(ctx.input, 'starred') ?? bool(ctx.input, 'isStarred') ?? !t.isStarred;
+    })(ctx),
+  );
+  r.post('messages/conversations/:id/archive', (ctx) =>
+    flag('isArchived', (t) => {
+      t.isArchived = bool(ctx.input, 'archived') ?? bool(ctx.input, 'isArchived') ?? true;
+    })(ctx),
+  );
+  r.post('messages/conversations/:id/spam', (ctx) =>
+    flag('isSpam', (t) => {
+      t.isSpam = bool(ctx.input, 'spam') ?? bool(ctx.input, 'isSpam') ?? true;
+    })(ctx),
+  );
   r.post('messages/conversations/:id/mute', flag('isMuted', true));
   r.post('messages/conversations/:id/unmute', flag('isMuted', false));
-  r.post('messages/conversations/:id/assign', (ctx) => flag('assignedUserId', (t) => {
-    const userId = ctx.input.userId;
-    if (userId !== null && typeof userId !== 'string') throw badRequest('VALIDATION_ERROR', 'userId must be a string or null');
-    if (userId && !state.users.some((u) => u.id === userId && u.memberships.some((m) => m.orgId === t.orgId))) throw notFound('User not found', 'USER_NOT_FOUND');
-    t.assignedUserId = userId;
-  })(ctx));
-  r.post('messages/conversations/:id/claim', (ctx) => flag('assignedUserId', (t) => { t.assignedUserId = ctx.auth!.userId; })(ctx));
-  r.post('messages/conversations/:id/tags', (ctx) => flag('tags', (t) => {
-    const tags = ctx.input.tags;
-    if (!Array.isArray(tags) || !tags.every((x) => typeof x === 'string')) throw badRequest('VALIDATION_ERROR', 'tags must be a list of texts');
-    t.tags = [...new Set(tags)];
-  })(ctx));
-  r.delete('messages/conversations/:id', (ctx) => { requireProduct(ctx, 'plorn'); thread(ctx).deleted = true; return envelope({}); });
+  r.post('messages/conversations/:id/assign', (ctx) =>
+    flag('assignedUserId', (t) => {
+      const userId = ctx.input.userId;
+      if (userId !== null && typeof userId !== 'string') throw badRequest('VALIDATION_ERROR', 'userId must be a string or null');
+      if (userId && !state.users.some((u) => u.id === userId && u.memberships.some((m) => m.orgId === t.orgId)))
+        throw notFound('User not found', 'USER_NOT_FOUND');
+      t.assignedUserId = userId;
+    })(ctx),
+  );
+  r.post('messages/conversations/:id/claim', (ctx) =>
+    flag('assignedUserId', (t) => {
+      t.assignedUserId = ctx.auth!.userId;
+    })(ctx),
+  );
+  r.post('messages/conversations/:id/tags', (ctx) =>
+    flag('tags', (t) => {
+      const tags = ctx.input.tags;
+      if (!Array.isArray(tags) || !tags.every((x) => typeof x === 'string'))
+        throw badRequest('VALIDATION_ERROR', 'tags must be a list of texts');
+      t.tags = [...new Set(tags)];
+    })(ctx),
+  );
+  r.delete('messages/conversations/:id', (ctx) => {
+    requireProduct(ctx, 'plorn');
+    thread(ctx).deleted = true;
+    return envelope({});
+  });
   r.get('messages/conversations/:id/messages/:mid/events', (ctx) => {
     requireProduct(ctx, 'plorn');
     const t = thread(ctx);
@@ -356,33 +502,70 @@ export function registerDomain(r: Router) {
     if (!m) throw notFound('Message not found', 'MESSAGE_NOT_FOUND');
     const at = Date.parse(m.createdAt);
     // DeliveryEvent: type, description, createdAt, errorCode, carrierCode (status/at kept for older readers).
-    const ev = (type: string, description: string, ms: number, errorCode: string | null = null) =>
-      ({ type, description, createdAt: iso(ms), errorCode, carrierCode: errorCode ? '30007' : null, status: type, at: iso(ms) });
+    const ev = (type: string, description: string, ms: number, errorCode: string | null = null) => ({
+      type,
+      description,
+      createdAt: iso(ms),
+      errorCode,
+      carrierCode: errorCode ? '30007' : null,
+      status: type,
+      at: iso(ms),
+    });
     const failed = m.status === 'failed' || m.status === 'undelivered';
-    return envelope(m.direction === 'inbound'
-      ? [ev('received', 'Message received', at)]
-      : [ev('queued', 'Queued for sending', at), ev('sent', 'Handed to the carrier', at + 500),
-        ...(m.status === 'delivered' ? [ev('delivered', 'Delivered to the handset', at + 1500)] : []),
-        ...(failed ? [ev(m.status, 'The carrier could not deliver the message', at + 1500, m.error_code ?? '30007')] : [])]);
+    return envelope(
+      m.direction === 'inbound'
+        ? [ev('received', 'Message received', at)]
+        : [
+            ev('queued', 'Queued for sending', at),
+            ev('sent', 'Handed to the carrier', at + 500),
+            ...(m.status === 'delivered' ? [ev('delivered', 'Delivered to the handset', at + 1500)] : []),
+            ...(failed ? [ev(m.status, 'The carrier could not deliver the message', at + 1500, m.error_code ?? '30007')] : []),
+          ],
+    );
   });
   r.get('messages/users', (ctx) => {
     requireProduct(ctx, 'plorn');
-    return envelope(state.users.filter((u) => !u.deleted && u.memberships.some((m) => m.orgId === ctx.auth!.orgId)).map((u) => ({
-      id: u.id, firstName: u.firstName, lastName: u.lastName, email: u.email, role: state.membership(u, ctx.auth!.orgId)!.role,
-    })));
+    return envelope(
+      state.users
+        .filter((u) => !u.deleted && u.memberships.some((m) => m.orgId === ctx.auth!.orgId))
+        .map((u) => ({
+          id: u.id,
+          firstName: u.firstName,
+          lastName: u.lastName,
+          email: u.email,
+          role: state.membership(u, ctx.auth!.orgId)!.role,
+        })),
+    );
   });
   r.get('messages/contacts/search', (ctx) => {
     requireProduct(ctx, 'plorn');
     const q = (ctx.query.get('q') ?? '').trim().toLowerCase();
     if (q.length < 2) return envelope([]);
     const digits = q.replace(/\D/g, '');
-    return envelope(seed().contacts.filter((c: Rec) => c.orgId === ctx.auth!.orgId && (
-      `${c.firstName ?? ''} ${c.lastName ?? ''} ${c.email ?? ''}`.toLowerCase().includes(q) || (digits.length >= 2 && c.phoneNumber.includes(digits))
-    )).slice(0, 20).map((c: Rec) => ({ id: c.id, firstName: c.firstName, lastName: c.lastName, phoneNumber: c.phoneNumber, email: c.email, tags: c.tags ?? [] })));
+    return envelope(
+      seed()
+        .contacts.filter(
+          (c: Rec) =>
+            c.orgId === ctx.auth!.orgId &&
+            (`${c.firstName ?? ''} ${c.lastName ?? ''} ${c.email ?? ''}`.toLowerCase().includes(q) ||
+              (digits.length >= 2 && c.phoneNumber.includes(digits))),
+        )
+        .slice(0, 20)
+        .map((c: Rec) => ({
+          id: c.id,
+          firstName: c.firstName,
+          lastName: c.lastName,
+          phoneNumber: c.phoneNumber,
+          email: c.email,
+          tags: c.tags ?? [],
+        })),
+    );
   });
   r.get('templates', (ctx) => {
     requireProduct(ctx, 'plorn');
-    return envelope(state.data.templates.filter((t: Rec) => t.orgId === ctx.auth!.orgId).map(({ orgId: _o, ...t }: Rec) => ({ category: null, ...t })));
+    return envelope(
+      state.data.templates.filter((t: Rec) => t.orgId === ctx.auth!.orgId).map(({ orgId: _o, ...t }: Rec) => ({ category: null, ...t })),
+    );
   });
   for (const action of ['block', 'unblock'] as const) {
     r.post(`contacts/:id/${action}`, (ctx) => {
@@ -398,7 +581,10 @@ export function registerDomain(r: Router) {
   const blockEntry = (ctx: Ctx) => {
     requireProduct(ctx, 'vorn');
     let e = state.data.blockedNumbers.find((b: Rec) => b.userId === ctx.auth!.userId && b.orgId === ctx.auth!.orgId);
-    if (!e) { e = { userId: ctx.auth!.userId, orgId: ctx.auth!.orgId, numbers: [], blockEnabled: true, blockAnonymous: false }; state.data.blockedNumbers.push(e); }
+    if (!e) {
+      e = { userId: ctx.auth!.userId, orgId: ctx.auth!.orgId, numbers: [], blockEnabled: true, blockAnonymous: false };
+      state.data.blockedNumbers.push(e);
+    }
     return e;
   };
   const blockView = (e: Rec) => ({ numbers: [...e.numbers], blockEnabled: e.blockEnabled, blockAnonymous: e.blockAnonymous });
@@ -428,11 +614,14 @@ export function registerDomain(r: Router) {
   });
 
   // Emergency location
-  r.get('account/my-e911', (ctx) => envelope(state.data.e911.filter((x: Rec) => x.orgId === ctx.auth!.orgId).map(({ orgId: _o, ...x }: Rec) => x)));
+  r.get('account/my-e911', (ctx) =>
+    envelope(state.data.e911.filter((x: Rec) => x.orgId === ctx.auth!.orgId).map(({ orgId: _o, ...x }: Rec) => x)),
+  );
   r.get('account/orvik/dispatchable-location', (ctx) => envelope(dispatchable(ctx)));
   r.post('account/orvik/dispatchable-location', (ctx) => {
     const id = str(ctx.input, 'locationId', { required: true })!;
-    if (!state.data.dispatchableLocations.some((x: Rec) => x.id === id && x.orgId === ctx.auth!.orgId)) throw notFound('Location not found', 'LOCATION_NOT_FOUND');
+    if (!state.data.dispatchableLocations.some((x: Rec) => x.id === id && x.orgId === ctx.auth!.orgId))
+      throw notFound('Location not found', 'LOCATION_NOT_FOUND');
     (state.data.chosenLocations ??= {})[ctx.auth!.userId] = id;
     (state.data.chosenAt ??= {})[ctx.auth!.userId] = new Date().toISOString();
     return envelope(dispatchable(ctx));

@@ -37,7 +37,14 @@ export function parseEdgeReport(body: string): EdgeCallReport | null {
   const endedAt = num('t1');
   if ((event !== 'answered' && event !== 'failed') || !caller || !callee || !startedAt || !endedAt) return null;
   return {
-    event, caller, callee, callId: (kv.get('callid') ?? '').slice(0, 128), startedAt, answeredAt: num('ta'), endedAt, code: num('code'),
+    event,
+    caller,
+    callee,
+    callId: (kv.get('callid') ?? '').slice(0, 128),
+    startedAt,
+    answeredAt: num('ta'),
+    endedAt,
+    code: num('code'),
     withheld: kv.get('withheld') === '1',
   };
 }
@@ -55,14 +62,40 @@ export function recordEdgeCall(r: EdgeCallReport): Rec[] {
   const callDate = new Date(r.startedAt * 1000).toISOString();
   const seq = ++state.seq;
   const made: Rec[] = [];
-  const base = { callId: r.callId || `edge-${seq}`, isInternal: internal, billsec, callDate, src: r.caller, dst: r.callee, callType: 'voice', recordingPath: null, sentimentLabel: null };
-  if (from) made.push({ ...base, id: `cdr_${from.extension}_e${seq}`, extensionId: from.id, orgId: from.orgId, direction: 'outbound', remoteParty: r.callee, metadata: {} });
+  const base = {
+    callId: r.callId || `edge-${seq}`,
+    isInternal: internal,
+    billsec,
+    callDate,
+    src: r.caller,
+    dst: r.callee,
+    callType: 'voice',
+    recordingPath: null,
+    sentimentLabel: null,
+  };
+  if (from)
+    made.push({
+      ...base,
+      id: `cdr_${from.extension}_e${seq}`,
+      extensionId: from.id,
+      orgId: from.orgId,
+      direction: 'outbound',
+      remoteParty: r.callee,
+      metadata: {},
+    });
   if (to) {
     const declined = !answered && r.code === 603;
     const caller = r.withheld ? 'anonymous' : r.caller;
     made.push({
-      ...base, src: caller, isInternal: internal && !r.withheld, id: `cdr_${to.extension}_e${seq}`, extensionId: to.id, orgId: to.orgId,
-      direction: 'inbound', remoteParty: caller, metadata: declined ? { outcome: 'declined' } : {},
+      ...base,
+      src: caller,
+      isInternal: internal && !r.withheld,
+      id: `cdr_${to.extension}_e${seq}`,
+      extensionId: to.id,
+      orgId: to.orgId,
+      direction: 'inbound',
+      remoteParty: caller,
+      metadata: declined ? { outcome: 'declined' } : {},
     });
   }
   (state.data.cdrs as Rec[]).push(...made);
@@ -73,7 +106,9 @@ function answer(request: string): string | null {
   const [head] = request.split('\r\n\r\n');
   const lines = head.split('\r\n');
   if (!/^MESSAGE /.test(lines[0] ?? '')) return null;
-  const keep = lines.filter((l) => /^(via|v|from|f|to|t|call-id|i|cseq):/i.test(l)).map((l) => (/^(to|t):/i.test(l) && !/;tag=/i.test(l) ? `${l};tag=cdr` : l));
+  const keep = lines
+    .filter((l) => /^(via|v|from|f|to|t|call-id|i|cseq):/i.test(l))
+    .map((l) => (/^(to|t):/i.test(l) && !/;tag=/i.test(l) ? `${l};tag=cdr` : l));
   return ['SIP/2.0 200 OK', ...keep, 'Content-Length: 0', '', ''].join('\r\n');
 }
 

@@ -8,7 +8,12 @@ import { storage } from './storage.js';
 export const FAX_MAX_BYTES = 15 * 1024 * 1024;
 
 /** What the next outbound fax(es) of an organisation do; set through the test-control interface. */
-interface SendPlan { outcome: 'sent' | 'failed' | 'partial'; stepMs: number; errorMessage: string; remaining: number }
+interface SendPlan {
+  outcome: 'sent' | 'failed' | 'partial';
+  stepMs: number;
+  errorMessage: string;
+  remaining: number;
+}
 export const faxControl = { plans: [] as SendPlan[], stepMs: 1000, generation: 0 };
 
 state.onReset(() => {
@@ -79,7 +84,8 @@ export function registerFax(r: Router) {
   r.post('vorn/fax/list', (ctx) => {
     requireFax(ctx);
     const direction = str(ctx.input, 'direction');
-    if (direction !== undefined && direction !== 'inbound' && direction !== 'outbound') throw badRequest('VALIDATION_ERROR', 'direction must be inbound or outbound');
+    if (direction !== undefined && direction !== 'inbound' && direction !== 'outbound')
+      throw badRequest('VALIDATION_ERROR', 'direction must be inbound or outbound');
     const limit = int(ctx.input, 'limit', 100, 1, 500);
     const records = (state.data.faxes as Rec[])
       .filter((f) => f.orgId === ctx.auth!.orgId && (!direction || f.direction === direction))
@@ -98,7 +104,8 @@ export function registerFax(r: Router) {
     requireFax(ctx);
     if (ctx.body.kind !== 'multipart') throw badRequest('VALIDATION_ERROR', 'Send the fax as multipart form data');
     const to = str(ctx.input, 'toNumber', { required: true, max: 32 })!.trim();
-    if (!/^\+?\d{7,15}$/.test(to)) throw badRequest('INVALID_FAX_NUMBER', 'Please enter a valid fax number (at least 7 digits, optionally with a leading +).');
+    if (!/^\+?\d{7,15}$/.test(to))
+      throw badRequest('INVALID_FAX_NUMBER', 'Please enter a valid fax number (at least 7 digits, optionally with a leading +).');
     const fromId = str(ctx.input, 'fromNumberId', { required: true, max: 128 })!;
     const from = (state.data.faxNumbers as Rec[]).find((n) => n.id === fromId && n.orgId === ctx.auth!.orgId);
     if (!from) throw badRequest('FAX_NUMBER_UNAVAILABLE', 'You cannot send faxes from this number.');
@@ -110,9 +117,21 @@ export function registerFax(r: Router) {
     const documentKey = `faxes/${id}.pdf`;
     storage.put('faxes', documentKey, file.data, 'application/pdf');
     const f: Rec = {
-      id, orgId: ctx.auth!.orgId, direction: 'outbound', status: 'queued', remoteNumber: to, localNumber: from.number,
-      fileName: (file.name || 'document.pdf').slice(0, 255), pages: 0, pagesSent: 0, createdAt: new Date().toISOString(),
-      readAt: new Date().toISOString(), errorMessage: null, documentKey, pagesTotal: pdfPageCount(file.data), sentBy: ctx.auth!.userId,
+      id,
+      orgId: ctx.auth!.orgId,
+      direction: 'outbound',
+      status: 'queued',
+      remoteNumber: to,
+      localNumber: from.number,
+      fileName: (file.name || 'document.pdf').slice(0, 255),
+      pages: 0,
+      pagesSent: 0,
+      createdAt: new Date().toISOString(),
+      readAt: new Date().toISOString(),
+      errorMessage: null,
+      documentKey,
+      pagesTotal: pdfPageCount(file.data),
+      sentBy: ctx.auth!.userId,
     };
     state.data.faxes.push(f);
     changed(f);
@@ -149,7 +168,8 @@ export function receiveFax(input: Record<string, unknown>): Rec {
   if (!/^\+?\d{7,15}$/.test(from)) throw badRequest('VALIDATION_ERROR', 'from must be a fax number');
   const pages = int(input, 'pages', 1, 1, 200);
   const status = str(input, 'status') ?? 'received';
-  if (!['received', 'partial', 'failed'].includes(status)) throw badRequest('VALIDATION_ERROR', 'status must be received, partial or failed');
+  if (!['received', 'partial', 'failed'].includes(status))
+    throw badRequest('VALIDATION_ERROR', 'status must be received, partial or failed');
   const kind = str(input, 'document') ?? 'pdf';
   if (!['pdf', 'encrypted', 'not-pdf'].includes(kind)) throw badRequest('VALIDATION_ERROR', 'document must be pdf, encrypted or not-pdf');
   const id = state.nextId('fax');
@@ -157,13 +177,28 @@ export function receiveFax(input: Record<string, unknown>): Rec {
   if (documentKey) {
     const title = `Fax from ${from}`;
     // A machine that stored something else under the fax (an HTML error page, say) is served as it is.
-    const data = kind === 'encrypted' ? makeEncryptedPdf(pages, title) : kind === 'not-pdf' ? Buffer.from('<html><body>Gateway error</body></html>') : makePdf(pages, title);
+    const data =
+      kind === 'encrypted'
+        ? makeEncryptedPdf(pages, title)
+        : kind === 'not-pdf'
+          ? Buffer.from('<html><body>Gateway error</body></html>')
+          : makePdf(pages, title);
     storage.put('faxes', documentKey, data, 'application/pdf');
   }
   const f: Rec = {
-    id, orgId, direction: 'inbound', status, remoteNumber: from, localNumber: to, fileName: null, pages,
-    pagesSent: status === 'received' ? pages : Math.floor(pages / 2), createdAt: new Date().toISOString(), readAt: null,
-    errorMessage: status === 'received' ? null : 'The sending machine hung up.', documentKey,
+    id,
+    orgId,
+    direction: 'inbound',
+    status,
+    remoteNumber: from,
+    localNumber: to,
+    fileName: null,
+    pages,
+    pagesSent: status === 'received' ? pages : Math.floor(pages / 2),
+    createdAt: new Date().toISOString(),
+    readAt: null,
+    errorMessage: status === 'received' ? null : 'The sending machine hung up.',
+    documentKey,
   };
   state.data.faxes.push(f);
   changed(f);
@@ -172,12 +207,18 @@ export function receiveFax(input: Record<string, unknown>): Rec {
 
 export function planFaxSends(input: Record<string, unknown>) {
   const outcome = str(input, 'outcome') ?? 'sent';
-  if (outcome !== 'sent' && outcome !== 'failed' && outcome !== 'partial') throw badRequest('VALIDATION_ERROR', 'outcome must be sent, failed or partial');
+  if (outcome !== 'sent' && outcome !== 'failed' && outcome !== 'partial')
+    throw badRequest('VALIDATION_ERROR', 'outcome must be sent, failed or partial');
   const stepMs = int(input, 'stepMs', faxControl.stepMs, 0, 60000);
   if (input.outcome === undefined && input.count === undefined) {
     faxControl.stepMs = stepMs; // only the pace of every later send
     return { ok: true, stepMs };
   }
-  faxControl.plans.push({ outcome, stepMs, errorMessage: str(input, 'errorMessage') ?? 'The receiving fax machine did not answer.', remaining: int(input, 'count', 1, 1, 100) });
+  faxControl.plans.push({
+    outcome,
+    stepMs,
+    errorMessage: str(input, 'errorMessage') ?? 'The receiving fax machine did not answer.',
+    remaining: int(input, 'count', 1, 1, 100),
+  });
   return { ok: true, plans: faxControl.plans };
 }

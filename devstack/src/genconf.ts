@@ -29,8 +29,9 @@ export function writeConfigs() {
   };
   let text = readFileSync(join(DEVSTACK_DIR, 'kamailio', 'kamailio.cfg'), 'utf8').replace(/@([A-Z_]+)@/g, (m, k) => values[k] ?? m);
 
-  const exts = (fx.extensions as { extension: string; sipPassword: string; displayName: string }[])
-    .filter((e) => /^\d+$/.test(e.extension));
+  const exts = (fx.extensions as { extension: string; sipPassword: string; displayName: string }[]).filter((e) =>
+    /^\d+$/.test(e.extension),
+  );
   text += '\n# Generated from the fixture extensions.\nroute[LOAD_PASSWORD] {\n\t$var(pw) = "";\n\tswitch ($au) {\n';
   for (const e of exts) text += `\t\tcase "${e.extension}":\n\t\t\t$var(pw) = "${sipQuote(e.sipPassword)}";\n\t\t\tbreak;\n`;
   text += '\t}\n}\n\nroute[DISPLAY_NAME] {\n\t$var(dn) = $var(callee);\n\tswitch ($var(callee)) {\n';
@@ -38,47 +39,54 @@ export function writeConfigs() {
   text += '\t}\n}\n';
   writeFileSync(join(kdir, 'kamailio.cfg'), text);
 
-  writeFileSync(join(kdir, 'tls.cfg'), [
-    '[server:default]',
-    'method = TLSv1.2+',
-    'verify_certificate = no',
-    'require_certificate = no',
-    `private_key = ${join(certs, 'server.key')}`,
-    `certificate = ${join(certs, 'server-chain.pem')}`,
-    '',
-    '[client:default]',
-    'method = TLSv1.2+',
-    'verify_certificate = no',
-    'require_certificate = no',
-    '',
-  ].join('\n'));
+  writeFileSync(
+    join(kdir, 'tls.cfg'),
+    [
+      '[server:default]',
+      'method = TLSv1.2+',
+      'verify_certificate = no',
+      'require_certificate = no',
+      `private_key = ${join(certs, 'server.key')}`,
+      `certificate = ${join(certs, 'server-chain.pem')}`,
+      '',
+      '[client:default]',
+      'method = TLSv1.2+',
+      'verify_certificate = no',
+      'require_certificate = no',
+      '',
+    ].join('\n'),
+  );
 
   const tdir = join(STATE_DIR, 'coturn');
   mkdirSync(tdir, { recursive: true });
-  writeFileSync(join(tdir, 'turnserver.conf'), [
-    // turn.<domain> resolves to both loopback addresses, and WebRTC asks each one from the host
-    // socket of its family: an address nobody answers on holds ICE gathering until it times out.
-    'listening-ip=127.0.0.1',
-    'listening-ip=::1',
-    'relay-ip=127.0.0.1',
-    'relay-ip=::1',
-    `listening-port=${cfg.turnPort}`,
-    'min-port=49160',
-    'max-port=49260',
-    'fingerprint',
-    'use-auth-secret',
-    `static-auth-secret=${secrets.turnSecret}`,
-    `realm=${cfg.domain}`,
-    'no-tls',
-    'no-dtls',
-    'no-cli',
-    'no-multicast-peers',
-    'allow-loopback-peers',
-    `pidfile=${join(tdir, 'turnserver.pid')}`,
-    `log-file=${join(tdir, 'turnserver.log')}`,
-    'simple-log',
-    '',
-  ].join('\n'), { mode: 0o600 });
+  writeFileSync(
+    join(tdir, 'turnserver.conf'),
+    [
+      // turn.<domain> resolves to both loopback addresses, and WebRTC asks each one from the host
+      // socket of its family: an address nobody answers on holds ICE gathering until it times out.
+      'listening-ip=127.0.0.1',
+      'listening-ip=::1',
+      'relay-ip=127.0.0.1',
+      'relay-ip=::1',
+      `listening-port=${cfg.turnPort}`,
+      'min-port=49160',
+      'max-port=49260',
+      'fingerprint',
+      'use-auth-secret',
+      `static-auth-secret=${secrets.turnSecret}`,
+      `realm=${cfg.domain}`,
+      'no-tls',
+      'no-dtls',
+      'no-cli',
+      'no-multicast-peers',
+      'allow-loopback-peers',
+      `pidfile=${join(tdir, 'turnserver.pid')}`,
+      `log-file=${join(tdir, 'turnserver.log')}`,
+      'simple-log',
+      '',
+    ].join('\n'),
+    { mode: 0o600 },
+  );
 }
 
 if (process.argv[1]?.endsWith('genconf.ts')) writeConfigs();

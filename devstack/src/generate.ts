@@ -29,8 +29,61 @@ const EXTENSION = 'ext_1001';
 const NEWEST = Date.parse('2026-01-02T23:00:00.000Z');
 const iso = (ms: number) => new Date(ms).toISOString();
 
-const FIRST = ['Ava', 'Ben', 'Chloe', 'Dan', 'Ella', 'Finn', 'Grace', 'Hugo', 'Isla', 'Jack', 'Kira', 'Liam', 'Maya', 'Noah', 'Olive', 'Paul', 'Quinn', 'Rosa', 'Sam', 'Tara', 'Uma', 'Vic', 'Wren', 'Xavi', 'Yara', 'Zane'];
-const LAST = ['Adams', 'Brooks', 'Carter', 'Diaz', 'Evans', 'Foster', 'Garcia', 'Hayes', 'Ito', 'Jones', 'Khan', 'Lopez', 'Moreau', 'Nguyen', 'Ortiz', 'Patel', 'Quist', 'Reyes', 'Silva', 'Turner', 'Usman', 'Vance', 'Walsh', 'Young', 'Zhou'];
+const FIRST = [
+  'Ava',
+  'Ben',
+  'Chloe',
+  'Dan',
+  'Ella',
+  'Finn',
+  'Grace',
+  'Hugo',
+  'Isla',
+  'Jack',
+  'Kira',
+  'Liam',
+  'Maya',
+  'Noah',
+  'Olive',
+  'Paul',
+  'Quinn',
+  'Rosa',
+  'Sam',
+  'Tara',
+  'Uma',
+  'Vic',
+  'Wren',
+  'Xavi',
+  'Yara',
+  'Zane',
+];
+const LAST = [
+  'Adams',
+  'Brooks',
+  'Carter',
+  'Diaz',
+  'Evans',
+  'Foster',
+  'Garcia',
+  'Hayes',
+  'Ito',
+  'Jones',
+  'Khan',
+  'Lopez',
+  'Moreau',
+  'Nguyen',
+  'Ortiz',
+  'Patel',
+  'Quist',
+  'Reyes',
+  'Silva',
+  'Turner',
+  'Usman',
+  'Vance',
+  'Walsh',
+  'Young',
+  'Zhou',
+];
 const CITIES = [
   { city: 'Austin', rateCenter: 'AUSTIN', region: 'TX' },
   { city: 'Dallas', rateCenter: 'DALLAS', region: 'TX' },
@@ -44,7 +97,13 @@ const TRANSCRIPTS = [
   'Could you send over the invoice again? The first one did not arrive.',
   'Just checking in on the estimate we talked about. Thanks!',
 ];
-const FOLLOW_UPS = ['Call back about the estimate', 'Send the signed form', 'Book the follow-up visit', 'Confirm the new address', 'E-mail the quote'];
+const FOLLOW_UPS = [
+  'Call back about the estimate',
+  'Send the signed form',
+  'Book the follow-up visit',
+  'Confirm the new address',
+  'E-mail the quote',
+];
 
 /** A small seeded generator (mulberry32): the same seed gives the same records on every machine. */
 function random(seed: number) {
@@ -75,9 +134,16 @@ function directory(fx: Rec, n: number) {
     // Now and then an entry without a name, shown as "Extension <number>".
     const named = i % 37 !== 36;
     fx.extensions.push({
-      id: `ext_g${i}`, orgId: ORG, extension,
+      id: `ext_g${i}`,
+      orgId: ORG,
+      extension,
       ...(named ? { displayName: `${first} ${last}`, email: `${first}.${last}.${i}@acme.test`.toLowerCase() } : {}),
-      userId: null, sipPassword: `sip-${extension}-dev`, voicemailPin: null, voicemailEnabled: true, recordEnabled: false, recordOnDemand: false,
+      userId: null,
+      sipPassword: `sip-${extension}-dev`,
+      voicemailPin: null,
+      voicemailEnabled: true,
+      recordEnabled: false,
+      recordOnDemand: false,
     });
   }
 }
@@ -94,10 +160,20 @@ function calls(fx: Rec, n: number) {
     const known = r.int(3) === 0;
     const { first, last } = person(r);
     fx.cdrs.push({
-      id: `cdr_1001_g${i}`, extensionId: EXTENSION, orgId: ORG, callId: `${Math.floor(at / 1000)}.${i}`,
-      direction, isInternal: direction === 'internal', billsec: answered ? 5 + r.int(900) : 0, callDate: iso(at),
-      src: direction === 'outbound' ? '1001' : other, dst: direction === 'outbound' ? other : '1001', remoteParty: other,
-      callType: 'voice', recordingPath: answered && i % 25 === 0 ? `recordings/cdr_1001_g${i}.wav` : null, sentimentLabel: null,
+      id: `cdr_1001_g${i}`,
+      extensionId: EXTENSION,
+      orgId: ORG,
+      callId: `${Math.floor(at / 1000)}.${i}`,
+      direction,
+      isInternal: direction === 'internal',
+      billsec: answered ? 5 + r.int(900) : 0,
+      callDate: iso(at),
+      src: direction === 'outbound' ? '1001' : other,
+      dst: direction === 'outbound' ? other : '1001',
+      remoteParty: other,
+      callType: 'voice',
+      recordingPath: answered && i % 25 === 0 ? `recordings/cdr_1001_g${i}.wav` : null,
+      sentimentLabel: null,
       metadata: !answered && direction === 'inbound' && r.int(4) === 0 ? { outcome: 'declined' } : {},
       ...(known ? { callerNameResolved: `${first} ${last}`, callerNameSource: 'cnam' } : {}),
       ...(direction !== 'internal' ? { callerGeo: { ...r.pick(CITIES), lineType: r.pick(LINE_TYPES) } } : {}),
@@ -113,9 +189,15 @@ function voicemail(fx: Rec, n: number) {
     const { first, last } = person(r);
     const status = r.pick(['completed', 'completed', 'completed', 'failed', 'processing', 'skipped']);
     fx.voicemail.push({
-      id: `vm_1001_g${i}`, extensionId: EXTENSION, isRead: i >= 20, callerName: named ? `${first} ${last}` : null,
-      callerNumber: caller(i), durationSeconds: 3 + r.int(180), recordedAt: iso(NEWEST - i * 11 * 60_000),
-      transcription: status === 'completed' ? r.pick(TRANSCRIPTS) : null, transcriptionStatus: status,
+      id: `vm_1001_g${i}`,
+      extensionId: EXTENSION,
+      isRead: i >= 20,
+      callerName: named ? `${first} ${last}` : null,
+      callerNumber: caller(i),
+      durationSeconds: 3 + r.int(180),
+      recordedAt: iso(NEWEST - i * 11 * 60_000),
+      transcription: status === 'completed' ? r.pick(TRANSCRIPTS) : null,
+      transcriptionStatus: status,
     });
   }
 }
@@ -131,10 +213,20 @@ function faxes(fx: Rec, n: number) {
     const pagesSent = status === 'received' || status === 'sent' ? pages : Math.floor(pages / 2);
     const at = iso(NEWEST - i * 13 * 60_000);
     fx.faxes.push({
-      id: `fax_g${i}`, orgId: ORG, direction: inbound ? 'inbound' : 'outbound', status, remoteNumber: `+1512557${String(i % 10000).padStart(4, '0')}`,
-      localNumber: r.pick(numbers), fileName: inbound ? null : `document-${i}.pdf`, pages, pagesSent, createdAt: at,
+      id: `fax_g${i}`,
+      orgId: ORG,
+      direction: inbound ? 'inbound' : 'outbound',
+      status,
+      remoteNumber: `+1512557${String(i % 10000).padStart(4, '0')}`,
+      localNumber: r.pick(numbers),
+      fileName: inbound ? null : `document-${i}.pdf`,
+      pages,
+      pagesSent,
+      createdAt: at,
       // The newest few inbound faxes are unread, as after a morning away.
-      readAt: inbound && i < 60 ? null : at, errorMessage: status === 'failed' ? 'The receiving fax machine did not answer.' : status === 'partial' ? 'The sending machine hung up.' : null,
+      readAt: inbound && i < 60 ? null : at,
+      errorMessage:
+        status === 'failed' ? 'The receiving fax machine did not answer.' : status === 'partial' ? 'The sending machine hung up.' : null,
       documentKey: status === 'failed' ? null : `faxes/fax_g${i}.pdf`,
     });
   }
@@ -147,8 +239,12 @@ function followUps(fx: Rec, n: number) {
   for (let i = 0; i < n - have; i++) {
     const call = calls[i % calls.length];
     (fx.followUps[call.id] ??= []).push({
-      id: `fu_g${i}`, text: `${r.pick(FOLLOW_UPS)} (${i + 1})`, done: false, source: r.int(3) > 0 ? 'ai' : 'manual',
-      dueAt: r.int(2) === 0 ? iso(NEWEST + (1 + r.int(14)) * 86_400_000) : null, confidence: Math.round(r.next() * 100) / 100,
+      id: `fu_g${i}`,
+      text: `${r.pick(FOLLOW_UPS)} (${i + 1})`,
+      done: false,
+      source: r.int(3) > 0 ? 'ai' : 'manual',
+      dueAt: r.int(2) === 0 ? iso(NEWEST + (1 + r.int(14)) * 86_400_000) : null,
+      confidence: Math.round(r.next() * 100) / 100,
     });
   }
 }

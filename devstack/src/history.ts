@@ -16,7 +16,8 @@ const voicemailWav = makeWav({ seconds: 1, channels: 1, hz: 520 });
 state.onReset(() => {
   historySwitch.degraded = false;
   for (const c of state.data.cdrs as Rec[]) {
-    if (c.recordingPath && !storage.has('recordings', c.recordingPath)) storage.put('recordings', c.recordingPath, recordingWav, 'audio/wav');
+    if (c.recordingPath && !storage.has('recordings', c.recordingPath))
+      storage.put('recordings', c.recordingPath, recordingWav, 'audio/wav');
   }
   for (const v of state.data.voicemail as Rec[]) {
     const key = `voicemail/${v.id}.wav`;
@@ -75,7 +76,11 @@ function voicemailBox(ctx: Ctx): { ext: Rec; messages: Rec[] } {
 function voicemailList(ctx: Ctx) {
   const { messages } = voicemailBox(ctx);
   const list = [...messages].sort((a, b) => String(b.recordedAt).localeCompare(String(a.recordedAt)));
-  return { success: true, data: list.map(strip).map(({ deleted: _d, ...m }: Rec) => m), meta: { unreadCount: list.filter((m) => !m.isRead).length, total: list.length } };
+  return {
+    success: true,
+    data: list.map(strip).map(({ deleted: _d, ...m }: Rec) => m),
+    meta: { unreadCount: list.filter((m) => !m.isRead).length, total: list.length },
+  };
 }
 
 function voicemailMessage(ctx: Ctx): Rec {
@@ -99,7 +104,8 @@ export function registerHistory(r: Router) {
 
   r.get('vorn/cdrs/:uid/recording/audio', (ctx) => {
     const c = ownCdr(ctx);
-    if (!c.recordingPath || !storage.has('recordings', c.recordingPath)) throw notFound('This recording is no longer available.', 'RECORDING_NOT_FOUND');
+    if (!c.recordingPath || !storage.has('recordings', c.recordingPath))
+      throw notFound('This recording is no longer available.', 'RECORDING_NOT_FOUND');
     const ins = state.data.insights?.[c.id];
     return envelope({ url: storage.signedUrl('recordings', c.recordingPath, 900), scope: ins?.scope ?? 'master' });
   });
@@ -140,7 +146,13 @@ export function registerHistory(r: Router) {
     for (const c of myCdrs(ctx)) {
       for (const f of followUpsOf(c)) {
         if (f.done) continue;
-        rows.push({ followUp: { ...f }, callUniqueid: c.id, callCaller: c.src || null, callCallee: c.dst || null, callRecordedAt: c.recordingPath ? c.callDate : null });
+        rows.push({
+          followUp: { ...f },
+          callUniqueid: c.id,
+          callCaller: c.src || null,
+          callCallee: c.dst || null,
+          callRecordedAt: c.recordingPath ? c.callDate : null,
+        });
       }
     }
     return envelope({ rows });

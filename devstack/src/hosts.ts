@@ -12,17 +12,35 @@ import { storage } from './storage.js';
 type Cors = (req: IncomingMessage, res: ServerResponse) => void;
 
 const MIME: Record<string, string> = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8', '.json': 'application/json', '.png': 'image/png', '.jpg': 'image/jpeg', '.svg': 'image/svg+xml',
-  '.ico': 'image/x-icon', '.woff': 'font/woff', '.woff2': 'font/woff2', '.ttf': 'font/ttf', '.wasm': 'application/wasm',
-  '.map': 'application/json', '.txt': 'text/plain; charset=utf-8', '.wav': 'audio/wav', '.pdf': 'application/pdf', '.gz': 'application/gzip',
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.svg': 'image/svg+xml',
+  '.ico': 'image/x-icon',
+  '.woff': 'font/woff',
+  '.woff2': 'font/woff2',
+  '.ttf': 'font/ttf',
+  '.wasm': 'application/wasm',
+  '.map': 'application/json',
+  '.txt': 'text/plain; charset=utf-8',
+  '.wav': 'audio/wav',
+  '.pdf': 'application/pdf',
+  '.gz': 'application/gzip',
   '.mjs.map': 'application/json',
 };
 
 /** Resolves a URL path inside root; anything escaping it is refused. */
 function safeJoin(root: string, urlPath: string): string | undefined {
   let decoded: string;
-  try { decoded = decodeURIComponent(urlPath); } catch { return undefined; }
+  try {
+    decoded = decodeURIComponent(urlPath);
+  } catch {
+    return undefined;
+  }
   if (decoded.includes('\0')) return undefined;
   const full = normalize(join(root, decoded));
   return full === root || full.startsWith(root + sep) ? full : undefined;
@@ -54,7 +72,15 @@ export const updater = {
 };
 
 export function resetUpdater() {
-  Object.assign(updater, { version: cfg.version, notes: '', available: true, program: null, signer: 'dev', truncate: false, plainHttp: false });
+  Object.assign(updater, {
+    version: cfg.version,
+    notes: '',
+    available: true,
+    program: null,
+    signer: 'dev',
+    truncate: false,
+    plainHttp: false,
+  });
 }
 
 const updDir = join(STATE_DIR, 'updates');
@@ -93,10 +119,20 @@ export function ensureArchive(version: string): { file: string; signature: strin
 function tarEntry(name: string, data: Buffer, mode: number): Buffer {
   const h = Buffer.alloc(512);
   h.write(name, 0);
-  h.write(mode.toString(8).padStart(7, '0') + '\0', 100); h.write('0000000\0', 108); h.write('0000000\0', 116);
+  h.write(mode.toString(8).padStart(7, '0') + '\0', 100);
+  h.write('0000000\0', 108);
+  h.write('0000000\0', 116);
   h.write(data.length.toString(8).padStart(11, '0') + '\0', 124);
-  h.write(Math.floor(Date.now() / 1000).toString(8).padStart(11, '0') + '\0', 136);
-  h.write('        ', 148); h.write('0', 156); h.write('ustar\0', 257); h.write('00', 263);
+  h.write(
+    Math.floor(Date.now() / 1000)
+      .toString(8)
+      .padStart(11, '0') + '\0',
+    136,
+  );
+  h.write('        ', 148);
+  h.write('0', 156);
+  h.write('ustar\0', 257);
+  h.write('00', 263);
   let sum = 0;
   for (const b of h) sum += b;
   h.write(sum.toString(8).padStart(6, '0') + '\0 ', 148);
@@ -177,21 +213,38 @@ export async function serveApp(_req: IncomingMessage, res: ServerResponse, url: 
 function ingestItems(raw: Buffer, path: string): unknown[] {
   const text = raw.toString('utf8');
   if (path.endsWith('/store/')) {
-    try { return [{ type: 'event', payload: JSON.parse(text) }]; } catch { return [{ type: 'unparsed', payload: text.slice(0, 4096) }]; }
+    try {
+      return [{ type: 'event', payload: JSON.parse(text) }];
+    } catch {
+      return [{ type: 'unparsed', payload: text.slice(0, 4096) }];
+    }
   }
   // Envelope: a header line, then item header / payload line pairs.
   const lines = text.split('\n');
   const items: unknown[] = [];
   let header: unknown;
-  try { header = JSON.parse(lines[0]); } catch { header = lines[0]; }
+  try {
+    header = JSON.parse(lines[0]);
+  } catch {
+    header = lines[0];
+  }
   items.push({ type: 'envelope-header', payload: header });
   for (let i = 1; i < lines.length; i += 2) {
     if (!lines[i]) continue;
     let ih: any;
-    try { ih = JSON.parse(lines[i]); } catch { items.push({ type: 'unparsed', payload: lines[i] }); continue; }
+    try {
+      ih = JSON.parse(lines[i]);
+    } catch {
+      items.push({ type: 'unparsed', payload: lines[i] });
+      continue;
+    }
     const body = lines[i + 1] ?? '';
     let payload: unknown = body;
-    try { payload = JSON.parse(body); } catch { /* attachments stay text */ }
+    try {
+      payload = JSON.parse(body);
+    } catch {
+      /* attachments stay text */
+    }
     items.push({ type: ih.type, header: ih, payload });
   }
   return items;
@@ -200,24 +253,38 @@ function ingestItems(raw: Buffer, path: string): unknown[] {
 export async function serveIngest(req: IncomingMessage, res: ServerResponse, url: URL, cors: Cors) {
   cors(req, res);
   if (req.method === 'OPTIONS') {
-    res.writeHead(204, { 'Access-Control-Allow-Methods': 'POST, OPTIONS', 'Access-Control-Allow-Headers': String(req.headers['access-control-request-headers'] ?? 'content-type') });
+    res.writeHead(204, {
+      'Access-Control-Allow-Methods': 'POST, OPTIONS',
+      'Access-Control-Allow-Headers': String(req.headers['access-control-request-headers'] ?? 'content-type'),
+    });
     return res.end();
   }
-  if (req.method !== 'POST' || !/^\/api\/\d+\/(envelope|store)\/$/.test(url.pathname)) return sendError(res, new ApiError(404, 'NOT_FOUND', 'Not found'));
+  if (req.method !== 'POST' || !/^\/api\/\d+\/(envelope|store)\/$/.test(url.pathname))
+    return sendError(res, new ApiError(404, 'NOT_FOUND', 'Not found'));
   let raw = await readRaw(req);
   const enc = String(req.headers['content-encoding'] ?? '');
   try {
     if (enc === 'gzip') raw = gunzipSync(raw);
     else if (enc === 'deflate') raw = inflateSync(raw);
-  } catch { /* keep the raw bytes */ }
+  } catch {
+    /* keep the raw bytes */
+  }
   const headers: Record<string, string> = {};
   for (const k of ['content-type', 'user-agent', 'origin', 'x-sentry-auth']) if (req.headers[k]) headers[k] = String(req.headers[k]);
-  control.ingest.push({ at: new Date().toISOString(), path: url.pathname + url.search, headers, items: ingestItems(raw, url.pathname), raw: raw.toString('utf8').slice(0, 65536) });
+  control.ingest.push({
+    at: new Date().toISOString(),
+    path: url.pathname + url.search,
+    headers,
+    items: ingestItems(raw, url.pathname),
+    raw: raw.toString('utf8').slice(0, 65536),
+  });
   if (control.ingest.length > 500) control.ingest.shift();
   sendJson(res, 200, { id: cryptoId() });
 }
 
-function cryptoId() { return [...Array(32)].map(() => Math.floor(Math.random() * 16).toString(16)).join(''); }
+function cryptoId() {
+  return [...Array(32)].map(() => Math.floor(Math.random() * 16).toString(16)).join('');
+}
 
 // ---- object storage ---------------------------------------------------------------------------------------
 
@@ -225,7 +292,11 @@ export async function serveStorage(req: IncomingMessage, res: ServerResponse, ur
   cors(req, res);
   if (req.method !== 'GET' && req.method !== 'HEAD') return sendError(res, new ApiError(405, 'METHOD_NOT_ALLOWED', 'Read-only storage'));
   let key: string;
-  try { key = decodeURIComponent(url.pathname.slice(1)); } catch { return sendError(res, new ApiError(400, 'INVALID_PATH', 'Invalid path')); }
+  try {
+    key = decodeURIComponent(url.pathname.slice(1));
+  } catch {
+    return sendError(res, new ApiError(400, 'INVALID_PATH', 'Invalid path'));
+  }
   const obj = storage.get(bucket, key, url.searchParams);
   if (obj === 'expired') return sendError(res, new ApiError(403, 'URL_EXPIRED', 'Request has expired'));
   if (!obj) return sendError(res, new ApiError(404, 'NoSuchKey', 'The specified key does not exist.'));
@@ -238,7 +309,12 @@ export async function serveStorage(req: IncomingMessage, res: ServerResponse, ur
       res.writeHead(416, { 'Content-Range': `bytes */${data.length}` });
       return res.end();
     }
-    res.writeHead(206, { 'Content-Type': obj.type, 'Content-Length': end - start + 1, 'Content-Range': `bytes ${start}-${end}/${data.length}`, 'Accept-Ranges': 'bytes' });
+    res.writeHead(206, {
+      'Content-Type': obj.type,
+      'Content-Length': end - start + 1,
+      'Content-Range': `bytes ${start}-${end}/${data.length}`,
+      'Accept-Ranges': 'bytes',
+    });
     return res.end(req.method === 'HEAD' ? undefined : data.subarray(start, end + 1));
   }
   res.writeHead(200, { 'Content-Type': obj.type, 'Content-Length': data.length, 'Accept-Ranges': 'bytes' });

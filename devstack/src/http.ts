@@ -61,11 +61,21 @@ export class Router {
   add(method: string, pattern: string, handler: Handler, opts: { open?: boolean } = {}) {
     this.routes.push({ method, parts: pattern.split('/').filter(Boolean), handler, open: !!opts.open });
   }
-  get(p: string, h: Handler, o?: { open?: boolean }) { this.add('GET', p, h, o); }
-  post(p: string, h: Handler, o?: { open?: boolean }) { this.add('POST', p, h, o); }
-  put(p: string, h: Handler, o?: { open?: boolean }) { this.add('PUT', p, h, o); }
-  patch(p: string, h: Handler, o?: { open?: boolean }) { this.add('PATCH', p, h, o); }
-  delete(p: string, h: Handler, o?: { open?: boolean }) { this.add('DELETE', p, h, o); }
+  get(p: string, h: Handler, o?: { open?: boolean }) {
+    this.add('GET', p, h, o);
+  }
+  post(p: string, h: Handler, o?: { open?: boolean }) {
+    this.add('POST', p, h, o);
+  }
+  put(p: string, h: Handler, o?: { open?: boolean }) {
+    this.add('PUT', p, h, o);
+  }
+  patch(p: string, h: Handler, o?: { open?: boolean }) {
+    this.add('PATCH', p, h, o);
+  }
+  delete(p: string, h: Handler, o?: { open?: boolean }) {
+    this.add('DELETE', p, h, o);
+  }
 
   /** Segments arrive percent-decoded; a literal segment matches exactly, ":name" takes any one segment. */
   match(method: string, segments: string[]): { route: Route; params: Record<string, string> } | 'method' | null {
@@ -77,7 +87,10 @@ export class Router {
       for (let i = 0; i < route.parts.length; i++) {
         const p = route.parts[i];
         if (p.startsWith(':')) params[p.slice(1)] = segments[i];
-        else if (p !== segments[i]) { ok = false; break; }
+        else if (p !== segments[i]) {
+          ok = false;
+          break;
+        }
       }
       if (!ok) continue;
       pathMatched = true;
@@ -88,13 +101,16 @@ export class Router {
 }
 
 export function splitPath(pathname: string): string[] {
-  return pathname.split('/').filter(Boolean).map((s) => {
-    try {
-      return decodeURIComponent(s);
-    } catch {
-      throw badRequest('INVALID_PATH', 'The request path is not valid percent-encoding');
-    }
-  });
+  return pathname
+    .split('/')
+    .filter(Boolean)
+    .map((s) => {
+      try {
+        return decodeURIComponent(s);
+      } catch {
+        throw badRequest('INVALID_PATH', 'The request path is not valid percent-encoding');
+      }
+    });
 }
 
 const MAX_BODY = 32 * 1024 * 1024;
@@ -197,6 +213,7 @@ export function int(input: Record<string, unknown> | URLSearchParams, key: strin
   const v = input instanceof URLSearchParams ? input.get(key) : input[key];
   if (v === undefined || v === null || v === '') return def;
   const n = typeof v === 'number' ? v : Number(v);
-  if (!Number.isInteger(n) || n < min || n > max) throw badRequest('VALIDATION_ERROR', `${key} must be an integer between ${min} and ${max}`);
+  if (!Number.isInteger(n) || n < min || n > max)
+    throw badRequest('VALIDATION_ERROR', `${key} must be an integer between ${min} and ${max}`);
   return n;
 }

@@ -27,7 +27,10 @@ function cors(req: IncomingMessage, res: ServerResponse) {
 function preflight(req: IncomingMessage, res: ServerResponse) {
   cors(req, res);
   res.setHeader('Access-Control-Allow-Methods', 'GET, POST, PUT, PATCH, DELETE, OPTIONS');
-  res.setHeader('Access-Control-Allow-Headers', String(req.headers['access-control-request-headers'] ?? 'Authorization, Content-Type, Accept, X-Client, Idempotency-Key'));
+  res.setHeader(
+    'Access-Control-Allow-Headers',
+    String(req.headers['access-control-request-headers'] ?? 'Authorization, Content-Type, Accept, X-Client, Idempotency-Key'),
+  );
   res.setHeader('Access-Control-Max-Age', '600');
   res.writeHead(204);
   res.end();
@@ -49,7 +52,15 @@ async function handlePortal(req: IncomingMessage, res: ServerResponse, url: URL,
   const method = req.method ?? 'GET';
   const path = rest.join('/');
   const token = bearerOf(req);
-  const rec = record({ host: url.hostname, method, path: `/v2/portal/${path}`, query: url.search, headers: headerRecord(req), auth: peekClaims(token), bodyKind: 'none' });
+  const rec = record({
+    host: url.hostname,
+    method,
+    path: `/v2/portal/${path}`,
+    query: url.search,
+    headers: headerRecord(req),
+    auth: peekClaims(token),
+    bodyKind: 'none',
+  });
   let status = 500;
   try {
     const raw = await readRaw(req);
@@ -62,7 +73,14 @@ async function handlePortal(req: IncomingMessage, res: ServerResponse, url: URL,
       throw e;
     }
     rec.bodyKind = body.kind;
-    rec.body = body.kind === 'json' ? body.json : body.kind === 'multipart' ? body.fields : body.kind === 'text' ? raw.toString('utf8').slice(0, 4096) : undefined;
+    rec.body =
+      body.kind === 'json'
+        ? body.json
+        : body.kind === 'multipart'
+          ? body.fields
+          : body.kind === 'text'
+            ? raw.toString('utf8').slice(0, 4096)
+            : undefined;
     if (body.files.length) rec.files = body.files.map(({ field, name, type, size }) => ({ field, name, type, size }));
 
     const delay = takeDelay(method, path);
@@ -80,15 +98,28 @@ async function handlePortal(req: IncomingMessage, res: ServerResponse, url: URL,
     const m = portal.match(method, rest);
     if (m === null) throw new ApiError(404, 'ROUTE_NOT_FOUND', `No endpoint ${method} /v2/portal/${path}`);
     if (m === 'method') throw new ApiError(405, 'METHOD_NOT_ALLOWED', `Method ${method} not allowed here`);
-    const input = body.kind === 'json'
-      ? (body.json && typeof body.json === 'object' && !Array.isArray(body.json) ? (body.json as Record<string, unknown>) : null)
-      : body.kind === 'multipart' ? body.fields : {};
+    const input =
+      body.kind === 'json'
+        ? body.json && typeof body.json === 'object' && !Array.isArray(body.json)
+          ? (body.json as Record<string, unknown>)
+          : null
+        : body.kind === 'multipart'
+          ? body.fields
+          : {};
     if (input === null) throw new ApiError(400, 'INVALID_BODY', 'The request body must be a JSON object');
     const ctx: Ctx = { req, res, method, path, params: m.params, query: url.searchParams, body, input };
     if (!m.route.open) ctx.auth = verifyAccessToken(token);
     const out = await m.route.handler(ctx);
-    if (res.headersSent) { status = res.statusCode; return; }
-    if (out === undefined) { status = 204; res.writeHead(204); res.end(); return; }
+    if (res.headersSent) {
+      status = res.statusCode;
+      return;
+    }
+    if (out === undefined) {
+      status = 204;
+      res.writeHead(204);
+      res.end();
+      return;
+    }
     status = 200;
     sendJson(res, 200, out);
   } catch (e) {
@@ -119,7 +150,9 @@ async function handleControl(req: IncomingMessage, res: ServerResponse, url: URL
 }
 
 async function onRequest(req: IncomingMessage, res: ServerResponse) {
-  const host = String(req.headers.host ?? '').replace(/:\d+$/, '').toLowerCase();
+  const host = String(req.headers.host ?? '')
+    .replace(/:\d+$/, '')
+    .toLowerCase();
   let url: URL;
   try {
     url = new URL(req.url ?? '/', `https://${host || 'invalid'}`);
@@ -140,7 +173,8 @@ async function onRequest(req: IncomingMessage, res: ServerResponse) {
     if (host === cfg.wwwHost) return serveWww(req, res, url);
     if (host === cfg.appHost) return await serveApp(req, res, url);
     if (host === cfg.ingestHost || host.endsWith(`.${cfg.ingestDomain}`)) return await serveIngest(req, res, url, cors);
-    if (host.endsWith(`.${cfg.storageDomain}`)) return await serveStorage(req, res, url, host.slice(0, -cfg.storageDomain.length - 1), cors);
+    if (host.endsWith(`.${cfg.storageDomain}`))
+      return await serveStorage(req, res, url, host.slice(0, -cfg.storageDomain.length - 1), cors);
     sendError(res, new ApiError(421, 'UNKNOWN_HOST', `No virtual host ${host}`));
   } catch (e) {
     if (e instanceof ApiError) return sendError(res, e);
@@ -165,9 +199,15 @@ async function syncEdgeDnd() {
 
 export function startServer(port = cfg.httpsPort, host = '127.0.0.1'): Promise<Server> {
   const certDir = join(STATE_DIR, 'certs');
-  const server = createServer({ key: readFileSync(join(certDir, 'server.key')), cert: readFileSync(join(certDir, 'server.pem')) }, (req, res) => {
-    onRequest(req, res).catch((e) => { console.error('[devstack]', e); res.destroy(); });
-  });
+  const server = createServer(
+    { key: readFileSync(join(certDir, 'server.key')), cert: readFileSync(join(certDir, 'server.pem')) },
+    (req, res) => {
+      onRequest(req, res).catch((e) => {
+        console.error('[devstack]', e);
+        res.destroy();
+      });
+    },
+  );
   attachSocket(server);
   server.on('clientError', (_err, socket) => socket.destroy());
   return new Promise((resolve) => server.listen(port, host, () => resolve(server)));

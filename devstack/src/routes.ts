@@ -102,7 +102,12 @@ c.post('socket/refuse', (ctx) => {
 });
 
 c.get('socket/clients', () => ({
-  clients: [...io.sockets.sockets.values()].map((s) => ({ id: s.id, userId: s.data.identity?.userId, organizationId: s.data.identity?.orgId, rooms: [...s.rooms] })),
+  clients: [...io.sockets.sockets.values()].map((s) => ({
+    id: s.id,
+    userId: s.data.identity?.userId,
+    organizationId: s.data.identity?.orgId,
+    rooms: [...s.rooms],
+  })),
   // users still refused, and how many more handshakes (null: until set back)
   refusing: [...refusedUsers].map(([userId, left]) => ({ userId, left: Number.isFinite(left) ? left : null })),
 }));
@@ -123,7 +128,11 @@ c.post('faults', (ctx) => {
   });
   return { ok: true, faults: control.faults };
 });
-c.delete('faults', () => { control.faults = []; control.delays = []; return { ok: true }; });
+c.delete('faults', () => {
+  control.faults = [];
+  control.delays = [];
+  return { ok: true };
+});
 
 c.post('delays', (ctx) => {
   control.delays.push({
@@ -140,14 +149,22 @@ c.get('requests', (ctx) => {
   const method = ctx.query.get('method')?.toUpperCase();
   const since = Number(ctx.query.get('since') ?? 0);
   return {
-    requests: control.requests.filter((r) => r.seq > since && (!method || r.method === method) && (!path || r.path === path || r.path.startsWith(path))),
+    requests: control.requests.filter(
+      (r) => r.seq > since && (!method || r.method === method) && (!path || r.path === path || r.path.startsWith(path)),
+    ),
     lastSeq: control.seq,
   };
 });
-c.delete('requests', () => { control.requests = []; return { ok: true }; });
+c.delete('requests', () => {
+  control.requests = [];
+  return { ok: true };
+});
 
 c.get('ingest', () => ({ envelopes: control.ingest }));
-c.delete('ingest', () => { control.ingest = []; return { ok: true }; });
+c.delete('ingest', () => {
+  control.ingest = [];
+  return { ok: true };
+});
 
 c.get('state/:collection', (ctx) => {
   const value = state.data[ctx.params.collection];
@@ -179,10 +196,14 @@ c.post('updater', (ctx) => {
   }
   if ('program' in ctx.input) {
     const program = ctx.input.program;
-    if (program !== null && (typeof program !== 'string' || !existsSync(program))) throw badRequest('VALIDATION_ERROR', 'program must name an existing file');
+    if (program !== null && (typeof program !== 'string' || !existsSync(program)))
+      throw badRequest('VALIDATION_ERROR', 'program must name an existing file');
     updater.program = program as string | null;
   }
-  if (version) { updater.version = version; updater.pubDate = new Date().toISOString(); }
+  if (version) {
+    updater.version = version;
+    updater.pubDate = new Date().toISOString();
+  }
   ensureArchive(updater.version);
   return { ok: true, version: updater.version, available: updater.available };
 });
@@ -202,7 +223,11 @@ c.post('sms/presence', (ctx) => {
   const userId = userIdOf(ctx.input) ?? 'u_control';
   const u = state.userById(userId);
   const name = str(ctx.input, 'name') ?? ([u?.firstName, u?.lastName].filter(Boolean).join(' ') || userId);
-  const delivered = setControlViewer(conversationId, { userId, name, typing: bool(ctx.input, 'typing') ?? false }, bool(ctx.input, 'viewing') ?? true);
+  const delivered = setControlViewer(
+    conversationId,
+    { userId, name, typing: bool(ctx.input, 'typing') ?? false },
+    bool(ctx.input, 'viewing') ?? true,
+  );
   return { ok: true, delivered, viewers: presenceOf(conversationId) };
 });
 c.get('sms/presence', (ctx) => ({ viewers: presenceOf(ctx.query.get('conversationId') ?? '') }));

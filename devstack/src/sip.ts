@@ -90,7 +90,14 @@ export const sipControl = {
         const info = entry.Info;
         for (const c of info?.Contacts ?? []) {
           const ct = c.Contact;
-          out.push({ aor: info.AoR, contact: ct.Address, instance: ct.Instance, regId: ct['Reg-Id'], expires: ct.Expires, received: ct.Received });
+          out.push({
+            aor: info.AoR,
+            contact: ct.Address,
+            instance: ct.Instance,
+            regId: ct['Reg-Id'],
+            expires: ct.Expires,
+            received: ct.Received,
+          });
         }
       }
     }
@@ -105,8 +112,16 @@ export const sipControl = {
 
 function defaultPhrase(code: number): string {
   const phrases: Record<number, string> = {
-    404: 'Not Found', 408: 'Request Timeout', 480: 'Temporarily Unavailable', 484: 'Address Incomplete', 486: 'Busy Here',
-    487: 'Request Terminated', 500: 'Server Internal Error', 503: 'Service Unavailable', 600: 'Busy Everywhere', 603: 'Decline',
+    404: 'Not Found',
+    408: 'Request Timeout',
+    480: 'Temporarily Unavailable',
+    484: 'Address Incomplete',
+    486: 'Busy Here',
+    487: 'Request Terminated',
+    500: 'Server Internal Error',
+    503: 'Service Unavailable',
+    600: 'Busy Everywhere',
+    603: 'Decline',
   };
   return phrases[code] ?? 'Rejected';
 }

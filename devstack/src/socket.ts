@@ -16,7 +16,12 @@ export const refusedUsers = new Map<string, number>();
 /** While set, every new transport is turned away before the handshake, so clients retry by themselves. */
 export const socketOutage = { on: false };
 
-interface Viewer { userId: string; name: string; typing: boolean; socketId: string }
+interface Viewer {
+  userId: string;
+  name: string;
+  typing: boolean;
+  socketId: string;
+}
 const presence = new Map<string, Viewer[]>();
 
 const userRoom = (id: string) => `user:${id}`;
@@ -115,7 +120,10 @@ export function attachSocket(server: HttpsServer) {
   });
 }
 
-export interface EmitTarget { userId?: string; organizationId?: string }
+export interface EmitTarget {
+  userId?: string;
+  organizationId?: string;
+}
 
 /** Emits to a user (in every organisation, or only in one), to an organisation, or to everyone. */
 export function emitTo(target: EmitTarget, event: string, payload: unknown): number {
@@ -140,13 +148,21 @@ export function dropUser(userId: string): number {
   return n;
 }
 
-export function resetPresence() { presence.clear(); refusedUsers.clear(); socketOutage.on = false; }
+export function resetPresence() {
+  presence.clear();
+  refusedUsers.clear();
+  socketOutage.on = false;
+}
 
 /**
  * A viewer added or changed by the test control (a teammate without a socket of its own):
  * `viewing: false` removes it. Everyone in the conversation gets the new `presence:update`.
  */
-export function setControlViewer(conversationId: string, viewer: { userId: string; name: string; typing: boolean }, viewing: boolean): number {
+export function setControlViewer(
+  conversationId: string,
+  viewer: { userId: string; name: string; typing: boolean },
+  viewing: boolean,
+): number {
   const socketId = `control:${viewer.userId}`;
   const list = (presence.get(conversationId) ?? []).filter((v) => v.socketId !== socketId);
   if (viewing) list.push({ ...viewer, socketId });

@@ -119,10 +119,18 @@ export class State {
     return `${prefix}_${this.seq}`;
   }
 
-  userById(id: string) { return this.users.find((u) => u.id === id && !u.deleted); }
-  userByEmail(email: string) { return this.users.find((u) => u.email === email && !u.deleted); }
-  org(id: string): Rec | undefined { return this.data.organizations.find((o: Rec) => o.id === id); }
-  membership(user: User, orgId: string) { return user.memberships.find((m) => m.orgId === orgId); }
+  userById(id: string) {
+    return this.users.find((u) => u.id === id && !u.deleted);
+  }
+  userByEmail(email: string) {
+    return this.users.find((u) => u.email === email && !u.deleted);
+  }
+  org(id: string): Rec | undefined {
+    return this.data.organizations.find((o: Rec) => o.id === id);
+  }
+  membership(user: User, orgId: string) {
+    return user.memberships.find((m) => m.orgId === orgId);
+  }
   extension(id: string | null | undefined): Rec | undefined {
     return id ? this.data.extensions.find((e: Rec) => e.id === id) : undefined;
   }

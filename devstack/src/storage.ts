@@ -3,14 +3,19 @@ import { createHmac } from 'node:crypto';
 import { storageUrl } from './config.js';
 import { secrets } from './state.js';
 
-interface StoredObject { data: Buffer; type: string }
+interface StoredObject {
+  data: Buffer;
+  type: string;
+}
 const objects = new Map<string, StoredObject>();
 
 export const storage = {
   put(bucket: string, key: string, data: Buffer, type: string) {
     objects.set(`${bucket}/${key}`, { data, type });
   },
-  has(bucket: string, key: string) { return objects.has(`${bucket}/${key}`); },
+  has(bucket: string, key: string) {
+    return objects.has(`${bucket}/${key}`);
+  },
   /** A time-limited address, as a hosted store hands out. */
   signedUrl(bucket: string, key: string, ttlSeconds = 900): string {
     const expires = Math.floor(Date.now() / 1000) + ttlSeconds;

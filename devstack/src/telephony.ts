@@ -9,7 +9,10 @@ export function requireProduct(ctx: Ctx, product: 'vorn' | 'plorn') {
   const user = state.userById(ctx.auth!.userId)!;
   const m = state.membership(user, ctx.auth!.orgId)!;
   if (m.role !== 'super' && !m.products.includes(product)) {
-    throw forbidden('PRODUCT_NOT_ENABLED', product === 'vorn' ? 'Calling is not enabled for your account' : 'Messaging is not enabled for your account');
+    throw forbidden(
+      'PRODUCT_NOT_ENABLED',
+      product === 'vorn' ? 'Calling is not enabled for your account' : 'Messaging is not enabled for your account',
+    );
   }
   return { user, membership: m };
 }
@@ -85,7 +88,9 @@ export function registerTelephony(r: Router) {
 
   r.get('vorn/queues', (ctx) => {
     requireProduct(ctx, 'vorn');
-    return envelope(state.data.queues.filter((q: Rec) => q.orgId === ctx.auth!.orgId).map((q: Rec) => ({ name: q.name, displayName: q.displayName })));
+    return envelope(
+      state.data.queues.filter((q: Rec) => q.orgId === ctx.auth!.orgId).map((q: Rec) => ({ name: q.name, displayName: q.displayName })),
+    );
   });
 
   r.get('vorn/my/extension', (ctx) => {

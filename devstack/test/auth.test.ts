@@ -16,14 +16,26 @@ describe('sign-in, session and organisation', () => {
     assert.equal(s.status, 200);
     assert.equal(s.body.success, true);
     assert.equal(s.body.data.user.email, 'alice@acme.test');
-    assert.deepEqual(s.body.data.availableOrganizations.map((o: any) => [o.orgId, o.name]), [['org_acme', 'Acme Dental'], ['org_birch', 'Birch Legal']]);
+    assert.deepEqual(
+      s.body.data.availableOrganizations.map((o: any) => [o.orgId, o.name]),
+      [
+        ['org_acme', 'Acme Dental'],
+        ['org_birch', 'Birch Legal'],
+      ],
+    );
   });
 
   it('answers coded errors for bad credentials, bad tokens and malformed bodies', async () => {
     const cases: [string, string, Parameters<typeof api>[2], number, string][] = [
       ['POST', 'auth/mobile/login', { body: { email: 'alice@acme.test', password: 'wrong' } }, 401, 'INVALID_CREDENTIALS'],
       ['POST', 'auth/mobile/login', { body: { email: 42, password: PASSWORD } }, 400, 'VALIDATION_ERROR'],
-      ['POST', 'auth/mobile/login', { raw: Buffer.from('{"email":'), headers: { 'content-type': 'application/json' } }, 400, 'INVALID_JSON'],
+      [
+        'POST',
+        'auth/mobile/login',
+        { raw: Buffer.from('{"email":'), headers: { 'content-type': 'application/json' } },
+        400,
+        'INVALID_JSON',
+      ],
       ['GET', 'auth/session', {}, 401, 'TOKEN_MISSING'],
       ['GET', 'auth/session', { token: 'a.b.c' }, 401, 'TOKEN_INVALID'],
       ['POST', 'auth/refresh', { body: {} }, 400, 'REFRESH_TOKEN_MISSING'],
@@ -38,7 +50,10 @@ describe('sign-in, session and organisation', () => {
       assert.equal(typeof r.body.error, 'string');
     }
     const rec = await ctl('GET', 'requests?path=/v2/portal/auth/mobile/login');
-    assert.ok(rec.body.requests.some((q: any) => q.parseError && q.body === '{"email":'), 'unparseable body is recorded');
+    assert.ok(
+      rec.body.requests.some((q: any) => q.parseError && q.body === '{"email":'),
+      'unparseable body is recorded',
+    );
   });
 
   it('expires access tokens with a coded 401 and refreshes without rotating the refresh token', async () => {
@@ -73,7 +88,9 @@ describe('sign-in, session and organisation', () => {
     assert.equal(frank.body.data.requiresMfaSetup, true);
     const init = await api('POST', 'auth/mobile/2fa/setup-init', { body: { tempToken: frank.body.data.tempToken } });
     assert.match(init.body.data.qrCode, /^data:image\//);
-    const done = await api('POST', 'auth/mobile/2fa/setup-complete', { body: { tempToken: frank.body.data.tempToken, secret: init.body.data.secret, code: MFA_CODE } });
+    const done = await api('POST', 'auth/mobile/2fa/setup-complete', {
+      body: { tempToken: frank.body.data.tempToken, secret: init.body.data.secret, code: MFA_CODE },
+    });
     assert.equal(done.body.data.user.email, 'frank@acme.test');
     assert.equal(done.body.data.backupCodes.length, 8);
 
@@ -110,11 +127,25 @@ describe('sign-in, session and organisation', () => {
   });
 
   it('serves CORS for the app origin with Retry-After exposed, and injected faults', async () => {
-    const pre = await api('OPTIONS', 'auth/session', { headers: { origin: 'orvik://localhost', 'access-control-request-method': 'GET', 'access-control-request-headers': 'authorization,x-client' } });
+    const pre = await api('OPTIONS', 'auth/session', {
+      headers: {
+        origin: 'orvik://localhost',
+        'access-control-request-method': 'GET',
+        'access-control-request-headers': 'authorization,x-client',
+      },
+    });
     assert.equal(pre.status, 204);
     assert.equal(pre.headers['access-control-allow-origin'], 'orvik://localhost');
     const d = await login('bob@acme.test');
-    await ctl('POST', 'faults', { path: 'auth/session', method: 'GET', count: 2, status: 503, code: 'UNAVAILABLE', message: 'Try later', retryAfter: 2 });
+    await ctl('POST', 'faults', {
+      path: 'auth/session',
+      method: 'GET',
+      count: 2,
+      status: 503,
+      code: 'UNAVAILABLE',
+      message: 'Try later',
+      retryAfter: 2,
+    });
     for (let i = 0; i < 2; i++) {
       const r = await api('GET', 'auth/session', { token: d.token, headers: { origin: 'orvik://localhost' } });
       assert.equal(r.status, 503);

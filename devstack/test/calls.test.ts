@@ -7,7 +7,10 @@ import { api, closeSockets, ctl, eventOf, fails, ok, openSocket, reset, tokenOf 
 
 describe('call signals and CRM activity', () => {
   let alice: string;
-  before(async () => { await reset(); alice = await tokenOf('alice@acme.test'); });
+  before(async () => {
+    await reset();
+    alice = await tokenOf('alice@acme.test');
+  });
   after(closeSockets);
 
   it('starts and stops on-demand recording only for an extension allowed to', async () => {
@@ -31,15 +34,23 @@ describe('call signals and CRM activity', () => {
     const announced = (await ctl('POST', 'calls/push', { email: 'alice@acme.test', callId, from: '+15125550123' })).body;
     const e = await eventOf(mine, 'caller:enriched', (p) => p.callId === callId);
     assert.deepEqual(e, announced.enriched);
-    assert.deepEqual([e.name, e.company, e.connectionId, e.recordType, e.recordId], ['Maria Lopez', 'Lopez Family', 'crm_acme', 'contact', 'rec_maria']);
+    assert.deepEqual(
+      [e.name, e.company, e.connectionId, e.recordType, e.recordId],
+      ['Maria Lopez', 'Lopez Family', 'crm_acme', 'contact', 'rec_maria'],
+    );
     assert.ok(!('photoUrl' in e), 'blank fields are left out');
     assert.ok(!other.seen.some((x) => x.event === 'caller:enriched'));
 
-    const ack = await ok(api('POST', 'vorn/my/calls/push-ack', { token: alice, body: { callId, source: 'test', platform: 'web', appVersion: '0.1.0' } }));
+    const ack = await ok(
+      api('POST', 'vorn/my/calls/push-ack', { token: alice, body: { callId, source: 'test', platform: 'web', appVersion: '0.1.0' } }),
+    );
     assert.equal(ack.recorded, true);
     assert.equal(typeof ack.latencyMs, 'number');
     assert.equal((await ok(api('POST', 'vorn/my/calls/push-ack', { token: alice, body: { callId } }))).recorded, false);
-    assert.deepEqual(await ok(api('POST', 'vorn/my/calls/decline', { token: alice, body: { callId, deviceId: 'dev-1' } })), { applied: true, reason: 'declined' });
+    assert.deepEqual(await ok(api('POST', 'vorn/my/calls/decline', { token: alice, body: { callId, deviceId: 'dev-1' } })), {
+      applied: true,
+      reason: 'declined',
+    });
     assert.equal((await ok(api('POST', 'vorn/my/calls/answer-intent', { token: alice, body: { callId } }))).applied, false);
     assert.equal((await ctl('GET', `calls/push/${callId}`)).body.call.declined, true);
 
@@ -48,22 +59,42 @@ describe('call signals and CRM activity', () => {
     await fails(api('POST', 'vorn/my/calls/decline', { token: await tokenOf('bob@acme.test'), body: { callId } }), 404, 'CALL_NOT_FOUND');
   });
 
-  it('reads a CRM record\'s activity and keeps notes and tasks added during a call', async () => {
+  it("reads a CRM record's activity and keeps notes and tasks added during a call", async () => {
     const ref = { connectionId: 'crm_acme', recordType: 'contact', recordId: 'rec_maria' };
     const q = new URLSearchParams(ref).toString();
     const first = await ok(api('GET', `integrations/crm/activity?${q}`, { token: alice }));
     assert.deepEqual([first.tasks.length, first.notes.length], [2, 1]);
     const note = await ok(api('POST', 'integrations/crm/note', { token: alice, body: { ...ref, body: '  Asked about whitening.  ' } }));
     assert.deepEqual([note.body, note.author], ['Asked about whitening.', 'Alice Archer']);
-    await ok(api('POST', 'integrations/crm/task', { token: alice, body: { ...ref, title: 'Send whitening prices', dueAt: '2026-01-09T15:00:00Z' } }));
+    await ok(
+      api('POST', 'integrations/crm/task', {
+        token: alice,
+        body: { ...ref, title: 'Send whitening prices', dueAt: '2026-01-09T15:00:00Z' },
+      }),
+    );
     const later = await ok(api('GET', `integrations/crm/activity?${q}`, { token: alice }));
     assert.equal(later.notes[0].body, 'Asked about whitening.');
-    assert.deepEqual([later.tasks[0].title, later.tasks[0].dueAt, later.tasks[0].status], ['Send whitening prices', '2026-01-09T15:00:00.000Z', 'open']);
+    assert.deepEqual(
+      [later.tasks[0].title, later.tasks[0].dueAt, later.tasks[0].status],
+      ['Send whitening prices', '2026-01-09T15:00:00.000Z', 'open'],
+    );
 
-    await fails(api('GET', 'integrations/crm/activity?connectionId=crm_acme&recordType=contact', { token: alice }), 400, 'VALIDATION_ERROR');
-    await fails(api('GET', 'integrations/crm/activity?connectionId=crm_acme&recordType=contact&recordId=rec_nobody', { token: alice }), 404, 'CRM_RECORD_NOT_FOUND');
+    await fails(
+      api('GET', 'integrations/crm/activity?connectionId=crm_acme&recordType=contact', { token: alice }),
+      400,
+      'VALIDATION_ERROR',
+    );
+    await fails(
+      api('GET', 'integrations/crm/activity?connectionId=crm_acme&recordType=contact&recordId=rec_nobody', { token: alice }),
+      404,
+      'CRM_RECORD_NOT_FOUND',
+    );
     await fails(api('POST', 'integrations/crm/note', { token: alice, body: { ...ref, body: '   ' } }), 400, 'VALIDATION_ERROR');
-    await fails(api('POST', 'integrations/crm/task', { token: alice, body: { ...ref, title: 'x', dueAt: 'soon' } }), 400, 'VALIDATION_ERROR');
+    await fails(
+      api('POST', 'integrations/crm/task', { token: alice, body: { ...ref, title: 'x', dueAt: 'soon' } }),
+      400,
+      'VALIDATION_ERROR',
+    );
   });
 });
 
@@ -77,9 +108,19 @@ function stunBinding(transport: 'udp' | 'tcp', address: string, port: number): P
   const request = Buffer.concat([Buffer.from([0x00, 0x01, 0x00, 0x00, 0x21, 0x12, 0xa4, 0x42]), id]);
   return new Promise((resolve, reject) => {
     let close = () => {};
-    const timer = setTimeout(() => { close(); reject(new Error(`no STUN answer over ${transport} from [${address}]:${port}`)); }, 3000);
-    const done = (err: Error | null, answer?: Buffer) => { clearTimeout(timer); close(); if (err) reject(err); else resolve(answer!); };
-    const onAnswer = (m: Buffer) => { if (m.length >= 20 && m.subarray(8, 20).equals(id)) done(null, m); };
+    const timer = setTimeout(() => {
+      close();
+      reject(new Error(`no STUN answer over ${transport} from [${address}]:${port}`));
+    }, 3000);
+    const done = (err: Error | null, answer?: Buffer) => {
+      clearTimeout(timer);
+      close();
+      if (err) reject(err);
+      else resolve(answer!);
+    };
+    const onAnswer = (m: Buffer) => {
+      if (m.length >= 20 && m.subarray(8, 20).equals(id)) done(null, m);
+    };
     if (transport === 'udp') {
       const sock = createSocket(address.includes(':') ? 'udp6' : 'udp4');
       close = () => sock.close();
@@ -89,7 +130,12 @@ function stunBinding(transport: 'udp' | 'tcp', address: string, port: number): P
       const sock = netConnect({ host: address, port }, () => sock.write(request));
       close = () => sock.destroy();
       let buf = Buffer.alloc(0);
-      sock.on('data', (d) => { buf = Buffer.concat([buf, d]); onAnswer(buf); }).on('error', (e) => done(e));
+      sock
+        .on('data', (d) => {
+          buf = Buffer.concat([buf, d]);
+          onAnswer(buf);
+        })
+        .on('error', (e) => done(e));
     }
   });
 }

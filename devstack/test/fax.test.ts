@@ -7,14 +7,36 @@ const pdfPages = (b: Buffer) => (b.toString('latin1').match(/\/Type \/Page(?!s)/
 
 describe('fax', () => {
   let alice: string;
-  before(async () => { await reset(); alice = await tokenOf('alice@acme.test'); });
+  before(async () => {
+    await reset();
+    alice = await tokenOf('alice@acme.test');
+  });
   after(closeSockets);
 
-  it('lists the organisation\'s faxes and numbers, and serves stored documents as PDF', async () => {
+  it("lists the organisation's faxes and numbers, and serves stored documents as PDF", async () => {
     const { records } = await ok(api('POST', 'vorn/fax/list', { token: alice, body: {} }));
-    assert.deepEqual(records.map((f: any) => f.id), ['fax_1', 'fax_2', 'fax_3', 'fax_4', 'fax_5']);
-    assert.deepEqual(Object.keys(records[0]).sort(), ['createdAt', 'direction', 'documentKey', 'errorMessage', 'fileName', 'id', 'localNumber', 'pages', 'pagesSent', 'readAt', 'remoteNumber', 'status']);
-    assert.deepEqual((await ok(api('GET', 'vorn/fax/numbers', { token: alice }))).map((n: any) => n.id), ['fxn_1', 'fxn_2']);
+    assert.deepEqual(
+      records.map((f: any) => f.id),
+      ['fax_1', 'fax_2', 'fax_3', 'fax_4', 'fax_5'],
+    );
+    assert.deepEqual(Object.keys(records[0]).sort(), [
+      'createdAt',
+      'direction',
+      'documentKey',
+      'errorMessage',
+      'fileName',
+      'id',
+      'localNumber',
+      'pages',
+      'pagesSent',
+      'readAt',
+      'remoteNumber',
+      'status',
+    ]);
+    assert.deepEqual(
+      (await ok(api('GET', 'vorn/fax/numbers', { token: alice }))).map((n: any) => n.id),
+      ['fxn_1', 'fxn_2'],
+    );
 
     const { url } = await ok(api('GET', 'vorn/fax/fax_5/document-url', { token: alice }));
     const doc = await fetchStored(url);
@@ -38,7 +60,10 @@ describe('fax', () => {
     assert.equal((await eventOf(bob, 'fax:updated', (p) => p.fax?.id === 'fax_1')).fax.readAt, f.readAt);
     assert.equal((await ok(api('PATCH', 'vorn/fax/fax_1/read', { token: alice }))).readAt, f.readAt);
     const list = (await ok(api('POST', 'vorn/fax/list', { token: alice, body: {} }))).records;
-    assert.deepEqual(list.filter((x: any) => x.direction === 'inbound' && !x.readAt).map((x: any) => x.id), ['fax_4']);
+    assert.deepEqual(
+      list.filter((x: any) => x.direction === 'inbound' && !x.readAt).map((x: any) => x.id),
+      ['fax_4'],
+    );
   });
 
   it('refuses a send that is not a well-formed multipart fax', async () => {
@@ -48,11 +73,28 @@ describe('fax', () => {
       [{ toNumber: '+1234567890123456', fromNumberId: 'fxn_1', file: pdf }, 400, 'INVALID_FAX_NUMBER'],
       [{ toNumber: '5125550100', fromNumberId: 'fxn_9', file: pdf }, 400, 'FAX_NUMBER_UNAVAILABLE'],
       [{ toNumber: '5125550100', fromNumberId: 'fxn_1' }, 400, 'FAX_FILE_MISSING'],
-      [{ toNumber: '5125550100', fromNumberId: 'fxn_1', file: { data: Buffer.from('hello'), name: 'a.pdf', type: 'application/pdf' } }, 400, 'FAX_FILE_NOT_PDF'],
-      [{ toNumber: '5125550100', fromNumberId: 'fxn_1', file: { data: Buffer.concat([makePdf(1), Buffer.alloc(15 * 1024 * 1024)]), name: 'big.pdf', type: 'application/pdf' } }, 413, 'FAX_FILE_TOO_LARGE'],
+      [
+        { toNumber: '5125550100', fromNumberId: 'fxn_1', file: { data: Buffer.from('hello'), name: 'a.pdf', type: 'application/pdf' } },
+        400,
+        'FAX_FILE_NOT_PDF',
+      ],
+      [
+        {
+          toNumber: '5125550100',
+          fromNumberId: 'fxn_1',
+          file: { data: Buffer.concat([makePdf(1), Buffer.alloc(15 * 1024 * 1024)]), name: 'big.pdf', type: 'application/pdf' },
+        },
+        413,
+        'FAX_FILE_TOO_LARGE',
+      ],
     ];
-    for (const [parts, status, code] of cases) await fails(api('POST', 'vorn/fax/send', { token: alice, ...(await multipart(parts)) }), status, code);
-    await fails(api('POST', 'vorn/fax/send', { token: alice, body: { toNumber: '5125550100', fromNumberId: 'fxn_1' } }), 400, 'VALIDATION_ERROR');
+    for (const [parts, status, code] of cases)
+      await fails(api('POST', 'vorn/fax/send', { token: alice, ...(await multipart(parts)) }), status, code);
+    await fails(
+      api('POST', 'vorn/fax/send', { token: alice, body: { toNumber: '5125550100', fromNumberId: 'fxn_1' } }),
+      400,
+      'VALIDATION_ERROR',
+    );
     assert.equal((await ok(api('POST', 'vorn/fax/list', { token: alice, body: {} }))).records.length, 5);
   });
 
@@ -60,12 +102,21 @@ describe('fax', () => {
     const sock = openSocket(alice);
     await sock.ready;
     await ctl('POST', 'fax/outcome', { stepMs: 30 });
-    const body = await multipart({ toNumber: '+15125550142', fromNumberId: 'fxn_2', file: { data: makePdf(3), name: 'referral.pdf', type: 'application/pdf' } });
+    const body = await multipart({
+      toNumber: '+15125550142',
+      fromNumberId: 'fxn_2',
+      file: { data: makePdf(3), name: 'referral.pdf', type: 'application/pdf' },
+    });
     const queued = await ok(api('POST', 'vorn/fax/send', { token: alice, ...body }));
-    assert.deepEqual([queued.status, queued.direction, queued.pages, queued.localNumber, queued.fileName], ['queued', 'outbound', 0, '+15125550191', 'referral.pdf']);
+    assert.deepEqual(
+      [queued.status, queued.direction, queued.pages, queued.localNumber, queued.fileName],
+      ['queued', 'outbound', 0, '+15125550191', 'referral.pdf'],
+    );
     const sent = await eventOf(sock, 'fax:updated', (p) => p.fax.id === queued.id && p.fax.status === 'sent');
     assert.deepEqual([sent.fax.pages, sent.fax.pagesSent], [3, 3]);
-    const steps = sock.seen.filter((e) => e.event === 'fax:updated' && e.payload.fax.id === queued.id).map((e) => `${e.payload.fax.status}:${e.payload.fax.pagesSent}`);
+    const steps = sock.seen
+      .filter((e) => e.event === 'fax:updated' && e.payload.fax.id === queued.id)
+      .map((e) => `${e.payload.fax.status}:${e.payload.fax.pagesSent}`);
     assert.deepEqual(steps, ['queued:0', 'sending:0', 'sending:1', 'sending:2', 'sending:3', 'sent:3']);
     const stored = await fetchStored((await ok(api('GET', `vorn/fax/${queued.id}/document-url`, { token: alice }))).url);
     assert.equal(pdfPages(stored.raw), 3);

@@ -52,7 +52,10 @@ describe('generated fixtures', () => {
     assert.deepEqual(big.calls.slice(0, base.calls.length), base.calls);
     assert.deepEqual(big.voicemail.slice(0, base.voicemail.length), base.voicemail);
     assert.deepEqual(big.directory.slice(0, base.directory.length), base.directory);
-    assert.ok(big.directory.some((e: any) => e.displayName === undefined), 'some entries have no name');
+    assert.ok(
+      big.directory.some((e: any) => e.displayName === undefined),
+      'some entries have no name',
+    );
     assert.equal(new Set(big.directory.map((e: any) => e.extension)).size, SIZES.directory, 'extension numbers are unique');
 
     await generate();

@@ -19,9 +19,18 @@ const loopback: LookupFunction = (host, opts, cb) => {
 };
 export const agent = new Agent({ ca: CA, lookup: loopback, keepAlive: false });
 
-export interface Answer { status: number; headers: Record<string, string | string[] | undefined>; body: any; raw: Buffer }
+export interface Answer {
+  status: number;
+  headers: Record<string, string | string[] | undefined>;
+  body: any;
+  raw: Buffer;
+}
 
-export function http(method: string, url: string, opts: { body?: unknown; token?: string; headers?: Record<string, string>; raw?: Buffer } = {}): Promise<Answer> {
+export function http(
+  method: string,
+  url: string,
+  opts: { body?: unknown; token?: string; headers?: Record<string, string>; raw?: Buffer } = {},
+): Promise<Answer> {
   return new Promise((resolve, reject) => {
     const headers: Record<string, string> = { accept: 'application/json', ...opts.headers };
     let payload: Buffer | undefined = opts.raw;
@@ -36,7 +45,11 @@ export function http(method: string, url: string, opts: { body?: unknown; token?
       res.on('end', () => {
         const raw = Buffer.concat(chunks);
         let body: any = raw.toString('utf8');
-        try { body = JSON.parse(body); } catch { /* not JSON */ }
+        try {
+          body = JSON.parse(body);
+        } catch {
+          /* not JSON */
+        }
         resolve({ status: res.statusCode ?? 0, headers: res.headers, body, raw });
       });
     });
@@ -47,7 +60,8 @@ export function http(method: string, url: string, opts: { body?: unknown; token?
 
 // DEVSTACK_API_ORIGIN points the tests at a second instance of the service (e.g. while changing it).
 export const API_ORIGIN = process.env.DEVSTACK_API_ORIGIN ?? cfg.apiOrigin;
-export const api = (method: string, path: string, opts: Parameters<typeof http>[2] = {}) => http(method, `${API_ORIGIN}/v2/portal/${path}`, opts);
+export const api = (method: string, path: string, opts: Parameters<typeof http>[2] = {}) =>
+  http(method, `${API_ORIGIN}/v2/portal/${path}`, opts);
 export const ctl = (method: string, path: string, body?: unknown) => http(method, `${API_ORIGIN}/__devstack/${path}`, { body });
 
 /** A multipart body as the browser would send it: the bytes and their content type with the boundary. */
@@ -67,7 +81,8 @@ export const tokenOf = async (email: string) => (await login(email)).token;
 /** The data of a successful answer; anything else fails the test with the answer shown. */
 export async function ok(p: Promise<Answer>, status = 200): Promise<any> {
   const r = await p;
-  if (r.status !== status || (status === 200 && r.body?.success !== true)) throw new Error(`expected ${status}, got ${r.status} ${JSON.stringify(r.body).slice(0, 500)}`);
+  if (r.status !== status || (status === 200 && r.body?.success !== true))
+    throw new Error(`expected ${status}, got ${r.status} ${JSON.stringify(r.body).slice(0, 500)}`);
   return r.body?.data;
 }
 
@@ -110,7 +125,9 @@ export function openSocket(token: string): TestSocket {
   openSockets.push(s);
   return s;
 }
-export const closeSockets = () => { while (openSockets.length) openSockets.pop()!.close(); };
+export const closeSockets = () => {
+  while (openSockets.length) openSockets.pop()!.close();
+};
 
 /** Waits for an event (already received or still to come) that satisfies the test. */
 export async function eventOf(s: TestSocket, event: string, test: (p: any) => boolean = () => true, ms = 5000): Promise<any> {
@@ -139,12 +156,20 @@ const alive = (pid: number) => {
 export async function restartService(): Promise<{ stoppedAt: number; answeredAt: number }> {
   const pidFile = join(STATE_DIR, 'service.pid');
   const pid = Number(readFileSync(pidFile, 'utf8').trim());
-  try { process.kill(-pid, 'SIGTERM'); } catch { if (alive(pid)) process.kill(pid, 'SIGTERM'); }
+  try {
+    process.kill(-pid, 'SIGTERM');
+  } catch {
+    if (alive(pid)) process.kill(pid, 'SIGTERM');
+  }
   for (let i = 0; i < 100 && alive(pid); i++) await new Promise((r) => setTimeout(r, 50));
   if (alive(pid)) throw new Error('the service did not stop within 5 s');
   const stoppedAt = Date.now();
   const log = openSync(join(STATE_DIR, 'logs', 'service.log'), 'a');
-  const child = spawn(process.execPath, ['--import', 'tsx', 'src/main.ts'], { cwd: join(STATE_DIR, '..'), detached: true, stdio: ['ignore', log, log] });
+  const child = spawn(process.execPath, ['--import', 'tsx', 'src/main.ts'], {
+    cwd: join(STATE_DIR, '..'),
+    detached: true,
+    stdio: ['ignore', log, log],
+  });
   child.unref();
   writeFileSync(pidFile, `${child.pid}\n`);
   for (let i = 0; i < 400; i++) {

@@ -19,8 +19,15 @@ function reportCall(body: string, callId: string): Promise<string> {
     body,
   ].join('\r\n');
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => { socket.close(); reject(new Error('no answer to the call report')); }, 3000);
-    socket.on('message', (m) => { clearTimeout(timer); socket.close(); resolve(m.toString()); });
+    const timer = setTimeout(() => {
+      socket.close();
+      reject(new Error('no answer to the call report'));
+    }, 3000);
+    socket.on('message', (m) => {
+      clearTimeout(timer);
+      socket.close();
+      resolve(m.toString());
+    });
     socket.send(message, 5095, '127.0.0.1');
   });
 }
@@ -35,17 +42,27 @@ function wavFormat(b: Buffer) {
 
 describe('call history, recordings, insights and follow-ups', () => {
   let alice: string;
-  before(async () => { await reset(); alice = await tokenOf('alice@acme.test'); });
+  before(async () => {
+    await reset();
+    alice = await tokenOf('alice@acme.test');
+  });
 
-  it('lists the extension\'s records newest first and reads one by id', async () => {
+  it("lists the extension's records newest first and reads one by id", async () => {
     const d = await ok(api('GET', 'vorn/my/cdrs?limit=50', { token: alice }));
     assert.equal(d.degraded, false);
     assert.ok(d.records.length >= 8);
     const dates = d.records.map((r: any) => r.callDate);
     assert.deepEqual(dates, [...dates].sort().reverse());
-    assert.ok(d.records.every((r: any) => !('orgId' in r) && !('extensionId' in r) && typeof r.billsec === 'number' && 'recordingPath' in r));
-    const kinds = new Set(d.records.map((r: any) => `${r.direction}/${r.billsec === 0}/${r.metadata?.outcome ?? ''}${r.metadata?.analyticsBlocked ? 'blocked' : ''}`));
-    for (const k of ['inbound/true/', 'inbound/true/declined', 'outbound/true/blocked', 'null/false/', 'outbound/false/']) assert.ok(kinds.has(k), k);
+    assert.ok(
+      d.records.every((r: any) => !('orgId' in r) && !('extensionId' in r) && typeof r.billsec === 'number' && 'recordingPath' in r),
+    );
+    const kinds = new Set(
+      d.records.map(
+        (r: any) => `${r.direction}/${r.billsec === 0}/${r.metadata?.outcome ?? ''}${r.metadata?.analyticsBlocked ? 'blocked' : ''}`,
+      ),
+    );
+    for (const k of ['inbound/true/', 'inbound/true/declined', 'outbound/true/blocked', 'null/false/', 'outbound/false/'])
+      assert.ok(kinds.has(k), k);
     assert.equal((await ok(api('GET', 'vorn/my/cdrs?limit=2', { token: alice }))).records.length, 2);
 
     const one = await ok(api('GET', 'vorn/my/cdrs/cdr_1001_08', { token: alice }));
@@ -98,8 +115,17 @@ describe('call history, recordings, insights and follow-ups', () => {
     const p = await ok(api('PATCH', 'vorn/cdrs/cdr_1001_01/follow-ups/fu_1', { token: alice, body: { done: true } }));
     assert.equal(p.followUp.done, true);
     const call = (await ok(api('GET', 'vorn/cdrs/cdr_1001_01/follow-ups', { token: alice }))).followUps;
-    assert.deepEqual(call.map((f: any) => [f.id, f.done]), [['fu_1', true], ['fu_2', true]]);
-    assert.deepEqual((await ok(api('GET', 'vorn/my/follow-ups', { token: alice }))).rows.map((r: any) => r.followUp.id), ['fu_3']);
+    assert.deepEqual(
+      call.map((f: any) => [f.id, f.done]),
+      [
+        ['fu_1', true],
+        ['fu_2', true],
+      ],
+    );
+    assert.deepEqual(
+      (await ok(api('GET', 'vorn/my/follow-ups', { token: alice }))).rows.map((r: any) => r.followUp.id),
+      ['fu_3'],
+    );
     await ok(api('PATCH', 'vorn/cdrs/cdr_1001_01/follow-ups/fu_2', { token: alice, body: { done: false } }));
     assert.ok((await ok(api('GET', 'vorn/my/follow-ups', { token: alice }))).rows.some((r: any) => r.followUp.id === 'fu_2'));
 
@@ -115,14 +141,21 @@ describe('call history, recordings, insights and follow-ups', () => {
     assert.equal(limits.features.aiNlp, false);
     await fails(api('GET', 'vorn/my/follow-ups', { token: birch }), 403, 'FEATURE_NOT_ENABLED');
     await fails(api('GET', 'vorn/cdrs/cdr_2001_01/follow-ups', { token: birch }), 403, 'FEATURE_NOT_ENABLED');
-    assert.deepEqual((await ok(api('GET', 'vorn/my/cdrs', { token: birch }))).records.map((r: any) => r.id), ['cdr_2001_01']);
+    assert.deepEqual(
+      (await ok(api('GET', 'vorn/my/cdrs', { token: birch }))).records.map((r: any) => r.id),
+      ['cdr_2001_01'],
+    );
   });
 });
 
 describe('call reports from the SIP edge', () => {
   let alice: string;
   let bob: string;
-  before(async () => { await reset(); alice = await tokenOf('alice@acme.test'); bob = await tokenOf('bob@acme.test'); });
+  before(async () => {
+    await reset();
+    alice = await tokenOf('alice@acme.test');
+    bob = await tokenOf('bob@acme.test');
+  });
 
   it('records a declined call for both parties, once per report, and ignores an unreadable one', async () => {
     const t0 = Date.now() / 1000 - 10;
@@ -132,12 +165,19 @@ describe('call reports from the SIP edge', () => {
     assert.match(answer, /\r\nTo: <sip:cdr@korvanet\.localhost>;tag=/);
     await reportCall(body, 'report-1');
     await reportCall('event=answered\ncaller=\ncallee=1002\n', 'report-2');
-    const mine = async (token: string) => (await ok(api('GET', 'vorn/my/cdrs?limit=200', { token }))).records.filter((r: any) => r.callId === 'sipcall-1@host');
+    const mine = async (token: string) =>
+      (await ok(api('GET', 'vorn/my/cdrs?limit=200', { token }))).records.filter((r: any) => r.callId === 'sipcall-1@host');
     const [inbound] = await mine(bob);
     assert.equal((await mine(bob)).length, 1);
-    assert.deepEqual([inbound.direction, inbound.billsec, inbound.metadata, inbound.src, inbound.remoteParty], ['inbound', 0, { outcome: 'declined' }, '1001', '1001']);
+    assert.deepEqual(
+      [inbound.direction, inbound.billsec, inbound.metadata, inbound.src, inbound.remoteParty],
+      ['inbound', 0, { outcome: 'declined' }, '1001', '1001'],
+    );
     assert.equal(Date.parse(inbound.callDate), Math.round(t0 * 1000));
-    assert.deepEqual((await mine(alice)).map((r: any) => [r.direction, r.dst, r.billsec, r.metadata]), [['outbound', '1002', 0, {}]]);
+    assert.deepEqual(
+      (await mine(alice)).map((r: any) => [r.direction, r.dst, r.billsec, r.metadata]),
+      [['outbound', '1002', 0, {}]],
+    );
     assert.equal((await ok(api('GET', `vorn/my/cdrs/${inbound.id}`, { token: bob }))).record.id, inbound.id);
   });
 
@@ -151,33 +191,51 @@ describe('call reports from the SIP edge', () => {
 
 describe('voicemail', () => {
   let alice: string;
-  before(async () => { await reset(); alice = await tokenOf('alice@acme.test'); });
+  before(async () => {
+    await reset();
+    alice = await tokenOf('alice@acme.test');
+  });
 
   it('lists the box with its unread count and keeps read marks and deletions', async () => {
     const list = await api('GET', 'vorn/voicemail/messages', { token: alice });
     assert.equal(list.body.meta.unreadCount, 2);
-    assert.deepEqual(list.body.data.map((m: any) => m.id), ['vm_1001_1', 'vm_1001_2', 'vm_1001_3']);
-    assert.deepEqual(Object.keys(list.body.data[0]).sort(), ['callerName', 'callerNumber', 'durationSeconds', 'id', 'isRead', 'recordedAt', 'transcription', 'transcriptionStatus']);
+    assert.deepEqual(
+      list.body.data.map((m: any) => m.id),
+      ['vm_1001_1', 'vm_1001_2', 'vm_1001_3'],
+    );
+    assert.deepEqual(Object.keys(list.body.data[0]).sort(), [
+      'callerName',
+      'callerNumber',
+      'durationSeconds',
+      'id',
+      'isRead',
+      'recordedAt',
+      'transcription',
+      'transcriptionStatus',
+    ]);
 
     assert.equal((await ok(api('PATCH', 'vorn/voicemail/messages/vm_1001_1', { token: alice, body: { is_read: true } }))).isRead, true);
     await ok(api('DELETE', 'vorn/voicemail/messages/vm_1001_2', { token: alice }));
     const after = await api('POST', 'vorn/voicemail/sync', { token: alice, body: {} });
     assert.equal(after.body.meta.unreadCount, 0);
-    assert.deepEqual(after.body.data.map((m: any) => m.id), ['vm_1001_1', 'vm_1001_3']);
+    assert.deepEqual(
+      after.body.data.map((m: any) => m.id),
+      ['vm_1001_1', 'vm_1001_3'],
+    );
 
     await fails(api('DELETE', 'vorn/voicemail/messages/vm_1001_2', { token: alice }), 404, 'VOICEMAIL_NOT_FOUND');
     await fails(api('PATCH', 'vorn/voicemail/messages/vm_1002_1', { token: alice, body: { is_read: true } }), 404, 'VOICEMAIL_NOT_FOUND');
     await fails(api('PATCH', 'vorn/voicemail/messages/vm_1001_1', { token: alice, body: {} }), 400, 'VALIDATION_ERROR');
   });
 
-  it('serves a message\'s audio as a mono WAV', async () => {
+  it("serves a message's audio as a mono WAV", async () => {
     const { url } = await ok(api('GET', 'vorn/voicemail/messages/vm_1001_3/audio', { token: alice }));
     const file = await fetchStored(url);
     assert.equal(file.status, 200);
     assert.deepEqual(wavFormat(file.raw), { format: 1, channels: 1, bits: 16 });
   });
 
-  it('changes the PIN with the server\'s own refusals, and the new PIN holds', async () => {
+  it("changes the PIN with the server's own refusals, and the new PIN holds", async () => {
     const refusals: [unknown, string][] = [
       ['12a4', 'Your PIN can only contain numbers.'],
       ['123', 'Voicemail PIN must be 4–10 digits.'],

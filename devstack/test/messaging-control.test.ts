@@ -50,13 +50,20 @@ describe('messaging test control', () => {
     await eventOf(alice, 'presence:update', (p) => p.viewers.length === 1);
     assert.equal((await ctl('POST', 'sms/presence', { conversationId: MARIA, email: 'bob@acme.test', typing: true })).status, 200);
     const typing = await eventOf(alice, 'presence:update', (p) => p.viewers.some((v: any) => v.typing));
-    assert.deepEqual(typing.viewers.find((v: any) => v.typing), { userId: 'usr_bob', name: 'Bob Baker', typing: true });
+    assert.deepEqual(
+      typing.viewers.find((v: any) => v.typing),
+      { userId: 'usr_bob', name: 'Bob Baker', typing: true },
+    );
     assert.equal((await ctl('POST', 'sms/presence', { conversationId: MARIA, email: 'bob@acme.test', viewing: false })).status, 200);
-    const cleared = await eventOf(alice, 'presence:update', (p) => p.viewers.length === 1 && !p.viewers[0].typing && p.viewers[0].userId !== 'usr_bob');
+    const cleared = await eventOf(
+      alice,
+      'presence:update',
+      (p) => p.viewers.length === 1 && !p.viewers[0].typing && p.viewers[0].userId !== 'usr_bob',
+    );
     assert.equal(cleared.conversationId, MARIA);
   });
 
-  it('refuses a user\'s new socket connections until set back', async () => {
+  it("refuses a user's new socket connections until set back", async () => {
     assert.equal((await ctl('POST', 'socket/refuse', { email: 'alice@acme.test' })).status, 200);
     const refused = openSocket(token);
     const err = await new Promise<any>((res) => refused.once('connect_error', res));
@@ -90,12 +97,18 @@ describe('messaging test control', () => {
     const opted = await api('POST', `messages/conversations/${enc('+15125550167:+15125550199')}/send`, { token, body: { message: 'hi' } });
     assert.deepEqual([opted.status, opted.body.code], [403, 'CONTACT_OPTED_OUT']);
     await ok(api('POST', 'contacts/ct_2/block', { token }));
-    const blocked = await api('POST', `messages/conversations/${enc('+15125550145:+15125550100')}/send`, { token, body: { message: 'hi' } });
+    const blocked = await api('POST', `messages/conversations/${enc('+15125550145:+15125550100')}/send`, {
+      token,
+      body: { message: 'hi' },
+    });
     assert.deepEqual([blocked.status, blocked.body.code], [403, 'CONTACT_BLOCKED']);
   });
 
   it('keeps uploaded images and serves them at the addresses it hands out', async () => {
-    const png = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d4944415478da63f8ffff3f0005fe02fea7d6a4a10000000049454e44ae426082', 'hex');
+    const png = Buffer.from(
+      '89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d4944415478da63f8ffff3f0005fe02fea7d6a4a10000000049454e44ae426082',
+      'hex',
+    );
     const form = await multipart({ message: 'pics', media: { data: png, name: 'one.png', type: 'image/png' } });
     const sent = await ok(api('POST', `messages/conversations/${enc(MARIA)}/send`, { token, ...form }));
     assert.equal(sent.media_urls.length, 1);

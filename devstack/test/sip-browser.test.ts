@@ -23,11 +23,20 @@ function servePage(): Promise<void> {
   server = createServer((req, res) => {
     const path = new URL(req.url ?? '/', 'http://x').pathname;
     const file = path.startsWith('/sip.js/') ? normalize(join(SIPJS_DIR, path.slice(8))) : join(PAGE_DIR, 'index.html');
-    if (!(file.startsWith(SIPJS_DIR) || file.startsWith(PAGE_DIR)) || !existsSync(file)) { res.writeHead(404); res.end(); return; }
+    if (!(file.startsWith(SIPJS_DIR) || file.startsWith(PAGE_DIR)) || !existsSync(file)) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
     res.writeHead(200, { 'content-type': file.endsWith('.js') ? 'text/javascript' : 'text/html' });
     createReadStream(file).pipe(res);
   });
-  return new Promise((r) => server.listen(0, '127.0.0.1', () => { origin = `http://127.0.0.1:${(server.address() as any).port}`; r(); }));
+  return new Promise((r) =>
+    server.listen(0, '127.0.0.1', () => {
+      origin = `http://127.0.0.1:${(server.address() as any).port}`;
+      r();
+    }),
+  );
 }
 
 async function phone(email: string, opts: { relay?: boolean; org?: string } = {}): Promise<{ page: Page; creds: any }> {
@@ -38,17 +47,25 @@ async function phone(email: string, opts: { relay?: boolean; org?: string } = {}
   const ctx = await browser.createBrowserContext();
   const page = await ctx.newPage();
   page.on('pageerror', (e) => console.error(`[${email}] page error`, e));
-  page.on('console', (m) => { if (process.env.DEVSTACK_DEBUG) console.error(`[${email}]`, m.text()); });
+  page.on('console', (m) => {
+    if (process.env.DEVSTACK_DEBUG) console.error(`[${email}]`, m.text());
+  });
   await page.goto(`${origin}/`);
   await page.waitForFunction('window.sipReady === true');
-  if (process.env.DEVSTACK_DEBUG) await page.evaluate(() => { (window as any).sipLogLevel = 'debug'; });
+  if (process.env.DEVSTACK_DEBUG)
+    await page.evaluate(() => {
+      (window as any).sipLogLevel = 'debug';
+    });
   assert.equal(await page.evaluate((a: any) => (window as any).sipStart(a), { creds, turn, relay: !!opts.relay }), 'registered');
   return { page, creds };
 }
 
 const waitFor = async (fn: () => Promise<boolean>, what: string, ms = 15000) => {
   const end = Date.now() + ms;
-  while (Date.now() < end) { if (await fn()) return; await new Promise((r) => setTimeout(r, 200)); }
+  while (Date.now() < end) {
+    if (await fn()) return;
+    await new Promise((r) => setTimeout(r, 200));
+  }
   assert.fail(`timed out waiting for ${what}`);
 };
 
@@ -60,11 +77,21 @@ describe('SIP edge with SIP.js in Chromium', () => {
     browser = await puppeteer.launch({
       executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
       headless: true,
-      args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-        '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required',
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        `--user-data-dir=${profile}`,
+        '--use-fake-device-for-media-stream',
+        '--use-fake-ui-for-media-stream',
+        '--autoplay-policy=no-user-gesture-required',
         // Tests run in a network namespace with only loopback, which WebRTC skips unless told otherwise.
-        '--allow-loopback-in-peer-connection'],
+        '--allow-loopback-in-peer-connection',
+      ],
     });
   });
   after(async () => {
@@ -90,7 +117,9 @@ describe('SIP edge with SIP.js in Chromium', () => {
   it('places a call between two registered extensions with audio flowing both ways', async () => {
     const alice = await phone('alice@acme.test');
     const bob = await phone('bob@acme.test');
-    await bob.page.evaluate(() => { (window as any).autoAnswer = true; });
+    await bob.page.evaluate(() => {
+      (window as any).autoAnswer = true;
+    });
     await ctl('POST', 'sip/call-context', { extension: '1002', version: '1', context: 'queue', queue: '700', originalDid: '+15125550100' });
     const res = await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'));
     assert.equal(res.state, 'established');
@@ -98,14 +127,18 @@ describe('SIP edge with SIP.js in Chromium', () => {
     const invite: string = await bob.page.evaluate(() => (window as any).lastInvite.data);
     assert.match(invite, /\r\nX-KV-Call-Context: queue\r\n/);
     assert.match(invite, /\r\nX-KV-Queue: 700\r\n/);
-    await waitFor(async () => (await alice.page.evaluate(() => (window as any).inboundBytes())) > 2000 &&
-      (await bob.page.evaluate(() => (window as any).inboundBytes())) > 2000, 'audio both ways');
+    await waitFor(
+      async () =>
+        (await alice.page.evaluate(() => (window as any).inboundBytes())) > 2000 &&
+        (await bob.page.evaluate(() => (window as any).inboundBytes())) > 2000,
+      'audio both ways',
+    );
     await alice.page.evaluate(() => (window as any).hangup());
-    await waitFor(async () => (await bob.page.evaluate(() => (window as any).sipLog.includes('callee:Terminated'))), 'BYE through the edge');
+    await waitFor(async () => await bob.page.evaluate(() => (window as any).sipLog.includes('callee:Terminated')), 'BYE through the edge');
     for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
   });
 
-  it('reports answered, missed and declined calls to both parties\' call history', async () => {
+  it("reports answered, missed and declined calls to both parties' call history", async () => {
     const alice = await phone('alice@acme.test');
     const bob = await phone('bob@acme.test');
     const aliceToken = (await login('alice@acme.test')).token;
@@ -115,12 +148,14 @@ describe('SIP edge with SIP.js in Chromium', () => {
     const callIdOf = async () => alice.page.evaluate(() => (window as any).lastCallId as string);
 
     // Answered, about two seconds of talk, hung up by the caller.
-    await bob.page.evaluate(() => { (window as any).autoAnswer = true; });
+    await bob.page.evaluate(() => {
+      (window as any).autoAnswer = true;
+    });
     assert.equal((await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'))).state, 'established');
     await new Promise((r) => setTimeout(r, 2200));
     await alice.page.evaluate(() => (window as any).hangup());
     const answered = await callIdOf();
-    await waitFor(async () => (await edgeRecords(bobToken, answered)).length === 1, 'the answered call in bob\'s history');
+    await waitFor(async () => (await edgeRecords(bobToken, answered)).length === 1, "the answered call in bob's history");
     const [out] = await edgeRecords(aliceToken, answered);
     const [inb] = await edgeRecords(bobToken, answered);
     assert.deepEqual([out.direction, out.src, out.dst, out.remoteParty, out.isInternal], ['outbound', '1001', '1002', '1002', true]);
@@ -130,29 +165,52 @@ describe('SIP edge with SIP.js in Chromium', () => {
     assert.equal((await history(bobToken))[0].id, inb.id, 'newest first');
 
     // Missed: the caller gives up while it rings.
-    await bob.page.evaluate(() => { (window as any).autoAnswer = false; });
+    await bob.page.evaluate(() => {
+      (window as any).autoAnswer = false;
+    });
     const ringing = alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'));
-    await waitFor(async () => (await bob.page.evaluate(() => (window as any).lastInvite?.callId)) === (await alice.page.evaluate(() => (window as any).lastCallId)), 'bob ringing');
+    await waitFor(
+      async () =>
+        (await bob.page.evaluate(() => (window as any).lastInvite?.callId)) ===
+        (await alice.page.evaluate(() => (window as any).lastCallId)),
+      'bob ringing',
+    );
     await alice.page.evaluate(() => (window as any).cancelCall());
     assert.equal((await ringing).state, 'terminated');
     const missed = await callIdOf();
-    await waitFor(async () => (await edgeRecords(bobToken, missed)).length === 1, 'the missed call in bob\'s history');
-    assert.deepEqual((await edgeRecords(bobToken, missed)).map((r) => [r.direction, r.billsec, r.metadata]), [['inbound', 0, {}]]);
-    assert.deepEqual((await edgeRecords(aliceToken, missed)).map((r) => [r.direction, r.billsec]), [['outbound', 0]]);
+    await waitFor(async () => (await edgeRecords(bobToken, missed)).length === 1, "the missed call in bob's history");
+    assert.deepEqual(
+      (await edgeRecords(bobToken, missed)).map((r) => [r.direction, r.billsec, r.metadata]),
+      [['inbound', 0, {}]],
+    );
+    assert.deepEqual(
+      (await edgeRecords(aliceToken, missed)).map((r) => [r.direction, r.billsec]),
+      [['outbound', 0]],
+    );
 
     // Declined by the callee.
-    await bob.page.evaluate(() => { (window as any).rejectCode = 603; });
+    await bob.page.evaluate(() => {
+      (window as any).rejectCode = 603;
+    });
     assert.equal((await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'))).code, 603);
     const declined = await callIdOf();
-    await waitFor(async () => (await edgeRecords(bobToken, declined)).length === 1, 'the declined call in bob\'s history');
-    assert.deepEqual((await edgeRecords(bobToken, declined)).map((r) => [r.billsec, r.metadata.outcome]), [[0, 'declined']]);
-    await bob.page.evaluate(() => { (window as any).rejectCode = 0; });
+    await waitFor(async () => (await edgeRecords(bobToken, declined)).length === 1, "the declined call in bob's history");
+    assert.deepEqual(
+      (await edgeRecords(bobToken, declined)).map((r) => [r.billsec, r.metadata.outcome]),
+      [[0, 'declined']],
+    );
+    await bob.page.evaluate(() => {
+      (window as any).rejectCode = 0;
+    });
 
     // Nobody registered for 1004: its owner still missed the call.
     await alice.page.evaluate(() => (window as any).sipCall('1004', 'korvanet.localhost'));
     const unreachable = await callIdOf();
-    await waitFor(async () => (await edgeRecords(aliceToken, unreachable)).length === 1, 'the unreachable call in alice\'s history');
-    assert.deepEqual((await edgeRecords(aliceToken, unreachable)).map((r) => [r.direction, r.dst, r.billsec]), [['outbound', '1004', 0]]);
+    await waitFor(async () => (await edgeRecords(aliceToken, unreachable)).length === 1, "the unreachable call in alice's history");
+    assert.deepEqual(
+      (await edgeRecords(aliceToken, unreachable)).map((r) => [r.direction, r.dst, r.billsec]),
+      [['outbound', '1004', 0]],
+    );
     for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
   });
 
@@ -165,7 +223,9 @@ describe('SIP edge with SIP.js in Chromium', () => {
       ((await api('GET', 'vorn/my/cdrs?limit=200', { token })).body.data.records as any[]).filter((r) => r.callId === callId);
     const call = (headers: string[], from: { uri: string; name?: string }) =>
       alice.page.evaluate((h, f) => (window as any).sipCall('1002', 'korvanet.localhost', h, f), headers, from);
-    await bob.page.evaluate(() => { (window as any).autoAnswer = true; });
+    await bob.page.evaluate(() => {
+      (window as any).autoAnswer = true;
+    });
 
     assert.equal((await call(['Privacy: id'], { uri: 'sip:anonymous@korvanet.localhost', name: 'Anonymous' })).state, 'established');
     const invite: string = await bob.page.evaluate(() => (window as any).lastInvite.data);
@@ -202,9 +262,12 @@ describe('SIP edge with SIP.js in Chromium', () => {
     for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
   });
 
-  it("refuses INVITEs to an extension whose do-not-disturb is on with 486, on every device, and rings once it is off", async () => {
+  it('refuses INVITEs to an extension whose do-not-disturb is on with 486, on every device, and rings once it is off', async () => {
     const bob = await phone('bob@acme.test');
-    await bob.page.evaluate(() => { (window as any).autoAnswer = true; (window as any).answerHeaders = []; });
+    await bob.page.evaluate(() => {
+      (window as any).autoAnswer = true;
+      (window as any).answerHeaders = [];
+    });
     const alice = await phone('alice@acme.test');
     const { token } = await login('bob@acme.test');
     const ext = (await api('GET', 'vorn/my/extension', { token })).body.data;
@@ -218,7 +281,10 @@ describe('SIP edge with SIP.js in Chromium', () => {
       const refused = await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'));
       assert.deepEqual(refused, { state: 'terminated', code: 486, reason: 'SIP;cause=486;text="Do Not Disturb"' });
       // Only the callee's extension is quiet.
-      await alice.page.evaluate(() => { (window as any).autoAnswer = true; (window as any).answerHeaders = []; });
+      await alice.page.evaluate(() => {
+        (window as any).autoAnswer = true;
+        (window as any).answerHeaders = [];
+      });
       assert.equal((await bob.page.evaluate(() => (window as any).sipCall('1001', 'korvanet.localhost'))).state, 'established');
       await bob.page.evaluate(() => (window as any).hangup());
       await dnd(false);
@@ -238,7 +304,9 @@ describe('SIP edge with SIP.js in Chromium', () => {
   it('strips telephone-event from INVITEs to an extension while that switch is on, and routes a request sent to a registered contact', async () => {
     const alice = await phone('alice@acme.test');
     const bob = await phone('bob@acme.test');
-    await bob.page.evaluate(() => { (window as any).autoAnswer = true; });
+    await bob.page.evaluate(() => {
+      (window as any).autoAnswer = true;
+    });
     await ctl('POST', 'sip/strip-telephone-event', { extension: '1002' });
     assert.equal((await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'))).state, 'established');
     const stripped: string = await bob.page.evaluate(() => (window as any).lastInvite.data);
@@ -271,8 +339,19 @@ describe('SIP edge with SIP.js in Chromium', () => {
   it('keeps hold re-INVITEs, DTMF INFO, REFER and NOTIFY on the edge, and strips identity and call context a client sends', async () => {
     const alice = await phone('alice@acme.test');
     const bob = await phone('bob@acme.test');
-    const forged = ['P-Asserted-Identity: "Mallory" <sip:9999@korvanet.localhost>', 'Remote-Party-ID: <sip:9999@korvanet.localhost>;party=calling', 'X-KV-Call-Context: forged', 'X-KV-Queue: 999'];
-    await bob.page.evaluate((h) => { (window as any).autoAnswer = true; (window as any).answerHeaders = h; }, forged.slice(0, 2));
+    const forged = [
+      'P-Asserted-Identity: "Mallory" <sip:9999@korvanet.localhost>',
+      'Remote-Party-ID: <sip:9999@korvanet.localhost>;party=calling',
+      'X-KV-Call-Context: forged',
+      'X-KV-Queue: 999',
+    ];
+    await bob.page.evaluate(
+      (h) => {
+        (window as any).autoAnswer = true;
+        (window as any).answerHeaders = h;
+      },
+      forged.slice(0, 2),
+    );
     assert.equal((await alice.page.evaluate((h) => (window as any).sipCall('1002', 'korvanet.localhost', h), forged)).state, 'established');
     const invite: string = await bob.page.evaluate(() => (window as any).lastInvite.data);
     assert.doesNotMatch(invite, /^(P-Asserted-Identity|Remote-Party-ID|X-KV-[\w-]+):/im);
@@ -289,7 +368,10 @@ describe('SIP edge with SIP.js in Chromium', () => {
     assert.match(refer.notify, /^Via: SIP\/2\.0\/WSS? [^\r\n]*(127\.0\.0\.1|korvanet\.localhost)/im);
     assert.match(refer.notify, /\r\n\r\nSIP\/2\.0 200 OK/);
     const seen: { method: string; data: string; body?: string }[] = await bob.page.evaluate(() => (window as any).inDialog);
-    assert.deepEqual(seen.map((r) => r.method), ['INVITE', 'INFO', 'REFER']);
+    assert.deepEqual(
+      seen.map((r) => r.method),
+      ['INVITE', 'INFO', 'REFER'],
+    );
     assert.match(seen[2].data, /^Refer-To: <?sip:1009@korvanet\.localhost/im);
     for (const r of seen) {
       // In-dialog requests come through the edge (its Via on top), never straight from the peer.
@@ -305,10 +387,17 @@ describe('SIP edge with SIP.js in Chromium', () => {
   it('carries audio over TURN relays when both ends allow relayed candidates only', async () => {
     const alice = await phone('alice@acme.test', { relay: true });
     const bob = await phone('bob@acme.test', { relay: true });
-    await bob.page.evaluate(() => { (window as any).autoAnswer = true; (window as any).answerHeaders = []; });
+    await bob.page.evaluate(() => {
+      (window as any).autoAnswer = true;
+      (window as any).answerHeaders = [];
+    });
     assert.equal((await alice.page.evaluate(() => (window as any).sipCall('1002', 'korvanet.localhost'))).state, 'established');
-    await waitFor(async () => (await alice.page.evaluate(() => (window as any).inboundBytes())) > 2000 &&
-      (await bob.page.evaluate(() => (window as any).inboundBytes())) > 2000, 'relayed audio both ways');
+    await waitFor(
+      async () =>
+        (await alice.page.evaluate(() => (window as any).inboundBytes())) > 2000 &&
+        (await bob.page.evaluate(() => (window as any).inboundBytes())) > 2000,
+      'relayed audio both ways',
+    );
     assert.deepEqual(await alice.page.evaluate(() => (window as any).selectedPair()), { local: 'relay', remote: 'relay' });
     await alice.page.evaluate(() => (window as any).hangup());
     for (const p of [alice, bob]) await p.page.evaluate(() => (window as any).sipStop());
@@ -318,7 +407,10 @@ describe('SIP edge with SIP.js in Chromium', () => {
     // Birch's extensions: the Acme ones are busy with other clients of the shared stack.
     const browserPeer = await phone('alice@acme.test', { org: 'org_birch' });
     assert.equal(browserPeer.creds.authUsername, '2001');
-    await browserPeer.page.evaluate(() => { (window as any).autoAnswer = true; (window as any).answerHeaders = []; });
+    await browserPeer.page.evaluate(() => {
+      (window as any).autoAnswer = true;
+      (window as any).answerHeaders = [];
+    });
     const peer = new Baresip({ user: '2002', password: 'sip-2002-dev', domain: 'korvanet.localhost' });
     try {
       await peer.start();
@@ -326,14 +418,23 @@ describe('SIP edge with SIP.js in Chromium', () => {
       const binding = (await ctl('GET', 'sip/registrations')).body.registrations.find((r: any) => /^2002(@|$)/.test(r.aor));
       assert.match(binding.contact, /transport=tls/i);
       assert.ok((await peer.command('dial', 'sip:2001@korvanet.localhost')).ok);
-      await waitFor(async () => (await browserPeer.page.evaluate(() => (window as any).sipLog.includes('callee:Established'))), 'call from the desktop peer answered');
+      await waitFor(
+        async () => await browserPeer.page.evaluate(() => (window as any).sipLog.includes('callee:Established')),
+        'call from the desktop peer answered',
+      );
       const invite: string = await browserPeer.page.evaluate(() => (window as any).lastInvite.data);
       // The edge bridged the peer's TLS leg to the browser's WebSocket and stays on both.
       assert.match(invite, /^Via: SIP\/2\.0\/TLS 127\.0\.0\.1:/im);
       assert.match(invite, /^Record-Route: <sip:127\.0\.0\.1:5061;transport=tls;[^>]*lr/im);
-      await waitFor(async () => (await browserPeer.page.evaluate(() => (window as any).inboundBytes())) > 2000, 'audio from the desktop peer');
+      await waitFor(
+        async () => (await browserPeer.page.evaluate(() => (window as any).inboundBytes())) > 2000,
+        'audio from the desktop peer',
+      );
       await peer.command('hangup');
-      await waitFor(async () => (await browserPeer.page.evaluate(() => (window as any).sipLog.includes('callee:Terminated'))), 'BYE from the desktop peer');
+      await waitFor(
+        async () => await browserPeer.page.evaluate(() => (window as any).sipLog.includes('callee:Terminated')),
+        'BYE from the desktop peer',
+      );
     } catch (e) {
       console.error(peer.log.slice(-4000));
       throw e;

@@ -5,15 +5,25 @@ import { agent, api, API_ORIGIN, ctl, login, reset, restartService } from './hel
 
 const sockets: Socket[] = [];
 function open(token: string): Socket & { ready: Promise<any> } {
-  const s: any = connect(API_ORIGIN, { transports: ['websocket'], auth: { token }, agent: agent as any, reconnectionDelay: 100, reconnectionDelayMax: 200 });
+  const s: any = connect(API_ORIGIN, {
+    transports: ['websocket'],
+    auth: { token },
+    agent: agent as any,
+    reconnectionDelay: 100,
+    reconnectionDelayMax: 200,
+  });
   s.ready = new Promise((res) => s.once('session:ready', res));
   sockets.push(s);
   return s;
 }
-const once = <T>(s: Socket, ev: string, ms = 5000) => new Promise<T>((res, rej) => {
-  const t = setTimeout(() => rej(new Error(`no ${ev}`)), ms);
-  s.once(ev, (p: T) => { clearTimeout(t); res(p); });
-});
+const once = <T>(s: Socket, ev: string, ms = 5000) =>
+  new Promise<T>((res, rej) => {
+    const t = setTimeout(() => rej(new Error(`no ${ev}`)), ms);
+    s.once(ev, (p: T) => {
+      clearTimeout(t);
+      res(p);
+    });
+  });
 
 describe('realtime socket', () => {
   before(reset);
@@ -37,7 +47,11 @@ describe('realtime socket', () => {
     const seenByBob: unknown[] = [];
     bob.on('message:inbound', (p) => seenByBob.push(p));
     const got = once<any>(alice, 'message:inbound');
-    const r = await ctl('POST', 'socket/emit', { email: 'alice@acme.test', event: 'message:inbound', payload: { conversationId: 'c1', to: '+15125550100' } });
+    const r = await ctl('POST', 'socket/emit', {
+      email: 'alice@acme.test',
+      event: 'message:inbound',
+      payload: { conversationId: 'c1', to: '+15125550100' },
+    });
     assert.equal(r.body.delivered, 1);
     assert.equal((await got).conversationId, 'c1');
 
@@ -52,29 +66,33 @@ describe('realtime socket', () => {
     assert.equal(alice.connected, true);
   });
 
-  it('survives a restart of the service: its sockets close at the stop, sessions stay, clients come back', { skip: process.env.DEVSTACK_API_ORIGIN ? 'restarts the stack\'s own service' : false }, async () => {
-    const alice = await login('alice@acme.test');
-    const gone = await login('bob@acme.test');
-    assert.equal((await api('POST', 'auth/logout', { token: gone.token, body: {} })).status, 200);
-    const s = open(alice.token);
-    await s.ready;
-    const closed = new Promise<string>((res) => s.once('disconnect', res));
-    const back = new Promise<any>((res) => s.once('connect', () => s.once('session:ready', res)));
-    // the old process closes its sockets and exits on the stop signal (restartService waits 5 s at most)
-    await restartService();
-    assert.equal(await closed, 'transport close');
-    assert.equal((await back).organizationId, 'org_acme');
-    assert.equal((await api('GET', 'auth/session', { token: alice.token })).status, 200);
-    const refreshed = await api('POST', 'auth/refresh', { body: { refreshToken: alice.refreshToken } });
-    assert.equal(refreshed.status, 200);
-    assert.equal((await api('GET', 'auth/session', { token: refreshed.body.token })).status, 200);
-    // a session ended before the restart stays ended
-    assert.equal((await api('POST', 'auth/refresh', { body: { refreshToken: gone.refreshToken } })).status, 401);
-    // a reset still forgets every session, also across the next restart
-    await reset();
-    await restartService();
-    assert.equal((await api('GET', 'auth/session', { token: alice.token })).status, 401);
-  });
+  it(
+    'survives a restart of the service: its sockets close at the stop, sessions stay, clients come back',
+    { skip: process.env.DEVSTACK_API_ORIGIN ? "restarts the stack's own service" : false },
+    async () => {
+      const alice = await login('alice@acme.test');
+      const gone = await login('bob@acme.test');
+      assert.equal((await api('POST', 'auth/logout', { token: gone.token, body: {} })).status, 200);
+      const s = open(alice.token);
+      await s.ready;
+      const closed = new Promise<string>((res) => s.once('disconnect', res));
+      const back = new Promise<any>((res) => s.once('connect', () => s.once('session:ready', res)));
+      // the old process closes its sockets and exits on the stop signal (restartService waits 5 s at most)
+      await restartService();
+      assert.equal(await closed, 'transport close');
+      assert.equal((await back).organizationId, 'org_acme');
+      assert.equal((await api('GET', 'auth/session', { token: alice.token })).status, 200);
+      const refreshed = await api('POST', 'auth/refresh', { body: { refreshToken: alice.refreshToken } });
+      assert.equal(refreshed.status, 200);
+      assert.equal((await api('GET', 'auth/session', { token: refreshed.body.token })).status, 200);
+      // a session ended before the restart stays ended
+      assert.equal((await api('POST', 'auth/refresh', { body: { refreshToken: gone.refreshToken } })).status, 401);
+      // a reset still forgets every session, also across the next restart
+      await reset();
+      await restartService();
+      assert.equal((await api('GET', 'auth/session', { token: alice.token })).status, 401);
+    },
+  );
 
   it('relays conversation presence and typing to the other viewers', async () => {
     const alice = open((await login('alice@acme.test')).token);

@@ -23,8 +23,20 @@ export function InCallNavigator() {
   const router = useRouter();
   const navRef = useNavigationContainerRef();
 
-  const latest = useRef({ segment: segments[0], rootState, callState: sip.callState, hasPendingCall: !!sip.pendingCall, nativeCallActive: !!activeCallUuid });
-  latest.current = { segment: segments[0], rootState, callState: sip.callState, hasPendingCall: !!sip.pendingCall, nativeCallActive: !!activeCallUuid };
+  const latest = useRef({
+    segment: segments[0],
+    rootState,
+    callState: sip.callState,
+    hasPendingCall: !!sip.pendingCall,
+    nativeCallActive: !!activeCallUuid,
+  });
+  latest.current = {
+    segment: segments[0],
+    rootState,
+    callState: sip.callState,
+    hasPendingCall: !!sip.pendingCall,
+    nativeCallActive: !!activeCallUuid,
+  };
 
   const nav = useMemo(
     () =>

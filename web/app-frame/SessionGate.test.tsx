@@ -84,7 +84,9 @@ function Frame() {
 const ALICE = { id: 'u1' };
 const link = (counterText: string, to: string) => `/(tabs)/calls/dialpad?to=${to}&n=${counterText}`;
 
-beforeAll(() => frameDialLinks.setOpen((l, n) => mockNav.router.push({ pathname: '/(tabs)/calls/dialpad', params: { to: l, n: String(n) } })));
+beforeAll(() =>
+  frameDialLinks.setOpen((l, n) => mockNav.router.push({ pathname: '/(tabs)/calls/dialpad', params: { to: l, n: String(n) } })),
+);
 
 describe('a held dial link wins over the session gate', () => {
   it('opens the link held while signed out once the user signs in', async () => {

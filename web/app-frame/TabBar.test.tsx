@@ -35,7 +35,9 @@ function props(opts: { hideTasks?: boolean; index?: number } = {}) {
       { options: { title, tabBarItemStyle: name === 'tasks' && opts.hideTasks ? { display: 'none' } : undefined } },
     ]),
   );
-  return { state: { index: opts.index ?? 0, routes }, descriptors, navigation } as unknown as TabBarProps & { navigation: typeof navigation };
+  return { state: { index: opts.index ?? 0, routes }, descriptors, navigation } as unknown as TabBarProps & {
+    navigation: typeof navigation;
+  };
 }
 
 const metrics = { frame: { x: 0, y: 0, width: 480, height: 880 }, insets: { top: 0, left: 0, right: 0, bottom: 0 } };
@@ -46,7 +48,8 @@ async function mount(p = props()) {
       <TabBar {...p} />
     </SafeAreaProvider>,
   );
-  const badgeIn = (tab: string) => view.container.querySelector(`[data-testid="tab-${tab}"]`)?.querySelector('[data-testid="tab-badge"]')?.textContent ?? null;
+  const badgeIn = (tab: string) =>
+    view.container.querySelector(`[data-testid="tab-${tab}"]`)?.querySelector('[data-testid="tab-badge"]')?.textContent ?? null;
   return { view, badgeIn, p };
 }
 

@@ -38,7 +38,17 @@ export function registrationDotColor(status: string, c: Palette): string | null 
   }
 }
 
-export function TabBadge({ count, color, borderColor, side }: { count: number; color: string; borderColor: string; side: 'left' | 'right' }) {
+export function TabBadge({
+  count,
+  color,
+  borderColor,
+  side,
+}: {
+  count: number;
+  color: string;
+  borderColor: string;
+  side: 'left' | 'right';
+}) {
   const text = badgeText(count);
   if (!text) return null;
   return (

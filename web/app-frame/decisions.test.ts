@@ -38,7 +38,10 @@ describe('call-surface tests', () => {
     [stack('root', '(tabs)', 'in-call', 'transfer'), { targetKey: 'root', count: 2 }],
     [stack('root', 'in-call'), null],
     [stack('root', '(tabs)', 'sms/[conversationId]'), null],
-    [{ key: 'root', routes: [{ name: '(tabs)', state: stack('inner', 'calls', 'in-call') }] }, { targetKey: 'inner', count: 1 }],
+    [
+      { key: 'root', routes: [{ name: '(tabs)', state: stack('inner', 'calls', 'in-call') }] },
+      { targetKey: 'inner', count: 1 },
+    ],
   ])('staleInCallPop %#', (state, want) => {
     expect(staleInCallPop(state)).toEqual(want);
   });
@@ -64,7 +67,13 @@ describe('in-call navigator', () => {
   afterEach(() => jest.useRealTimers());
 
   function setup() {
-    const s = { segment: '(tabs)' as string | undefined, rootState: stack('root', '(tabs)') as NavState, callState: 'idle', hasPendingCall: false, nativeCallActive: false };
+    const s = {
+      segment: '(tabs)' as string | undefined,
+      rootState: stack('root', '(tabs)') as NavState,
+      callState: 'idle',
+      hasPendingCall: false,
+      nativeCallActive: false,
+    };
     const deps = { read: () => s, navigate: jest.fn(), pop: jest.fn(), replaceTabs: jest.fn(), breadcrumb: jest.fn() };
     const nav = createInCallNavigator(deps);
     // the opening on its way is the app's one flag: each case starts from an idle line, which clears it

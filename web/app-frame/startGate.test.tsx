@@ -1,8 +1,6 @@
 import { act, renderHook } from '@testing-library/react-native';
 
-
 import { FONT_GATE_MS, PINNING_GATE_MS, useStartGate } from './startGate';
-
 
 const never = () => new Promise<void>(() => undefined);
 const settled = () => Promise.resolve();

@@ -21,10 +21,38 @@ const view = (width: number, isAuthenticated: boolean) => (
 );
 
 it.each([
-  ['a resize across 480 px while signed out (the MFA step)', [[800, false], [420, false], [800, false]]],
-  ['a resize across 480 px while signed in', [[800, true], [420, true], [1300, true]]],
-  ['sign-in and sign-out in a wide window', [[800, false], [800, true], [800, false]]],
-  ['sign-in in a narrow window, then widening', [[420, false], [420, true], [900, true]]],
+  [
+    'a resize across 480 px while signed out (the MFA step)',
+    [
+      [800, false],
+      [420, false],
+      [800, false],
+    ],
+  ],
+  [
+    'a resize across 480 px while signed in',
+    [
+      [800, true],
+      [420, true],
+      [1300, true],
+    ],
+  ],
+  [
+    'sign-in and sign-out in a wide window',
+    [
+      [800, false],
+      [800, true],
+      [800, false],
+    ],
+  ],
+  [
+    'sign-in in a narrow window, then widening',
+    [
+      [420, false],
+      [420, true],
+      [900, true],
+    ],
+  ],
 ] as const)('%s keeps the screen stack mounted', async (_name, steps) => {
   mounts = 0;
   const [first, ...rest] = steps;

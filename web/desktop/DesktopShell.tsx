@@ -27,7 +27,15 @@ export function usePopOutClearance(isAuthenticated: boolean): number {
 
 // The children keep one place in the tree whatever the width and sign-in state: only the chrome
 // around them changes, so a resize across 480 px or a sign-in never remounts the screen stack.
-export function DesktopShellView({ children, width, isAuthenticated }: { children?: React.ReactNode; width: number; isAuthenticated: boolean }) {
+export function DesktopShellView({
+  children,
+  width,
+  isAuthenticated,
+}: {
+  children?: React.ReactNode;
+  width: number;
+  isAuthenticated: boolean;
+}) {
   const wide = width >= PHONE_VIEWPORT_PX;
   const framed = wide && !isAuthenticated;
   const openSite = () => {

@@ -98,5 +98,7 @@ test('an install failure forgets the download; a relaunch failure waits for a re
 
 test('the failure texts name the public web site', () => {
   expect(updateCheckFailureCopy('offline').title).toBe("Can't Reach Updates");
-  expect(updateCheckFailureCopy('unknown').message).toMatch(/^Orvik couldn't check for updates\. If this keeps happening, download the latest version from https:\/\/.+\.$/);
+  expect(updateCheckFailureCopy('unknown').message).toMatch(
+    /^Orvik couldn't check for updates\. If this keeps happening, download the latest version from https:\/\/.+\.$/,
+  );
 });

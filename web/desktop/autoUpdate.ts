@@ -12,9 +12,7 @@ export const COUNTDOWN_SECONDS = 15;
 
 export type UpdateErrorKind = 'offline' | 'unknown';
 export type UpdateCheckResult =
-  | { status: 'none' }
-  | { status: 'update'; version: string }
-  | { status: 'error'; kind: UpdateErrorKind; detail: string };
+  { status: 'none' } | { status: 'update'; version: string } | { status: 'error'; kind: UpdateErrorKind; detail: string };
 export type ApplyOutcome = 'relaunching' | 'awaiting-restart' | 'failed';
 
 interface UpdaterApi {
@@ -31,9 +29,22 @@ interface ShellUpdate {
 }
 
 const OFFLINE_PATTERNS = [
-  /network/, /offline/, /dns/, /connection (refused|reset|closed|aborted)/, /timed? ?out/, /unreachable/,
-  /error sending request/, /failed to lookup/, /failed to connect/, /os error 11001/, /os error 11002/,
-  /os error 110/, /os error 111/, /os error 113/, /cancell?ed/, /user quit/,
+  /network/,
+  /offline/,
+  /dns/,
+  /connection (refused|reset|closed|aborted)/,
+  /timed? ?out/,
+  /unreachable/,
+  /error sending request/,
+  /failed to lookup/,
+  /failed to connect/,
+  /os error 11001/,
+  /os error 11002/,
+  /os error 110/,
+  /os error 111/,
+  /os error 113/,
+  /cancell?ed/,
+  /user quit/,
 ];
 
 let loaders: { updater: () => Promise<UpdaterApi>; process: () => Promise<ProcessApi> } = {

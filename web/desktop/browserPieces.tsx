@@ -157,8 +157,8 @@ export function IosAddToHomeNudge() {
       <View style={{ flex: 1 }}>
         <Text style={styles.nudgeTitle}>Install Orvik on your iPhone</Text>
         <Text style={styles.nudgeText}>
-          Tap the Share icon below, then choose <Text style={{ color: '#ffffff' }}>Add to Home Screen</Text>. Orvik will get its
-          own icon, stay signed in, and ring you on incoming calls.
+          Tap the Share icon below, then choose <Text style={{ color: '#ffffff' }}>Add to Home Screen</Text>. Orvik will get its own icon,
+          stay signed in, and ring you on incoming calls.
         </Text>
       </View>
       <Pressable

@@ -1,5 +1,8 @@
 // The network view joins the library's reports with the web view's own events and flag.
-const library = { listeners: [] as Array<(s: unknown) => void>, state: { isConnected: true, type: 'wifi', details: { ipAddress: '10.0.0.2' } } };
+const library = {
+  listeners: [] as Array<(s: unknown) => void>,
+  state: { isConnected: true, type: 'wifi', details: { ipAddress: '10.0.0.2' } },
+};
 jest.mock('@react-native-community/netinfo', () => ({
   __esModule: true,
   default: {

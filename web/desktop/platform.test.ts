@@ -8,7 +8,8 @@ import {
   primeWebOsVersion,
 } from './platform';
 
-const LINUX_QT = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) QtWebEngine/6.4.2 Chrome/102.0.5005.177 Safari/537.36';
+const LINUX_QT =
+  'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) QtWebEngine/6.4.2 Chrome/102.0.5005.177 Safari/537.36';
 
 function setNavigator(fields: Record<string, unknown>) {
   for (const [k, v] of Object.entries({ userAgent: '', platform: '', userAgentData: undefined, ...fields })) {

@@ -94,9 +94,7 @@ export function isIosSafariTab(): boolean {
   const ua = typeof navigator === 'undefined' ? '' : navigator.userAgent || '';
   if (!/iphone|ipad|ipod/i.test(ua) || !/safari/i.test(ua) || /CriOS|FxiOS|EdgiOS|OPiOS/.test(ua)) return false;
   const standalone =
-    typeof window !== 'undefined' &&
-    typeof window.matchMedia === 'function' &&
-    window.matchMedia('(display-mode: standalone)').matches;
+    typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia('(display-mode: standalone)').matches;
   return !standalone && (navigator as unknown as { standalone?: boolean }).standalone !== true;
 }
 

@@ -10,7 +10,15 @@ import {
 import type { CdrRecord } from './types';
 
 const rec = (over: Partial<CdrRecord>): CdrRecord =>
-  ({ id: 'c1', direction: 'inbound', billsec: 10, callDate: '2026-01-05T14:30:00Z', src: '+15125550123', dst: '1001', ...over }) as CdrRecord;
+  ({
+    id: 'c1',
+    direction: 'inbound',
+    billsec: 10,
+    callDate: '2026-01-05T14:30:00Z',
+    src: '+15125550123',
+    dst: '1001',
+    ...over,
+  }) as CdrRecord;
 
 describe('cdrRemoteParty', () => {
   it.each([
@@ -39,7 +47,9 @@ describe('origCallerLookupKey', () => {
 describe('cdrRoutingNote', () => {
   it('prefers the transfer note, then the forwarding note with the directory name', () => {
     expect(cdrRoutingNote(null)).toBeNull();
-    expect(cdrRoutingNote(rec({ transferredByExtension: '1002', transferredByName: 'Bob Baker' }))).toBe('Transferred by Bob Baker (x1002)');
+    expect(cdrRoutingNote(rec({ transferredByExtension: '1002', transferredByName: 'Bob Baker' }))).toBe(
+      'Transferred by Bob Baker (x1002)',
+    );
     expect(cdrRoutingNote(rec({ origCaller: '1003' }), { origCallerName: 'Erin' })).toBe('Forwarded from Erin');
     expect(cdrRoutingNote(rec({ origCaller: '5125550167' }))).toBe('Forwarded from (512) 555-0167');
     expect(cdrRoutingNote(rec({}))).toBeNull();

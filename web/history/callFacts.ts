@@ -18,15 +18,10 @@ export function origCallerLookupKey(origCaller: string | null | undefined): stri
   return /^[0-9]{2,6}$/.test(trimmed) ? trimmed : undefined;
 }
 
-export function cdrRoutingNote(
-  record: CdrRecord | null | undefined,
-  options: { origCallerName?: string | null } = {},
-): string | null {
+export function cdrRoutingNote(record: CdrRecord | null | undefined, options: { origCallerName?: string | null } = {}): string | null {
   if (!record) return null;
   return (
-    formatTransferNote(record) ??
-    formatForwardedFrom(record, { name: options.origCallerName ?? null, formatNumber: formatPhone }) ??
-    null
+    formatTransferNote(record) ?? formatForwardedFrom(record, { name: options.origCallerName ?? null, formatNumber: formatPhone }) ?? null
   );
 }
 

@@ -7,12 +7,20 @@ const call = (id: string, callDate: string, over: Partial<CdrRecord> = {}): CdrR
 describe('countUnseenMissed', () => {
   const seen = new Date('2026-01-05T12:00:00Z');
   it.each([
-    ['three unanswered inbound, one before the watermark', [call('a', '2026-01-05T11:00:00Z'), call('b', '2026-01-05T13:00:00Z'), call('c', '2026-01-05T14:00:00Z')], 2],
+    [
+      'three unanswered inbound, one before the watermark',
+      [call('a', '2026-01-05T11:00:00Z'), call('b', '2026-01-05T13:00:00Z'), call('c', '2026-01-05T14:00:00Z')],
+      2,
+    ],
     ['outbound unanswered never counts', [call('a', '2026-01-05T13:00:00Z', { direction: 'outbound' })], 0],
     ['declined never counts', [call('a', '2026-01-05T13:00:00Z', { metadata: { outcome: 'declined' } })], 0],
     ['answered never counts', [call('a', '2026-01-05T13:00:00Z', { billsec: 5 })], 0],
     ['billsec absent is answered', [call('a', '2026-01-05T13:00:00Z', { billsec: undefined })], 0],
-    ['null and internal directions count', [call('a', '2026-01-05T13:00:00Z', { direction: null }), call('b', '2026-01-05T13:00:01Z', { direction: 'internal' })], 2],
+    [
+      'null and internal directions count',
+      [call('a', '2026-01-05T13:00:00Z', { direction: null }), call('b', '2026-01-05T13:00:01Z', { direction: 'internal' })],
+      2,
+    ],
     ['unparseable date never counts', [call('a', 'not a date')], 0],
     ['blank-separated date with a two-digit zone', [call('a', '2026-01-05 13:00:00+00')], 1],
     ['exactly at the watermark is seen', [call('a', '2026-01-05T12:00:00Z')], 0],

@@ -144,8 +144,7 @@ export const messagingApi = {
   },
   startConversation: (toPhoneNumber: string, fromPhoneNumber: string) =>
     data<Conversation>(post(`${M}/conversations/new`, { toPhoneNumber, fromPhoneNumber })),
-  markAsRead: (id: string) =>
-    request(`${conv(id)}/read`, { method: 'POST', expectedTransportFailure: true }).then(() => undefined),
+  markAsRead: (id: string) => request(`${conv(id)}/read`, { method: 'POST', expectedTransportFailure: true }).then(() => undefined),
   markAsUnread: (id: string) => post(`${conv(id)}/unread`).then(() => undefined),
   deleteConversation: (id: string) => request(conv(id), { method: 'DELETE' }).then(() => undefined),
   toggleStar: (id: string) => post(`${conv(id)}/star`).then(() => undefined),

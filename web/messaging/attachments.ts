@@ -7,7 +7,9 @@ const VIDEO = ['.mp4', '.mov', '.m4v', '.3gp', '.webm'];
 const AUDIO = ['.mp3', '.m4a', '.aac', '.amr', '.wav', '.ogg'];
 
 export function attachmentKind(url: string): AttachmentKind {
-  const u = String(url ?? '').toLowerCase().split('?')[0];
+  const u = String(url ?? '')
+    .toLowerCase()
+    .split('?')[0];
   if (IMAGE.some((x) => u.includes(x))) return 'image';
   if (VIDEO.some((x) => u.includes(x))) return 'video';
   if (AUDIO.some((x) => u.includes(x))) return 'audio';
@@ -15,7 +17,9 @@ export function attachmentKind(url: string): AttachmentKind {
 }
 
 export function attachmentFileName(url: string): string {
-  const path = String(url ?? '').split('?')[0].split('#')[0];
+  const path = String(url ?? '')
+    .split('?')[0]
+    .split('#')[0];
   const last = path.split('/').pop() ?? '';
   let name = last;
   try {

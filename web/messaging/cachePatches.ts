@@ -69,10 +69,7 @@ export function revertListRows(data: ListData | undefined, changes: RowChange[])
   return { ...data, pages };
 }
 
-export function removeListRows(
-  data: ListData | undefined,
-  id: string,
-): { data: ListData | undefined; removed: RowRemoval[] } {
+export function removeListRows(data: ListData | undefined, id: string): { data: ListData | undefined; removed: RowRemoval[] } {
   if (!hasPages(data)) return { data, removed: [] };
   const removed: RowRemoval[] = [];
   const pages = data.pages.map((page, p) => {

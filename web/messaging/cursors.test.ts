@@ -1,11 +1,17 @@
-jest.mock("@react-native-community/netinfo", () => ({ addEventListener: jest.fn(() => () => undefined) }));
+jest.mock('@react-native-community/netinfo', () => ({ addEventListener: jest.fn(() => () => undefined) }));
 
 import { conversationListPath, conversationPagePath } from './api';
 import { nextConversationCursor, olderMessagesCursor } from './cursors';
 import type { Conversation, ConversationPage, SmsMessage } from './types';
 
 const row = (i: number, extra: Partial<Conversation> = {}) =>
-  ({ id: `+1512555${String(i).padStart(4, '0')}:+15125550100`, lastMessageAt: '2026-01-05T10:00:00Z', unreadCount: 2, isOptedOut: false, ...extra }) as Conversation;
+  ({
+    id: `+1512555${String(i).padStart(4, '0')}:+15125550100`,
+    lastMessageAt: '2026-01-05T10:00:00Z',
+    unreadCount: 2,
+    isOptedOut: false,
+    ...extra,
+  }) as Conversation;
 const rows = (n: number, last: Partial<Conversation> = {}) => Array.from({ length: n }, (_, i) => row(i, i === n - 1 ? last : {}));
 
 describe('conversation list cursor', () => {
@@ -16,9 +22,19 @@ describe('conversation list cursor', () => {
     [
       'a full page continues from its last row',
       rows(25, { unreadCount: undefined as unknown as number, isOptedOut: true, lastActivityAt: '2026-01-05T11:00:00Z' }),
-      { cursorAt: '2026-01-05T10:00:00Z', cursorId: '+15125550024:+15125550100', cursorUnread: 0, cursorOpt: 1, cursorActivityAt: '2026-01-05T11:00:00Z' },
+      {
+        cursorAt: '2026-01-05T10:00:00Z',
+        cursorId: '+15125550024:+15125550100',
+        cursorUnread: 0,
+        cursorOpt: 1,
+        cursorActivityAt: '2026-01-05T11:00:00Z',
+      },
     ],
-    ['no activity time: no cursorActivityAt', rows(25), { cursorAt: '2026-01-05T10:00:00Z', cursorId: '+15125550024:+15125550100', cursorUnread: 2, cursorOpt: 0 }],
+    [
+      'no activity time: no cursorActivityAt',
+      rows(25),
+      { cursorAt: '2026-01-05T10:00:00Z', cursorId: '+15125550024:+15125550100', cursorUnread: 2, cursorOpt: 0 },
+    ],
   ])('%s', (_name, page, expected) => {
     expect(nextConversationCursor(page)).toEqual(expected);
   });
@@ -41,7 +57,11 @@ describe('older-messages cursor', () => {
     ['49 messages: no older page', page(Array.from({ length: 49 }, (_, i) => msg(`m${i}`, '2026-01-05T10:00:00Z'))), undefined],
     ['50 whose last time does not parse: none', fifty(msg('m49', 'yesterday-ish')), undefined],
     ['50 whose last has no id: none', fifty(msg('', '2026-01-05T10:00:00Z')), undefined],
-    ['a zone-less space-separated time is re-written as UTC ISO', fifty(msg('m49', '2026-01-05 09:30')), { beforeAt: new Date(2026, 0, 5, 9, 30).toISOString(), beforeId: 'm49' }],
+    [
+      'a zone-less space-separated time is re-written as UTC ISO',
+      fifty(msg('m49', '2026-01-05 09:30')),
+      { beforeAt: new Date(2026, 0, 5, 9, 30).toISOString(), beforeId: 'm49' },
+    ],
     ['an offset time', fifty(msg('m49', '2026-01-05T09:30:00+0200')), { beforeAt: '2026-01-05T07:30:00.000Z', beforeId: 'm49' }],
   ])('%s', (_name, p, expected) => {
     expect(olderMessagesCursor(p)).toEqual(expected);
@@ -52,7 +72,11 @@ describe('older-messages cursor', () => {
   const failed = { ...msg(String(-Date.UTC(2026, 0, 6, 1)), '2026-01-06T01:00:00.000Z'), status: 'failed' } as SmsMessage;
   const server = (n: number) => Array.from({ length: n }, (_, i) => msg(`s${i}`, `2026-01-05T10:${String(59 - i).padStart(2, '0')}:00Z`));
   it.each([
-    ['a full page with a sending message appended still pages from its oldest', page([...server(50), sending]), { beforeAt: '2026-01-05T10:10:00.000Z', beforeId: 's49' }],
+    [
+      'a full page with a sending message appended still pages from its oldest',
+      page([...server(50), sending]),
+      { beforeAt: '2026-01-05T10:10:00.000Z', beforeId: 's49' },
+    ],
     ['and with a failed one beside it', page([...server(50), sending, failed]), { beforeAt: '2026-01-05T10:10:00.000Z', beforeId: 's49' }],
     ['a short page does not become full by one', page([...server(49), sending]), undefined],
     ['wherever the client put its message', page([sending, ...server(50)]), { beforeAt: '2026-01-05T10:10:00.000Z', beforeId: 's49' }],
@@ -62,9 +86,9 @@ describe('older-messages cursor', () => {
   });
 
   it('encodes the conversation id and the cursor in the path', () => {
-    expect(conversationPagePath('+15125550123:+15125550100', { before: { beforeAt: '2026-01-05T07:30:00.000Z', beforeId: 'm 1' }, limit: 50 })).toBe(
-      '/v2/portal/messages/conversations/%2B15125550123%3A%2B15125550100?beforeAt=2026-01-05T07%3A30%3A00.000Z&beforeId=m+1&limit=50',
-    );
+    expect(
+      conversationPagePath('+15125550123:+15125550100', { before: { beforeAt: '2026-01-05T07:30:00.000Z', beforeId: 'm 1' }, limit: 50 }),
+    ).toBe('/v2/portal/messages/conversations/%2B15125550123%3A%2B15125550100?beforeAt=2026-01-05T07%3A30%3A00.000Z&beforeId=m+1&limit=50');
     expect(conversationPagePath('a/b?c', { q: '  hi  ' })).toBe('/v2/portal/messages/conversations/a%2Fb%3Fc?q=hi');
     expect(conversationPagePath('x', { q: '   ' })).toBe('/v2/portal/messages/conversations/x');
   });

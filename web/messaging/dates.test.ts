@@ -1,4 +1,11 @@
-import { buildMessageListWithSeparators, formatDateSeparator, formatTimeOfDay, groupMessagesByDay, normalizeSmsDateString, parseSmsDate } from './dates';
+import {
+  buildMessageListWithSeparators,
+  formatDateSeparator,
+  formatTimeOfDay,
+  groupMessagesByDay,
+  normalizeSmsDateString,
+  parseSmsDate,
+} from './dates';
 import type { SmsMessage } from './types';
 
 describe('normalizeSmsDateString', () => {
@@ -46,12 +53,7 @@ describe('day groups', () => {
   );
 
   it('sorts by time, then id; untimed messages go last under the last day', () => {
-    const list = [
-      m('b', '2025-03-10T09:00:00'),
-      m('x', 'garbage'),
-      m('a', '2025-03-10 09:00'),
-      m('c', '2025-03-09T23:00:00'),
-    ];
+    const list = [m('b', '2025-03-10T09:00:00'), m('x', 'garbage'), m('a', '2025-03-10 09:00'), m('c', '2025-03-09T23:00:00')];
     const groups = groupMessagesByDay(list, now);
     expect(groups.map((g) => [g.label, g.messages.map((x) => x.id)])).toEqual([
       ['Yesterday', ['c']],

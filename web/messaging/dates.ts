@@ -58,9 +58,7 @@ export interface DayGroup {
   messages: SmsMessage[];
 }
 
-export type MessageListItem =
-  | { type: 'date'; label: string; key: string }
-  | { type: 'message'; data: SmsMessage };
+export type MessageListItem = { type: 'date'; label: string; key: string } | { type: 'message'; data: SmsMessage };
 
 export function sortMessages(messages: SmsMessage[]): SmsMessage[] {
   const timed = messages.map((m) => ({ m, t: parseSmsDate(m.createdAt)?.getTime() ?? null }));

@@ -13,7 +13,13 @@ export function cutChars(text: string, max: number): string {
 }
 
 // Embeddings and overrides become the isolate of the same direction; the pop closes an isolate.
-const TO_ISOLATE: Record<string, string> = { '\u202A': '\u2066', '\u202D': '\u2066', '\u202B': '\u2067', '\u202E': '\u2067', '\u202C': '\u2069' };
+const TO_ISOLATE: Record<string, string> = {
+  '\u202A': '\u2066',
+  '\u202D': '\u2066',
+  '\u202B': '\u2067',
+  '\u202E': '\u2067',
+  '\u202C': '\u2069',
+};
 const BIDI_CONTROL = /[\u202A-\u202E\u2066-\u2069]/;
 
 /**

@@ -9,7 +9,8 @@ import {
 } from './inboxRules';
 import type { Conversation } from './types';
 
-const c = (id: string, extra: Partial<Conversation> = {}) => ({ id, contactPhone: `+1512555${id.padStart(4, '0')}`, lastMessageAt: null, ...extra }) as Conversation;
+const c = (id: string, extra: Partial<Conversation> = {}) =>
+  ({ id, contactPhone: `+1512555${id.padStart(4, '0')}`, lastMessageAt: null, ...extra }) as Conversation;
 
 describe('inbox rules', () => {
   it('builds the filters, empty for the default view', () => {
@@ -53,14 +54,22 @@ describe('inbox rules', () => {
       { key: 'spam', label: 'Mark as Spam', destructive: false, icon: 'ShieldAlert' },
       { key: 'block', label: 'Block Sender', destructive: true, icon: 'Ban' },
     ]);
-    expect(conversationRowActions(c('1', { isSpam: true }), { pinned: false, blocked: true }).map((a) => a.icon)).toEqual(['Pin', 'MailOpen', 'Archive', 'ShieldCheck', 'Ban']);
-    expect(conversationRowActions(c('1', { isSpam: true }), { pinned: false, blocked: true }).map((a) => [a.label, a.destructive])).toEqual([
-      ['Pin to Top', false],
-      ['Mark Unread', false],
-      ['Archive', false],
-      ['Not Spam', false],
-      ['Unblock Sender', false],
+    expect(conversationRowActions(c('1', { isSpam: true }), { pinned: false, blocked: true }).map((a) => a.icon)).toEqual([
+      'Pin',
+      'MailOpen',
+      'Archive',
+      'ShieldCheck',
+      'Ban',
     ]);
+    expect(conversationRowActions(c('1', { isSpam: true }), { pinned: false, blocked: true }).map((a) => [a.label, a.destructive])).toEqual(
+      [
+        ['Pin to Top', false],
+        ['Mark Unread', false],
+        ['Archive', false],
+        ['Not Spam', false],
+        ['Unblock Sender', false],
+      ],
+    );
   });
 
   it.each([

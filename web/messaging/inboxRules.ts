@@ -28,11 +28,7 @@ export function isConversationBlocked(c: Conversation, isBlockedNumber: (n: stri
   return !!c.contactPhone && isBlockedNumber(c.contactPhone);
 }
 
-export function visibleConversations(
-  rows: Conversation[],
-  filter: InboxFilter,
-  isBlockedNumber: (n: string) => boolean,
-): Conversation[] {
+export function visibleConversations(rows: Conversation[], filter: InboxFilter, isBlockedNumber: (n: string) => boolean): Conversation[] {
   const wantBlocked = filter === 'blocked';
   return rows.filter((r) => isConversationBlocked(r, isBlockedNumber) === wantBlocked);
 }
@@ -93,6 +89,7 @@ export function rowInitials(title: string): string {
   const t = title.trim();
   if (!t || !/[A-Za-z]/.test(t)) return '';
   const words = t.split(/\s+/);
-  const raw = words.length >= 2 ? `${Array.from(words[0])[0]}${Array.from(words[words.length - 1])[0]}` : Array.from(words[0]).slice(0, 2).join('');
+  const raw =
+    words.length >= 2 ? `${Array.from(words[0])[0]}${Array.from(words[words.length - 1])[0]}` : Array.from(words[0]).slice(0, 2).join('');
   return raw.toUpperCase();
 }

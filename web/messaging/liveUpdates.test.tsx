@@ -37,7 +37,11 @@ describe('socket events', () => {
 
   it.each([
     ['the same id', { conversationId: ID }, true],
-    ['the same contact and business number written differently', { conversationId: 'other', contactPhone: '+15125550123', to: '+15125550100' }, true],
+    [
+      'the same contact and business number written differently',
+      { conversationId: 'other', contactPhone: '+15125550123', to: '+15125550100' },
+      true,
+    ],
     ['another business number', { conversationId: 'other', contactPhone: '+15125550123', to: '+15125550199' }, false],
     ['no payload', undefined, false],
   ])('matching by %s', (_n, payload, match) => {
@@ -50,7 +54,11 @@ describe('socket events', () => {
     const spy = jest.spyOn(qc, 'invalidateQueries');
     handleStatus(qc, open, { conversationId: ID, messageId: 'm2', status: 'undelivered', errorCode: '30007' });
     await windowPassed();
-    expect(qc.getQueryData<ThreadData>(smsKeys.thread(ID))!.pages[0].messages[1]).toEqual({ id: 'm2', status: 'undelivered', error_code: '30007' });
+    expect(qc.getQueryData<ThreadData>(smsKeys.thread(ID))!.pages[0].messages[1]).toEqual({
+      id: 'm2',
+      status: 'undelivered',
+      error_code: '30007',
+    });
     expect(spy).not.toHaveBeenCalled();
     handleStatus(qc, open, { conversationId: ID, messageId: 'gone', status: 'sent' });
     await windowPassed();
@@ -65,7 +73,11 @@ describe('socket events', () => {
     const qc = testQueryClient();
     qc.setQueryData(smsKeys.thread(ID), thread(['m1']));
     qc.setQueryData(smsKeys.thread('other'), thread(['o1']));
-    handleInbound(qc, { conversationId: null, focused: true, contactPhone: null }, { conversationId: ID, contactPhone: '+15125550123', to: '+15125550100' });
+    handleInbound(
+      qc,
+      { conversationId: null, focused: true, contactPhone: null },
+      { conversationId: ID, contactPhone: '+15125550123', to: '+15125550100' },
+    );
     await windowPassed();
     expect(qc.getQueryState(smsKeys.thread(ID))!.isInvalidated).toBe(true);
     expect(qc.getQueryState(smsKeys.thread('other'))!.isInvalidated).toBe(false);
@@ -79,7 +91,9 @@ describe('socket events', () => {
     expect(standIn.calls).toEqual([]);
     handleInbound(qc, open, { conversationId: ID });
     await windowPassed();
-    expect(standIn.calls.map((c) => `${c.method} ${c.path}`)).toEqual([`POST /v2/portal/messages/conversations/${encodeURIComponent(ID)}/read`]);
+    expect(standIn.calls.map((c) => `${c.method} ${c.path}`)).toEqual([
+      `POST /v2/portal/messages/conversations/${encodeURIComponent(ID)}/read`,
+    ]);
   });
 });
 
@@ -108,7 +122,10 @@ describe('a burst of events', () => {
   async function onScreen(openId: string) {
     const list = new InfiniteQueryObserver(qc, conversationListQuery({}) as never);
     const convo = new InfiniteQueryObserver(qc, threadQuery(openId) as never);
-    stops.push(list.subscribe(() => undefined), convo.subscribe(() => undefined));
+    stops.push(
+      list.subscribe(() => undefined),
+      convo.subscribe(() => undefined),
+    );
     await settle(500);
     await act(async () => {
       void list.fetchNextPage();

@@ -1,7 +1,13 @@
 import { highlightMentions, insertMention, mentionPosition, mentionSuggestions, mentionTrigger, mentionsStillInText } from './mentions';
 import type { OrgUser } from './types';
 
-const u = (id: string, firstName: string | null, lastName: string | null, email = `${id}@acme.test`): OrgUser => ({ id, firstName, lastName, email, role: '' });
+const u = (id: string, firstName: string | null, lastName: string | null, email = `${id}@acme.test`): OrgUser => ({
+  id,
+  firstName,
+  lastName,
+  email,
+  role: '',
+});
 const users = [u('jo', 'Jo', 'Smith'), u('ann', 'Ann', null), u('annlee', 'Ann', 'Lee'), u('bob', null, null, 'bob@acme.test')];
 
 describe('mention trigger', () => {

@@ -15,7 +15,11 @@ describe('new message target', () => {
 
   it.each([
     ['the chosen contact', { contactPhone: '+15125550123', toText: 'Maria Lopez', recipientNumber: '+15125550123' }, '+15125550123'],
-    ['a phone-like field over an earlier number', { contactPhone: null, toText: '(512) 555-0199', recipientNumber: '+15125550123' }, '(512) 555-0199'],
+    [
+      'a phone-like field over an earlier number',
+      { contactPhone: null, toText: '(512) 555-0199', recipientNumber: '+15125550123' },
+      '(512) 555-0199',
+    ],
     // the field went from a number (or the number the screen opened with) to a name that matches nobody
     ['the recipient number under a name', { contactPhone: null, toText: 'Mariaa', recipientNumber: '5125550123' }, '5125550123'],
     ['nothing without any number', { contactPhone: null, toText: 'Mariaa', recipientNumber: null }, null],

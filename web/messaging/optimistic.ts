@@ -34,7 +34,8 @@ export function sendingNumbers(
 ): Pick<SmsMessage, 'from' | 'to' | 'fromPhoneNumber' | 'toPhoneNumber'> {
   if (template) {
     const t = template;
-    if (t.direction === 'inbound') return { from: t.to ?? '', to: t.from ?? '', fromPhoneNumber: t.toPhoneNumber ?? '', toPhoneNumber: t.fromPhoneNumber ?? '' };
+    if (t.direction === 'inbound')
+      return { from: t.to ?? '', to: t.from ?? '', fromPhoneNumber: t.toPhoneNumber ?? '', toPhoneNumber: t.fromPhoneNumber ?? '' };
     return { from: t.from ?? '', to: t.to ?? '', fromPhoneNumber: t.fromPhoneNumber ?? '', toPhoneNumber: t.toPhoneNumber ?? '' };
   }
   const from = conversationBusinessNumber(conversationId) ?? '';

@@ -11,19 +11,39 @@ beforeEach(resetStandIn);
 describe('send-error mapping', () => {
   const abort = Object.assign(new Error('aborted'), { name: 'AbortError' });
   it.each([
-    ['400 number unavailable', apiError(400, 'SEND_NUMBER_UNAVAILABLE', 'You cannot send from this number.', true), "Can't send from this number", 'You cannot send from this number.'],
+    [
+      '400 number unavailable',
+      apiError(400, 'SEND_NUMBER_UNAVAILABLE', 'You cannot send from this number.', true),
+      "Can't send from this number",
+      'You cannot send from this number.',
+    ],
     ['400 with server text', apiError(400, 'VALIDATION_ERROR', 'Body too long'), 'Invalid message', 'Body too long'],
     ['400 with only an error text', apiError(400, 'bad', 'HTTP 400', false, 'Bad number'), 'Invalid message', 'Bad number'],
     ['400 without any text', apiError(400, 'api_error'), 'Invalid message', 'Check the phone number and message, then try again.'],
     ['401', apiError(401, 'TOKEN_EXPIRED'), 'Session expired', 'Your session has expired. Please log in again.'],
     ['403 opted out', apiError(403, 'CONTACT_OPTED_OUT', 'Contact opted out', true), "Can't text this contact", 'Contact opted out'],
     ['403 blocked', apiError(403, 'CONTACT_BLOCKED', 'This contact is blocked.', true), 'Contact blocked', 'This contact is blocked.'],
-    ['403 opted out without a message is not expected', apiError(403, 'CONTACT_OPTED_OUT'), 'Permission denied', "You don't have permission to send messages. Contact your administrator."],
+    [
+      '403 opted out without a message is not expected',
+      apiError(403, 'CONTACT_OPTED_OUT'),
+      'Permission denied',
+      "You don't have permission to send messages. Contact your administrator.",
+    ],
     ['403 not allowed', apiError(403, 'PRODUCT_NOT_ENABLED', 'Messaging is not enabled'), 'Permission denied', 'Messaging is not enabled'],
-    ['429 plan limit', apiError(429, 'PAID_LIMIT_REACHED', 'Monthly limit of 500 reached'), 'Message limit reached', 'Monthly limit of 500 reached'],
+    [
+      '429 plan limit',
+      apiError(429, 'PAID_LIMIT_REACHED', 'Monthly limit of 500 reached'),
+      'Message limit reached',
+      'Monthly limit of 500 reached',
+    ],
     ['429 otherwise', apiError(429, 'RATE'), 'Rate limited', 'Too many messages sent. Please wait a moment and try again.'],
     ['409 other than in-progress', apiError(409, 'CONFLICT', 'Conflict'), 'Send failed', 'Conflict'],
-    ['500, its reason kept from the user', apiError(500, 'DEVSTACK_500', 'Injected failure'), 'Server error', 'Something went wrong on our end. Please try again in a few minutes.'],
+    [
+      '500, its reason kept from the user',
+      apiError(500, 'DEVSTACK_500', 'Injected failure'),
+      'Server error',
+      'Something went wrong on our end. Please try again in a few minutes.',
+    ],
     ['503', apiError(503, 'x'), 'Server error', 'Something went wrong on our end. Please try again in a few minutes.'],
     ['422 with the service reason', apiError(422, 'GATEWAY', 'Carrier gateway unavailable'), 'Send failed', 'Carrier gateway unavailable'],
     ['timeout', timeoutError(), 'Request timed out', expect.stringContaining('It may still have gone through')],
@@ -78,7 +98,13 @@ describe('retry gate', () => {
 });
 
 describe('send-from numbers', () => {
-  const p = (id: string, number: string, extra: Partial<MessagingPhone> = {}): MessagingPhone => ({ id, number, friendlyName: '', messagingEnabled: true, ...extra });
+  const p = (id: string, number: string, extra: Partial<MessagingPhone> = {}): MessagingPhone => ({
+    id,
+    number,
+    friendlyName: '',
+    messagingEnabled: true,
+    ...extra,
+  });
   it('keeps enabled, active, unbarred numbers other than the excluded one', () => {
     const phones = [
       p('a', '+15125550100', { friendlyName: 'Main' }),

@@ -9,9 +9,7 @@ export interface SmsErrorInfo {
 }
 
 export function isSendNumberUnavailable(error: unknown): boolean {
-  return (
-    error instanceof OrvikApiError && error.expected && error.statusCode === 400 && error.errorCode === 'SEND_NUMBER_UNAVAILABLE'
-  );
+  return error instanceof OrvikApiError && error.expected && error.statusCode === 400 && error.errorCode === 'SEND_NUMBER_UNAVAILABLE';
 }
 
 // The REST client's own message when the answer carried none.
@@ -57,10 +55,7 @@ export const CONNECTION_INFO: SmsErrorInfo = {
   message: 'Could not reach the server. Check your internet connection and try again.',
 };
 
-export function getSmsErrorInfo(
-  error: unknown,
-  ctx: { conversationId?: string | null; endpoint?: string } = {},
-): SmsErrorInfo {
+export function getSmsErrorInfo(error: unknown, ctx: { conversationId?: string | null; endpoint?: string } = {}): SmsErrorInfo {
   const api = error instanceof OrvikApiError ? error : null;
   if (!(api && api.expected) && !isReportSuppressed(error)) {
     const tags: Record<string, string> = { feature: 'sms-send' };

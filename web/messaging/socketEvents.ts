@@ -60,6 +60,7 @@ export function handleStatus(qc: QueryClient, open: OpenConversation, p: Message
   const target = matchesOpenConversation(open, p) ? open.conversationId : (p?.conversationId ?? open.conversationId);
   if (!target) return;
   const live = liveRefreshOf(qc);
-  if (p?.messageId != null && p.status) live.status(target, { messageId: String(p.messageId), status: p.status, errorCode: p.errorCode ?? undefined });
+  if (p?.messageId != null && p.status)
+    live.status(target, { messageId: String(p.messageId), status: p.status, errorCode: p.errorCode ?? undefined });
   else live.threads();
 }

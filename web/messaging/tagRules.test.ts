@@ -5,7 +5,12 @@ describe('tag editing', () => {
     ['adds a trimmed tag', ['a'], '  vip ', { tags: ['a', 'vip'], cleared: true, limit: false }],
     ['a case-only duplicate adds nothing but clears', ['VIP'], 'vip', { tags: ['VIP'], cleared: true, limit: false }],
     ['blank adds nothing', ['a'], '   ', { tags: ['a'], cleared: false, limit: false }],
-    ['an eleventh tag is refused', Array.from({ length: 10 }, (_, i) => `t${i}`), 'new', { tags: Array.from({ length: 10 }, (_, i) => `t${i}`), cleared: false, limit: true }],
+    [
+      'an eleventh tag is refused',
+      Array.from({ length: 10 }, (_, i) => `t${i}`),
+      'new',
+      { tags: Array.from({ length: 10 }, (_, i) => `t${i}`), cleared: false, limit: true },
+    ],
     ['a 60-character tag keeps its first 50', [], 'x'.repeat(60), { tags: ['x'.repeat(50)], cleared: true, limit: false }],
     ['the cut never splits an emoji', [], `${'x'.repeat(49)}😀😀`, { tags: [`${'x'.repeat(49)}😀`], cleared: true, limit: false }],
   ])('%s', (_n, tags, text, expected) => {
@@ -20,7 +25,13 @@ describe('tag editing', () => {
 
   it('suggests unused tags that contain the typed text, at most 12', () => {
     expect(visibleSuggestions(['VIP', 'billing', 'Bill later'], ['vip'], 'bil')).toEqual(['billing', 'Bill later']);
-    expect(visibleSuggestions(Array.from({ length: 20 }, (_, i) => `t${i}`), [], '')).toHaveLength(12);
+    expect(
+      visibleSuggestions(
+        Array.from({ length: 20 }, (_, i) => `t${i}`),
+        [],
+        '',
+      ),
+    ).toHaveLength(12);
   });
 
   it.each([

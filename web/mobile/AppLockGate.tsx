@@ -35,7 +35,10 @@ export function AppLockGate() {
 
   useEffect(() => {
     let alive = true;
-    void isAppLockSupported().then((ok) => alive && setSupported(ok), () => alive && setSupported(false));
+    void isAppLockSupported().then(
+      (ok) => alive && setSupported(ok),
+      () => alive && setSupported(false),
+    );
     return () => {
       alive = false;
     };
@@ -102,8 +105,14 @@ export function AppLockGate() {
       title={APP_LOCK_COPY.title}
       message={noBiometrics ? APP_LOCK_COPY.unavailableMessage : APP_LOCK_COPY.message}
       actions={[
-        { label: noBiometrics ? APP_LOCK_COPY.tryAgain : APP_LOCK_COPY.unlock, accessibilityLabel: APP_LOCK_COPY.unlockLabel, onPress: () => void authenticate() },
-        ...(callLive ? [{ label: APP_LOCK_COPY.returnToCall, variant: 'secondary' as const, onPress: () => router.replace('/in-call') }] : []),
+        {
+          label: noBiometrics ? APP_LOCK_COPY.tryAgain : APP_LOCK_COPY.unlock,
+          accessibilityLabel: APP_LOCK_COPY.unlockLabel,
+          onPress: () => void authenticate(),
+        },
+        ...(callLive
+          ? [{ label: APP_LOCK_COPY.returnToCall, variant: 'secondary' as const, onPress: () => router.replace('/in-call') }]
+          : []),
         ...(noBiometrics ? [{ label: APP_LOCK_COPY.signOut, variant: 'ghost' as const, onPress: () => void logout() }] : []),
       ]}
     />

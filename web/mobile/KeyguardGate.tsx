@@ -181,7 +181,9 @@ export function KeyguardGate() {
       testID="keyguard-cover"
       title={KEYGUARD_COPY.title}
       message={KEYGUARD_COPY.message}
-      actions={[{ label: KEYGUARD_COPY.unlock, accessibilityLabel: KEYGUARD_COPY.unlockLabel, onPress: () => void requestUnlock('unlock-button') }]}
+      actions={[
+        { label: KEYGUARD_COPY.unlock, accessibilityLabel: KEYGUARD_COPY.unlockLabel, onPress: () => void requestUnlock('unlock-button') },
+      ]}
     />
   );
 }

@@ -16,10 +16,26 @@ export interface CoverAction {
   variant?: 'primary' | 'secondary' | 'ghost';
 }
 
-export function LockCover({ title, message, actions, testID, above }: { title: string; message: string; actions: CoverAction[]; testID: string; above?: boolean }) {
+export function LockCover({
+  title,
+  message,
+  actions,
+  testID,
+  above,
+}: {
+  title: string;
+  message: string;
+  actions: CoverAction[];
+  testID: string;
+  above?: boolean;
+}) {
   const c = useColors();
   return (
-    <View testID={testID} accessibilityViewIsModal style={[StyleSheet.absoluteFill, styles.cover, { backgroundColor: c.bg.page, zIndex: above ? 1001 : 1000 }]}>
+    <View
+      testID={testID}
+      accessibilityViewIsModal
+      style={[StyleSheet.absoluteFill, styles.cover, { backgroundColor: c.bg.page, zIndex: above ? 1001 : 1000 }]}
+    >
       <Lock size={40} color={c.text.helper} />
       <Text variant="heading" accessibilityRole="header" style={styles.center}>
         {title}
@@ -28,7 +44,14 @@ export function LockCover({ title, message, actions, testID, above }: { title: s
         {message}
       </Text>
       {actions.map((a) => (
-        <Button key={a.label} label={a.label} accessibilityLabel={a.accessibilityLabel} variant={a.variant ?? 'primary'} onPress={a.onPress} style={styles.button} />
+        <Button
+          key={a.label}
+          label={a.label}
+          accessibilityLabel={a.accessibilityLabel}
+          variant={a.variant ?? 'primary'}
+          onPress={a.onPress}
+          style={styles.button}
+        />
       ))}
     </View>
   );
@@ -38,7 +61,11 @@ export function LockCover({ title, message, actions, testID, above }: { title: s
 export function PrivacyCover() {
   const c = useColors();
   return (
-    <View testID="app-lock-privacy-cover" pointerEvents="none" style={[StyleSheet.absoluteFill, styles.cover, { backgroundColor: c.bg.page, zIndex: 1000 }]}>
+    <View
+      testID="app-lock-privacy-cover"
+      pointerEvents="none"
+      style={[StyleSheet.absoluteFill, styles.cover, { backgroundColor: c.bg.page, zIndex: 1000 }]}
+    >
       <Lock size={40} color={c.text.helper} />
     </View>
   );

@@ -60,7 +60,11 @@ describe('on the desktop', () => {
 });
 
 describe('where a biometric module exists (phone builds)', () => {
-  const module = (answer: () => Promise<{ success: boolean; error?: string }>, hardware = true, enrolled = true): BiometricModule & { asked: unknown[] } => {
+  const module = (
+    answer: () => Promise<{ success: boolean; error?: string }>,
+    hardware = true,
+    enrolled = true,
+  ): BiometricModule & { asked: unknown[] } => {
     const asked: unknown[] = [];
     return {
       asked,

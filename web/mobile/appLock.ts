@@ -18,7 +18,11 @@ export type AppLockCover = 'none' | 'lock' | 'privacy';
 export interface BiometricModule {
   hasHardwareAsync(): Promise<boolean>;
   isEnrolledAsync(): Promise<boolean>;
-  authenticateAsync(options: { promptMessage: string; cancelLabel: string; disableDeviceFallback: boolean }): Promise<{ success: boolean; error?: string }>;
+  authenticateAsync(options: {
+    promptMessage: string;
+    cancelLabel: string;
+    disableDeviceFallback: boolean;
+  }): Promise<{ success: boolean; error?: string }>;
 }
 
 /** What the platform's authentication prompt says; the device passcode is allowed as a fallback. */
@@ -90,4 +94,9 @@ export const APP_LOCK_COPY = {
   signOut: 'Sign out',
 } as const;
 
-export const KEYGUARD_COPY = { title: 'Phone is locked', message: 'Unlock your phone to open Orvik.', unlock: 'Unlock', unlockLabel: 'Unlock phone' } as const;
+export const KEYGUARD_COPY = {
+  title: 'Phone is locked',
+  message: 'Unlock your phone to open Orvik.',
+  unlock: 'Unlock',
+  unlockLabel: 'Unlock phone',
+} as const;

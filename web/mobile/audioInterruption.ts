@@ -35,7 +35,10 @@ export function classifyIOSInterruption(event: unknown): Exclude<FocusChange, 'l
 export const hasNativeIOSAudioInterruption = (): boolean => false;
 
 /** No native audio session here: nothing is subscribed and the answer does nothing. */
-export const subscribeIOSAudioInterruption = (_listener: (event: unknown) => void): (() => void) => () => undefined;
+export const subscribeIOSAudioInterruption =
+  (_listener: (event: unknown) => void): (() => void) =>
+  () =>
+    undefined;
 
 export interface InterruptionHoldInput {
   enabled: boolean;

@@ -28,10 +28,11 @@ jest.mock('../telephony', () => ({
   moveTaskToBackNative: (...a: unknown[]) => mockBridges.toBack(...(a as [])),
 }));
 
-const flush = () => act(async () => {
-  jest.runOnlyPendingTimers();
-  await Promise.resolve();
-});
+const flush = () =>
+  act(async () => {
+    jest.runOnlyPendingTimers();
+    await Promise.resolve();
+  });
 
 beforeEach(() => {
   jest.useFakeTimers();

@@ -166,7 +166,15 @@ test('app lock: resume timing, the cover table and platform answers', () => {
   expect(shouldLockOnResume(0, 59_999, 60)).toBe(false);
   expect(shouldLockOnResume(0, 60_000, 60)).toBe(true);
   expect(shouldLockOnResume(null, 1e9, 0)).toBe(false);
-  const base = { featureOn: true, signedIn: true, locked: true, callLive: true, onCallRoute: true, appActive: true, privacyWhenInactive: false };
+  const base = {
+    featureOn: true,
+    signedIn: true,
+    locked: true,
+    callLive: true,
+    onCallRoute: true,
+    appActive: true,
+    privacyWhenInactive: false,
+  };
   expect(decideAppLockCover(base)).toBe('none');
   expect(decideAppLockCover({ ...base, onCallRoute: false })).toBe('lock');
   expect(decideAppLockCover({ ...base, featureOn: false, onCallRoute: false })).toBe('none');
@@ -188,7 +196,10 @@ it('on the desktop every reliability check answers not applicable, and opening s
   expect(await openSettingsFor('fsi')).toBe('none');
   const refresh = jest.fn(async () => undefined);
   const settle = jest.fn();
-  await openCheckSettings({ id: 'fsi', label: 'Full-screen calls', status: 'unknown' }, { refresh, acknowledgeAdvisory: settle, snoozeAdvisoryBriefly: settle });
+  await openCheckSettings(
+    { id: 'fsi', label: 'Full-screen calls', status: 'unknown' },
+    { refresh, acknowledgeAdvisory: settle, snoozeAdvisoryBriefly: settle },
+  );
   expect([refresh.mock.calls.length, settle.mock.calls.length]).toEqual([1, 0]);
 });
 
@@ -244,4 +255,3 @@ describe('call channels and the banner actions (phone builds)', () => {
     expect(seen).toEqual(steps);
   });
 });
-

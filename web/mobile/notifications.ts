@@ -4,7 +4,12 @@
 // notification system here never presents or answers anything; the rule and the routing are kept
 // for the builds that have one.
 import { getActiveConversation } from '../messaging';
-import { isNotificationSuppressed, markNotificationRead, routeNotificationTap, type NotificationPayload } from '../src/services/notificationRouter';
+import {
+  isNotificationSuppressed,
+  markNotificationRead,
+  routeNotificationTap,
+  type NotificationPayload,
+} from '../src/services/notificationRouter';
 import { addBreadcrumb } from '../src/telemetry';
 
 export interface NotificationPresentation {
@@ -55,7 +60,9 @@ export interface NotificationResponse {
 }
 
 interface NotificationSystem {
-  setNotificationHandler(handler: { handleNotification: (n: { request?: { content?: { data?: unknown } } }) => Promise<NotificationPresentation> }): void;
+  setNotificationHandler(handler: {
+    handleNotification: (n: { request?: { content?: { data?: unknown } } }) => Promise<NotificationPresentation>;
+  }): void;
   getLastNotificationResponse(): Promise<NotificationResponse | null>;
   addNotificationResponseListener(listener: (r: NotificationResponse) => void): { remove(): void };
 }
@@ -85,7 +92,13 @@ export function listenForNotificationResponses(system: NotificationSystem = desk
     (response) => {
       if (response) handleNotificationResponse(response);
     },
-    (error: unknown) => addBreadcrumb('notification', 'getLastNotificationResponse failed', { error: error instanceof Error ? error.message : String(error) }, 'warning'),
+    (error: unknown) =>
+      addBreadcrumb(
+        'notification',
+        'getLastNotificationResponse failed',
+        { error: error instanceof Error ? error.message : String(error) },
+        'warning',
+      ),
   );
   const subscription = system.addNotificationResponseListener(handleNotificationResponse);
   return () => subscription.remove();

@@ -144,7 +144,13 @@ export function signalPreInviteAnswer(callId: string | null, source: string): vo
     for (let attempt = 1; ; attempt++) {
       try {
         const answer = await post(ANSWER_INTENT_PATH, { callId: id }, answerIntentAttemptTimeout(deadline - Date.now()));
-        const data = { source, applied: answer?.data?.applied, reason: answer?.data?.reason, ms: Date.now() - signalled, attempts: attempt };
+        const data = {
+          source,
+          applied: answer?.data?.applied,
+          reason: answer?.data?.reason,
+          ms: Date.now() - signalled,
+          attempts: attempt,
+        };
         pushWakeLog('answer-intent', data);
         addBreadcrumb('call-answer', 'pre-INVITE answer signalled', data);
         return;
@@ -172,7 +178,13 @@ export async function signalPushReceipt(callId: unknown, source: string): Promis
   if (deviceId) body.deviceId = deviceId;
   try {
     const answer = await post(PUSH_ACK_PATH, body, PUSH_ACK_TIMEOUT_MS);
-    const data = { source, recorded: answer?.data?.recorded, latencyMs: answer?.data?.latencyMs, reason: answer?.data?.reason, ms: Date.now() - started };
+    const data = {
+      source,
+      recorded: answer?.data?.recorded,
+      latencyMs: answer?.data?.latencyMs,
+      reason: answer?.data?.reason,
+      ms: Date.now() - started,
+    };
     pushWakeLog('push-ack', data);
     addBreadcrumb('push-ack', 'call push acked', data);
   } catch (error) {

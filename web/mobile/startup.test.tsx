@@ -33,13 +33,14 @@ jest.mock('../app-frame/startGate', () => ({ markReactMounted: () => undefined, 
 jest.mock('../src/telemetry/sdk', () => ({ ErrorBoundary: pass, navigationIntegration: { registerNavigationContainer: () => undefined } }));
 jest.mock('../session/AuthProvider', () => ({
   AuthProvider: pass,
-  useAuth: () => require('react').useSyncExternalStore(
-    (l: () => void) => {
-      mockUser.listeners.add(l);
-      return () => mockUser.listeners.delete(l);
-    },
-    () => mockUser.auth,
-  ),
+  useAuth: () =>
+    require('react').useSyncExternalStore(
+      (l: () => void) => {
+        mockUser.listeners.add(l);
+        return () => mockUser.listeners.delete(l);
+      },
+      () => mockUser.auth,
+    ),
 }));
 for (const [path, names] of Object.entries({
   '../desktop/DesktopChrome': ['DesktopChrome'],
@@ -49,7 +50,8 @@ for (const [path, names] of Object.entries({
   '../src/preferences': ['PreferencesProvider'],
   '../telephony/SipProvider': ['SipProvider'],
   '../app-frame/SessionGate': ['SessionGate'],
-})) jest.doMock(path, () => Object.fromEntries(names.map((n) => [n, pass])));
+}))
+  jest.doMock(path, () => Object.fromEntries(names.map((n) => [n, pass])));
 jest.mock('../ui/ThemeProvider', () => ({
   ThemeProvider: pass,
   useTheme: () => ({ resolvedScheme: 'dark', colors: require('../ui/tokens').darkColors }),
@@ -72,7 +74,10 @@ jest.mock('./reliability', () => {
     runReliabilityPromptsOnce: jest.fn(actual.runReliabilityPromptsOnce),
   };
 });
-jest.mock('../session/pushRegistration', () => ({ ...jest.requireActual('../session/pushRegistration'), registerPushToken: jest.fn(async () => undefined) }));
+jest.mock('../session/pushRegistration', () => ({
+  ...jest.requireActual('../session/pushRegistration'),
+  registerPushToken: jest.fn(async () => undefined),
+}));
 jest.mock('../src/services/notificationRouter', () => ({
   ...jest.requireActual('../src/services/notificationRouter'),
   routeNotificationTap: jest.fn(),
@@ -104,7 +109,8 @@ describe('the root layout', () => {
     await settle();
     setUser(null);
     await settle();
-    for (const spy of [setHandler, lastTap, laterTaps, reliability.setupNotifeeChannels, reliability.startPhoneOrientationLock]) expect(spy).toHaveBeenCalledTimes(1);
+    for (const spy of [setHandler, lastTap, laterTaps, reliability.setupNotifeeChannels, reliability.startPhoneOrientationLock])
+      expect(spy).toHaveBeenCalledTimes(1);
     const order = (fn: unknown) => (fn as jest.Mock).mock.invocationCallOrder;
     expect(order(reliability.maybeRequestNotificationsPermission)).toHaveLength(2);
     for (let i = 0; i < 2; i++) {
@@ -140,7 +146,12 @@ it('every start-up piece answers at once on the desktop', async () => {
 });
 
 describe('notifications in front', () => {
-  beforeAll(() => AsyncStorage.setItem('@orvik_preferences', JSON.stringify({ mutedConversationIds: ['c-muted'], blockedRemoteNumbers: ['12025550143'] })));
+  beforeAll(() =>
+    AsyncStorage.setItem(
+      '@orvik_preferences',
+      JSON.stringify({ mutedConversationIds: ['c-muted'], blockedRemoteNumbers: ['12025550143'] }),
+    ),
+  );
   afterAll(() => setActiveConversation(null));
 
   it.each([
@@ -157,7 +168,9 @@ describe('notifications in front', () => {
   });
 
   it('a tap is routed, then marked read by its number', () => {
-    handleNotificationResponse({ notification: { request: { content: { data: { type: 'vorn.voicemail_received', notificationId: '42' } } } } });
+    handleNotificationResponse({
+      notification: { request: { content: { data: { type: 'vorn.voicemail_received', notificationId: '42' } } } },
+    });
     expect(routeNotificationTap).toHaveBeenCalledWith({ type: 'vorn.voicemail_received', notificationId: '42' });
     expect(markNotificationRead).toHaveBeenCalledWith(42);
   });
@@ -183,7 +196,12 @@ describe('over-the-air updates where the module is enabled', () => {
     await settle();
     expect(available.fetchUpdateAsync).toHaveBeenCalledTimes(1);
     const offer = (confirmAlert as jest.Mock).mock.calls[0][0];
-    expect(offer).toMatchObject({ title: 'Update Available', message: 'A new version of Orvik is ready. Restart now to apply it.', cancelText: 'Later', confirmText: 'Restart' });
+    expect(offer).toMatchObject({
+      title: 'Update Available',
+      message: 'A new version of Orvik is ready. Restart now to apply it.',
+      cancelText: 'Later',
+      confirmText: 'Restart',
+    });
     offer.onConfirm();
     expect(available.reloadAsync).toHaveBeenCalled();
     r.unmount();
@@ -193,7 +211,9 @@ describe('over-the-air updates where the module is enabled', () => {
     });
     const r2 = await renderDom(<Probe updates={broken} />);
     await settle();
-    expect(reportError).toHaveBeenCalledWith(expect.any(Error), { tags: { feature: 'ota-check-onload', channel: 'production', runtimeVersion: '1.2' } });
+    expect(reportError).toHaveBeenCalledWith(expect.any(Error), {
+      tags: { feature: 'ota-check-onload', channel: 'production', runtimeVersion: '1.2' },
+    });
     r2.unmount();
   });
 });

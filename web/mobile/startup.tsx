@@ -10,7 +10,12 @@ import { registerPushToken } from '../session/pushRegistration';
 import { addBreadcrumb } from '../src/telemetry';
 import { listenForNotificationResponses } from './notifications';
 import { useOverTheAirUpdates } from './overTheAirUpdates';
-import { maybeRequestNotificationsPermission, runReliabilityPromptsOnce, setupNotifeeChannels, startPhoneOrientationLock } from './reliability';
+import {
+  maybeRequestNotificationsPermission,
+  runReliabilityPromptsOnce,
+  setupNotifeeChannels,
+  startPhoneOrientationLock,
+} from './reliability';
 
 const failed = (step: string) => (error: unknown) =>
   addBreadcrumb('startup', `${step} failed`, { error: error instanceof Error ? error.message : String(error) }, 'warning');

@@ -9,9 +9,15 @@ self.addEventListener('activate', function (event) {
     caches
       .keys()
       .then(function (keys) {
-        return Promise.all(keys.map(function (k) { return caches.delete(k); }));
+        return Promise.all(
+          keys.map(function (k) {
+            return caches.delete(k);
+          }),
+        );
       })
-      .then(function () { return self.clients.claim(); })
+      .then(function () {
+        return self.clients.claim();
+      }),
   );
 });
 
@@ -27,6 +33,6 @@ self.addEventListener('fetch', function (event) {
   event.respondWith(
     fetch(req).catch(function () {
       return new Response(OFFLINE_PAGE, { status: 503, headers: { 'Content-Type': 'text/html; charset=utf-8' } });
-    })
+    }),
   );
 });

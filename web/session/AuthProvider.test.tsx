@@ -43,7 +43,18 @@ import { __resetApiForTests } from './request';
 import { __resetTokenStorageForTests, getToken, setRefreshToken, setToken } from './tokenStorage';
 
 const ALICE = { id: 'u1', organizationId: 'org_acme', email: 'alice@acme.test', subscribedProducts: ['vorn'] };
-const session = (user: object = ALICE): FakeAnswer => ({ body: { success: true, data: { user, availableOrganizations: [{ orgId: 'org_acme', name: 'Acme' }, { orgId: 'org_birch', name: 'Birch' }] } } });
+const session = (user: object = ALICE): FakeAnswer => ({
+  body: {
+    success: true,
+    data: {
+      user,
+      availableOrganizations: [
+        { orgId: 'org_acme', name: 'Acme' },
+        { orgId: 'org_birch', name: 'Birch' },
+      ],
+    },
+  },
+});
 
 let shell: ReturnType<typeof fakeShell>;
 let queryClient: QueryClient;
@@ -94,8 +105,17 @@ afterEach(async () => {
 
 describe('restore at start', () => {
   it.each<[string, (req: SeenRequest) => FakeAnswer, { signedIn: boolean; offline: boolean; tokensKept: boolean }]>([
-    ['a valid session signs in', (r) => (r.path.endsWith('/session') ? session() : { status: 404 }), { signedIn: true, offline: false, tokensKept: true }],
-    ['a 401 whose refresh is refused signs out', (r) => (r.path.endsWith('/refresh') ? { status: 400, body: { code: 'REFRESH_INVALID' } } : { status: 401, body: { code: 'TOKEN_EXPIRED' } }), { signedIn: false, offline: false, tokensKept: false }],
+    [
+      'a valid session signs in',
+      (r) => (r.path.endsWith('/session') ? session() : { status: 404 }),
+      { signedIn: true, offline: false, tokensKept: true },
+    ],
+    [
+      'a 401 whose refresh is refused signs out',
+      (r) =>
+        r.path.endsWith('/refresh') ? { status: 400, body: { code: 'REFRESH_INVALID' } } : { status: 401, body: { code: 'TOKEN_EXPIRED' } },
+      { signedIn: false, offline: false, tokensKept: false },
+    ],
     ['a 500 with stored tokens waits offline', () => ({ status: 500, body: {} }), { signedIn: false, offline: true, tokensKept: true }],
     ['no network with stored tokens waits offline', () => ({ networkError: true }), { signedIn: false, offline: true, tokensKept: true }],
   ])('%s', async (_name, route, expected) => {
@@ -128,7 +148,11 @@ describe('restore at start', () => {
     const net = installFetch(() => (online ? session() : { networkError: true }));
     const { result } = await mount();
     // each cold restore makes three quick attempts (250 ms apart) before it waits
-    const restoreStarts = () => net.seen.filter((r) => r.path.endsWith('/session')).filter((_, i) => i % 3 === 0).map((r) => r.at);
+    const restoreStarts = () =>
+      net.seen
+        .filter((r) => r.path.endsWith('/session'))
+        .filter((_, i) => i % 3 === 0)
+        .map((r) => r.at);
     await advance(1000);
     expect(result.current.sessionOffline).toBe(true);
     act(() => mockAppListeners.forEach((l) => l('background')));
@@ -252,7 +276,8 @@ describe('organisation switch, sign-out and deletion', () => {
     const birchToken = jwt({ sub: 'u1', orgId: 'org_birch' });
     let sessionAsked = 0;
     const { result } = await signedIn((r) => {
-      if (r.path === '/v2/portal/vorn/x') return r.headers.Authorization === `Bearer ${birchToken}` ? { body: {} } : { status: 401, body: {} };
+      if (r.path === '/v2/portal/vorn/x')
+        return r.headers.Authorization === `Bearer ${birchToken}` ? { body: {} } : { status: 401, body: {} };
       if (r.path.endsWith('/refresh')) return { body: { token: birchToken } };
       if (r.path.endsWith('/session')) {
         sessionAsked += 1;

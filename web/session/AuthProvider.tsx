@@ -47,9 +47,7 @@ export interface AvailableOrganization {
 }
 
 export type LoginOutcome =
-  | { status: 'success' }
-  | { status: 'mfa_required'; tempToken: string }
-  | { status: 'mfa_setup_required'; tempToken: string };
+  { status: 'success' } | { status: 'mfa_required'; tempToken: string } | { status: 'mfa_setup_required'; tempToken: string };
 
 export interface AuthContextValue {
   user: SessionUser | null;
@@ -194,9 +192,7 @@ export function AuthProvider({ children }: { children: React.ReactNode }) {
 
   // Restores are started through restoreRef so timers and listeners always
   // reach the latest closure.
-  const restoreRef = useRef<(opts: { cold: boolean; keepUserOnTransient?: boolean }) => Promise<RestoreResult>>(
-    async () => 'superseded',
-  );
+  const restoreRef = useRef<(opts: { cold: boolean; keepUserOnTransient?: boolean }) => Promise<RestoreResult>>(async () => 'superseded');
 
   const retryNow = useCallback((): Promise<RestoreResult> | undefined => {
     if (inflightRestore.current) return inflightRestore.current;
@@ -264,14 +260,10 @@ export function AuthProvider({ children }: { children: React.ReactNode }) {
         } catch (error) {
           if (superseded()) return 'superseded';
           if (isTransientSessionFailure(error)) return await offlinePath(error, keepUserOnTransient);
-          const outcome = await authApi
-            .refreshWithOutcome()
-            .catch((e: unknown) => ({ kind: 'transient' as const, error: e }));
+          const outcome = await authApi.refreshWithOutcome().catch((e: unknown) => ({ kind: 'transient' as const, error: e }));
           if (superseded()) return 'superseded';
           if (!('token' in outcome)) {
-            return outcome.kind === 'transient'
-              ? await offlinePath(outcome.error, keepUserOnTransient)
-              : await signOutPath();
+            return outcome.kind === 'transient' ? await offlinePath(outcome.error, keepUserOnTransient) : await signOutPath();
           }
           try {
             answer = await authApi.session({});

@@ -86,7 +86,13 @@ it('connects once with the latest token, resyncs sms/fax after a reconnect, and 
   await act(async () => undefined);
   expect(made).toHaveLength(1);
   const socket = made[0];
-  expect(socket.opts).toMatchObject({ transports: ['websocket'], reconnectionDelay: 1000, reconnectionDelayMax: 30000, reconnectionAttempts: Infinity, timeout: 10000 });
+  expect(socket.opts).toMatchObject({
+    transports: ['websocket'],
+    reconnectionDelay: 1000,
+    reconnectionDelayMax: 30000,
+    reconnectionAttempts: Infinity,
+    timeout: 10000,
+  });
 
   (getToken as jest.Mock).mockResolvedValueOnce('tok-2');
   const auth = await new Promise((resolve) => socket.opts.auth(resolve));

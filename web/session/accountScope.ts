@@ -8,9 +8,7 @@ export const ACCOUNT_SCOPED_STORAGE_KEYS = ['sms:pinned_conversations', '@orvik/
 export const orgIdOf = (user: { organizationId?: unknown } | null | undefined): string | null =>
   user?.organizationId == null ? null : String(user.organizationId);
 
-export function accountScopeOf(
-  user: { id?: unknown; organizationId?: unknown } | null | undefined,
-): AccountScope | null {
+export function accountScopeOf(user: { id?: unknown; organizationId?: unknown } | null | undefined): AccountScope | null {
   if (!user || user.id == null || user.id === '') return null;
   const org = orgIdOf(user) ?? '';
   return `${String(user.id)}:${org}`;

@@ -8,8 +8,6 @@ export function currentAppState(): AppPhase {
 }
 
 export function onAppStateChange(listener: (state: AppPhase) => void): () => void {
-  const sub = AppState.addEventListener('change', (s: AppStateStatus) =>
-    listener(s === 'active' ? 'active' : 'background'),
-  );
+  const sub = AppState.addEventListener('change', (s: AppStateStatus) => listener(s === 'active' ? 'active' : 'background'));
   return () => sub.remove();
 }

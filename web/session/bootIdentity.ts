@@ -11,8 +11,7 @@ export interface SipBootIdentity {
   vorn: boolean;
 }
 
-const idText = (value: unknown): string | null =>
-  typeof value === 'string' && value.length <= 128 ? value : null;
+const idText = (value: unknown): string | null => (typeof value === 'string' && value.length <= 128 ? value : null);
 
 export function parseSipBootIdentity(raw: unknown): SipBootIdentity | null {
   let value = raw;

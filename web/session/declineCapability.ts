@@ -6,8 +6,7 @@ export function setDecline603Capability(value: unknown): void {
 }
 
 export function captureDeclineCapabilityFromCredentials(data: unknown): void {
-  const caps =
-    data && typeof data === 'object' ? (data as { capabilities?: unknown }).capabilities : undefined;
+  const caps = data && typeof data === 'object' ? (data as { capabilities?: unknown }).capabilities : undefined;
   setDecline603Capability(caps && typeof caps === 'object' ? (caps as { decline603?: unknown }).decline603 : false);
 }
 

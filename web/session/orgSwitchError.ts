@@ -1,6 +1,6 @@
 export const ORG_SWITCH_COPY = {
   'call-active': 'Finish your call before switching organization.',
-  'signed-out': 'Couldn\'t switch organization — please sign in again',
+  'signed-out': "Couldn't switch organization — please sign in again",
 } as const;
 
 export type OrgSwitchErrorCode = keyof typeof ORG_SWITCH_COPY;
@@ -17,7 +17,6 @@ export class OrgSwitchError extends Error {
 
 export function isOrgSwitchError(value: unknown): value is OrgSwitchError {
   return (
-    value instanceof OrgSwitchError ||
-    (!!value && typeof value === 'object' && (value as { name?: unknown }).name === 'OrgSwitchError')
+    value instanceof OrgSwitchError || (!!value && typeof value === 'object' && (value as { name?: unknown }).name === 'OrgSwitchError')
   );
 }

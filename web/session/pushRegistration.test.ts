@@ -1,4 +1,11 @@
-import { DEVICE_ID_KEY, deviceIdLookup, getDeviceId, LEGACY_DEVICE_ID_KEY, maybeRefreshOnForeground, type SecureValueStore } from './pushRegistration';
+import {
+  DEVICE_ID_KEY,
+  deviceIdLookup,
+  getDeviceId,
+  LEGACY_DEVICE_ID_KEY,
+  maybeRefreshOnForeground,
+  type SecureValueStore,
+} from './pushRegistration';
 
 function store(initial: Record<string, string> = {}) {
   const values = new Map(Object.entries(initial));
@@ -22,12 +29,17 @@ it.each([
   ['a new id from the model name', {}, 'iPhone153-aaaaaaaa1000'],
 ])('the device id is %s', async (_what, initial, id) => {
   const s = store(initial);
-  const lookup = deviceIdLookup(s, 'iPhone 15,3', () => 0.29, () => 36 ** 3);
+  const lookup = deviceIdLookup(
+    s,
+    'iPhone 15,3',
+    () => 0.29,
+    () => 36 ** 3,
+  );
   expect(await lookup()).toBe(id);
   expect(s.values.get(DEVICE_ID_KEY)).toBe(id);
 });
 
-it('concurrent callers share one lookup; without the phones\' secure store there is none', async () => {
+it("concurrent callers share one lookup; without the phones' secure store there is none", async () => {
   const s = store();
   const lookup = deviceIdLookup(s, null);
   const [a, b] = await Promise.all([lookup(), lookup()]);

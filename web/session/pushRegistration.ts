@@ -16,8 +16,7 @@ export interface SecureValueStore {
   setItemAsync(key: string, value: string): Promise<void>;
 }
 
-const randomBase36 = (n: number, random: () => number) =>
-  Array.from({ length: n }, () => Math.floor(random() * 36).toString(36)).join('');
+const randomBase36 = (n: number, random: () => number) => Array.from({ length: n }, () => Math.floor(random() * 36).toString(36)).join('');
 
 /**
  * The persistent device id over a secure store: the current key, else the legacy one (copied to the

@@ -11,8 +11,16 @@ describe('mutationErrorCopy', () => {
     [new Error('x'), { suppressGlobalError: true }, null],
     [new OrvikApiError('Unauthorized', 401, 'TOKEN_EXPIRED'), undefined, null],
     [new OrvikApiError('Session ended', 401, 'SESSION_ENDED', true), undefined, null],
-    [new OrvikApiError('This contact opted out.', 409, 'CONTACT_OPTED_OUT', true), undefined, { title: DEFAULT_ERROR_MESSAGE, message: 'This contact opted out.' }],
-    [new OrvikApiError('m', 409, 'CONTACT_OPTED_OUT', true, 'Server says no'), { errorMessage: 'Couldn’t send' }, { title: 'Couldn’t send', message: 'Server says no' }],
+    [
+      new OrvikApiError('This contact opted out.', 409, 'CONTACT_OPTED_OUT', true),
+      undefined,
+      { title: DEFAULT_ERROR_MESSAGE, message: 'This contact opted out.' },
+    ],
+    [
+      new OrvikApiError('m', 409, 'CONTACT_OPTED_OUT', true, 'Server says no'),
+      { errorMessage: 'Couldn’t send' },
+      { title: 'Couldn’t send', message: 'Server says no' },
+    ],
     [new OrvikApiError('HTTP 409', 409, 'CONTACT_OPTED_OUT', true), undefined, { title: DEFAULT_ERROR_MESSAGE }],
     [new OrvikApiError('Internal', 500, 'api_error'), { errorMessage: '' }, { title: DEFAULT_ERROR_MESSAGE }],
   ])('%p with %p', (error, meta, copy) => {

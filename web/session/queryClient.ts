@@ -14,16 +14,12 @@ export interface MutationMeta {
   suppressGlobalError?: unknown;
 }
 
-export function mutationErrorCopy(
-  error: unknown,
-  meta: MutationMeta | undefined | null,
-): { title: string; message?: string } | null {
+export function mutationErrorCopy(error: unknown, meta: MutationMeta | undefined | null): { title: string; message?: string } | null {
   if (meta?.suppressGlobalError === true) return null;
   if (error instanceof OrvikApiError && (error.statusCode === 401 || error.errorCode === SESSION_ENDED_CODE)) {
     return null;
   }
-  const title =
-    typeof meta?.errorMessage === 'string' && meta.errorMessage.length > 0 ? meta.errorMessage : DEFAULT_ERROR_MESSAGE;
+  const title = typeof meta?.errorMessage === 'string' && meta.errorMessage.length > 0 ? meta.errorMessage : DEFAULT_ERROR_MESSAGE;
   if (error instanceof OrvikApiError && error.expected) {
     const serverText = error.serverError || error.message;
     if (serverText && !/^HTTP \d/.test(serverText)) return { title, message: serverText };

@@ -60,11 +60,29 @@ describe('attempts and waits', () => {
   // offsets are the times each attempt started, from the call
   it.each<[string, Parameters<typeof request>[1], FakeAnswer[], number[], 'ok' | 'transport']>([
     ['GET timing out twice then answering', {}, [{ hang: true }, { hang: true }, { body: { ok: 1 } }], [0, 15500, 31500], 'ok'],
-    ['GET failing to connect three times', {}, [{ networkError: true }, { networkError: true }, { networkError: true }], [0, 500, 1500], 'transport'],
+    [
+      'GET failing to connect three times',
+      {},
+      [{ networkError: true }, { networkError: true }, { networkError: true }],
+      [0, 500, 1500],
+      'transport',
+    ],
     ['POST failing to connect', { method: 'POST' }, [{ networkError: true }], [0], 'transport'],
     ['POST with retries alone', { method: 'POST', retries: 4 }, [{ networkError: true }], [0], 'transport'],
-    ['POST marked retryable', { method: 'POST', retryable: true }, [{ networkError: true }, { networkError: true }, { networkError: true }], [0, 500, 1500], 'transport'],
-    ['GET with per-attempt limits', { attemptTimeoutsMs: [4000, 8000, 15000], retryBackoffMs: [250, 250] }, [{ hang: true }, { hang: true }, { hang: true }], [0, 4250, 12500], 'transport'],
+    [
+      'POST marked retryable',
+      { method: 'POST', retryable: true },
+      [{ networkError: true }, { networkError: true }, { networkError: true }],
+      [0, 500, 1500],
+      'transport',
+    ],
+    [
+      'GET with per-attempt limits',
+      { attemptTimeoutsMs: [4000, 8000, 15000], retryBackoffMs: [250, 250] },
+      [{ hang: true }, { hang: true }, { hang: true }],
+      [0, 4250, 12500],
+      'transport',
+    ],
     ['GET with explicit retries', { retries: 1 }, [{ networkError: true }, { networkError: true }], [0, 500], 'transport'],
   ])('%s', async (_name, options, answers, offsets, result) => {
     const queue = [...answers];
@@ -74,9 +92,7 @@ describe('attempts and waits', () => {
     if (result === 'ok') expect(out.value).toEqual({ ok: 1 });
     else {
       expect(out.error).toBeInstanceOf(TransportFailure);
-      expect(userFacingErrorMessage(out.error, 'x')).toBe(
-        'Could not reach the server. Check your internet connection and try again.',
-      );
+      expect(userFacingErrorMessage(out.error, 'x')).toBe('Could not reach the server. Check your internet connection and try again.');
     }
   });
 
@@ -103,10 +119,7 @@ describe('Retry-After', () => {
     [undefined, 500],
     ['Wed, 21 Oct 2026 07:28:00 GMT', 0],
   ])('Retry-After %p waits %p ms', async (header, wait) => {
-    const queue: FakeAnswer[] = [
-      { status: 503, body: {}, headers: header ? { 'Retry-After': header } : {} },
-      { body: { fine: true } },
-    ];
+    const queue: FakeAnswer[] = [{ status: 503, body: {}, headers: header ? { 'Retry-After': header } : {} }, { body: { fine: true } }];
     const net = installFetch(() => queue.shift()!);
     const out = await settle(request('/v2/portal/vorn/x'));
     expect(out.value).toEqual({ fine: true });
@@ -273,14 +286,32 @@ describe('refresh on 401', () => {
 
 describe('what is reported', () => {
   it.each<[string, FakeAnswer, Parameters<typeof request>[1], string, boolean]>([
-    ['404 the caller expects, with a message', { status: 404, body: { message: 'gone' } }, { expectedStatuses: [404] }, '/v2/portal/x', false],
+    [
+      '404 the caller expects, with a message',
+      { status: 404, body: { message: 'gone' } },
+      { expectedStatuses: [404] },
+      '/v2/portal/x',
+      false,
+    ],
     ['404 the caller expects, empty message', { status: 404, body: { message: '' } }, { expectedStatuses: [404] }, '/v2/portal/x', true],
-    ['expected 404 whose code is excepted', { status: 404, body: { message: 'm', code: 'X' } }, { expectedStatuses: [404], expectedStatusesExceptCodes: ['X'] }, '/v2/portal/x', true],
+    [
+      'expected 404 whose code is excepted',
+      { status: 404, body: { message: 'm', code: 'X' } },
+      { expectedStatuses: [404], expectedStatusesExceptCodes: ['X'] },
+      '/v2/portal/x',
+      true,
+    ],
     ['expected error code', { status: 409, body: { message: 'Opted out', code: 'CONTACT_OPTED_OUT' } }, {}, '/v2/portal/x', false],
     ['plain 400', { status: 400, body: {} }, { method: 'POST' }, '/v2/portal/x', true],
     ['500', { status: 500, body: {} }, { method: 'POST' }, '/v2/portal/x', true],
     ['401 on an auth path', { status: 401, body: {} }, { authenticated: false }, '/v2/portal/auth/mobile/login', false],
-    ['terminal refusal of the refresh itself', { status: 400, body: { code: 'INVALID' } }, { method: 'POST', authenticated: false }, '/v2/portal/auth/refresh', false],
+    [
+      'terminal refusal of the refresh itself',
+      { status: 400, body: { code: 'INVALID' } },
+      { method: 'POST', authenticated: false },
+      '/v2/portal/auth/refresh',
+      false,
+    ],
   ])('%s', async (_name, answer, options, path, reported) => {
     installFetch(() => answer);
     await settle(request(path, options));

@@ -2,22 +2,8 @@ import { onNetStateChange } from '../desktop/connectivity';
 import { buildConfig, isDesktopShell } from './frame';
 import { breadcrumb, report } from './telemetry';
 import { currentAppState, onAppStateChange } from './appState';
-import {
-  clearTokens,
-  getRefreshToken,
-  getToken,
-  getTokenGeneration,
-  getTokenWriteCount,
-  setRefreshToken,
-  setToken,
-} from './tokenStorage';
-import {
-  clearSessionEnded,
-  isSessionEnded,
-  isTerminalRefresh,
-  markSessionEnded,
-  setTerminalRefresh,
-} from './sessionFlags';
+import { clearTokens, getRefreshToken, getToken, getTokenGeneration, getTokenWriteCount, setRefreshToken, setToken } from './tokenStorage';
+import { clearSessionEnded, isSessionEnded, isTerminalRefresh, markSessionEnded, setTerminalRefresh } from './sessionFlags';
 import { captureDeclineCapabilityFromCredentials, resetDeclineCapability } from './declineCapability';
 
 export { markSessionEnded, clearSessionEnded };
@@ -32,8 +18,7 @@ export const COLD_SESSION_ATTEMPT_TIMEOUTS_MS = [4000, 8000, 15000];
 export const COLD_RETRY_BACKOFF_MS = [250, 250];
 export const LOGOUT_TIMEOUT_MS = 4000;
 export const CLIENT_HEADER = 'orvik-mobile/0.1';
-export const TRANSPORT_FAILURE_USER_MESSAGE =
-  'Could not reach the server. Check your internet connection and try again.';
+export const TRANSPORT_FAILURE_USER_MESSAGE = 'Could not reach the server. Check your internet connection and try again.';
 export const EXPECTED_ERROR_CODES = [
   'SEND_NUMBER_UNAVAILABLE',
   'us_bound_10dlc_required',
@@ -133,12 +118,7 @@ export interface ApiEnvelope<T = any> {
 export function isExpectedApiFailure(status: number, body: unknown): boolean {
   if (status < 400 || status >= 500 || !body || typeof body !== 'object') return false;
   const { code, message } = body as Body;
-  return (
-    typeof code === 'string' &&
-    EXPECTED_ERROR_CODES.includes(code) &&
-    typeof message === 'string' &&
-    message.trim().length > 0
-  );
+  return typeof code === 'string' && EXPECTED_ERROR_CODES.includes(code) && typeof message === 'string' && message.trim().length > 0;
 }
 
 export function shouldRetryQuery(failureCount: number, error: unknown): boolean {
@@ -155,7 +135,9 @@ export function userFacingErrorMessage(error: unknown, fallback: string): string
 
 /** The caller's own abort of a request: not a failure of the service or of the network. */
 export function isAbortedRequest(error: unknown): boolean {
-  return !!error && typeof error === 'object' && (error as { name?: unknown }).name === 'AbortError' && !(error instanceof TransportFailure);
+  return (
+    !!error && typeof error === 'object' && (error as { name?: unknown }).name === 'AbortError' && !(error instanceof TransportFailure)
+  );
 }
 
 export const isRequestTimeout = (error: unknown): boolean => error instanceof TransportFailure && error.isTimeout;
@@ -312,8 +294,7 @@ async function send<T>(path: string, options: RequestOptions, isRepeat: boolean)
   const url = `${buildConfig.apiOrigin}${path}`;
   const multipart = isMultipart(options.body);
   if (multipart) delete headers['Content-Type'];
-  const payload =
-    options.body === undefined ? undefined : multipart ? (options.body as FormData) : JSON.stringify(options.body);
+  const payload = options.body === undefined ? undefined : multipart ? (options.body as FormData) : JSON.stringify(options.body);
 
   for (let i = 0; ; i += 1) {
     const limit = attemptTimeouts ? pick(attemptTimeouts, i) : (options.timeout ?? DEFAULT_ATTEMPT_TIMEOUT_MS);
@@ -496,9 +477,7 @@ function transportFailure(
     (ctx.abortedByTimer &&
       ((backgroundAt !== null && backgroundAt >= ctx.startedAt && elapsed > 1.25 * ctx.limit) ||
         elapsed >= Math.max(2 * ctx.limit, 30000))) ||
-    (name === 'TypeError' &&
-      msg === 'Network request failed' &&
-      (offlineNow || (offlineAt !== null && offlineAt >= ctx.startedAt)));
+    (name === 'TypeError' && msg === 'Network request failed' && (offlineNow || (offlineAt !== null && offlineAt >= ctx.startedAt)));
 
   const failure = new TransportFailure(text, cause, ctx.abortedByTimer, suppressed);
   if (!suppressed) {
@@ -631,9 +610,7 @@ export const authApi = {
 
   session: async (opts: { coldStart?: boolean; bearerToken?: string } = {}): Promise<ApiEnvelope> => {
     const answer = await request<ApiEnvelope>(`${AUTH_PATH_PREFIX}session`, {
-      ...(opts.coldStart
-        ? { attemptTimeoutsMs: COLD_SESSION_ATTEMPT_TIMEOUTS_MS, retryBackoffMs: COLD_RETRY_BACKOFF_MS }
-        : {}),
+      ...(opts.coldStart ? { attemptTimeoutsMs: COLD_SESSION_ATTEMPT_TIMEOUTS_MS, retryBackoffMs: COLD_RETRY_BACKOFF_MS } : {}),
       ...(opts.bearerToken ? { bearerToken: opts.bearerToken } : {}),
     });
     if (answer?.success && answer.data?.user) clearSessionEnded();
@@ -665,9 +642,7 @@ export const authApi = {
       }),
     ),
 
-  switchOrganization: async (
-    organizationId: string,
-  ): Promise<{ token: string; availableOrganizations?: unknown[] }> => {
+  switchOrganization: async (organizationId: string): Promise<{ token: string; availableOrganizations?: unknown[] }> => {
     const answer = await request<ApiEnvelope>(`${AUTH_PATH_PREFIX}switch-organization`, {
       method: 'POST',
       body: { organizationId },

@@ -36,7 +36,11 @@ const subscribe = (l: () => void) => {
 };
 
 export function useSignInHoldState(): Hold {
-  return useSyncExternalStore(subscribe, () => hold, () => hold);
+  return useSyncExternalStore(
+    subscribe,
+    () => hold,
+    () => hold,
+  );
 }
 
 export function useSignInHold(): boolean {

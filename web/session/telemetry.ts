@@ -5,12 +5,7 @@ export type BreadcrumbLevel = 'info' | 'warning' | 'error';
 
 // Thin adapter over the front end's telemetry: breadcrumb(category, message, data, level), the order
 // of the telephony layer's helper and of addBreadcrumb.
-export function breadcrumb(
-  category: string,
-  message: string,
-  data?: Record<string, unknown>,
-  level: BreadcrumbLevel = 'info',
-): void {
+export function breadcrumb(category: string, message: string, data?: Record<string, unknown>, level: BreadcrumbLevel = 'info'): void {
   addBreadcrumb(category, message, data, level);
 }
 

@@ -107,7 +107,16 @@ describe('locked-keychain recognisers', () => {
     [{ message: 'x', cause: { code: 'errSecInteractionNotAllowed' } }, true],
     [{ message: 'failed', cause: 'OSStatus error -25308' }, true],
     [{ message: 'OSStatus -253080' }, false],
-    [{ message: 'a', cause: { message: 'b', cause: { message: 'c', cause: { message: 'd', cause: { message: 'e', cause: 'user interaction is not allowed' } } } } }, false],
+    [
+      {
+        message: 'a',
+        cause: {
+          message: 'b',
+          cause: { message: 'c', cause: { message: 'd', cause: { message: 'e', cause: 'user interaction is not allowed' } } },
+        },
+      },
+      false,
+    ],
   ])('%p → %p', (error, locked) => {
     expect(store.isKeychainLockedError(error)).toBe(locked);
   });

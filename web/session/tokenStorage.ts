@@ -230,10 +230,7 @@ export function isKeychainLockedError(error: unknown): boolean {
 const SECURE_STORE_OPERATIONS = ['getValueWithKeyAsync', 'setValueWithKeyAsync', 'deleteValueWithKeyAsync'];
 
 export function isSecureStoreLockedEvent(texts: string[]): boolean {
-  return (
-    texts.some((t) => SECURE_STORE_OPERATIONS.some((op) => t.includes(op))) &&
-    texts.some((t) => LOCKED_PATTERN.test(t))
-  );
+  return texts.some((t) => SECURE_STORE_OPERATIONS.some((op) => t.includes(op))) && texts.some((t) => LOCKED_PATTERN.test(t));
 }
 
 // Lent to the telemetry filter, which limits locked-keychain reports to one a minute.

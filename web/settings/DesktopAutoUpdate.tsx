@@ -4,12 +4,7 @@
 import React, { useCallback, useEffect, useRef, useState } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 
-import {
-  applyDownloadedUpdate,
-  checkAndDownloadUpdate,
-  CHECK_INTERVAL_MS,
-  COUNTDOWN_SECONDS,
-} from '../desktop/autoUpdate';
+import { applyDownloadedUpdate, checkAndDownloadUpdate, CHECK_INTERVAL_MS, COUNTDOWN_SECONDS } from '../desktop/autoUpdate';
 import { isDesktopShell } from '../desktop/platform';
 import { buildConfig } from '../src/config/buildConfig';
 import { useSipSelector } from '../telephony';

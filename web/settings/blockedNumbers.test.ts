@@ -37,7 +37,11 @@ describe('showBlockedNumbersEntry', () => {
 describe('blockedNumbersGateMessage', () => {
   const api = (status: number, message: string, code: string) => new OrvikApiError(message, status, code);
   it.each<[string, unknown, string | null]>([
-    ['403 with the service reason', api(403, '  Call blocking is not part of your plan. ', 'PLAN_FEATURE'), 'Call blocking is not part of your plan.'],
+    [
+      '403 with the service reason',
+      api(403, '  Call blocking is not part of your plan. ', 'PLAN_FEATURE'),
+      'Call blocking is not part of your plan.',
+    ],
     ['403 FORBIDDEN', api(403, 'Not allowed', 'FORBIDDEN'), null],
     ['403 with only the status text', api(403, 'HTTP 403', 'api_error'), null],
     ['403 with an empty message', api(403, '  ', 'PLAN_FEATURE'), null],

@@ -26,7 +26,12 @@ export const BROWSER_NOTIFICATIONS_COPY = {
 } as const;
 
 /** The row for a state: its badge and hint, and whether a press asks the browser. */
-export function browserNotificationsRow(state: BrowserNotificationState): { badge: string; variant: BadgeVariant; hint?: string; asks: boolean } {
+export function browserNotificationsRow(state: BrowserNotificationState): {
+  badge: string;
+  variant: BadgeVariant;
+  hint?: string;
+  asks: boolean;
+} {
   switch (state) {
     case 'granted':
       return { badge: 'Allowed', variant: 'active', asks: false };

@@ -5,10 +5,23 @@ const empty = { lastTransition: null, lastTransitionAt: null, rooms: [], session
 describe('diagnostics rows', () => {
   it('fall back to their words when facts are missing', () => {
     expect(buildRows({ appVersion: '1.5.32' }).map((r) => r.value)).toEqual([
-      '1.5.32', 'unknown', 'unknown', 'embedded (no OTA)', 'unknown', 'no (web build)', 'n/a', 'unknown', '— (?)',
+      '1.5.32',
+      'unknown',
+      'unknown',
+      'embedded (no OTA)',
+      'unknown',
+      'no (web build)',
+      'n/a',
+      'unknown',
+      '— (?)',
     ]);
     expect(realtimeRows(empty as never, false).map((r) => r.value)).toEqual([
-      'DISCONNECTED (no transition yet @ —)', 'NONE — realtime is deaf', '—', 'none received', 'none received', 'none received',
+      'DISCONNECTED (no transition yet @ —)',
+      'NONE — realtime is deaf',
+      '—',
+      'none received',
+      'none received',
+      'none received',
     ]);
   });
 

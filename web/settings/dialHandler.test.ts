@@ -6,7 +6,10 @@ import { invokeShell } from '../desktop/shell';
 import { getDialHandlerStatus, makeOrvikDefaultForPhoneLinks, offersDefaultHandlerRow, openDefaultAppsSettings } from './dialHandler';
 
 const inShell = (yes: boolean) => (isDesktopShell as jest.Mock).mockReturnValue(yes);
-const answers = (v: unknown) => (invokeShell as jest.Mock).mockReset().mockImplementation(async () => (v instanceof Error || typeof v === 'string' ? Promise.reject(v) : v));
+const answers = (v: unknown) =>
+  (invokeShell as jest.Mock)
+    .mockReset()
+    .mockImplementation(async () => (v instanceof Error || typeof v === 'string' ? Promise.reject(v) : v));
 
 describe('default phone-link handler bridge', () => {
   it('outside the shell answers null and false and calls nothing', async () => {
@@ -32,7 +35,7 @@ describe('default phone-link handler bridge', () => {
     expect(offersDefaultHandlerRow(status as never)).toBe(offered);
   });
 
-  it('makes the default only on an exact true, and raises the shell\'s text as an error', async () => {
+  it("makes the default only on an exact true, and raises the shell's text as an error", async () => {
     inShell(true);
     answers(true);
     expect(await makeOrvikDefaultForPhoneLinks()).toBe(true);

@@ -12,9 +12,17 @@ describe('reconcileDnd', () => {
     ['reconciled, server off, local on: local follows', { reconciled: true, local: true }, { kind: 'mirror', setLocal: false }],
     ['reconciled and equal: nothing', { reconciled: true, local: true, server: true }, { kind: 'mirror', setLocal: null }],
     ['not reconciled, flag unknown: read it', {}, { kind: 'read-flag' }],
-    ['first run, server on, local off: adopt, store flag', { migrated: false, server: true }, { kind: 'adopt-server', storeFlag: true, setLocal: true }],
+    [
+      'first run, server on, local off: adopt, store flag',
+      { migrated: false, server: true },
+      { kind: 'adopt-server', storeFlag: true, setLocal: true },
+    ],
     ['first run, both off: adopt, store flag', { migrated: false }, { kind: 'adopt-server', storeFlag: true, setLocal: null }],
-    ['flag stored, local on, server off: the server wins', { migrated: true, local: true }, { kind: 'adopt-server', storeFlag: false, setLocal: false }],
+    [
+      'flag stored, local on, server off: the server wins',
+      { migrated: true, local: true },
+      { kind: 'adopt-server', storeFlag: false, setLocal: false },
+    ],
     ['first run, local on, server off: migrate', { migrated: false, local: true }, { kind: 'migrate' }],
   ])('%s', (_name, input, step) => {
     expect(reconcileDnd({ ...base, ...input })).toEqual(step);

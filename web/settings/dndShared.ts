@@ -52,7 +52,8 @@ export const dndShared = {
    * rendering for the same account change).
    */
   of(account: string | null): DndShared {
-    if (state.account !== account) state = { ...fresh(account, state.generation + 1), reconciled: state.reconciled, noticeShown: state.noticeShown };
+    if (state.account !== account)
+      state = { ...fresh(account, state.generation + 1), reconciled: state.reconciled, noticeShown: state.noticeShown };
     return state;
   },
   /** The state as it is now, for work that runs after the render that read it. */
@@ -100,7 +101,11 @@ export const dndShared = {
 
 /** Subscribes a hook to the shared state for as long as it is mounted. */
 export function useDndShared(account: string | null): DndShared {
-  useSyncExternalStore(subscribe, () => version, () => version);
+  useSyncExternalStore(
+    subscribe,
+    () => version,
+    () => version,
+  );
   useEffect(() => {
     mounted += 1;
     return () => {

@@ -1,12 +1,6 @@
 // The settings layer's one way into neighbouring modules (session, preferences, telephony, alerts,
 // telemetry). Keeping every outside import here lets unit tests replace the boundary in one place.
-export {
-  request,
-  OrvikApiError,
-  TransportFailure,
-  userFacingErrorMessage,
-  type ApiEnvelope,
-} from '../session/request';
+export { request, OrvikApiError, TransportFailure, userFacingErrorMessage, type ApiEnvelope } from '../session/request';
 export { getToken } from '../session/tokenStorage';
 export { jwtIdentityClaims } from '../session/identity';
 export { accountScopeOf, orgIdOf } from '../session/accountScope';

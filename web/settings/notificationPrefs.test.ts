@@ -33,8 +33,7 @@ describe('canReceive (the audience table)', () => {
 });
 
 describe('visibleNotificationTypes', () => {
-  const shown = (user: Parameters<typeof visibleNotificationTypes>[0], eligibility = {}) =>
-    visibleNotificationTypes(user, eligibility);
+  const shown = (user: Parameters<typeof visibleNotificationTypes>[0], eligibility = {}) => visibleNotificationTypes(user, eligibility);
   const member = { role: 'member', orgPermissions: [] as string[] };
 
   it('lists nothing without a user', () => {
@@ -51,7 +50,13 @@ describe('visibleNotificationTypes', () => {
     ['a member sees no billing type', member, {}, 'billing.invoice_paid', false],
     ['a member does not see STOP replies', member, {}, 'plorn.opt_out', false],
     ['access_billing shows billing types', { ...member, orgPermissions: ['access_billing'] }, {}, 'billing.invoice_paid', true],
-    ['access_billing does not show owner-only billing types', { ...member, orgPermissions: ['access_billing'] }, {}, 'billing.port_in_failed', false],
+    [
+      'access_billing does not show owner-only billing types',
+      { ...member, orgPermissions: ['access_billing'] },
+      {},
+      'billing.port_in_failed',
+      false,
+    ],
     ['missing permissions count as none', { role: 'member' }, {}, 'billing.card_expiring', false],
     ['an owner sees STOP replies', { role: 'owner' }, {}, 'plorn.opt_out', true],
     ['10DLC without eligibility flag', member, {}, 'plorn.tendlc_status_change', true],
@@ -70,7 +75,10 @@ describe('override map', () => {
       'vorn.fax_sent': { channels: { orvik_push: false } },
       'plorn.mention': { enabled: false, channels: { email: true, orvik_push: true } },
     });
-    expect(setOverrideCell(earlier, 'plorn.mention', 'enabled', true)['plorn.mention']).toEqual({ enabled: true, channels: { email: true } });
+    expect(setOverrideCell(earlier, 'plorn.mention', 'enabled', true)['plorn.mention']).toEqual({
+      enabled: true,
+      channels: { email: true },
+    });
     expect(earlier['plorn.mention']).toEqual({ enabled: false, channels: { email: true } });
   });
 
@@ -95,7 +103,10 @@ describe('override map', () => {
 
   it('recomputeEffective applies overridden fields and keeps the others', () => {
     const effective = { 'plorn.mention': cell(true, false), 'vorn.fax_sent': cell(true, true), 'vorn.missed_call': cell(false, false) };
-    const next = recomputeEffective(effective, setOverrideCell({ 'vorn.missed_call': { channels: { orvik_push: true } } }, 'plorn.mention', 'orvik_push', true));
+    const next = recomputeEffective(
+      effective,
+      setOverrideCell({ 'vorn.missed_call': { channels: { orvik_push: true } } }, 'plorn.mention', 'orvik_push', true),
+    );
     expect(next['plorn.mention']).toEqual(cell(true, true));
     expect(next['vorn.fax_sent']).toBe(effective['vorn.fax_sent']);
     expect(pushSwitchValue(next['plorn.mention'])).toBe(true);

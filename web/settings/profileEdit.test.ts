@@ -4,8 +4,18 @@ const f = (firstName: string, lastName: string, phone: string): ProfileFields =>
 
 describe('profile update body', () => {
   it.each([
-    ['clearing a last name sends null; unchanged fields go too', f('Alice', 'Adams', '5125550100'), f(' Alice ', '', '5125550100'), { firstName: 'Alice', lastName: null, phone: '5125550100' }],
-    ['an empty phone that was empty is left out', f('Alice', 'Adams', ''), f('Alice', 'Adams', ''), { firstName: 'Alice', lastName: 'Adams' }],
+    [
+      'clearing a last name sends null; unchanged fields go too',
+      f('Alice', 'Adams', '5125550100'),
+      f(' Alice ', '', '5125550100'),
+      { firstName: 'Alice', lastName: null, phone: '5125550100' },
+    ],
+    [
+      'an empty phone that was empty is left out',
+      f('Alice', 'Adams', ''),
+      f('Alice', 'Adams', ''),
+      { firstName: 'Alice', lastName: 'Adams' },
+    ],
     ['nothing known and nothing typed gives an empty body', f('', '', ''), f('  ', '', ''), {}],
     ['a new value is trimmed', f('', '', ''), f('  Al ', '', '512'), { firstName: 'Al', phone: '512' }],
   ])('%s', (_n, initial, edited, body) => {
@@ -36,8 +46,14 @@ describe('avatar refusal before upload', () => {
 
   it('reads type and size from the browser file when the picker gave none', () => {
     const big = new File([new Uint8Array(5_242_881)], 'me.png', { type: 'image/png' });
-    expect(avatarRefusal({ uri: 'blob:x', file: big })).toEqual({ title: 'Image Too Large', message: 'Please choose an image under 5 MB.' });
+    expect(avatarRefusal({ uri: 'blob:x', file: big })).toEqual({
+      title: 'Image Too Large',
+      message: 'Please choose an image under 5 MB.',
+    });
     const gif = new File([new Uint8Array(10)], 'me.gif', { type: 'image/gif' });
-    expect(avatarRefusal({ uri: 'blob:x', file: gif })).toEqual({ title: 'Unsupported format', message: 'Please choose a JPEG or PNG image.' });
+    expect(avatarRefusal({ uri: 'blob:x', file: gif })).toEqual({
+      title: 'Unsupported format',
+      message: 'Please choose a JPEG or PNG image.',
+    });
   });
 });

@@ -40,7 +40,8 @@ export function avatarRefusal(picked: PickedImage): { title: string; message: st
   const type = (picked.mimeType || picked.file?.type || 'image/jpeg').toLowerCase();
   if (!AVATAR_TYPES.includes(type)) return { title: 'Unsupported format', message: 'Please choose a JPEG or PNG image.' };
   const size = typeof picked.fileSize === 'number' ? picked.fileSize : picked.file?.size;
-  if (typeof size === 'number' && size > AVATAR_MAX_BYTES) return { title: 'Image Too Large', message: 'Please choose an image under 5 MB.' };
+  if (typeof size === 'number' && size > AVATAR_MAX_BYTES)
+    return { title: 'Image Too Large', message: 'Please choose an image under 5 MB.' };
   return null;
 }
 

@@ -23,11 +23,16 @@ export interface StatusCardModel {
   detail: { text: string; isError: boolean };
 }
 
-export function statusCardModel(status: string, errorDetail: string | null | undefined, extensionNumber: string | null | undefined): StatusCardModel {
+export function statusCardModel(
+  status: string,
+  errorDetail: string | null | undefined,
+  extensionNumber: string | null | undefined,
+): StatusCardModel {
   const row = SIP_STATUS_CARD[status as SipStatus] ?? SIP_STATUS_CARD.idle;
   let detail: StatusCardModel['detail'];
   if (errorDetail) detail = { text: errorDetail, isError: true };
-  else if (extensionNumber) detail = { text: `Extension ${extensionNumber}${status === 'registered' ? ' · Ready to call' : ''}`, isError: false };
+  else if (extensionNumber)
+    detail = { text: `Extension ${extensionNumber}${status === 'registered' ? ' · Ready to call' : ''}`, isError: false };
   else detail = { text: 'No extension assigned — contact your admin', isError: false };
   return { ...row, retry: status === 'failed' || status === 'auth_error', detail };
 }

@@ -55,7 +55,6 @@ function useRefOf<T>(initial: T): Ref<T> {
   return useRef(initial) as Ref<T>;
 }
 
-
 export function SipProvider({ children, lineDeps }: SipProviderProps) {
   const auth = useAuth() as unknown as {
     user: SessionUserLike | null;

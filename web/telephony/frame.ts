@@ -7,11 +7,7 @@ export { openInCallScreenOnce } from '../ui/frame/inCallNavigator';
 export { openAppSettings, useHaptic } from '../ui/hooks';
 export { usePreferences } from '../src/preferences';
 export type { Preferences } from '../src/preferences';
-export {
-  getPreferredInputDeviceId,
-  getPreferredOutputDeviceId,
-  subscribeAudioPreferences,
-} from '../src/preferences/audioSnapshot';
+export { getPreferredInputDeviceId, getPreferredOutputDeviceId, subscribeAudioPreferences } from '../src/preferences/audioSnapshot';
 export { buildConfig } from '../src/config/buildConfig';
 export { configuredRuntimeVersion } from '../src/config/runtimeVersion';
 export { registerTelemetryHooks } from '../src/telemetry/hooks';

@@ -2,15 +2,7 @@
 import type { Invitation, Session } from 'sip.js';
 
 export type SipStatus =
-  | 'idle'
-  | 'connecting'
-  | 'registered'
-  | 'error'
-  | 'server_error'
-  | 'auth_error'
-  | 'failed'
-  | 'wifi_only'
-  | 'unregistering';
+  'idle' | 'connecting' | 'registered' | 'error' | 'server_error' | 'auth_error' | 'failed' | 'wifi_only' | 'unregistering';
 
 export type CallState = 'idle' | 'initiating' | 'ringing' | 'established' | 'terminating';
 export type ConsultState = CallState;

@@ -55,7 +55,14 @@ describe('the call engine hook', () => {
 
   it('keeps one engine for the life of the provider: the same operations on every render, a dial while one waits refused', async () => {
     const { slots, dispatch, deps } = lineDown();
-    const { result, rerender, unmount } = renderHook(() => useCallSession({ ...slots }, (e) => dispatch(e), () => undefined, { ...deps }));
+    const { result, rerender, unmount } = renderHook(() =>
+      useCallSession(
+        { ...slots },
+        (e) => dispatch(e),
+        () => undefined,
+        { ...deps },
+      ),
+    );
     const first = result.current;
     const dialling = first.makeCall('1002');
     dialling.catch(() => undefined);

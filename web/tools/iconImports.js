@@ -36,7 +36,10 @@ module.exports = function iconImports({ types: t }) {
         for (const spec of node.specifiers) {
           const file =
             t.isImportSpecifier(spec) && spec.importKind !== 'type' ? iconFileOf(spec.imported.name ?? spec.imported.value) : undefined;
-          if (file) direct.push(t.importDeclaration([t.importDefaultSpecifier(t.identifier(spec.local.name))], t.stringLiteral(`${PACKAGE}/icons/${file}`)));
+          if (file)
+            direct.push(
+              t.importDeclaration([t.importDefaultSpecifier(t.identifier(spec.local.name))], t.stringLiteral(`${PACKAGE}/icons/${file}`)),
+            );
           else rest.push(spec);
         }
         if (direct.length === 0) return;

@@ -21,13 +21,25 @@ describe('icon imports for the export', () => {
   it.each([
     ['a plain name', "import { Phone } from 'lucide-react-native';", ["import Phone from 'lucide-react-native/icons/phone';"]],
     ['a renamed binding', "import { Phone as Call } from 'lucide-react-native';", ["import Call from 'lucide-react-native/icons/phone';"]],
-    ['the Icon-suffixed alias', "import { MessageSquareIcon } from 'lucide-react-native';", ["import MessageSquareIcon from 'lucide-react-native/icons/message-square';"]],
+    [
+      'the Icon-suffixed alias',
+      "import { MessageSquareIcon } from 'lucide-react-native';",
+      ["import MessageSquareIcon from 'lucide-react-native/icons/message-square';"],
+    ],
     [
       'several names with a type',
       "import { PhoneIncoming, type LucideIcon, Mic } from 'lucide-react-native';",
-      ["import { type LucideIcon } from 'lucide-react-native';", "import PhoneIncoming from 'lucide-react-native/icons/phone-incoming';", "import Mic from 'lucide-react-native/icons/mic';"],
+      [
+        "import { type LucideIcon } from 'lucide-react-native';",
+        "import PhoneIncoming from 'lucide-react-native/icons/phone-incoming';",
+        "import Mic from 'lucide-react-native/icons/mic';",
+      ],
     ],
-    ['a type-only import', "import type { LucideProps } from 'lucide-react-native';", ["import type { LucideProps } from 'lucide-react-native';"]],
+    [
+      'a type-only import',
+      "import type { LucideProps } from 'lucide-react-native';",
+      ["import type { LucideProps } from 'lucide-react-native';"],
+    ],
     ['another package', "import { Phone } from 'other-icons';", ["import { Phone } from 'other-icons';"]],
   ])('%s', (_what, input, expected) => {
     expect(rewrite(input).replace(/"/g, "'").split('\n')).toEqual(expected);

@@ -34,7 +34,10 @@ module.exports = function lazyBarrel({ types: t }) {
           }
           for (const spec of node.specifiers) {
             const exported = t.isIdentifier(spec.exported) ? spec.exported.name : spec.exported.value;
-            const load = t.memberExpression(t.callExpression(t.identifier('require'), [t.stringLiteral(node.source.value)]), t.identifier(spec.local.name));
+            const load = t.memberExpression(
+              t.callExpression(t.identifier('require'), [t.stringLiteral(node.source.value)]),
+              t.identifier(spec.local.name),
+            );
             getters.push(
               defineOnExports(exported, [
                 ['enumerable', t.booleanLiteral(true)],

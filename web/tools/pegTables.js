@@ -37,7 +37,11 @@ module.exports = function pegTables({ types: t }) {
         const allDecoded =
           t.isArrayExpression(init) &&
           init.elements.every(
-            (e) => t.isCallExpression(e) && t.isIdentifier(e.callee, { name: 'peg$decode' }) && e.arguments.length === 1 && t.isStringLiteral(e.arguments[0]),
+            (e) =>
+              t.isCallExpression(e) &&
+              t.isIdentifier(e.callee, { name: 'peg$decode' }) &&
+              e.arguments.length === 1 &&
+              t.isStringLiteral(e.arguments[0]),
           );
         if (closesOverParse || !allDecoded) fail(file, 'peg$bytecode is not a list of peg$decode("…") of literal strings');
 

@@ -83,7 +83,12 @@ function WebPullToRefresh({ refreshing, onRefresh, enabled = true, children, sty
     const onWheel = (e: WheelEvent) => {
       if (!latest.current.enabled) return;
       const scroller = node.firstElementChild as HTMLElement | null;
-      const result = wheelPull(state, { deltaY: e.deltaY, deltaMode: e.deltaMode, timeStamp: e.timeStamp, atTop: !scroller || scroller.scrollTop <= 0 });
+      const result = wheelPull(state, {
+        deltaY: e.deltaY,
+        deltaMode: e.deltaMode,
+        timeStamp: e.timeStamp,
+        atTop: !scroller || scroller.scrollTop <= 0,
+      });
       state = result.state;
       setPulled(state.pull);
       if (result.refresh) refresh();
@@ -116,7 +121,10 @@ function WebPullToRefresh({ refreshing, onRefresh, enabled = true, children, sty
           accessibilityRole="progressbar"
           accessibilityLabel={refreshing ? 'Refreshing' : 'Pull to refresh'}
           aria-busy={refreshing}
-          style={[styles.badge, { backgroundColor: c.bg.elevated, borderColor: c.border.default, opacity: refreshing ? 1 : 0.4 + 0.6 * progress }]}
+          style={[
+            styles.badge,
+            { backgroundColor: c.bg.elevated, borderColor: c.border.default, opacity: refreshing ? 1 : 0.4 + 0.6 * progress },
+          ]}
         >
           {refreshing ? (
             <ActivityIndicator size="small" color={c.text.helper} />

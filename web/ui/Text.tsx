@@ -35,7 +35,13 @@ export function Text({ variant = 'body', color, size, bold, semibold, medium, st
   return (
     <RNText
       {...rest}
-      style={[base, { fontFamily: family, includeFontPadding: false }, color ? { color } : null, size ? { fontSize: typeof size === 'number' ? size : typography.size[size] } : null, style]}
+      style={[
+        base,
+        { fontFamily: family, includeFontPadding: false },
+        color ? { color } : null,
+        size ? { fontSize: typeof size === 'number' ? size : typography.size[size] } : null,
+        style,
+      ]}
     />
   );
 }

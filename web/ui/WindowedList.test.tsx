@@ -27,7 +27,8 @@ class FakeObserver {
     observers.delete(this);
   }
   report(nodes: Node[]) {
-    const size = (n: Node) => (n.__windowedKey === '#viewport' ? 500 : n.__windowedKey === '#header' ? 40 : (rowHeights.get(n.__windowedKey ?? '') ?? 50));
+    const size = (n: Node) =>
+      n.__windowedKey === '#viewport' ? 500 : n.__windowedKey === '#header' ? 40 : (rowHeights.get(n.__windowedKey ?? '') ?? 50);
     const entries = nodes.map((n) => ({ target: n, borderBoxSize: [{ blockSize: size(n) }], contentRect: { height: size(n) } }));
     queueMicrotask(() => this.cb(entries));
   }
@@ -140,7 +141,13 @@ describe('WindowedList on the web', () => {
     }
     const rows = (changed: string | null) => items(100).map((x) => ({ id: x.id, label: x.id === changed ? `${x.id} new` : x.id }));
     const counting = (data: { id: string; label: string }[]) => (
-      <WindowedList testID="list" data={data} keyExtractor={(x) => x.id} renderItem={({ item }) => <CountingRow id={item.id} label={item.label} />} estimatedItemHeight={50} />
+      <WindowedList
+        testID="list"
+        data={data}
+        keyExtractor={(x) => x.id}
+        renderItem={({ item }) => <CountingRow id={item.id} label={item.label} />}
+        estimatedItemHeight={50}
+      />
     );
     r = await renderDom(counting(rows(null)));
     await frames();

@@ -68,8 +68,18 @@ describe('the keyboard in a dialog', () => {
     (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key: k, shiftKey, bubbles: true }));
 
   it.each([
-    ['a destructive confirmation', () => confirmAlert({ title: 'Delete?', confirmText: 'Delete', destructive: true, onConfirm, onCancel }), 'Cancel', onCancelCalled],
-    ['a plain confirmation', () => confirmAlert({ title: 'Leave?', confirmText: 'Leave', cancelText: 'Stay', onConfirm, onCancel }), 'Stay', onCancelCalled],
+    [
+      'a destructive confirmation',
+      () => confirmAlert({ title: 'Delete?', confirmText: 'Delete', destructive: true, onConfirm, onCancel }),
+      'Cancel',
+      onCancelCalled,
+    ],
+    [
+      'a plain confirmation',
+      () => confirmAlert({ title: 'Leave?', confirmText: 'Leave', cancelText: 'Stay', onConfirm, onCancel }),
+      'Stay',
+      onCancelCalled,
+    ],
     ['an information', () => infoAlert('Call failed', 'Busy', { onOk: onCancel }), 'OK', onCancelCalled],
   ])('%s: first focus on the safe button, Escape answers with it', (_name, open, focused, check) => {
     open();
@@ -138,7 +148,11 @@ describe('optionsAlert', () => {
     optionsAlert({
       title: 'Call from',
       message: 'Pick a number',
-      options: [{ text: 'Main', onPress: a }, { text: 'Sales', onPress: b }, { text: 'Cancel', style: 'cancel', onPress: cancel }],
+      options: [
+        { text: 'Main', onPress: a },
+        { text: 'Sales', onPress: b },
+        { text: 'Cancel', style: 'cancel', onPress: cancel },
+      ],
       onDismiss,
     });
     const text = prompt.mock.calls[0][0];
@@ -170,9 +184,15 @@ describe('optionsAlert', () => {
     const choice = jest.fn();
     const cancel = jest.fn();
     const confirm = jest.spyOn(window, 'confirm').mockReturnValue(ok);
-    optionsAlert({ title: 'Block', options: [{ text: 'Block number', onPress: choice }, { text: 'Cancel', style: 'cancel', onPress: cancel }] });
+    optionsAlert({
+      title: 'Block',
+      options: [
+        { text: 'Block number', onPress: choice },
+        { text: 'Cancel', style: 'cancel', onPress: cancel },
+      ],
+    });
     expect(confirm).toHaveBeenCalledWith('Block\n\nBlock number?');
     confirm.mockRestore();
-    expect((which === 'choice' ? choice : cancel)).toHaveBeenCalledTimes(1);
+    expect(which === 'choice' ? choice : cancel).toHaveBeenCalledTimes(1);
   });
 });

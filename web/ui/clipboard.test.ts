@@ -4,7 +4,8 @@ import { copyToClipboard } from './clipboard';
 type WriteText = ((text: string) => Promise<void>) | undefined;
 type ExecCommand = ((command: string) => boolean) | undefined;
 
-const unfocused = () => Promise.reject(new DOMException("Failed to execute 'writeText' on 'Clipboard': Document is not focused.", 'NotAllowedError'));
+const unfocused = () =>
+  Promise.reject(new DOMException("Failed to execute 'writeText' on 'Clipboard': Document is not focused.", 'NotAllowedError'));
 
 function browser(writeText: WriteText, execCommand: ExecCommand) {
   const written: string[] = [];
@@ -35,10 +36,30 @@ afterEach(() => {
 describe('copyToClipboard on the web', () => {
   it.each<[string, WriteText, ExecCommand, boolean, { written: string[]; selected: string[] }]>([
     ['the clipboard takes it', () => Promise.resolve(), () => true, true, { written: ['+15125550145'], selected: [] }],
-    ['the clipboard refuses an unfocused page and the copy command copies', unfocused, () => true, true, { written: [], selected: ['+15125550145'] }],
+    [
+      'the clipboard refuses an unfocused page and the copy command copies',
+      unfocused,
+      () => true,
+      true,
+      { written: [], selected: ['+15125550145'] },
+    ],
     // expo's fallback answered true here: the notice said "copied" while nothing was
-    ['the clipboard refuses an unfocused page and the copy command copies nothing', unfocused, () => false, false, { written: [], selected: ['+15125550145'] }],
-    ['there is no clipboard interface and the copy command throws', undefined, () => { throw new Error('denied'); }, false, { written: [], selected: ['+15125550145'] }],
+    [
+      'the clipboard refuses an unfocused page and the copy command copies nothing',
+      unfocused,
+      () => false,
+      false,
+      { written: [], selected: ['+15125550145'] },
+    ],
+    [
+      'there is no clipboard interface and the copy command throws',
+      undefined,
+      () => {
+        throw new Error('denied');
+      },
+      false,
+      { written: [], selected: ['+15125550145'] },
+    ],
     ['there is neither', undefined, undefined, false, { written: [], selected: [] }],
   ])('answers whether the text got there when %s', async (_case, writeText, execCommand, copied, reached) => {
     const pressed = document.createElement('button');

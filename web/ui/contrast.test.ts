@@ -60,19 +60,22 @@ describe('contrast', () => {
     ['dark', darkColors],
     ['light', lightColors],
     ['OLED', oledColors],
-  ])('coloured text of the %s appearance reads on each of its backgrounds, and keeps its colour where it already read', (_name, palette) => {
-    const ink = inkFor(palette);
-    const grounds = [palette.bg.page, palette.bg.surface, palette.bg.elevated, palette.bg.nav];
-    for (const [key, base] of [
-      ['accent', brand.coral],
-      ['error', semantic.error],
-      ['vorn', product.vorn],
-      ['plorn', product.plorn],
-      ['success', semantic.success],
-      ['warning', semantic.warning],
-    ] as const) {
-      for (const g of grounds) expect(contrastRatio(ink[key], g)).toBeGreaterThanOrEqual(4.5);
-      if (grounds.every((g) => contrastRatio(base, g) >= 4.5)) expect(ink[key]).toBe(base);
-    }
-  });
+  ])(
+    'coloured text of the %s appearance reads on each of its backgrounds, and keeps its colour where it already read',
+    (_name, palette) => {
+      const ink = inkFor(palette);
+      const grounds = [palette.bg.page, palette.bg.surface, palette.bg.elevated, palette.bg.nav];
+      for (const [key, base] of [
+        ['accent', brand.coral],
+        ['error', semantic.error],
+        ['vorn', product.vorn],
+        ['plorn', product.plorn],
+        ['success', semantic.success],
+        ['warning', semantic.warning],
+      ] as const) {
+        for (const g of grounds) expect(contrastRatio(ink[key], g)).toBeGreaterThanOrEqual(4.5);
+        if (grounds.every((g) => contrastRatio(base, g) >= 4.5)) expect(ink[key]).toBe(base);
+      }
+    },
+  );
 });

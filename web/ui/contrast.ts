@@ -15,7 +15,10 @@ function parse(hex: string): Rgba {
   return [n(0), n(2), n(4), full.length >= 8 ? n(6) / 255 : 1];
 }
 
-const hex2 = (v: number) => Math.round(Math.min(255, Math.max(0, v))).toString(16).padStart(2, '0');
+const hex2 = (v: number) =>
+  Math.round(Math.min(255, Math.max(0, v)))
+    .toString(16)
+    .padStart(2, '0');
 const toHex = ([r, g, b]: Rgba) => `#${hex2(r)}${hex2(g)}${hex2(b)}`.toUpperCase();
 
 function luminance([r, g, b]: Rgba): number {

@@ -21,7 +21,10 @@ class FakeQuery extends EventTarget {
   }
 }
 const query = new FakeQuery();
-Object.defineProperty(window, 'matchMedia', { value: (q: string) => (q === '(prefers-reduced-motion: reduce)' ? query : null), configurable: true });
+Object.defineProperty(window, 'matchMedia', {
+  value: (q: string) => (q === '(prefers-reduced-motion: reduce)' ? query : null),
+  configurable: true,
+});
 
 import { useReducedMotion } from './hooks';
 

@@ -15,7 +15,14 @@ function pull(events: Partial<WheelInput>[]): boolean[] {
 it.each([
   ['two wheel notches past the top', [{}, {}], [false, true]],
   ['one notch', [{}], [false]],
-  ['a pull measured in lines', [{ deltaY: -3, deltaMode: 1 }, { deltaY: -3, deltaMode: 1 }], [false, true]],
+  [
+    'a pull measured in lines',
+    [
+      { deltaY: -3, deltaMode: 1 },
+      { deltaY: -3, deltaMode: 1 },
+    ],
+    [false, true],
+  ],
   ['a pull that goes on refreshes once', [{}, {}, {}, {}, {}], [false, true, false, false, false]],
   ['the next pull refreshes again', [{}, {}, { timeStamp: PULL_GESTURE_GAP_MS }, {}], [false, true, false, true]],
   ['a scroll that reaches the top and runs on', [{ atTop: false }, { atTop: true }, {}, {}], [false, false, false, false]],

@@ -52,7 +52,8 @@ export function windowFor(
   const cur = { first: Math.max(0, Math.min(current.first, n - 1)), last: Math.min(current.last, n - 1) };
   const covers = cur.last >= cur.first && cur.first <= visFirst && cur.last >= visLast;
   if (covers && !filling) {
-    const short = (cur.first > wantFirst && above(cur.first) < reach - viewport) || (cur.last < wantLast && below(cur.last) < reach - viewport);
+    const short =
+      (cur.first > wantFirst && above(cur.first) < reach - viewport) || (cur.last < wantLast && below(cur.last) < reach - viewport);
     const excess = above(cur.first) > reach + viewport || below(cur.last) > reach + viewport;
     if (!short && !excess) return { range: cur, done: true, urgent: false };
   }

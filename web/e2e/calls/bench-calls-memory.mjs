@@ -22,7 +22,15 @@ const SETTLE_MS = 10000;
 const HEAP = process.env.BENCH_HEAP === '1';
 const MEMORY_SH = path.resolve(WEB_DIR, '..', 'bench', 'memory.sh');
 // The kinds of objects a call makes in the page, counted live after a collection.
-const KINDS = ['RTCPeerConnection', 'MediaStream', 'MediaStreamTrack', 'HTMLAudioElement', 'AudioContext', 'RTCRtpReceiver', 'RTCRtpSender'];
+const KINDS = [
+  'RTCPeerConnection',
+  'MediaStream',
+  'MediaStreamTrack',
+  'HTMLAudioElement',
+  'AudioContext',
+  'RTCRtpReceiver',
+  'RTCRtpSender',
+];
 
 // A snapshot costs the renderer memory of its own: the PSS readings after the first include it.
 const HEAP_FROM = Math.min(10, CALLS);
@@ -30,13 +38,22 @@ const checkpoints = new Set([1, ...Array.from({ length: Math.floor(CALLS / 10) }
 
 function pss(pid) {
   const line = execFileSync('bash', ['-c', `. "${MEMORY_SH}"; bench_quiet_tree_pss ${pid} 20`], { encoding: 'utf8' });
-  return Object.fromEntries(line.trim().split(' ').map((kv) => kv.split('=')).map(([k, v]) => [k, Number(v)]));
+  return Object.fromEntries(
+    line
+      .trim()
+      .split(' ')
+      .map((kv) => kv.split('='))
+      .map(([k, v]) => [k, Number(v)]),
+  );
 }
 
 async function liveObjects(cdp) {
   const counts = {};
   for (const kind of KINDS) {
-    const proto = await cdp.send('Runtime.evaluate', { expression: `typeof ${kind} === 'function' ? ${kind}.prototype : null`, objectGroup: 'bench' });
+    const proto = await cdp.send('Runtime.evaluate', {
+      expression: `typeof ${kind} === 'function' ? ${kind}.prototype : null`,
+      objectGroup: 'bench',
+    });
     if (!proto.result.objectId) {
       counts[kind] = null;
       continue;
@@ -140,7 +157,11 @@ if (skip) {
   console.log(skip);
   process.exit(0);
 }
-const load = () => os.loadavg().map((x) => x.toFixed(1)).join(' ');
+const load = () =>
+  os
+    .loadavg()
+    .map((x) => x.toFixed(1))
+    .join(' ');
 const loadAtStart = load();
 const rows = [];
 let heapFirst = null;
@@ -173,7 +194,9 @@ try {
     const memory = pss(shell.child.pid);
     const renderer = await rendererReading(cdp);
     rows.push({ n, memory, renderer, load: load() });
-    process.stderr.write(`call ${n}: PSS ${Math.round(memory.total / 1024)} MiB, renderer ${Math.round((memory.renderer ?? 0) / 1024)} MiB, heap ${(renderer.heapUsed / 1048576).toFixed(1)} MiB, ${renderer.RTCPeerConnection} peer connections\n`);
+    process.stderr.write(
+      `call ${n}: PSS ${Math.round(memory.total / 1024)} MiB, renderer ${Math.round((memory.renderer ?? 0) / 1024)} MiB, heap ${(renderer.heapUsed / 1048576).toFixed(1)} MiB, ${renderer.RTCPeerConnection} peer connections\n`,
+    );
     if (HEAP && n === HEAP_FROM) heapFirst = await heapByConstructor(cdp);
     if (HEAP && n === CALLS) heapLast = await heapByConstructor(cdp);
   }
@@ -186,10 +209,16 @@ try {
 
 const mib = (kib) => (Number.isFinite(kib) ? (kib / 1024).toFixed(0) : '—');
 const signed = (kib) => (Number.isFinite(kib) ? `${kib >= 0 ? '+' : ''}${(kib / 1024).toFixed(1)}` : '—');
-const kinds = [...new Set(rows.flatMap((r) => Object.keys(r.memory)))].filter((k) => !k.includes('#') && !k.includes('.') && k !== 'total' && !k.startsWith('foreign'));
-console.log(`\nMemory through ${CALLS} calls in a row in the shell (press call, ${AUDIO_MS / 1000} s of audio both ways, hang up; read ${SETTLE_MS / 1000} s after the hang-up)`);
+const kinds = [...new Set(rows.flatMap((r) => Object.keys(r.memory)))].filter(
+  (k) => !k.includes('#') && !k.includes('.') && k !== 'total' && !k.startsWith('foreign'),
+);
+console.log(
+  `\nMemory through ${CALLS} calls in a row in the shell (press call, ${AUDIO_MS / 1000} s of audio both ways, hang up; read ${SETTLE_MS / 1000} s after the hang-up)`,
+);
 console.log(`load average at the start ${loadAtStart}, at the end ${load()}; ${((Date.now() - began) / 60000).toFixed(1)} min`);
-console.log(`\n${'calls'.padStart(5)} ${'PSS MiB'.padStart(8)} ${kinds.map((k) => k.padStart(Math.max(9, k.length))).join(' ')}  ${'renderer anon'.padStart(13)}  heap MiB  nodes  listeners  ${KINDS.map((k) => k.replace(/^(RTC|HTML|Media)/, '')).join(' ')}  foreign engines`);
+console.log(
+  `\n${'calls'.padStart(5)} ${'PSS MiB'.padStart(8)} ${kinds.map((k) => k.padStart(Math.max(9, k.length))).join(' ')}  ${'renderer anon'.padStart(13)}  heap MiB  nodes  listeners  ${KINDS.map((k) => k.replace(/^(RTC|HTML|Media)/, '')).join(' ')}  foreign engines`,
+);
 for (const r of rows) {
   const m = r.memory;
   const o = r.renderer;
@@ -204,23 +233,40 @@ const mid = rows.find((r) => r.n >= CALLS / 2);
 if (first && last) {
   const TARGET_KIB = 30 * 1024;
   const growth = last.memory.total - first.memory.total;
-  console.log(`\nPSS after call ${CALLS} vs after call 1: ${signed(growth)} MiB of all processes (${(growth / TARGET_KIB).toFixed(2)}× the +30 MiB allowed); per kind: ${kinds.map((k) => `${k} ${signed((last.memory[k] ?? 0) - (first.memory[k] ?? 0))}`).join(', ')}`);
-  console.log(`  anonymous pages (heaps; not shared with other engines on the machine): ${signed(Object.keys(last.memory).filter((k) => k.endsWith('.anon')).reduce((s, k) => s + last.memory[k] - (first.memory[k] ?? 0), 0))} MiB`);
+  console.log(
+    `\nPSS after call ${CALLS} vs after call 1: ${signed(growth)} MiB of all processes (${(growth / TARGET_KIB).toFixed(2)}× the +30 MiB allowed); per kind: ${kinds.map((k) => `${k} ${signed((last.memory[k] ?? 0) - (first.memory[k] ?? 0))}`).join(', ')}`,
+  );
+  console.log(
+    `  anonymous pages (heaps; not shared with other engines on the machine): ${signed(
+      Object.keys(last.memory)
+        .filter((k) => k.endsWith('.anon'))
+        .reduce((s, k) => s + last.memory[k] - (first.memory[k] ?? 0), 0),
+    )} MiB`,
+  );
   if (mid && mid !== last) {
     const span = last.n - mid.n;
     const lastHalf = last.memory.total - mid.memory.total;
-    console.log(`over the last ${span} calls (${mid.n} → ${last.n}): ${signed(lastHalf)} MiB, ${signed((lastHalf / span) * 10)} MiB per 10 calls; renderer ${signed((last.memory.renderer ?? 0) - (mid.memory.renderer ?? 0))} MiB, script heap ${signed((last.renderer.heapUsed - mid.renderer.heapUsed) / 1024)} MiB`);
+    console.log(
+      `over the last ${span} calls (${mid.n} → ${last.n}): ${signed(lastHalf)} MiB, ${signed((lastHalf / span) * 10)} MiB per 10 calls; renderer ${signed((last.memory.renderer ?? 0) - (mid.memory.renderer ?? 0))} MiB, script heap ${signed((last.renderer.heapUsed - mid.renderer.heapUsed) / 1024)} MiB`,
+    );
   }
-  console.log(`live in the page after call ${CALLS} (after call 1): ${KINDS.map((k) => `${k} ${last.renderer[k]} (${first.renderer[k]})`).join(', ')}`);
+  console.log(
+    `live in the page after call ${CALLS} (after call 1): ${KINDS.map((k) => `${k} ${last.renderer[k]} (${first.renderer[k]})`).join(', ')}`,
+  );
 }
 const foreign = Math.max(0, ...rows.map((r) => r.memory['foreign-qtwebengine'] ?? 0));
-if (foreign > 0) console.log(`other Qt web engines ran on the machine during readings (most at once: ${foreign}): totals split shared library pages with them; compare the anonymous pages`);
+if (foreign > 0)
+  console.log(
+    `other Qt web engines ran on the machine during readings (most at once: ${foreign}): totals split shared library pages with them; compare the anonymous pages`,
+  );
 if (heapFirst && heapLast) {
   const grew = [...heapLast.entries()]
     .map(([k, v]) => ({ k, dCount: v.count - (heapFirst.get(k)?.count ?? 0), dSize: v.size - (heapFirst.get(k)?.size ?? 0) }))
     .sort((a, b) => b.dSize - a.dSize)
     .slice(0, 25);
-  console.log(`\nscript heap, call ${HEAP_FROM} → call ${CALLS}, the constructors that grew most (count, self size; the PSS from call ${HEAP_FROM} on includes the snapshots' own memory):`);
+  console.log(
+    `\nscript heap, call ${HEAP_FROM} → call ${CALLS}, the constructors that grew most (count, self size; the PSS from call ${HEAP_FROM} on includes the snapshots' own memory):`,
+  );
   for (const g of grew) console.log(`  ${g.k.padEnd(60)} ${String(g.dCount).padStart(8)} ${(g.dSize / 1024).toFixed(0).padStart(8)} KiB`);
 }
 if (failure) {

@@ -32,24 +32,39 @@ function baresipDir(ext, pass, extra = '') {
   // 30 s of a 440 Hz tone, 8 kHz mono PCM, as the call's audio source.
   const n = 8000 * 30;
   const buf = Buffer.alloc(44 + n * 2);
-  buf.write('RIFF', 0); buf.writeUInt32LE(36 + n * 2, 4); buf.write('WAVEfmt ', 8);
-  buf.writeUInt32LE(16, 16); buf.writeUInt16LE(1, 20); buf.writeUInt16LE(1, 22); buf.writeUInt32LE(8000, 24);
-  buf.writeUInt32LE(16000, 28); buf.writeUInt16LE(2, 32); buf.writeUInt16LE(16, 34); buf.write('data', 36);
+  buf.write('RIFF', 0);
+  buf.writeUInt32LE(36 + n * 2, 4);
+  buf.write('WAVEfmt ', 8);
+  buf.writeUInt32LE(16, 16);
+  buf.writeUInt16LE(1, 20);
+  buf.writeUInt16LE(1, 22);
+  buf.writeUInt32LE(8000, 24);
+  buf.writeUInt32LE(16000, 28);
+  buf.writeUInt16LE(2, 32);
+  buf.writeUInt16LE(16, 34);
+  buf.write('data', 36);
   buf.writeUInt32LE(n * 2, 40);
   for (let i = 0; i < n; i++) buf.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / 8000)), 44 + i * 2);
   fs.writeFileSync(wav, buf);
   fs.writeFileSync(
     path.join(dir, 'config'),
     [
-      'poll_method epoll', 'sip_listen 127.0.0.1:0', 'net_interface 127.0.0.1', 'audio_player aufile,/dev/null',
-      `audio_source aufile,${wav}`, 'audio_alert aufile,/dev/null', 'module_path /usr/lib/baresip/modules',
-      'module stdio.so', 'module g711.so', 'module aufile.so', 'module_app account.so', 'module_app menu.so', '',
+      'poll_method epoll',
+      'sip_listen 127.0.0.1:0',
+      'net_interface 127.0.0.1',
+      'audio_player aufile,/dev/null',
+      `audio_source aufile,${wav}`,
+      'audio_alert aufile,/dev/null',
+      'module_path /usr/lib/baresip/modules',
+      'module stdio.so',
+      'module g711.so',
+      'module aufile.so',
+      'module_app account.so',
+      'module_app menu.so',
+      '',
     ].join('\n'),
   );
-  fs.writeFileSync(
-    path.join(dir, 'accounts'),
-    `<sip:${ext}@korvanet.localhost>;auth_pass=${pass};outbound="${EDGE}";regint=600${extra}\n`,
-  );
+  fs.writeFileSync(path.join(dir, 'accounts'), `<sip:${ext}@korvanet.localhost>;auth_pass=${pass};outbound="${EDGE}";regint=600${extra}\n`);
   return dir;
 }
 
@@ -106,42 +121,49 @@ const median = (xs) => {
 // first audio packet arrives, both relative to the press, with the set-up steps between.
 async function pageCallSetup(page) {
   await page.evaluate(installSetupTrace);
-  return page.evaluate(async (actionSel, stateSel) => {
-    window.__benchTrace.length = 0;
-    const t0 = performance.now();
-    const at0 = performance.timeOrigin + t0;
-    console.timeStamp('bench press');
-    document.querySelector(actionSel).click();
-    let ok200 = null;
-    let rtp = null;
-    while (performance.now() - t0 < 20000 && (ok200 === null || rtp === null)) {
-      if (ok200 === null && /^\d\d:\d\d$/.test(document.querySelector(stateSel)?.textContent ?? '')) ok200 = performance.now() - t0;
-      // A receiver lists a source from its first packet on; getStats answers from a 50 ms cache.
-      if (rtp === null) {
-        for (const pc of window.__orvikPcs ?? []) {
-          if (pc.connectionState === 'closed') continue;
-          for (const r of pc.getReceivers()) {
-            if (rtp === null && r.track?.kind === 'audio' && r.getSynchronizationSources().length > 0) rtp = performance.now() - t0;
+  return page.evaluate(
+    async (actionSel, stateSel) => {
+      window.__benchTrace.length = 0;
+      const t0 = performance.now();
+      const at0 = performance.timeOrigin + t0;
+      console.timeStamp('bench press');
+      document.querySelector(actionSel).click();
+      let ok200 = null;
+      let rtp = null;
+      while (performance.now() - t0 < 20000 && (ok200 === null || rtp === null)) {
+        if (ok200 === null && /^\d\d:\d\d$/.test(document.querySelector(stateSel)?.textContent ?? '')) ok200 = performance.now() - t0;
+        // A receiver lists a source from its first packet on; getStats answers from a 50 ms cache.
+        if (rtp === null) {
+          for (const pc of window.__orvikPcs ?? []) {
+            if (pc.connectionState === 'closed') continue;
+            for (const r of pc.getReceivers()) {
+              if (rtp === null && r.track?.kind === 'audio' && r.getSynchronizationSources().length > 0) rtp = performance.now() - t0;
+            }
           }
         }
+        await new Promise((r) => setTimeout(r, 2));
       }
-      await new Promise((r) => setTimeout(r, 2));
-    }
-    for (const pc of window.__orvikPcs ?? []) {
-      if (pc.connectionState !== 'connected') continue;
-      const stats = await pc.getStats();
-      stats.forEach((p) => {
-        if (p.type !== 'candidate-pair' || !p.nominated || p.state !== 'succeeded') return;
-        const l = stats.get(p.localCandidateId);
-        const r = stats.get(p.remoteCandidateId);
-        window.__benchTrace.push({ what: `pair in use: ${l?.candidateType} ${l?.protocol} → ${r?.candidateType} ${r?.protocol}`, t: at0 + (rtp ?? 0) });
-      });
-    }
-    // First time of each step, relative to the press.
-    const steps = {};
-    for (const { what, t } of window.__benchTrace) if (!(what in steps)) steps[what] = t - at0;
-    return { ok200, rtp, steps, at0 };
-  }, byTestId('dialpad-action'), byTestId('in-call-state'));
+      for (const pc of window.__orvikPcs ?? []) {
+        if (pc.connectionState !== 'connected') continue;
+        const stats = await pc.getStats();
+        stats.forEach((p) => {
+          if (p.type !== 'candidate-pair' || !p.nominated || p.state !== 'succeeded') return;
+          const l = stats.get(p.localCandidateId);
+          const r = stats.get(p.remoteCandidateId);
+          window.__benchTrace.push({
+            what: `pair in use: ${l?.candidateType} ${l?.protocol} → ${r?.candidateType} ${r?.protocol}`,
+            t: at0 + (rtp ?? 0),
+          });
+        });
+      }
+      // First time of each step, relative to the press.
+      const steps = {};
+      for (const { what, t } of window.__benchTrace) if (!(what in steps)) steps[what] = t - at0;
+      return { ok200, rtp, steps, at0 };
+    },
+    byTestId('dialpad-action'),
+    byTestId('in-call-state'),
+  );
 }
 
 // The callee answers as soon as its in-call screen offers it, from inside its own page.
@@ -191,10 +213,20 @@ async function traceSides(sides) {
         .filter(([at, dur]) => at + dur >= press && at <= end && dur >= 8)
         .map(([at, dur]) => {
           const f = t.profile ? functionsIn(t.profile, at * 1000, (at + dur) * 1000, 300) : null;
-          return `${(at - press).toFixed(0).padStart(5)} ms +${dur.toFixed(0).padStart(3)} ms  ${f ? named(f.total).filter((x) => !FRAMEWORK.test(x)).slice(0, 8).join(' | ') : ''}`;
+          return `${(at - press).toFixed(0).padStart(5)} ms +${dur.toFixed(0).padStart(3)} ms  ${
+            f
+              ? named(f.total)
+                  .filter((x) => !FRAMEWORK.test(x))
+                  .slice(0, 8)
+                  .join(' | ')
+              : ''
+          }`;
         });
       const whole = t.profile ? functionsIn(t.profile, press * 1000, end * 1000, 300) : null;
-      const kinds = `busy ${t.busy.toFixed(0)} ms: script ${t.script.toFixed(0)}, style ${t.style.toFixed(0)}, layout ${t.layout.toFixed(0)}, paint ${t.paint.toFixed(0)}; ${t.top.slice(0, 8).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}`;
+      const kinds = `busy ${t.busy.toFixed(0)} ms: script ${t.script.toFixed(0)}, style ${t.style.toFixed(0)}, layout ${t.layout.toFixed(0)}, paint ${t.paint.toFixed(0)}; ${t.top
+        .slice(0, 8)
+        .map(([k, v]) => `${k} ${v.toFixed(0)}`)
+        .join(', ')}`;
       return { label, tasks, kinds, self: whole ? named(whole.self) : [], total: whole ? named(whole.total) : [] };
     });
   };
@@ -210,10 +242,20 @@ async function benchPage(label, page, target, results, callee) {
     await page.waitForSelector(byTestId('dialpad-display'), { visible: true, timeout: 20000 });
     await page.keyboard.press('Escape');
     for (const k of target) await page.keyboard.press(k);
-    await page.waitForFunction((sel) => document.querySelector(sel)?.getAttribute('aria-disabled') !== 'true', {}, byTestId('dialpad-action'));
+    await page.waitForFunction(
+      (sel) => document.querySelector(sel)?.getAttribute('aria-disabled') !== 'true',
+      {},
+      byTestId('dialpad-action'),
+    );
     await callee.evaluate(() => (window.__benchTrace.length = 0));
     // Two traces in one browser would cross: the shell's set-up is traced, against its Chromium callee.
-    const traced = PROFILE && label.startsWith('shell') ? await traceSides([['caller', page], ['callee', callee]]) : null;
+    const traced =
+      PROFILE && label.startsWith('shell')
+        ? await traceSides([
+            ['caller', page],
+            ['callee', callee],
+          ])
+        : null;
     const r = await pageCallSetup(page);
     if (traced) profiles.push({ label, run: i + 1, sides: await traced(r.rtp) });
     Object.assign(r.steps, await calleeSteps(callee, r.at0));
@@ -259,10 +301,14 @@ async function benchDialLink(label, page, trigger, results, { fromTray = false }
     const number = `+1212${fromTray ? 556 : 555}${String(1000 + i)}`;
     // Each link starts from another tab, so the dialpad has to be reached and shown.
     await page.click(byTestId('tab-more'));
-    await page.waitForFunction((sel) => {
-      const el = document.querySelector(sel);
-      return !el || !window.__benchOnTop(el);
-    }, { timeout: 20000 }, byTestId('dialpad-display'));
+    await page.waitForFunction(
+      (sel) => {
+        const el = document.querySelector(sel);
+        return !el || !window.__benchOnTop(el);
+      },
+      { timeout: 20000 },
+      byTestId('dialpad-display'),
+    );
     if (fromTray) {
       await page.evaluate(() => window.__ORVIK__.invoke('plugin:window|close', { label: 'main' }));
       await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 10000 });
@@ -276,10 +322,15 @@ async function benchDialLink(label, page, trigger, results, { fromTray = false }
     const child = await trigger(`tel:${number}`, i + 1);
     const handedOver = now();
     if (child.code !== 0) throw new Error(`the second start ended with ${child.code ?? child.signal}: ${child.output}`);
-    await page.waitForFunction((sel, want) => {
-      const el = document.querySelector(sel);
-      return el?.textContent === want && window.__benchOnTop(el);
-    }, { polling: 5, timeout: 20000 }, byTestId('dialpad-display'), number);
+    await page.waitForFunction(
+      (sel, want) => {
+        const el = document.querySelector(sel);
+        return el?.textContent === want && window.__benchOnTop(el);
+      },
+      { polling: 5, timeout: 20000 },
+      byTestId('dialpad-display'),
+      number,
+    );
     const polled = now() - t0;
     await page.waitForFunction(() => window.__benchLinkTrace.painted, { timeout: 5000 }).catch(() => undefined);
     const trace = await page.evaluate(() => ({ ...window.__benchLinkTrace }));
@@ -317,7 +368,9 @@ try {
     const bobWeb = await openSignedIn(await chromium.browser.createBrowserContext(), 'bob@acme.test');
     await Promise.all([waitRegistered(1001), waitRegistered(1002)]);
     await autoAnswer(bobWeb);
-    await benchPage('Chromium → Chromium', alice, '1002', results, bobWeb).catch((e) => results.push({ label: `Chromium failed: ${e.message}` }));
+    await benchPage('Chromium → Chromium', alice, '1002', results, bobWeb).catch((e) =>
+      results.push({ label: `Chromium failed: ${e.message}` }),
+    );
     await bobWeb.browserContext().close();
   }
   // Dial links reach the program only through the shell; the hosted web app gets none.
@@ -332,17 +385,22 @@ try {
     if (CALLS) {
       await autoAnswer(alice);
       await gotoDialpad(bob);
-      await benchPage('shell → Chromium', bob, '1001', results, alice).catch((e) => results.push({ label: `shell → Chromium failed: ${e.message}` }));
+      await benchPage('shell → Chromium', bob, '1001', results, alice).catch((e) =>
+        results.push({ label: `shell → Chromium failed: ${e.message}` }),
+      );
     }
     if (LINKS) {
       // A link reaches the program as its desktop entry starts it: through the link handler.
       const handler = { bin: linkHandlerBinary() };
-      await benchDialLink('shell (link handler, as the desktop entry)', bob, (link) => runSecondInstance(shell, [link], handler), links).catch((e) =>
-        links.push({ label: `shell failed: ${e.message}`, runs: '' }),
-      );
-      await benchDialLink('shell in the tray (link handler)', bob, (link) => runSecondInstance(shell, [link], handler), links, { fromTray: true }).catch((e) =>
-        links.push({ label: `shell in the tray failed: ${e.message}`, runs: '' }),
-      );
+      await benchDialLink(
+        'shell (link handler, as the desktop entry)',
+        bob,
+        (link) => runSecondInstance(shell, [link], handler),
+        links,
+      ).catch((e) => links.push({ label: `shell failed: ${e.message}`, runs: '' }));
+      await benchDialLink('shell in the tray (link handler)', bob, (link) => runSecondInstance(shell, [link], handler), links, {
+        fromTray: true,
+      }).catch((e) => links.push({ label: `shell in the tray failed: ${e.message}`, runs: '' }));
       // The program itself started with the link (a terminal, a script), for comparison.
       await benchDialLink('shell (the program started with the link)', bob, (link) => runSecondInstance(shell, [link]), links).catch((e) =>
         links.push({ label: `shell (the program) failed: ${e.message}`, runs: '' }),
@@ -360,11 +418,16 @@ const ratio = (v, peer) => (Number.isFinite(v) && Number.isFinite(peer) && peer 
 const printSteps = (r) => {
   if (!r.steps) return;
   console.log(`  ${r.label}, step by step (median ms after the start, runs that saw it):`);
-  const rows = Object.entries(r.steps).map(([what, ts]) => [what, median(ts), ts.length]).sort((x, y) => x[1] - y[1]);
+  const rows = Object.entries(r.steps)
+    .map(([what, ts]) => [what, median(ts), ts.length])
+    .sort((x, y) => x[1] - y[1]);
   for (const [what, t, n] of rows) console.log(`    ${ms(t).padStart(8)}  ${what}  (${n}/${RUNS})`);
 };
 const peer = results.find((r) => r.label === 'baresip → baresip');
-if (CALLS) console.log(`\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once; ratio to baresip → baresip; the host's 1-minute load average as each caller's runs ended)`);
+if (CALLS)
+  console.log(
+    `\nCall set-up on loopback through the local edge (median of ${RUNS}; callees answer at once; ratio to baresip → baresip; the host's 1-minute load average as each caller's runs ended)`,
+  );
 if (CALLS) console.log('caller                         press → 200 OK   ratio   press → first audio packet   ratio   runs   load');
 for (const r of CALLS ? results : [])
   console.log(
@@ -373,15 +436,21 @@ for (const r of CALLS ? results : [])
 for (const r of CALLS ? results : []) printSteps(r);
 for (const r of eachRun) {
   console.log(`\n  ${r.label}, run ${r.run} (first audio packet ${ms(r.rtp)}):`);
-  for (const [what, t] of Object.entries(r.steps).sort((x, y) => x[1] - y[1])) if (!/held #/.test(what)) console.log(`    ${ms(t).padStart(8)}  ${what}`);
+  for (const [what, t] of Object.entries(r.steps).sort((x, y) => x[1] - y[1]))
+    if (!/held #/.test(what)) console.log(`    ${ms(t).padStart(8)}  ${what}`);
 }
 const perCall = new Map();
 for (const p of profiles) {
   for (const side of p.sides) {
-    console.log(`\n  ${p.label}, run ${p.run}, ${side.label}: main-thread tasks of 8 ms or more from the press (start, length, functions most on the stack)`);
+    console.log(
+      `\n  ${p.label}, run ${p.run}, ${side.label}: main-thread tasks of 8 ms or more from the press (start, length, functions most on the stack)`,
+    );
     for (const line of side.tasks) console.log(`    ${line}`);
     console.log(`    the trace (press to its end): ${side.kinds}`);
-    for (const [kind, rows] of [['self', side.self], ['on the stack', side.total]]) {
+    for (const [kind, rows] of [
+      ['self', side.self],
+      ['on the stack', side.total],
+    ]) {
       const key = `${p.label}, ${side.label}, ${kind}`;
       const m = perCall.get(key) ?? new Map();
       perCall.set(key, m);
@@ -395,11 +464,19 @@ for (const p of profiles) {
 // Over all the runs: what ran most from the press to the first audio packet, per call (ms).
 for (const [key, m] of perCall) {
   console.log(`\n  ${key}, per call over ${profiles.length} runs:`);
-  for (const [f, ms] of [...m.entries()].filter(([f]) => !FRAMEWORK.test(`0 ${f}`)).sort((a, b) => b[1] - a[1]).slice(0, 40)) console.log(`    ${ms.toFixed(1).padStart(7)}  ${f}`);
+  for (const [f, ms] of [...m.entries()]
+    .filter(([f]) => !FRAMEWORK.test(`0 ${f}`))
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, 40))
+    console.log(`    ${ms.toFixed(1).padStart(7)}  ${f}`);
 }
 // No other program on this machine takes a dial link, so the figure stands beside its target.
 const LINK_TARGET_MS = 150;
-if (LINKS) console.log(`\nDial link → dialpad painted with the number, from another tab (median of ${RUNS}; ratio to the ${LINK_TARGET_MS} ms target)`);
-for (const r of links) console.log(`${r.label.padEnd(48)} ${ms(r.link).padStart(10)}   ${ratio(r.link, LINK_TARGET_MS).padStart(5)}   ${r.runs}`);
+if (LINKS)
+  console.log(
+    `\nDial link → dialpad painted with the number, from another tab (median of ${RUNS}; ratio to the ${LINK_TARGET_MS} ms target)`,
+  );
+for (const r of links)
+  console.log(`${r.label.padEnd(48)} ${ms(r.link).padStart(10)}   ${ratio(r.link, LINK_TARGET_MS).padStart(5)}   ${r.runs}`);
 for (const r of links) printSteps(r);
 process.exit(0);

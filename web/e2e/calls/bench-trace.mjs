@@ -10,7 +10,8 @@ export function installSetupTrace() {
   const mark = (what) => trace.push({ what, t: performance.timeOrigin + performance.now() });
   // Main-thread work of 50 ms or more holds every SIP message and state change behind it.
   new PerformanceObserver((list) => {
-    for (const e of list.getEntries()) trace.push({ what: `main thread busy ${Math.round(e.duration)} ms from here`, t: performance.timeOrigin + e.startTime });
+    for (const e of list.getEntries())
+      trace.push({ what: `main thread busy ${Math.round(e.duration)} ms from here`, t: performance.timeOrigin + e.startTime });
   }).observe({ entryTypes: ['longtask'] });
   // Shorter holds too: a 4 ms timer that fires late shows the task that held it (each call's holds numbered).
   let last = performance.now();
@@ -52,7 +53,11 @@ export function installSetupTrace() {
   // The far end is heard once the page's remote audio element plays the call's stream (and packets come).
   document.addEventListener('playing', (e) => e.target?.matches?.('audio[data-orvik-remote]') && mark('remote audio playing'), true);
   // When the call's screens are in the page: the banner over the screen below, the in-call screen, its answer button.
-  const shown = { '[data-testid="active-call-banner"]': 'call banner in the page', '[data-testid="in-call-state"]': 'in-call screen in the page', '[aria-label="Answer call"]': 'answer button in the page' };
+  const shown = {
+    '[data-testid="active-call-banner"]': 'call banner in the page',
+    '[data-testid="in-call-state"]': 'in-call screen in the page',
+    '[aria-label="Answer call"]': 'answer button in the page',
+  };
   const seen = new Set();
   new MutationObserver(() => {
     for (const [sel, what] of Object.entries(shown)) {
@@ -84,7 +89,9 @@ export function installSetupTrace() {
     const srd = pc.setRemoteDescription.bind(pc);
     pc.setRemoteDescription = async (d) => {
       mark('remote description');
-      for (const line of (d?.sdp ?? '').split(/\r?\n/)) if (line.startsWith('a=candidate')) mark(`remote candidate ${line.split(' ').slice(6, 8).join(' ')} ${line.split(' ')[2].toLowerCase()}`);
+      for (const line of (d?.sdp ?? '').split(/\r?\n/))
+        if (line.startsWith('a=candidate'))
+          mark(`remote candidate ${line.split(' ').slice(6, 8).join(' ')} ${line.split(' ')[2].toLowerCase()}`);
       const r = await srd(d);
       mark('remote description set');
       return r;
@@ -93,7 +100,8 @@ export function installSetupTrace() {
     pc.addEventListener('iceconnectionstatechange', () => mark(`ice ${pc.iceConnectionState}`));
     // The browser stops gathering once a pair works: an answer can leave without its relay candidate.
     pc.addEventListener('icegatheringstatechange', () => {
-      if (pc.iceGatheringState === 'complete' && pc.iceConnectionState !== 'new' && pc.iceConnectionState !== 'checking') mark('gathering complete after a working pair');
+      if (pc.iceGatheringState === 'complete' && pc.iceConnectionState !== 'new' && pc.iceConnectionState !== 'checking')
+        mark('gathering complete after a working pair');
     });
     pc.addEventListener('connectionstatechange', () => mark(`dtls ${pc.connectionState}`));
     return push(pc);

@@ -65,10 +65,12 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
     // The ringtone is the one player out of the page; it plays while the call rings and stops once answered.
     const ringing = async () => (await liveObjects(bob, 'HTMLAudioElement', '(el) => !el.isConnected && !el.paused')).some(Boolean);
     await waitFor(ringing, { what: 'the ringtone playing in the shell' });
-    await bob.$eval(byLabel('Answer call'), (b) => b.click()).catch(async (e) => {
-      const seen = await bob.evaluate(() => document.body.innerText.replace(/\s+/g, ' ').slice(0, 500));
-      throw new Error(`${e.message}; the shell shows: ${seen}`);
-    });
+    await bob
+      .$eval(byLabel('Answer call'), (b) => b.click())
+      .catch(async (e) => {
+        const seen = await bob.evaluate(() => document.body.innerText.replace(/\s+/g, ' ').slice(0, 500));
+        throw new Error(`${e.message}; the shell shows: ${seen}`);
+      });
     await waitInCall(bob, '^\\d\\d:\\d\\d$');
     await waitAudioBothWays(alice, 'Chromium');
     await waitAudioBothWays(bob, 'the shell');
@@ -116,10 +118,16 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
         return body.envelopes
           .flatMap((e) => e.items)
           .filter((i) => i.type === 'event')
-          .map(({ payload: p }) => ({ phase: p.tags?.sipPhase, text: [p.message, ...(p.exception?.values ?? []).map((v) => `${v.type}: ${v.value}`)].join(' ') }))
-          .filter((r) => r.phase === 'manual-answer' || r.phase === 'answer' || /not acceptable in state|could not be connected/i.test(r.text));
+          .map(({ payload: p }) => ({
+            phase: p.tags?.sipPhase,
+            text: [p.message, ...(p.exception?.values ?? []).map((v) => `${v.type}: ${v.value}`)].join(' '),
+          }))
+          .filter(
+            (r) => r.phase === 'manual-answer' || r.phase === 'answer' || /not acceptable in state|could not be connected/i.test(r.text),
+          );
       };
-      for (const until = Date.now() + 3000; Date.now() < until; await new Promise((r) => setTimeout(r, 250))) assert.deepEqual(await reports(), []);
+      for (const until = Date.now() + 3000; Date.now() < until; await new Promise((r) => setTimeout(r, 250)))
+        assert.deepEqual(await reports(), []);
     });
   }
 
@@ -134,7 +142,9 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
 
     // The transfer screen holds the caller while it is open and lets go when it closes.
     await press(bob, 'Transfer call');
-    await waitFor(async () => (await bob.evaluate(() => document.body.innerText)).includes('Caller is on hold'), { what: 'the transfer hold' });
+    await waitFor(async () => (await bob.evaluate(() => document.body.innerText)).includes('Caller is on hold'), {
+      what: 'the transfer hold',
+    });
     await waitSilent(alice, 'alice, held for a transfer', heard / 20);
     if (process.env.ORVIK_SCREENSHOT_DIR) await bob.screenshot({ path: `${process.env.ORVIK_SCREENSHOT_DIR}/transfer-shell.png` });
     await press(bob, 'Cancel transfer');
@@ -160,7 +170,9 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
     // Give a wrongly wired link time to dial, then check nothing was offered: the number on the
     // dialpad readies the call's connection, and that is all it does.
     await new Promise((r) => setTimeout(r, 1500));
-    const open = await bob.evaluate(() => window.__orvikPcs.filter((pc) => pc.signalingState !== 'closed').map((pc) => !!pc.localDescription));
+    const open = await bob.evaluate(() =>
+      window.__orvikPcs.filter((pc) => pc.signalingState !== 'closed').map((pc) => !!pc.localDescription),
+    );
     assert.deepEqual(open, [false]);
     assert.equal(await bob.$(byLabel('End call')), null);
   });
@@ -175,7 +187,9 @@ describe('calls in the shell', { skip: skip ?? false }, () => {
     await Promise.all([waitCallScreenGone(alice), waitCallScreenGone(bob)]);
     // The dialpad readies the next call's connection once a number is typed.
     await bob.keyboard.press('5');
-    await waitFor(() => bob.evaluate(() => window.__orvikPcs.some((pc) => pc.signalingState !== 'closed')), { what: 'the next call readied' });
+    await waitFor(() => bob.evaluate(() => window.__orvikPcs.some((pc) => pc.signalingState !== 'closed')), {
+      what: 'the next call readied',
+    });
     // Each answers once it holds (the hang-up sound lets go of its clip when it has been heard).
     const readied = [{ state: 'stable', offered: false, answered: false }];
     const describePc = '(pc) => ({ state: pc.signalingState, offered: !!pc.localDescription, answered: !!pc.remoteDescription })';

@@ -50,7 +50,8 @@ describe('the dialpad with a number on it', () => {
       await new Promise((r) => setTimeout(r, 1000));
       window.requestAnimationFrame = raf;
       const shown = [...document.querySelectorAll('div, span')].some((e) => e.textContent === '|' && e.childElementCount === 0);
-      const blinking = document.getAnimations()
+      const blinking = document
+        .getAnimations()
         .filter((a) => a.effect?.target?.textContent === '|' && a.playState === 'running')
         .map((a) => {
           const { iterations, direction, duration } = a.effect.getTiming();

@@ -38,7 +38,9 @@ describe('transfers between users of the program', () => {
   it('blind: the caller is put through to the target, the two hear each other, the transferor is free', async () => {
     await act.call('bob', 'alice');
     await press(P.alice, 'Transfer call');
-    await waitFor(async () => (await P.alice.evaluate(() => document.body.innerText)).includes('Caller is on hold'), { what: 'the caller held for the transfer' });
+    await waitFor(async () => (await P.alice.evaluate(() => document.body.innerText)).includes('Caller is on hold'), {
+      what: 'the caller held for the transfer',
+    });
     for (const k of '1003') await P.alice.keyboard.press(k);
     await P.alice.keyboard.press('Enter');
     // bob's call screen goes on with a call to the target, which rings at erin
@@ -59,7 +61,9 @@ describe('transfers between users of the program', () => {
     for (const k of '1003') await P.alice.keyboard.press(k);
     await P.alice.keyboard.press('Enter');
     await act.answer(P.erin);
-    await waitFor(async () => (await P.alice.$eval(byTestId('consult-state'), (el) => el.textContent).catch(() => '')) === 'Connected', { what: 'the consult connected' });
+    await waitFor(async () => (await P.alice.$eval(byTestId('consult-state'), (el) => el.textContent).catch(() => '')) === 'Connected', {
+      what: 'the consult connected',
+    });
     await Promise.all([act.hears('erin', 'alice'), act.hearsNobody('bob')]);
     await press(P.alice, 'Complete transfer');
     // erin's call goes on, now with bob in place of alice

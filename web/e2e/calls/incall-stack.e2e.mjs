@@ -86,11 +86,21 @@ describe('recording on demand', () => {
     await answer(bob);
     await waitInCall(alice, CONNECTED);
     await press(bob, 'Record call \u2014 not enabled for your extension');
-    await waitFor(async () => (await bob.evaluate(() => document.body.innerText)).includes("On-demand recording isn't enabled for your extension. Ask your administrator."), { what: 'the hint' });
+    await waitFor(
+      async () =>
+        (await bob.evaluate(() => document.body.innerText)).includes(
+          "On-demand recording isn't enabled for your extension. Ask your administrator.",
+        ),
+      { what: 'the hint' },
+    );
     await press(alice, 'Record this call');
-    await waitFor(async () => (await alice.$eval(byTestId('tile-record'), (el) => el.textContent)) === 'Recording', { what: 'the recording state' });
+    await waitFor(async () => (await alice.$eval(byTestId('tile-record'), (el) => el.textContent)) === 'Recording', {
+      what: 'the recording state',
+    });
     await press(alice, 'Record this call');
-    await waitFor(async () => (await alice.$eval(byTestId('tile-record'), (el) => el.textContent)) === 'Record', { what: 'recording stopped' });
+    await waitFor(async () => (await alice.$eval(byTestId('tile-record'), (el) => el.textContent)) === 'Record', {
+      what: 'recording stopped',
+    });
     await endAll();
   });
 });
@@ -145,7 +155,13 @@ describe('with a plain SIP.js phone on extension 1100', () => {
     page = await (await chromium.browser.createBrowserContext()).newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await page.waitForFunction('window.sipReady === true');
-    const creds = { authUsername: '1100', authPassword: 'sip-1100-dev', realm: 'korvanet.localhost', wsUri: 'wss://sip.korvanet.localhost:8444', displayName: 'Front Desk Phone' };
+    const creds = {
+      authUsername: '1100',
+      authPassword: 'sip-1100-dev',
+      realm: 'korvanet.localhost',
+      wsUri: 'wss://sip.korvanet.localhost:8444',
+      displayName: 'Front Desk Phone',
+    };
     assert.equal(await page.evaluate((c) => window.sipStart({ creds: c, turn: { iceServers: [] } }), creds), 'registered');
   });
   after(async () => {
@@ -183,7 +199,9 @@ describe('with a plain SIP.js phone on extension 1100', () => {
     assert.equal((await call).state, 'established');
     await waitHearing(alice, 'alice from the caller', 0);
     await press(alice, 'Transfer call');
-    await waitFor(async () => (await alice.evaluate(() => document.body.innerText)).includes('Caller is on hold'), { what: 'the caller held for the transfer' });
+    await waitFor(async () => (await alice.evaluate(() => document.body.innerText)).includes('Caller is on hold'), {
+      what: 'the caller held for the transfer',
+    });
     for (const k of '1002') await alice.keyboard.press(k);
     await alice.keyboard.press('Enter');
     await answer(bob);
@@ -202,7 +220,9 @@ describe('with a plain SIP.js phone on extension 1100', () => {
     for (const k of '1002') await alice.keyboard.press(k);
     await alice.keyboard.press('Enter');
     await answer(bob);
-    await waitFor(async () => (await alice.evaluate(() => document.body.innerText)).includes('Connected'), { what: 'the consult connected' });
+    await waitFor(async () => (await alice.evaluate(() => document.body.innerText)).includes('Connected'), {
+      what: 'the consult connected',
+    });
     const bobHeardAlice = await waitHearing(bob, 'bob from alice, consulting', 0);
     await press(alice, 'Complete transfer');
     // The caller's new leg replaces the consult call on the target's screen: still connected, now hearing the caller.

@@ -12,8 +12,7 @@ import { control, waitBinding, waitFor } from '../telephony/support.mjs';
 let chromium;
 let page;
 const caller = { from: '1100', password: 'sip-1100-dev', to: '1001' };
-const sdp = (media) =>
-  `v=0\r\no=raw 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n${media}`;
+const sdp = (media) => `v=0\r\no=raw 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n${media}`;
 
 before(async () => {
   const health = await control('GET', 'health');
@@ -34,7 +33,8 @@ before(async () => {
       if (document.querySelector('[data-testid="in-call-answer"]')) window.__callSeen.answer += 1;
       const end = document.querySelector('[data-testid="in-call-end"]');
       const name = document.querySelector('[data-testid="in-call-name"]')?.textContent ?? '';
-      if (end && !document.querySelector('[data-testid="in-call-answer"]') && /unknown/i.test(name || 'unknown')) window.__callSeen.namelessHangup += 1;
+      if (end && !document.querySelector('[data-testid="in-call-answer"]') && /unknown/i.test(name || 'unknown'))
+        window.__callSeen.namelessHangup += 1;
     };
     new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
   });

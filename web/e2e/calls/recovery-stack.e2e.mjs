@@ -82,7 +82,10 @@ before(async () => {
     await page.reload();
   }
   for (const page of [alice, bob]) {
-    await waitFor(async () => / phone connected$/.test(await lineLabel(page).catch(() => '')), { timeout: 30000, what: 'the line up after the reload' });
+    await waitFor(async () => / phone connected$/.test(await lineLabel(page).catch(() => '')), {
+      timeout: 30000,
+      what: 'the line up after the reload',
+    });
   }
 });
 
@@ -134,7 +137,11 @@ describe('the SIP edge restarted during an answered call', () => {
       const sent = await requestsSince(ender, 'out', 'BYE', pressed);
       const heard = await requestsSince(other, 'in', 'BYE', pressed);
       assert.equal(sent.length, 1, `the ${side} sent one BYE`);
-      assert.deepEqual(heard.map((f) => f.callId), [sent[0].callId], `the other side ended on that BYE (${side} hung up)`);
+      assert.deepEqual(
+        heard.map((f) => f.callId),
+        [sent[0].callId],
+        `the other side ended on that BYE (${side} hung up)`,
+      );
       // the user ended the call; the other side was ended by it: neither is told of a lost connection
       assert.equal(await dialogText(ender), '', `no text where the ${side} hung up`);
       assert.equal(await dialogText(other), '', 'none on the other side');
@@ -187,7 +194,10 @@ describe('UDP and the TURN server blocked for good during an answered call', { s
         `${first.name}'s re-INVITE left ${first.restart.at - first.disconnected.at} ms after 'disconnected' (the restart delay is 2,000 ms)`,
       );
       await waitFor(
-        async () => (await requestsSince(first.other, 'in', 'INVITE', first.disconnected.at)).some((f) => ufrag(f.body) === ufrag(first.restart.body)),
+        async () =>
+          (await requestsSince(first.other, 'in', 'INVITE', first.disconnected.at)).some(
+            (f) => ufrag(f.body) === ufrag(first.restart.body),
+          ),
         { timeout: 10000, what: 'the re-INVITE at the far end' },
       );
     } finally {
@@ -227,7 +237,9 @@ async function told(steps, story) {
 async function restartsOf(page, callId, known) {
   const frames = (await sipFrames(page)).filter((f) => f.callId === callId);
   const sent = frames.filter((f) => f.dir === 'out' && f.first.startsWith('INVITE ') && ufrag(f.body) && !known.has(ufrag(f.body)));
-  return sent.map((f) => frames.find((r) => r.dir === 'in' && r.cseq === f.cseq && /^SIP\/2\.0 [2-6]/.test(r.first))?.first.split(' ')[1] ?? null);
+  return sent.map(
+    (f) => frames.find((r) => r.dir === 'in' && r.cseq === f.cseq && /^SIP\/2\.0 [2-6]/.test(r.first))?.first.split(' ')[1] ?? null,
+  );
 }
 
 describe('a 16 s media outage during an answered call', { skip: netFaultSkipReason() ?? false }, () => {
@@ -235,7 +247,9 @@ describe('a 16 s media outage during an answered call', { skip: netFaultSkipReas
     const since = Date.now();
     await connectedCall();
     const [invite] = await requestsSince(alice, 'out', 'INVITE', since);
-    const known = new Set([...(await sipFrames(alice)), ...(await sipFrames(bob))].filter((f) => f.callId === invite.callId).map((f) => ufrag(f.body)));
+    const known = new Set(
+      [...(await sipFrames(alice)), ...(await sipFrames(bob))].filter((f) => f.callId === invite.callId).map((f) => ufrag(f.body)),
+    );
     const blocked = blockUdpAndTurn();
     const cut = Date.now();
     try {
@@ -279,16 +293,22 @@ describe('a 16 s media outage during an answered call', { skip: netFaultSkipReas
       } finally {
         blocked.release();
       }
-      await told(async () => {
-        await waitHearing(alice, 'alice from baresip after the outage', 0);
-        await waitInCall(alice, TIMER);
-        assert.equal(await dialogText(alice), '');
-        const answered = await restartsOf(alice, invite.callId, new Set([ufrag(invite.body)]));
-        assert.ok(answered.includes('200'), `alice's restart re-INVITE was accepted (answers: ${JSON.stringify(answered)})`);
-        // nothing ended the call meanwhile
-        const byes = [...(await requestsSince(alice, 'in', 'BYE', since)), ...(await requestsSince(alice, 'out', 'BYE', since))];
-        assert.deepEqual(byes.filter((f) => f.callId === invite.callId), []);
-      }, async () => `alice: ${await timeline(alice, invite.callId, cut)}`);
+      await told(
+        async () => {
+          await waitHearing(alice, 'alice from baresip after the outage', 0);
+          await waitInCall(alice, TIMER);
+          assert.equal(await dialogText(alice), '');
+          const answered = await restartsOf(alice, invite.callId, new Set([ufrag(invite.body)]));
+          assert.ok(answered.includes('200'), `alice's restart re-INVITE was accepted (answers: ${JSON.stringify(answered)})`);
+          // nothing ended the call meanwhile
+          const byes = [...(await requestsSince(alice, 'in', 'BYE', since)), ...(await requestsSince(alice, 'out', 'BYE', since))];
+          assert.deepEqual(
+            byes.filter((f) => f.callId === invite.callId),
+            [],
+          );
+        },
+        async () => `alice: ${await timeline(alice, invite.callId, cut)}`,
+      );
       await alice.$eval(byLabel('End call'), (b) => b.click());
       await waitCallScreenGone(alice);
     } finally {

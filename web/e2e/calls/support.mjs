@@ -52,7 +52,8 @@ export async function openSignedIn(context, email, { path = '/calls/dialpad', we
       const res = await post('login', body);
       const answer = await res.json().catch(() => null);
       // Users with a second factor finish with the fixture's code.
-      if (res.status === 200 && answer?.data?.requiresMfa) return (await post('2fa/verify', { tempToken: answer.data.tempToken, code: '246810' })).status;
+      if (res.status === 200 && answer?.data?.requiresMfa)
+        return (await post('2fa/verify', { tempToken: answer.data.tempToken, code: '246810' })).status;
       return res.status;
     },
     'https://api.korvanet.localhost:8443',

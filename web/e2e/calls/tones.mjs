@@ -119,7 +119,10 @@ export async function waitHears(page, party, others, { what = 'the page', timeou
   try {
     return await waitFor(
       async () => {
-        last = await tonesPlayed(page, all.map((p) => TONE[p]));
+        last = await tonesPlayed(
+          page,
+          all.map((p) => TONE[p]),
+        );
         const [first, ...rest] = last.levels;
         const quiet = (party ? rest : last.levels).every((l) => l < QUIET_DB);
         return (party ? last.playing && first > HEARD_DB : true) && quiet ? last : null;
@@ -148,7 +151,9 @@ export async function startTrio(names = ['alice', 'bob', 'erin']) {
   const browsers = await Promise.all(names.map((n) => launchWithTone(TONE[n])));
   const close = () => Promise.all(browsers.map((b) => b.close()));
   try {
-    const list = await Promise.all(names.map(async (n, i) => openSignedIn(await browsers[i].browser.createBrowserContext(), `${n}@acme.test`)));
+    const list = await Promise.all(
+      names.map(async (n, i) => openSignedIn(await browsers[i].browser.createBrowserContext(), `${n}@acme.test`)),
+    );
     await Promise.all(names.map((n) => waitRegistered(ext[n])));
     await Promise.all(list.map(gotoDialpad));
     return { pages: Object.fromEntries(names.map((n, i) => [n, list[i]])), close };
@@ -170,7 +175,13 @@ export async function partyActions(P) {
     await press(page, 'Answer call');
     await waitInCall(page, CONNECTED);
   };
-  const tap = (p, sel) => p.$eval(sel, (b) => b.click()).then(() => new Promise((r) => setTimeout(r, 500)), () => undefined);
+  const tap = (p, sel) =>
+    p
+      .$eval(sel, (b) => b.click())
+      .then(
+        () => new Promise((r) => setTimeout(r, 500)),
+        () => undefined,
+      );
   return {
     CONNECTED,
     /** `who` hears `party` and no one else. */
@@ -188,7 +199,8 @@ export async function partyActions(P) {
     /** Ends every call on every page, from wherever a test left it (a transfer screen, the banner). */
     endAll: async () => {
       for (const p of Object.values(P)) {
-        for (const label of ['Cancel consult, return to primary call', 'Cancel transfer']) if (await p.$(byLabel(label))) await tap(p, byLabel(label));
+        for (const label of ['Cancel consult, return to primary call', 'Cancel transfer'])
+          if (await p.$(byLabel(label))) await tap(p, byLabel(label));
         for (let i = 0; i < 3 && (await p.$(byLabel('End call'))); i++) await tap(p, byLabel('End call'));
         for (let i = 0; i < 3 && (await p.$(byTestId('active-call-banner-end'))); i++) await tap(p, byTestId('active-call-banner-end'));
       }

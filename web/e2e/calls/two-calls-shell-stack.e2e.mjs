@@ -12,7 +12,20 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { blockPorts, netFaultSkipReason } from '../lib/netfault.mjs';
 import { shellSkipReason, startShell } from '../lib/shell.mjs';
 import { clickSwitch, switchValue } from '../settings/support.mjs';
-import { byLabel, byTestId, clickCentre, control, dial, gotoDialpad, press, signInShell, waitCallScreenGone, waitFor, waitInCall, waitRegistered } from './support.mjs';
+import {
+  byLabel,
+  byTestId,
+  clickCentre,
+  control,
+  dial,
+  gotoDialpad,
+  press,
+  signInShell,
+  waitCallScreenGone,
+  waitFor,
+  waitInCall,
+  waitRegistered,
+} from './support.mjs';
 import { TONE, fakeMicFlag, partyActions, playedTracks, startTrio } from './tones.mjs';
 
 const skip = shellSkipReason();
@@ -21,7 +34,8 @@ let shell;
 let P;
 let act;
 
-const registered = async (extension) => ((await control('GET', 'sip/registrations')).body?.registrations ?? []).some((b) => String(b.aor) === String(extension));
+const registered = async (extension) =>
+  ((await control('GET', 'sip/registrations')).body?.registrations ?? []).some((b) => String(b.aor) === String(extension));
 const onCallScreen = (page) => page.evaluate(() => !!document.querySelector('[data-testid="in-call-state"]'));
 const sipBadge = (page) => page.$eval(byTestId('sip-status-row'), (el) => el.textContent).catch(() => '');
 
@@ -35,7 +49,10 @@ async function swap(page) {
   const pill = byTestId('held-call-pill');
   const was = await page.$eval(pill, (el) => el.getAttribute('aria-label'));
   await clickCentre(page, pill);
-  await waitFor(() => page.$eval(pill, (el, w) => el.getAttribute('aria-label') !== w && el.getAttribute('aria-disabled') !== 'true', was), { what: 'the swap' });
+  await waitFor(
+    () => page.$eval(pill, (el, w) => el.getAttribute('aria-label') !== w && el.getAttribute('aria-disabled') !== 'true', was),
+    { what: 'the swap' },
+  );
 }
 
 /** Presses the control with that accessibility label with the mouse, once it shows. */
@@ -102,7 +119,7 @@ describe('the shell with two other users', { skip: skip ?? false }, () => {
   afterEach(() => act?.endAll());
 
   describe('two calls in the shell', () => {
-    it('at a person\'s pace, with the mouse: holds a call to answer a second, swaps both ways, and hears the held call again when either call ends', async () => {
+    it("at a person's pace, with the mouse: holds a call to answer a second, swaps both ways, and hears the held call again when either call ends", async () => {
       await gotoDialpad(P.alice);
       await dial(P.alice, '1002');
       await mousePress(P.bob, 'Answer call');
@@ -112,7 +129,10 @@ describe('the shell with two other users', { skip: skip ?? false }, () => {
 
       await holdAndAnswerErin();
       // swap back to alice, then to erin again
-      for (const [front, held] of [['alice', 'erin'], ['erin', 'alice']]) {
+      for (const [front, held] of [
+        ['alice', 'erin'],
+        ['erin', 'alice'],
+      ]) {
         await swap(P.bob);
         await dwell();
         await Promise.all([shellHears(front), act.hears(front, 'bob'), act.hearsNobody(held)]);
@@ -136,39 +156,46 @@ describe('the shell with two other users', { skip: skip ?? false }, () => {
       await promoted('alice', 'erin');
     });
 
-    it('a held call whose media path breaks comes back: its far end restarts ICE, the call stays held and silent, and the swap back hears it both ways', { skip: netFaultSkipReason() ?? false }, async () => {
-      await gotoDialpad(P.alice);
-      await dial(P.alice, '1002');
-      await mousePress(P.bob, 'Answer call');
-      await waitInCall(P.bob, act.CONNECTED);
-      await dwell();
-      await holdAndAnswerErin();
-      // alice's media path breaks while the shell holds her: her end sees ICE fail and restarts it by re-INVITE
-      const before = await callPath(P.alice);
-      const cut = blockPorts(before.ports);
-      try {
-        await waitFor(async () => (await callPath(P.alice))?.ufrag !== before.ufrag, { timeout: 30000, what: "alice's ICE restart offer" });
-      } finally {
-        cut.release();
-      }
-      await waitFor(
-        async () => {
-          const path = await callPath(P.alice);
-          if (!path) throw new Error('alice has no call any more');
-          return ['connected', 'completed'].includes(path.ice);
-        },
-        { timeout: 20000, what: "alice's call connected again" },
-      );
-      await dwell();
-      // still held in silence, still the shell's held call
-      const pill = await P.bob.$eval(byTestId('held-call-pill'), (el) => el.getAttribute('aria-label')).catch(() => null);
-      assert.ok(pill, 'the shell still holds alice\'s call after her ICE restart');
-      await waitInCall(P.alice, act.CONNECTED);
-      await Promise.all([shellHears('erin'), act.hearsNobody('alice')]);
-      await swap(P.bob);
-      await dwell();
-      await Promise.all([shellHears('alice'), act.hears('alice', 'bob'), act.hearsNobody('erin')]);
-    });
+    it(
+      'a held call whose media path breaks comes back: its far end restarts ICE, the call stays held and silent, and the swap back hears it both ways',
+      { skip: netFaultSkipReason() ?? false },
+      async () => {
+        await gotoDialpad(P.alice);
+        await dial(P.alice, '1002');
+        await mousePress(P.bob, 'Answer call');
+        await waitInCall(P.bob, act.CONNECTED);
+        await dwell();
+        await holdAndAnswerErin();
+        // alice's media path breaks while the shell holds her: her end sees ICE fail and restarts it by re-INVITE
+        const before = await callPath(P.alice);
+        const cut = blockPorts(before.ports);
+        try {
+          await waitFor(async () => (await callPath(P.alice))?.ufrag !== before.ufrag, {
+            timeout: 30000,
+            what: "alice's ICE restart offer",
+          });
+        } finally {
+          cut.release();
+        }
+        await waitFor(
+          async () => {
+            const path = await callPath(P.alice);
+            if (!path) throw new Error('alice has no call any more');
+            return ['connected', 'completed'].includes(path.ice);
+          },
+          { timeout: 20000, what: "alice's call connected again" },
+        );
+        await dwell();
+        // still held in silence, still the shell's held call
+        const pill = await P.bob.$eval(byTestId('held-call-pill'), (el) => el.getAttribute('aria-label')).catch(() => null);
+        assert.ok(pill, "the shell still holds alice's call after her ICE restart");
+        await waitInCall(P.alice, act.CONNECTED);
+        await Promise.all([shellHears('erin'), act.hearsNobody('alice')]);
+        await swap(P.bob);
+        await dwell();
+        await Promise.all([shellHears('alice'), act.hears('alice', 'bob'), act.hearsNobody('erin')]);
+      },
+    );
 
     it('as the transferee of an attended transfer: the shell follows the REFER, talks to the target and names it', async () => {
       await act.call('bob', 'alice');
@@ -178,13 +205,22 @@ describe('the shell with two other users', { skip: skip ?? false }, () => {
       for (const k of '1003') await P.alice.keyboard.press(k);
       await P.alice.keyboard.press('Enter');
       await act.answer(P.erin);
-      await waitFor(async () => (await P.alice.$eval(byTestId('consult-state'), (el) => el.textContent).catch(() => '')) === 'Connected', { what: 'the consult connected' });
+      await waitFor(async () => (await P.alice.$eval(byTestId('consult-state'), (el) => el.textContent).catch(() => '')) === 'Connected', {
+        what: 'the consult connected',
+      });
       await press(P.alice, 'Complete transfer');
-      await waitFor(async () => (await P.erin.$eval(byTestId('in-call-number'), (el) => el.textContent).catch(() => '')) === '1002', { what: 'the shell on the target screen' });
+      await waitFor(async () => (await P.erin.$eval(byTestId('in-call-number'), (el) => el.textContent).catch(() => '')) === '1002', {
+        what: 'the shell on the target screen',
+      });
       await Promise.all([act.hears('bob', 'erin'), act.hears('erin', 'bob')]);
       // the shell's screen names the target as the edge asserts it, never its device's contact name
-      const shown = () => P.bob.evaluate(() => ['in-call-name', 'in-call-number'].map((id) => document.querySelector(`[data-testid="${id}"]`)?.textContent ?? null));
-      await waitFor(async () => (await shown())[0] === 'Erin Evans', { what: `the target named on the shell (it shows ${JSON.stringify(await shown())})` });
+      const shown = () =>
+        P.bob.evaluate(() =>
+          ['in-call-name', 'in-call-number'].map((id) => document.querySelector(`[data-testid="${id}"]`)?.textContent ?? null),
+        );
+      await waitFor(async () => (await shown())[0] === 'Erin Evans', {
+        what: `the target named on the shell (it shows ${JSON.stringify(await shown())})`,
+      });
       assert.deepEqual(await shown(), ['Erin Evans', '1003']);
       await waitCallScreenGone(P.alice);
       await waitFor(() => act.idle(P.alice), { what: 'the transferor without a call' });
@@ -193,7 +229,9 @@ describe('the shell with two other users', { skip: skip ?? false }, () => {
     it('as the transferor of a blind transfer: the caller reaches the target and the shell is free', async () => {
       await act.call('erin', 'bob');
       await press(P.bob, 'Transfer call');
-      await waitFor(async () => (await P.bob.evaluate(() => document.body.innerText)).includes('Caller is on hold'), { what: 'the caller held for the transfer' });
+      await waitFor(async () => (await P.bob.evaluate(() => document.body.innerText)).includes('Caller is on hold'), {
+        what: 'the caller held for the transfer',
+      });
       // the mode clicked with the mouse, then the number and Enter on the keyboard
       await mousePress(P.bob, 'Blind transfer');
       for (const k of '1001') await P.bob.keyboard.press(k);
@@ -220,7 +258,9 @@ describe('the shell with two other users', { skip: skip ?? false }, () => {
       }
       // the transfer screen holds the caller; going back to the call by the banner lets go of the hold
       await press(P.bob, 'Transfer call');
-      await waitFor(async () => (await P.bob.evaluate(() => document.body.innerText)).includes('Caller is on hold'), { what: 'the transfer hold' });
+      await waitFor(async () => (await P.bob.evaluate(() => document.body.innerText)).includes('Caller is on hold'), {
+        what: 'the transfer hold',
+      });
       await act.hearsNobody('alice');
       await P.bob.click(byTestId('active-call-banner-return'));
       await waitInCall(P.bob, act.CONNECTED);

@@ -6,7 +6,19 @@
 import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 
-import { byLabel, byTestId, clickCentre, clickText, control, dial, gotoDialpad, press, waitCallScreenGone, waitFor, waitInCall } from './support.mjs';
+import {
+  byLabel,
+  byTestId,
+  clickCentre,
+  clickText,
+  control,
+  dial,
+  gotoDialpad,
+  press,
+  waitCallScreenGone,
+  waitFor,
+  waitInCall,
+} from './support.mjs';
 import { partyActions, startTrio } from './tones.mjs';
 
 let trio;
@@ -69,13 +81,17 @@ describe('two calls at once', () => {
     await Promise.all([hears('alice', 'erin'), hears('erin', 'alice'), hearsNobody('bob')]);
 
     // swap to bob, back to erin, to bob again: each time the other one waits in silence
-    for (const [front, held] of [['bob', 'erin'], ['erin', 'bob'], ['bob', 'erin']]) {
+    for (const [front, held] of [
+      ['bob', 'erin'],
+      ['erin', 'bob'],
+      ['bob', 'erin'],
+    ]) {
       await swap(P.alice);
       await Promise.all([hears('alice', front), hears(front, 'alice'), hearsNobody(held)]);
     }
     // bob's call, in front again, shows how long it has lasted, not the time since the swap
     const lasted = (Date.now() - bobCallFrom) / 1000;
-    assert.ok(await timerSeconds(P.alice) >= lasted - 3, `the timer shows the call's length (${lasted} s)`);
+    assert.ok((await timerSeconds(P.alice)) >= lasted - 3, `the timer shows the call's length (${lasted} s)`);
 
     // bob hangs up: erin's call comes back by itself, resumed
     await press(P.bob, 'End call');
@@ -93,7 +109,9 @@ describe('two calls at once', () => {
     for (const k of '1003') await P.alice.keyboard.press(k);
     await P.alice.keyboard.press('Enter');
     await answer(P.erin);
-    await waitFor(async () => (await P.alice.$eval(byTestId('consult-state'), (el) => el.textContent).catch(() => '')) === 'Connected', { what: 'the consult connected' });
+    await waitFor(async () => (await P.alice.$eval(byTestId('consult-state'), (el) => el.textContent).catch(() => '')) === 'Connected', {
+      what: 'the consult connected',
+    });
     await Promise.all([hears('alice', 'erin'), hears('erin', 'alice'), hearsNobody('bob')]);
 
     await press(P.alice, 'Cancel consult, return to primary call');
@@ -109,10 +127,16 @@ describe('the microphone during a call', () => {
     await hears('bob', 'alice');
     await press(P.alice, 'Mute microphone');
     await hearsNobody('bob');
-    const microphone = () => P.alice.evaluate(() => {
-      const pc = window.__orvikPcs.find((c) => c.connectionState === 'connected');
-      return pc?.getSenders().find((s) => s.track?.kind === 'audio')?.track.getSettings().deviceId ?? null;
-    });
+    const microphone = () =>
+      P.alice.evaluate(() => {
+        const pc = window.__orvikPcs.find((c) => c.connectionState === 'connected');
+        return (
+          pc
+            ?.getSenders()
+            .find((s) => s.track?.kind === 'audio')
+            ?.track.getSettings().deviceId ?? null
+        );
+      });
     const before = await microphone();
 
     // back to the app (the call goes on under its banner), More, Audio Devices
@@ -123,7 +147,9 @@ describe('the microphone during a call', () => {
     const chosen = await waitFor(
       () =>
         P.alice.evaluate((sel) => {
-          const row = [...document.querySelectorAll(`${sel} [role="radio"]`)].find((r) => r.getAttribute('aria-checked') !== 'true' && r.getAttribute('aria-label') !== 'System Default');
+          const row = [...document.querySelectorAll(`${sel} [role="radio"]`)].find(
+            (r) => r.getAttribute('aria-checked') !== 'true' && r.getAttribute('aria-label') !== 'System Default',
+          );
           if (!row) return null;
           row.click();
           return row.getAttribute('aria-label');

@@ -76,18 +76,28 @@ describe('signed-out desktop frame', () => {
 const PAGE_BG = { dark: 'rgb(33, 38, 46)', light: 'rgb(245, 241, 236)', oled: 'rgb(0, 0, 0)' };
 
 async function pageColours(page) {
-  return page.evaluate(() =>
-    Array.from(document.querySelectorAll('#root *'), (el) => getComputedStyle(el).backgroundColor),
-  );
+  return page.evaluate(() => Array.from(document.querySelectorAll('#root *'), (el) => getComputedStyle(el).backgroundColor));
 }
 
 describe('theme', () => {
   const cases = [
     { name: 'follows a light system', colorScheme: 'light', storage: {}, want: 'light', not: 'dark' },
     { name: 'follows a dark system', colorScheme: 'dark', storage: {}, want: 'dark', not: 'light' },
-    { name: 'stored light beats a dark system', colorScheme: 'dark', storage: { '@orvik_theme_mode': 'light' }, want: 'light', not: 'dark' },
+    {
+      name: 'stored light beats a dark system',
+      colorScheme: 'dark',
+      storage: { '@orvik_theme_mode': 'light' },
+      want: 'light',
+      not: 'dark',
+    },
     { name: 'stored oled', colorScheme: 'light', storage: { '@orvik_theme_mode': 'oled' }, want: 'oled', not: 'light' },
-    { name: 'an unknown stored mode falls back to the system', colorScheme: 'light', storage: { '@orvik_theme_mode': 'sepia' }, want: 'light', not: 'dark' },
+    {
+      name: 'an unknown stored mode falls back to the system',
+      colorScheme: 'light',
+      storage: { '@orvik_theme_mode': 'sepia' },
+      want: 'light',
+      not: 'dark',
+    },
   ];
   for (const c of cases) {
     it(c.name, async () => {

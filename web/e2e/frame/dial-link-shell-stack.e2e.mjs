@@ -35,7 +35,10 @@ describe('dial links and the session gate in the shell', { skip: skip ?? false }
     // the first-run tour would cover the dialpad; it has its own tests
     await shell.page.evaluate(() => localStorage.setItem('@orvik_onboarding_seen', '1'));
     await signInWithEmail(shell.page, 'alice@acme.test');
-    await waitFor(async () => (await dialpadDigits(shell.page)) === '15551234567', { timeout: 30000, what: 'the dialpad with the link' }).catch(async (e) => {
+    await waitFor(async () => (await dialpadDigits(shell.page)) === '15551234567', {
+      timeout: 30000,
+      what: 'the dialpad with the link',
+    }).catch(async (e) => {
       console.log(shell.page.url(), await shell.page.evaluate(() => document.body.innerText.slice(0, 500)));
       throw e;
     });

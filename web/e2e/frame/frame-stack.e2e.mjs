@@ -91,13 +91,20 @@ describe('the frame in a wide browser window', () => {
     // wide enough: every label at its own size
     await page.setViewport({ width: 480, height: 880 });
     await page.waitForFunction(() => document.querySelectorAll('[role="tab"][data-testid^="tab-"]').length >= 4, { timeout: 20000 });
-    await waitFor(async () => (await labels()).every((l) => l.size === 11 && !l.cut), { timeout: 10000, what: 'the labels at 11 px, whole, at 480 px' });
+    await waitFor(async () => (await labels()).every((l) => l.size === 11 && !l.cut), {
+      timeout: 10000,
+      what: 'the labels at 11 px, whole, at 480 px',
+    });
     // a phone-width window zoomed to 200 % (240 CSS px), where "Messages" and "Follow-ups" would be
     // cut at their own size: the longest labels shrink, none below 80 % or cut
     await page.setViewport({ width: 240, height: 880 });
     await waitFor(async () => (await labels()).some((l) => l.size < 11), { timeout: 10000, what: 'a label to shrink at 240 px' });
     const narrow = await labels();
-    assert.deepEqual(narrow.filter((l) => l.cut || l.size < 8.8), [], `every label whole and at least 8.8 px (${JSON.stringify(narrow)})`);
+    assert.deepEqual(
+      narrow.filter((l) => l.cut || l.size < 8.8),
+      [],
+      `every label whole and at least 8.8 px (${JSON.stringify(narrow)})`,
+    );
     await page.screenshot({ path: path.join(shots, 'tabs-narrow.png') });
   });
 });

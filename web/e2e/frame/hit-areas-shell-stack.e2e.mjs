@@ -10,7 +10,17 @@ import { APP_URL, byLabel, byTestId, openSignedIn } from '../calls/support.mjs';
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { PCMU_OFFER, rawInvite } from '../lib/rawSip.mjs';
 import { APP_ORIGIN, makeShellHome, shellSkipReason, startShell } from '../lib/shell.mjs';
-import { clickText, control, stackCall, signInWithEmail, skipOnboarding, typeInto, waitFor, waitForText, waitSignedIn } from '../session/support.mjs';
+import {
+  clickText,
+  control,
+  stackCall,
+  signInWithEmail,
+  skipOnboarding,
+  typeInto,
+  waitFor,
+  waitForText,
+  waitSignedIn,
+} from '../session/support.mjs';
 import { waitHome } from '../settings/support.mjs';
 import { goTo, installRouter } from './screens.mjs';
 
@@ -68,7 +78,8 @@ const near = (a, b) => Math.abs(a - b) <= 1;
 /** The area reaches `slop` beyond what the button draws on each side ({top, right, bottom, left}, or one number). */
 function assertSlop(box, slop, what) {
   const want = typeof slop === 'number' ? { top: slop, right: slop, bottom: slop, left: slop } : slop;
-  for (const side of ['top', 'right', 'bottom', 'left']) assert.ok(near(box.inset[side], want[side]), `${what}: ${want[side]} px beyond its ${side} edge (${JSON.stringify(box)})`);
+  for (const side of ['top', 'right', 'bottom', 'left'])
+    assert.ok(near(box.inset[side], want[side]), `${what}: ${want[side]} px beyond its ${side} edge (${JSON.stringify(box)})`);
 }
 
 /** The shell's page with bob signed in through the sign-in screen (the first case that needs it). */
@@ -118,7 +129,10 @@ describe('small controls take a click in their whole area', { skip: skip ?? fals
       assert.ok(near(box.width, 32) && near(box.height, 32), `the clear button's area (${JSON.stringify(box)})`);
       const [x, y] = corners(box)[corner];
       await page.mouse.click(x, y);
-      await waitFor(async () => (await page.$eval(byLabel('Search conversations'), (el) => el.value)) === '', { timeout: 5000, what: 'the search to be cleared' });
+      await waitFor(async () => (await page.$eval(byLabel('Search conversations'), (el) => el.value)) === '', {
+        timeout: 5000,
+        what: 'the search to be cleared',
+      });
     }
   });
 
@@ -172,10 +186,14 @@ describe('small controls take a click in their whole area', { skip: skip ?? fals
       assert.ok(near(box.drawn.width, 36) && near(box.drawn.height, 36), `its circle (${JSON.stringify(box)})`);
       const [x, y] = corners(box)[corner];
       await page.mouse.click(x, y);
-      await waitFor(async () => (await page.evaluate(() => document.getElementById('orvik-web-dialog-host')?.textContent ?? '')).includes('Unblock this number?'), {
-        timeout: 5000,
-        what: 'the unblock confirmation',
-      });
+      await waitFor(
+        async () =>
+          (await page.evaluate(() => document.getElementById('orvik-web-dialog-host')?.textContent ?? '')).includes('Unblock this number?'),
+        {
+          timeout: 5000,
+          what: 'the unblock confirmation',
+        },
+      );
       await page.click('#orvik-web-dialog-host button');
       await page.waitForFunction(() => !document.getElementById('orvik-web-dialog-host')?.textContent, { timeout: 5000, polling: 100 });
     }

@@ -16,7 +16,18 @@ import { quitShellForgettingKeychain, runSecondInstance, shellSkipReason, startS
 import { dial, gotoDialpad, openSignedIn, waitCallScreenGone, waitInCall, waitRegistered } from '../calls/support.mjs';
 import { clickText, signInWithEmail, signOutFromMore, waitForText, waitSignedIn } from '../session/support.mjs';
 import { freshStack } from '../settings/support.mjs';
-import { ROUTES, closeOpenLayers, closeSheetWithEscape, describePage, goTo, installRouter, openRoute, preferDarkSystem, setAppearance, settled } from './screens.mjs';
+import {
+  ROUTES,
+  closeOpenLayers,
+  closeSheetWithEscape,
+  describePage,
+  goTo,
+  installRouter,
+  openRoute,
+  preferDarkSystem,
+  setAppearance,
+  settled,
+} from './screens.mjs';
 
 const skip = shellSkipReason();
 let shell;
@@ -27,16 +38,15 @@ let alice;
 const BANNER = '[data-testid="active-call-banner"]';
 const CONNECTED = '^\\d\\d:\\d\\d$';
 
-const describeProblems = (list) =>
-  list
-    .map((p) => `${p.screen}: ${p.what}`)
-    .join('\n');
+const describeProblems = (list) => list.map((p) => `${p.screen}: ${p.what}`).join('\n');
 
 /** Contrast, layout and (unless told not to) Tab problems of the screen shown, each with the screen's name. */
 async function check(screen, { tab = true, contrast = true } = {}) {
   const out = [];
   const audit = await auditScreen(page);
-  if (contrast) for (const c of audit.contrast) out.push({ screen, what: `"${c.text}" ${c.fg} on ${c.bg} is ${c.ratio}:1, needs ${c.need}:1 (${c.where})` });
+  if (contrast)
+    for (const c of audit.contrast)
+      out.push({ screen, what: `"${c.text}" ${c.fg} on ${c.bg} is ${c.ratio}:1, needs ${c.need}:1 (${c.where})` });
   for (const l of audit.layout) out.push({ screen, what: `${l.kind}: "${l.text}" (${l.where})` });
   // while the call banner is up, nothing of the screens is drawn under it
   for (const u of await underBar(page, BANNER)) out.push({ screen, what: `the call banner covers the ${u.what} (${u.where})` });
@@ -165,7 +175,9 @@ async function withCallUp(label) {
       await page.waitForSelector(BANNER, { visible: true, timeout: 20000 });
     });
 
-    problems.push(...(await sweep(`${label} under the call banner:`, { tab: (route) => route.name === 'More' || route.name === 'Audio devices' })));
+    problems.push(
+      ...(await sweep(`${label} under the call banner:`, { tab: (route) => route.name === 'More' || route.name === 'Audio devices' })),
+    );
 
     // the last sheet fades out over the page: the end button takes the click once nothing lies over it
     await step('the call ended from the banner', async () => {
@@ -305,11 +317,17 @@ describe('every screen in the shell, by keyboard, in every appearance', { skip: 
   });
 
   it('a contact starred from the keyboard shows on the dialpad as a chip of its own height', async () => {
-    await openRoute(page, ROUTES.find((r) => r.name === 'Calls › Contacts'));
+    await openRoute(
+      page,
+      ROUTES.find((r) => r.name === 'Calls › Contacts'),
+    );
     await page.focus('[data-testid="contact-star-1001"]');
     await page.keyboard.press('Enter');
     await page.waitForSelector('[aria-label="Remove Alice Archer from favorites"]', { timeout: 10000 });
-    await openRoute(page, ROUTES.find((r) => r.name === 'Calls › Dialpad'));
+    await openRoute(
+      page,
+      ROUTES.find((r) => r.name === 'Calls › Dialpad'),
+    );
     const chip = await page.waitForSelector('[data-testid="favorite-chip-1001"]:not([inert] *)', { visible: true, timeout: 10000 });
     const box = await chip.boundingBox();
     await chip.dispose();
@@ -335,10 +353,12 @@ describe('every screen in the shell, by keyboard, in every appearance', { skip: 
         } finally {
           await hold(false);
         }
-        const closed = await page.waitForFunction((sel) => !document.querySelector(sel), { timeout: 5000, polling: 50 }, route.sheet).then(
-          () => true,
-          () => false,
-        );
+        const closed = await page
+          .waitForFunction((sel) => !document.querySelector(sel), { timeout: 5000, polling: 50 }, route.sheet)
+          .then(
+            () => true,
+            () => false,
+          );
         if (!closed) {
           left.push(`${route.name} (${await describePage(page)})`);
           await closeOpenLayers(page);
@@ -369,7 +389,10 @@ describe('every screen in the shell, by keyboard, in every appearance', { skip: 
         }
         return null;
       });
-      assert.equal(bar, { System: 'rgb(26, 30, 38)', Dark: 'rgb(26, 30, 38)', Light: 'rgb(255, 255, 255)', OLED: 'rgb(0, 0, 0)' }[appearance]);
+      assert.equal(
+        bar,
+        { System: 'rgb(26, 30, 38)', Dark: 'rgb(26, 30, 38)', Light: 'rgb(255, 255, 255)', OLED: 'rgb(0, 0, 0)' }[appearance],
+      );
       const problems = await sweep(`${appearance} ${size}`);
       // an incoming call rings: the call screen comes up over the tabs
       await goTo(page, '/');

@@ -14,7 +14,10 @@ const visibleText = (text) => (page) =>
         if (!n.textContent.includes(t)) continue;
         const r = n.parentElement.getBoundingClientRect();
         if (r.width < 1 || r.height < 1) continue;
-        const hit = document.elementFromPoint(Math.min(r.left + r.width / 2, innerWidth - 1), Math.min(r.top + r.height / 2, innerHeight - 1));
+        const hit = document.elementFromPoint(
+          Math.min(r.left + r.width / 2, innerWidth - 1),
+          Math.min(r.top + r.height / 2, innerHeight - 1),
+        );
         if (hit && (hit === n.parentElement || n.parentElement.contains(hit) || hit.contains(n.parentElement))) return true;
       }
       return false;
@@ -33,7 +36,12 @@ async function press(page, name) {
         return (
           [...document.querySelectorAll('[role="button"],button,[role="tab"]')].find((b) => {
             const r = b.getBoundingClientRect();
-            if (r.width === 0 || (b.getAttribute('aria-label') !== n && b.textContent.trim() !== n) || b.closest('[inert],[aria-hidden="true"]')) return false;
+            if (
+              r.width === 0 ||
+              (b.getAttribute('aria-label') !== n && b.textContent.trim() !== n) ||
+              b.closest('[inert],[aria-hidden="true"]')
+            )
+              return false;
             // scrolled to, as the user does to reach a control below the fold
             b.scrollIntoView({ block: 'nearest' });
             const at = b.getBoundingClientRect();
@@ -165,7 +173,8 @@ export async function goTo(page, path) {
         window.addEventListener('popstate', () => (landed = true), { once: true });
         r.dismissAll();
         const end = Date.now() + 3000;
-        const wait = () => (!r.canDismiss() && (landed || Date.now() > end - 2500)) || Date.now() > end ? setTimeout(resolve, 50) : setTimeout(wait, 20);
+        const wait = () =>
+          (!r.canDismiss() && (landed || Date.now() > end - 2500)) || Date.now() > end ? setTimeout(resolve, 50) : setTimeout(wait, 20);
         wait();
       }),
   );
@@ -202,7 +211,8 @@ export function describePage(page) {
         .map((m) => m.getAttribute('data-testid') ?? m.querySelector('[role="heading"]')?.textContent ?? 'a modal');
       const dialog = document.getElementById('orvik-web-dialog-host')?.textContent.trim();
       const a = document.activeElement;
-      const focus = !a || a === document.body ? 'the page' : (a.getAttribute('data-testid') ?? a.getAttribute('aria-label') ?? a.tagName.toLowerCase());
+      const focus =
+        !a || a === document.body ? 'the page' : (a.getAttribute('data-testid') ?? a.getAttribute('aria-label') ?? a.tagName.toLowerCase());
       return [
         `at ${decodeURIComponent(location.pathname)}`,
         layers.length ? `open over it: ${layers.join(', ')}` : null,
@@ -216,7 +226,10 @@ export function describePage(page) {
 }
 
 /** Whether a sheet, viewer or dialog is open over the screens. */
-const layerOpen = (page) => page.evaluate(() => !!document.querySelector('[aria-modal="true"]') || !!document.getElementById('orvik-web-dialog-host')?.childElementCount);
+const layerOpen = (page) =>
+  page.evaluate(
+    () => !!document.querySelector('[aria-modal="true"]') || !!document.getElementById('orvik-web-dialog-host')?.childElementCount,
+  );
 
 /**
  * Closes with Escape whatever is open over the screens, one layer at a time, as a keyboard user
@@ -225,7 +238,12 @@ const layerOpen = (page) => page.evaluate(() => !!document.querySelector('[aria-
 export async function closeOpenLayers(page) {
   for (let i = 0; i < 4 && (await layerOpen(page)); i++) {
     await page.keyboard.press('Escape');
-    await page.waitForFunction(() => !document.querySelector('[aria-modal="true"]') && !document.getElementById('orvik-web-dialog-host')?.childElementCount, { timeout: 5000, polling: 50 }).catch(() => undefined);
+    await page
+      .waitForFunction(
+        () => !document.querySelector('[aria-modal="true"]') && !document.getElementById('orvik-web-dialog-host')?.childElementCount,
+        { timeout: 5000, polling: 50 },
+      )
+      .catch(() => undefined);
   }
   return !(await layerOpen(page));
 }
@@ -244,7 +262,8 @@ export async function settled(page) {
         const observer = new MutationObserver(() => (last = performance.now()));
         observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
         const end = performance.now() + 4000;
-        const running = () => document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity);
+        const running = () =>
+          document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity);
         const check = () => {
           const now = performance.now();
           if (now > end || (now - last > 150 && !running())) {
@@ -285,7 +304,8 @@ export async function closeSheetWithEscape(page, route) {
 export async function preferDarkSystem(page) {
   await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
   await page.reload();
-  if (!(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches))) throw new Error('the web view did not take the dark system appearance');
+  if (!(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches)))
+    throw new Error('the web view did not take the dark system appearance');
 }
 
 /** Picks an appearance on More, as a user does. */
@@ -294,5 +314,9 @@ export async function setAppearance(page, name) {
   const radio = `[role="radio"][aria-label="${name} theme"]`;
   await page.waitForSelector(radio, { visible: true, timeout: 20000 });
   await page.$eval(radio, (el) => el.click());
-  await page.waitForFunction((n) => document.querySelector(`[role="radio"][aria-label="${n} theme"]`)?.getAttribute('aria-checked') === 'true', { timeout: 5000 }, name);
+  await page.waitForFunction(
+    (n) => document.querySelector(`[role="radio"][aria-label="${n} theme"]`)?.getAttribute('aria-checked') === 'true',
+    { timeout: 5000 },
+    name,
+  );
 }

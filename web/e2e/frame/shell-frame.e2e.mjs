@@ -49,7 +49,8 @@ describe('desktop frame in the shell', { skip: skip ?? false }, () => {
     const wrapped = await page.evaluate(() => {
       window.__frameLog = [];
       const m = window.__findModule(
-        (x) => Object.keys(x).filter((k) => k !== '__esModule').length === 2 && typeof x.invoke === 'function' && typeof x.listen === 'function',
+        (x) =>
+          Object.keys(x).filter((k) => k !== '__esModule').length === 2 && typeof x.invoke === 'function' && typeof x.listen === 'function',
       );
       if (!m) return false;
       const original = m.invoke;
@@ -110,14 +111,17 @@ describe('desktop frame in the shell', { skip: skip ?? false }, () => {
     const link = 'tel:+15551234567';
     const second = await runSecondInstance(shell, [link]);
     assert.equal(second.code, 0, second.output);
-    await waitFor(
-      async () => (await log()).some((e) => e.cmd === 'take_pending_dial_link' && e.answer === link),
-      { timeout: 10000, what: 'the listener to take the link' },
-    );
+    await waitFor(async () => (await log()).some((e) => e.cmd === 'take_pending_dial_link' && e.answer === link), {
+      timeout: 10000,
+      what: 'the listener to take the link',
+    });
     await sleep(2000);
     const takes = (await log()).filter((e) => e.cmd === 'take_pending_dial_link');
     assert.equal(takes.filter((e) => e.answer === link).length, 1);
-    assert.ok(takes.every((e) => e.answer === link || e.answer === null), JSON.stringify(takes));
+    assert.ok(
+      takes.every((e) => e.answer === link || e.answer === null),
+      JSON.stringify(takes),
+    );
   });
 
   it('sends a notification only while the window lacks the focus', async () => {
@@ -141,14 +145,23 @@ describe('desktop frame in the shell', { skip: skip ?? false }, () => {
       await clearLog();
       await page.evaluate(() => window.__frameNotify({ title: 'Focused title', body: 'not shown' }));
       await sleep(1000);
-      assert.deepEqual((await log()).filter((e) => e.cmd === 'plugin:notification|notify'), []);
+      assert.deepEqual(
+        (await log()).filter((e) => e.cmd === 'plugin:notification|notify'),
+        [],
+      );
 
       await invoke('plugin:window|close');
       await waitFor(async () => !(await page.evaluate(() => document.hasFocus())), { timeout: 10000, what: 'the page to lose the focus' });
       await page.evaluate(() => window.__frameNotify({ title: 'Incoming call', body: 'Bob Builder', tag: 'call-1' }));
-      await waitFor(async () => (await log()).some((e) => e.cmd === 'plugin:notification|notify'), { timeout: 10000, what: 'the notify command' });
+      await waitFor(async () => (await log()).some((e) => e.cmd === 'plugin:notification|notify'), {
+        timeout: 10000,
+        what: 'the notify command',
+      });
       const sent = (await log()).filter((e) => e.cmd === 'plugin:notification|notify');
-      assert.deepEqual(sent.map((e) => e.args), [{ options: { title: 'Incoming call', body: 'Bob Builder' } }]);
+      assert.deepEqual(
+        sent.map((e) => e.args),
+        [{ options: { title: 'Incoming call', body: 'Bob Builder' } }],
+      );
       if (notifier) {
         await waitFor(() => notifier.notifications.length > 0, { timeout: 10000, what: 'the notification on the session bus' });
         assert.deepEqual(

@@ -27,25 +27,44 @@ const ALL_LISTS = [
   { name: 'recents', tab: 'calls', top: 'Recents', row: '[data-testid^="recent-"]' },
   { name: 'voicemail', tab: 'calls', top: 'Voicemail', row: '[data-testid^="voicemail-row-"]' },
   // Opening the fax list marks its unread faxes read: how often the list is read back for that.
-  { name: 'fax list', tab: 'messages', top: 'Fax', row: '[data-testid^="fax-row-"]', reads: '/v2/portal/vorn/fax/list', marks: /^\/v2\/portal\/vorn\/fax\/[^/]+\/read$/ },
+  {
+    name: 'fax list',
+    tab: 'messages',
+    top: 'Fax',
+    row: '[data-testid^="fax-row-"]',
+    reads: '/v2/portal/vorn/fax/list',
+    marks: /^\/v2\/portal\/vorn\/fax\/[^/]+\/read$/,
+  },
   { name: 'follow-ups', tab: 'tasks', row: '[data-testid^="my-follow-up-"]' },
   { name: 'inbox', tab: 'messages', top: 'SMS', row: '[data-testid^="conversation-row-"]' },
 ];
 const wanted = process.env.BENCH_LISTS?.split(',').map((s) => s.trim());
 const LISTS = wanted ? ALL_LISTS.filter((l) => wanted.includes(l.name)) : ALL_LISTS;
 
-
 // In the page, before each list: counts reads of element boxes (how a list measures its rows).
 function installLayoutReads() {
   if (window.__benchReads) return;
   window.__benchReads = { n: 0 };
-  for (const [proto, name] of [[Element.prototype, 'getBoundingClientRect'], [HTMLElement.prototype, 'offsetHeight'], [HTMLElement.prototype, 'offsetWidth']]) {
+  for (const [proto, name] of [
+    [Element.prototype, 'getBoundingClientRect'],
+    [HTMLElement.prototype, 'offsetHeight'],
+    [HTMLElement.prototype, 'offsetWidth'],
+  ]) {
     const d = Object.getOwnPropertyDescriptor(proto, name);
     if (d.value) {
       const f = d.value;
-      proto[name] = function (...a) { window.__benchReads.n += 1; return f.apply(this, a); };
+      proto[name] = function (...a) {
+        window.__benchReads.n += 1;
+        return f.apply(this, a);
+      };
     } else {
-      Object.defineProperty(proto, name, { ...d, get() { window.__benchReads.n += 1; return d.get.call(this); } });
+      Object.defineProperty(proto, name, {
+        ...d,
+        get() {
+          window.__benchReads.n += 1;
+          return d.get.call(this);
+        },
+      });
     }
   }
 }
@@ -61,7 +80,9 @@ function scrollInPage(rowSel, ms, stretch, speed) {
     el.scrollTop = 0;
     const range = Math.min(stretch, el.scrollHeight - el.clientHeight);
     const longTasks = [];
-    const obs = new PerformanceObserver((l) => { for (const e of l.getEntries()) longTasks.push(e.duration); });
+    const obs = new PerformanceObserver((l) => {
+      for (const e of l.getEntries()) longTasks.push(e.duration);
+    });
     obs.observe({ entryTypes: ['longtask'] });
     const frames = [];
     const reads0 = window.__benchReads.n;
@@ -70,12 +91,24 @@ function scrollInPage(rowSel, ms, stretch, speed) {
     let last;
     let t0;
     const step = (now) => {
-      if (t0 === undefined) { t0 = now; last = now; }
-      else { frames.push(now - last); pos += dir * speed * (now - last); last = now; }
+      if (t0 === undefined) {
+        t0 = now;
+        last = now;
+      } else {
+        frames.push(now - last);
+        pos += dir * speed * (now - last);
+        last = now;
+      }
       // the range may grow while a list measures rows it had only estimated
       const top = Math.min(stretch, el.scrollHeight - el.clientHeight);
-      if (pos >= top) { pos = top; dir = -1; }
-      if (pos <= 0) { pos = 0; dir = 1; }
+      if (pos >= top) {
+        pos = top;
+        dir = -1;
+      }
+      if (pos <= 0) {
+        pos = 0;
+        dir = 1;
+      }
       el.scrollTop = pos;
       if (now - t0 < ms) return requestAnimationFrame(step);
       // long tasks are reported a little after they end
@@ -111,7 +144,10 @@ function topFunctions(profile, n = 15) {
     const pkg = key.startsWith('(') ? null : `package ${m ? m[1] : key.split(' ')[0]}`;
     if (pkg) byPackage.set(pkg, (byPackage.get(pkg) ?? 0) + ms);
   }
-  return [...[...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, n), ...[...byPackage.entries()].sort((a, b) => b[1] - a[1]).slice(0, 8)];
+  return [
+    ...[...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, n),
+    ...[...byPackage.entries()].sort((a, b) => b[1] - a[1]).slice(0, 8),
+  ];
 }
 
 async function openList(page, list) {
@@ -122,12 +158,16 @@ async function openList(page, list) {
     await page.waitForSelector(topTab(list.top), { visible: true, timeout: 20000 });
     await page.click(topTab(list.top));
   }
-  await page.waitForFunction((sel) => {
-    const el = document.querySelector(sel);
-    if (!el) return false;
-    const r = el.getBoundingClientRect();
-    return r.width > 0 && r.top < innerHeight && r.bottom > 0;
-  }, { polling: 'raf', timeout: 60000 }, list.row);
+  await page.waitForFunction(
+    (sel) => {
+      const el = document.querySelector(sel);
+      if (!el) return false;
+      const r = el.getBoundingClientRect();
+      return r.width > 0 && r.top < innerHeight && r.bottom > 0;
+    },
+    { polling: 'raf', timeout: 60000 },
+    list.row,
+  );
   return (await page.evaluate(() => performance.now())) - t0;
 }
 
@@ -149,7 +189,11 @@ async function benchList(page, cdp, list) {
   const seq = (await control('GET', 'requests?path=__none__')).body?.lastSeq ?? 0;
   await sleep(1500); // the first batches and the queries' follow-ups settle
   const before = await metrics(cdp);
-  if (PROFILE) { await cdp.send('Profiler.enable'); await cdp.send('Profiler.setSamplingInterval', { interval: 200 }); await cdp.send('Profiler.start'); }
+  if (PROFILE) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    await cdp.send('Profiler.start');
+  }
   const tracing = TRACE ? startTrace(cdp) : null;
   const r = await page.evaluate(scrollInPage, list.row, SCROLL_MS, STRETCH_PX, SPEED_PX_PER_MS);
   const profile = PROFILE ? (await cdp.send('Profiler.stop')).profile : null;
@@ -197,7 +241,14 @@ let shell;
 try {
   shell = await startShell();
   for (const size of SIZES) {
-    const r = await control('POST', 'fixture', { directory: size, calls: size, voicemail: size, faxes: size, followUps: size, conversations: size });
+    const r = await control('POST', 'fixture', {
+      directory: size,
+      calls: size,
+      voicemail: size,
+      faxes: size,
+      followUps: size,
+      conversations: size,
+    });
     if (r.status !== 200) throw new Error(`fixture ${size}: ${r.status} ${JSON.stringify(r.body)}`);
     const page = await signInShell(shell, 'alice@acme.test');
     const cdp = await page.target().createCDPSession();
@@ -234,7 +285,9 @@ const FIGURES = [
   ['unread marked read on opening', 'marks'],
   ['list reads from opening to the end', 'listReads'],
 ];
-console.log(`\nLong lists in the real shell: ${SCROLL_MS / 1000} s of scrolling the same ${STRETCH_PX} px stretch at ${SPEED_PX_PER_MS * 1000} px/s`);
+console.log(
+  `\nLong lists in the real shell: ${SCROLL_MS / 1000} s of scrolling the same ${STRETCH_PX} px stretch at ${SPEED_PX_PER_MS * 1000} px/s`,
+);
 console.log(`generated fixture sizes ${SIZES.join(' and ')}; load average (1 min) at each size: ${SIZES.map((s) => loads[s]).join(' / ')}`);
 console.log('targets at the bigger size: p95 frame ≤ 33 ms, no long task over 100 ms, each figure within 1.2× of the smaller size');
 for (const list of LISTS) {
@@ -242,9 +295,14 @@ for (const list of LISTS) {
   const b = results[big]?.[list.name] ?? {};
   console.log(`\n${list.name}${a.error || b.error ? `  (failed: ${a.error ?? b.error})` : ''}`);
   console.log(`  ${'figure'.padEnd(42)} ${String(small).padStart(9)} ${String(big).padStart(9)}   ratio`);
-  for (const [label, key, d] of FIGURES) if (a[key] !== undefined || b[key] !== undefined) console.log(`  ${label.padEnd(42)} ${fmt(a[key], d).padStart(9)} ${fmt(b[key], d).padStart(9)}   ${ratio(b[key], a[key])}`);
+  for (const [label, key, d] of FIGURES)
+    if (a[key] !== undefined || b[key] !== undefined)
+      console.log(`  ${label.padEnd(42)} ${fmt(a[key], d).padStart(9)} ${fmt(b[key], d).padStart(9)}   ${ratio(b[key], a[key])}`);
   console.log(`  opens (ms): ${small}: ${a.opens ?? '—'}; ${big}: ${b.opens ?? '—'}`);
-  for (const [size, r] of [[small, a], [big, b]]) {
+  for (const [size, r] of [
+    [small, a],
+    [big, b],
+  ]) {
     if (r.top) {
       console.log(`  top functions while scrolling at ${size} (self ms over ${SCROLL_MS / 1000} s):`);
       for (const [f, ms] of r.top) console.log(`    ${ms.toFixed(0).padStart(6)}  ${f}`);

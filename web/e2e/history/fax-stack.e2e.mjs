@@ -37,7 +37,9 @@ let threePages;
 
 const shownRows = () =>
   page.$$eval('[data-testid^="fax-row-"]', (els) =>
-    els.filter((e) => e.getBoundingClientRect().width > 0).map((e) => ({ id: e.dataset.testid.slice(8), label: e.getAttribute('aria-label') })),
+    els
+      .filter((e) => e.getBoundingClientRect().width > 0)
+      .map((e) => ({ id: e.dataset.testid.slice(8), label: e.getAttribute('aria-label') })),
   );
 const rowLabel = async (id) => (await shownRows()).find((r) => r.id === id)?.label ?? null;
 const rowIds = async () => (await shownRows()).map((r) => r.id);
@@ -79,7 +81,9 @@ describe('fax list and sending', () => {
     // fax once it is done is the sentinel: its own refetch shows the page has done all it was going to.
     const since = Math.min(...patches.map((r) => r.seq));
     const reads = async () => (await received('/v2/portal/vorn/fax/list', since)).requests.filter((r) => r.method === 'POST');
-    await waitFor(async () => (await reads()).some((r) => r.seq > Math.max(...patches.map((p) => p.seq))), { what: 'the list read after the marks' });
+    await waitFor(async () => (await reads()).some((r) => r.seq > Math.max(...patches.map((p) => p.seq))), {
+      what: 'the list read after the marks',
+    });
     const { fax } = (await control('POST', 'fax/inbound', { from: '+15125550633' })).body;
     await page.waitForSelector(byTestId(`fax-row-${fax.id}`), { visible: true, timeout: 20000 });
     assert.equal((await reads()).length, 2, 'one refetch after the marks, one for the new fax');
@@ -102,7 +106,10 @@ describe('fax list and sending', () => {
     assert.ok(sent, 'the service holds the new fax');
     await waitFor(async () => /, Sent, 3 pages, /.test((await rowLabel(sent.id)) ?? ''), { timeout: 25000, what: 'the row to show Sent' });
     const updates = frames.filter((f) => f.includes('"fax:updated"') && f.includes(sent.id));
-    assert.ok(updates.some((f) => f.includes('"status":"sent"')), 'the final status came over the socket');
+    assert.ok(
+      updates.some((f) => f.includes('"status":"sent"')),
+      'the final status came over the socket',
+    );
     assert.ok(updates.length >= 3, 'the progress steps came over the socket');
   });
 
@@ -132,7 +139,12 @@ describe('fax list and sending', () => {
     await pickFile(page, threePages);
     // the picked document shows before Send is pressed (a loaded machine is slow to read the file)
     await waitFor(() => page.$(byLabel('Document referral.pdf. Choose a different PDF')), { what: 'the picked document' });
-    await control('POST', 'faults', { path: 'vorn/fax/send', method: 'POST', status: 503, message: 'Fax service is down for maintenance.' });
+    await control('POST', 'faults', {
+      path: 'vorn/fax/send',
+      method: 'POST',
+      status: 503,
+      message: 'Fax service is down for maintenance.',
+    });
     await clickShown(page, byLabel('Send Fax'));
     await waitDialog(page, 'Fax service is down for maintenance.');
     await dialogButton(page, 'OK');
@@ -148,7 +160,9 @@ describe('fax list and sending', () => {
 
     await control('POST', 'faults', { path: 'vorn/fax/list', method: 'POST', status: 500 });
     await wheelPull(page, '[data-testid^="fax-row-"]');
-    await waitFor(async () => (await received('/v2/portal/vorn/fax/list')).requests.some((r) => r.status === 500), { what: 'the failed refresh' });
+    await waitFor(async () => (await received('/v2/portal/vorn/fax/list')).requests.some((r) => r.status === 500), {
+      what: 'the failed refresh',
+    });
     assert.deepEqual(await rowIds(), listed);
   });
 });
@@ -159,7 +173,10 @@ describe('fax viewer', () => {
     await navigate(page, `/fax/${fax.id}`);
     await waitFor(async () => (await drawnPages(page)).length === 3, { timeout: 30000, what: 'three pages' });
     const pages = await drawnPages(page);
-    assert.deepEqual(pages.map((p) => p.label), ['Fax page 1 of 3', 'Fax page 2 of 3', 'Fax page 3 of 3']);
+    assert.deepEqual(
+      pages.map((p) => p.label),
+      ['Fax page 1 of 3', 'Fax page 2 of 3', 'Fax page 3 of 3'],
+    );
     for (const p of pages) assert.ok(p.dark > 100, `${p.label} has drawn text`);
     await waitFor(async () => (await received(`/v2/portal/vorn/fax/${fax.id}/read`)).requests.length === 1, { what: 'the mark-read' });
   });

@@ -67,7 +67,7 @@ describe('call history in the shell', { skip: skip ?? false }, () => {
     await waitCallsTabLabel(bob, /^(?!.*missed call)Calls/, 'the missed badge cleared');
   });
 
-  it('plays a recording of the shell user\'s call, from a local copy', async () => {
+  it("plays a recording of the shell user's call, from a local copy", async () => {
     await bob.click(byTestId('recent-cdr_1002_02'));
     await waitForText(bob, 'Call Details');
     const played = await playRecording(bob);

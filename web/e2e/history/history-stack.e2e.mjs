@@ -21,7 +21,15 @@ import {
   waitRegistered,
   waitSignedIn,
 } from '../calls/support.mjs';
-import { callsTabLabel, openRecents, playRecording, playedChannels, recentRows, recordMediaElements, waitCallsTabLabel } from './support.mjs';
+import {
+  callsTabLabel,
+  openRecents,
+  playRecording,
+  playedChannels,
+  recentRows,
+  recordMediaElements,
+  waitCallsTabLabel,
+} from './support.mjs';
 
 let chromium;
 let alice;
@@ -133,18 +141,23 @@ describe('a recorded call', () => {
     await alice.click(byLabel('Pause recording'));
     const bar = await (await alice.$(byTestId('recording-progress'))).boundingBox();
     await alice.mouse.click(bar.x + bar.width * 0.75, bar.y + bar.height / 2);
-    await waitFor(
-      () => alice.evaluate(() => (window.__orvikMedia ?? []).some((m) => m.duration > 0 && m.currentTime / m.duration > 0.6)),
-      { what: 'playback moved by the seek' },
-    );
-    await waitFor(async () => /^0:0[3-5]$/.test(await alice.$eval(byTestId('recording-position'), (el) => el.textContent)), { what: 'the position text after the seek' });
+    await waitFor(() => alice.evaluate(() => (window.__orvikMedia ?? []).some((m) => m.duration > 0 && m.currentTime / m.duration > 0.6)), {
+      what: 'playback moved by the seek',
+    });
+    await waitFor(async () => /^0:0[3-5]$/.test(await alice.$eval(byTestId('recording-position'), (el) => el.textContent)), {
+      what: 'the position text after the seek',
+    });
 
     await alice.waitForSelector(byLabel("Mark done: Move Maria's cleaning to Tuesday 10:00"), { timeout: 20000 });
     assert.ok(await alice.$(byLabel('Reopen: E-mail the X-ray results to Maria')));
     await waitForText(alice, '88%');
     await waitForText(alice, '1 open');
     await alice.click(byTestId('follow-up-fu_1'));
-    await alice.waitForFunction((sel) => document.querySelector(sel)?.getAttribute('aria-checked') === 'true', { timeout: 15000 }, byTestId('follow-up-fu_1'));
+    await alice.waitForFunction(
+      (sel) => document.querySelector(sel)?.getAttribute('aria-checked') === 'true',
+      { timeout: 15000 },
+      byTestId('follow-up-fu_1'),
+    );
     await alice.reload();
     await alice.waitForSelector(byTestId('follow-up-fu_1'), { timeout: 30000 });
     assert.equal(await alice.$eval(byTestId('follow-up-fu_1'), (el) => el.getAttribute('aria-checked')), 'true');

@@ -87,7 +87,7 @@ describe('pull-to-refresh in Chromium', () => {
 });
 
 describe('pull-to-refresh in the shell', { skip: shellSkipReason() ?? false }, () => {
-  it('the same with the shell\'s mouse wheel and keyboard', async () => {
+  it("the same with the shell's mouse wheel and keyboard", async () => {
     shell = await startShell();
     const page = await signInShell(shell, 'alice@acme.test');
     await openRecents(page);

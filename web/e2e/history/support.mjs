@@ -29,7 +29,9 @@ export async function waitCallsTabLabel(page, pattern, what, timeout = 20000) {
 /** The spoken labels of the recents rows, newest first. */
 export async function recentRows(page) {
   return page.$$eval('[data-testid^="recent-"]', (els) =>
-    els.filter((el) => el.getAttribute('data-testid') !== 'recents-no-match').map((el) => ({ id: el.getAttribute('data-testid').slice(7), label: el.getAttribute('aria-label') ?? '' })),
+    els
+      .filter((el) => el.getAttribute('data-testid') !== 'recents-no-match')
+      .map((el) => ({ id: el.getAttribute('data-testid').slice(7), label: el.getAttribute('aria-label') ?? '' })),
   );
 }
 

@@ -102,12 +102,18 @@ describe('voicemail and fax in the shell', { skip: skip ?? false }, () => {
     await waitFor(
       async () =>
         page.evaluate(
-          (id) => [...document.querySelectorAll(`[data-testid="fax-row-${id}"]`)].some((el) => / Sent, 2 pages, /.test(el.getAttribute('aria-label'))),
+          (id) =>
+            [...document.querySelectorAll(`[data-testid="fax-row-${id}"]`)].some((el) =>
+              / Sent, 2 pages, /.test(el.getAttribute('aria-label')),
+            ),
           sent.id,
         ),
       { timeout: 25000, what: 'the row to show Sent' },
     );
-    assert.ok(frames.some((f) => f.includes('"fax:updated"') && f.includes(sent.id) && f.includes('"status":"sent"')), 'the status came over the socket');
+    assert.ok(
+      frames.some((f) => f.includes('"fax:updated"') && f.includes(sent.id) && f.includes('"status":"sent"')),
+      'the status came over the socket',
+    );
   });
 
   it('draws all three pages of a fax with the worker from the embedded files', async () => {
@@ -116,7 +122,10 @@ describe('voicemail and fax in the shell', { skip: skip ?? false }, () => {
     await waitForText(page, 'Received Fax');
     await waitFor(async () => (await drawnPages(page)).length === 3, { timeout: 30000, what: 'three pages' });
     const pages = await drawnPages(page);
-    assert.deepEqual(pages.map((p) => p.label), ['Fax page 1 of 3', 'Fax page 2 of 3', 'Fax page 3 of 3']);
+    assert.deepEqual(
+      pages.map((p) => p.label),
+      ['Fax page 1 of 3', 'Fax page 2 of 3', 'Fax page 3 of 3'],
+    );
     for (const p of pages) assert.ok(p.dark > 100, `${p.label} has drawn text`);
     assert.ok(workers.includes(`${APP_ORIGIN}/pdfjs-5.4.624/pdf.worker.min.js`), `workers started: ${workers.join(', ')}`);
   });

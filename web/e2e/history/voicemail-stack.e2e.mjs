@@ -7,7 +7,20 @@ import { after, before, describe, it } from 'node:test';
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { reloadShortcutInList, wheelPull } from '../lib/pullToRefresh.mjs';
 import { APP_URL, failNext, received, signInWithEmail, waitForText, waitSignedIn } from '../session/support.mjs';
-import { asUser, audioEvents, byLabel, byTestId, control, dialogButton, navigate, rowLabel, typeLabelled, waitDialog, waitFor, watchAudioElements } from './voicemail-support.mjs';
+import {
+  asUser,
+  audioEvents,
+  byLabel,
+  byTestId,
+  control,
+  dialogButton,
+  navigate,
+  rowLabel,
+  typeLabelled,
+  waitDialog,
+  waitFor,
+  watchAudioElements,
+} from './voicemail-support.mjs';
 
 const PIN = {
   isExtension: 'Your voicemail PIN can’t be your extension number.',
@@ -70,7 +83,10 @@ describe('voicemail', () => {
     await waitFor(async () => (await playingEvents('vm_1001_1')).length > 0, { what: 'the audio element to reach playing' });
     await waitFor(async () => !(await rowLabel(page, 'voicemail-row-vm_1001_1')).startsWith('Unread'), { what: 'the row to read as read' });
     const patches = (await received('/v2/portal/vorn/voicemail/messages/vm_1001_1')).requests.filter((r) => r.method === 'PATCH');
-    assert.deepEqual(patches.map((r) => r.body), [{ is_read: true }]);
+    assert.deepEqual(
+      patches.map((r) => r.body),
+      [{ is_read: true }],
+    );
     await waitForText(page, '1 unread voicemail');
     await waitFor(async () => /, 1 new voicemail(,|$)/.test(await callsTab()), { what: 'the Calls badge to count one' });
 
@@ -112,12 +128,20 @@ describe('voicemail', () => {
     await dialogButton(page, 'Delete');
     await page.waitForSelector(byTestId('voicemail-row-vm_1001_3'), { hidden: true, timeout: 10000 });
     // The row leaves at once; the service's answer to the program's DELETE is recorded when it has been sent.
-    const deletes = async () => (await received('/v2/portal/vorn/voicemail/messages/vm_1001_3')).requests.filter((r) => r.method === 'DELETE');
+    const deletes = async () =>
+      (await received('/v2/portal/vorn/voicemail/messages/vm_1001_3')).requests.filter((r) => r.method === 'DELETE');
     await waitFor(async () => (await deletes()).length >= 2, { what: "the program's DELETE to be answered" });
-    assert.deepEqual((await deletes()).map((r) => r.status), [200, 404]);
+    assert.deepEqual(
+      (await deletes()).map((r) => r.status),
+      [200, 404],
+    );
     await new Promise((r) => setTimeout(r, 1500)); // the list refetch after the delete settles
     assert.ok(!(await page.$(byTestId('voicemail-row-vm_1001_3'))));
-    assert.equal(await page.evaluate(() => document.querySelector('#orvik-web-dialog-host [role="alertdialog"]')), null, 'no failure alert');
+    assert.equal(
+      await page.evaluate(() => document.querySelector('#orvik-web-dialog-host [role="alertdialog"]')),
+      null,
+      'no failure alert',
+    );
   });
 });
 
@@ -130,9 +154,12 @@ describe('voicemail when the service fails', () => {
     await control('POST', 'faults', { path: 'vorn/voicemail/sync', method: 'POST', status: 500 });
     await control('POST', 'faults', { path: 'vorn/voicemail/messages', method: 'GET', status: 500 });
     await wheelPull(page, '[data-testid^="voicemail-row-"]');
-    await waitFor(async () => (await received('/v2/portal/vorn/voicemail/messages')).requests.some((r) => r.method === 'GET' && r.status === 500), {
-      what: 'the failed fallback read',
-    });
+    await waitFor(
+      async () => (await received('/v2/portal/vorn/voicemail/messages')).requests.some((r) => r.method === 'GET' && r.status === 500),
+      {
+        what: 'the failed fallback read',
+      },
+    );
     assert.deepEqual(await shownRows(), rows);
     await failNext(page, '/voicemail/sync', { status: 'offline' });
     await failNext(page, '/voicemail/messages', { status: 'offline', count: 2 });

@@ -32,7 +32,10 @@ export async function dialogButton(page, text) {
     { timeout: 15000, polling: 100 },
     text,
   );
-  await page.evaluate((t) => [...document.querySelectorAll('#orvik-web-dialog-host button')].find((b) => b.textContent === t).click(), text);
+  await page.evaluate(
+    (t) => [...document.querySelectorAll('#orvik-web-dialog-host button')].find((b) => b.textContent === t).click(),
+    text,
+  );
 }
 
 export async function waitDialog(page, text, timeout = 15000) {
@@ -128,7 +131,9 @@ export function fetchStored(address) {
       (res) => {
         const chunks = [];
         res.on('data', (d) => chunks.push(d));
-        res.on('end', () => (res.statusCode === 200 ? resolve(Buffer.concat(chunks)) : reject(new Error(`storage answered ${res.statusCode}`))));
+        res.on('end', () =>
+          res.statusCode === 200 ? resolve(Buffer.concat(chunks)) : reject(new Error(`storage answered ${res.statusCode}`)),
+        );
       },
     );
     req.on('error', reject);
@@ -157,7 +162,11 @@ export async function waitShown(page, selector, timeout = 15000) {
 /** Clicks the element matching `selector` that is on screen. */
 export async function clickShown(page, selector) {
   await waitShown(page, selector);
-  await page.evaluate((sel) => [...document.querySelectorAll(sel)].find((el) => el.getBoundingClientRect().width > 0 && el.checkVisibility?.() !== false).click(), selector);
+  await page.evaluate(
+    (sel) =>
+      [...document.querySelectorAll(sel)].find((el) => el.getBoundingClientRect().width > 0 && el.checkVisibility?.() !== false).click(),
+    selector,
+  );
 }
 
 /** Picks a file in the sender's document picker through the browser's file chooser. */

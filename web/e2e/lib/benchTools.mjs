@@ -24,7 +24,10 @@ export const FRAME_MS = 1000 / 60;
 export const droppedFrames = (frames) => frames.reduce((n, d) => n + Math.max(0, Math.round(d / FRAME_MS) - 1), 0);
 
 const KINDS = [
-  ['script', /^(FunctionCall|EvaluateScript|v8\.compile|v8\.run|TimerFire|FireAnimationFrame|EventDispatch|RunMicrotasks|V8\.GC|MinorGC|MajorGC|v8\.)/],
+  [
+    'script',
+    /^(FunctionCall|EvaluateScript|v8\.compile|v8\.run|TimerFire|FireAnimationFrame|EventDispatch|RunMicrotasks|V8\.GC|MinorGC|MajorGC|v8\.)/,
+  ],
   ['style', /^(UpdateLayoutTree|RecalculateStyles|ParseAuthorStyleSheet)/],
   ['layout', /^(Layout|UpdateLayerTree|IntersectionObserverController|ResizeObserver)/],
   ['paint', /^(Paint|PaintImage|CompositeLayers|RasterTask|Decode|PrePaint|Layerize|Commit)/],
@@ -40,7 +43,12 @@ export function startTrace(cdp) {
   const onData = (e) => events.push(...e.value);
   cdp.on('Tracing.dataCollected', onData);
   const started = cdp.send('Tracing.start', { categories: 'devtools.timeline,toplevel,v8', transferMode: 'ReportEvents' });
-  const sampling = PROFILE ? cdp.send('Profiler.enable').then(() => cdp.send('Profiler.setSamplingInterval', { interval: 200 })).then(() => cdp.send('Profiler.start')) : null;
+  const sampling = PROFILE
+    ? cdp
+        .send('Profiler.enable')
+        .then(() => cdp.send('Profiler.setSamplingInterval', { interval: 200 }))
+        .then(() => cdp.send('Profiler.start'))
+    : null;
   return {
     // settles once tracing (and the profile) record
     ready: Promise.all([started, sampling]),
@@ -58,7 +66,11 @@ export function startTrace(cdp) {
         const n = events.filter((e) => e.pid === m.pid && e.tid === m.tid && e.ph === 'X').length;
         if (!best || n > best.n) best = { pid: m.pid, tid: m.tid, n };
       }
-      const mine = best ? events.filter((e) => e.pid === best.pid && e.tid === best.tid && e.ph === 'X' && e.dur > 0).sort((a, b) => a.ts - b.ts || b.dur - a.dur) : [];
+      const mine = best
+        ? events
+            .filter((e) => e.pid === best.pid && e.tid === best.tid && e.ph === 'X' && e.dur > 0)
+            .sort((a, b) => a.ts - b.ts || b.dur - a.dur)
+        : [];
       const taskEvents = mine.filter((e) => e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask');
       const tasks = taskEvents.map((e) => e.dur / 1000);
       const self = new Map();
@@ -80,13 +92,22 @@ export function startTrace(cdp) {
         .slice(0, 5)
         .map((t) => {
           const parts = new Map();
-          for (const e of mine) if (e !== t && e.ts >= t.ts && e.ts + e.dur <= t.ts + t.dur && e.name !== t.name) parts.set(e.name, (parts.get(e.name) ?? 0) + e.dur / 1000);
+          for (const e of mine)
+            if (e !== t && e.ts >= t.ts && e.ts + e.dur <= t.ts + t.dur && e.name !== t.name)
+              parts.set(e.name, (parts.get(e.name) ?? 0) + e.dur / 1000);
           const biggest = [...parts.entries()].sort((a, b) => b[1] - a[1]).slice(0, 6);
           return `${(t.dur / 1000).toFixed(0)} ms: ${biggest.map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}`;
         });
       // console.timeStamp(text) marks of the page, on the trace's clock (ms), to place its tasks in time.
-      const stamps = events.filter((e) => e.name === 'TimeStamp' && e.pid === best?.pid).map((e) => ({ what: e.args?.data?.message, at: e.ts / 1000 }));
-      const longestFunctions = profile ? [...taskEvents].sort((a, b) => b.dur - a.dur).slice(0, 3).map((t) => functionsIn(profile, t.ts, t.ts + t.dur)) : [];
+      const stamps = events
+        .filter((e) => e.name === 'TimeStamp' && e.pid === best?.pid)
+        .map((e) => ({ what: e.args?.data?.message, at: e.ts / 1000 }));
+      const longestFunctions = profile
+        ? [...taskEvents]
+            .sort((a, b) => b.dur - a.dur)
+            .slice(0, 3)
+            .map((t) => functionsIn(profile, t.ts, t.ts + t.dur))
+        : [];
       return {
         longestFunctions,
         profile,
@@ -120,14 +141,19 @@ export function functionsIn(profile, from, to, limit = 25) {
     t += profile.timeDeltas[i];
     if (t < from || t > to) return;
     const ms = (profile.timeDeltas[i + 1] ?? 0) / 1000;
-    const name = (n) => `${n.callFrame.functionName || '(anon)'}@${n.callFrame.url.split('/').pop()}:${n.callFrame.lineNumber + 1}:${n.callFrame.columnNumber + 1}`;
+    const name = (n) =>
+      `${n.callFrame.functionName || '(anon)'}@${n.callFrame.url.split('/').pop()}:${n.callFrame.lineNumber + 1}:${n.callFrame.columnNumber + 1}`;
     const leaf = byId.get(id);
     self.set(name(leaf), (self.get(name(leaf)) ?? 0) + ms);
     const onStack = new Set();
     for (let n = leaf; n; n = byId.get(parent.get(n.id))) onStack.add(name(n));
     for (const k of onStack) total.set(k, (total.get(k) ?? 0) + ms);
   });
-  const topOf = (m) => [...m.entries()].sort((a, b) => b[1] - a[1]).slice(0, limit).map(([k, v]) => `${v.toFixed(1)} ${k}`);
+  const topOf = (m) =>
+    [...m.entries()]
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, limit)
+      .map(([k, v]) => `${v.toFixed(1)} ${k}`);
   return { task: (to - from) / 1000, self: topOf(self), total: topOf(total) };
 }
 
@@ -160,7 +186,7 @@ export function installRequestCounter() {
   const counts = (window.__benchRequests = { started: 0, settled: 0, aborted: 0, lists: 0, threads: 0, reads: 0, inFlight: 0, lastAt: 0 });
   const own = window.fetch;
   window.fetch = function (input, init) {
-    const url = String(typeof input === 'string' ? input : input?.url ?? '');
+    const url = String(typeof input === 'string' ? input : (input?.url ?? ''));
     const api = url.includes('/v2/portal/');
     if (api) {
       counts.started += 1;
@@ -179,7 +205,10 @@ export function installRequestCounter() {
       if (aborted) counts.aborted += 1;
       counts.lastAt = performance.now();
     };
-    p.then(() => done(false), (e) => done(e?.name === 'AbortError'));
+    p.then(
+      () => done(false),
+      (e) => done(e?.name === 'AbortError'),
+    );
     return p;
   };
 }

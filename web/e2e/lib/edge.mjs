@@ -55,11 +55,10 @@ export async function stopEdge() {
 export async function startEdge() {
   const log = fs.openSync(path.join(STATE, 'logs', 'kamailio.log'), 'a');
   // detached: the edge leads its own process group, as devstack/start's setsid gives it, so stop works alike
-  const child = spawn(
-    'kamailio',
-    ['-DD', '-E', '-f', path.join(STATE, 'kamailio', 'kamailio.cfg'), '-w', path.join(STATE, 'kamailio')],
-    { detached: true, stdio: ['ignore', log, log] },
-  );
+  const child = spawn('kamailio', ['-DD', '-E', '-f', path.join(STATE, 'kamailio', 'kamailio.cfg'), '-w', path.join(STATE, 'kamailio')], {
+    detached: true,
+    stdio: ['ignore', log, log],
+  });
   child.unref();
   fs.writeFileSync(PID_FILE, `${child.pid}\n`);
   for (let i = 0; i < 200; i++) {

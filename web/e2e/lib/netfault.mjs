@@ -36,14 +36,16 @@ function ownNetworkNamespace() {
 export function netFaultSkipReason() {
   if (process.getuid?.() !== 0) return 'network faults need root (nftables)';
   if (!which('nft')) return 'network faults need nftables (scripts/deps/apt/telephony.txt)';
-  if (!ownNetworkNamespace()) return 'network faults run only in a network namespace of their own, never on the machine\'s';
+  if (!ownNetworkNamespace()) return "network faults run only in a network namespace of their own, never on the machine's";
   return null;
 }
 
 // Dropped on the way in, so neither end learns of it: a sender's own output is never refused.
 function table(rules) {
   const name = `${TABLE_PREFIX}${process.pid}_${++seq}`;
-  nft(`table inet ${name} {\n  chain in {\n    type filter hook input priority -10; policy accept;\n${rules.map((r) => `    ${r}`).join('\n')}\n  }\n}\n`);
+  nft(
+    `table inet ${name} {\n  chain in {\n    type filter hook input priority -10; policy accept;\n${rules.map((r) => `    ${r}`).join('\n')}\n  }\n}\n`,
+  );
   let released = false;
   return {
     name,

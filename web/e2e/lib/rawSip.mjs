@@ -5,7 +5,8 @@ import crypto from 'node:crypto';
 import net from 'node:net';
 
 /** An audio offer of G.711 µ-law from a desk phone that sends nothing. */
-export const PCMU_OFFER = 'v=0\r\no=raw 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 4000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n';
+export const PCMU_OFFER =
+  'v=0\r\no=raw 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 4000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n';
 
 const md5 = (s) => crypto.createHash('md5').update(s).digest('hex');
 const REALM = 'korvanet.localhost';
@@ -69,7 +70,16 @@ export function rawInvite({ from, fromName = null, password, to, sdp, cancelAfte
       if (sdp !== '') lines.push('Content-Type: application/sdp');
       send(lines, sdp);
     };
-    const ack = (toHeader) => send([`ACK ${uri} SIP/2.0`, via(branch), 'Max-Forwards: 70', `From: ${fromName === null ? '' : `${fromName} `}<sip:${from}@${REALM}>;tag=${fromTag}`, `To: ${toHeader}`, `Call-ID: ${callId}`, `CSeq: ${cseq} ACK`]);
+    const ack = (toHeader) =>
+      send([
+        `ACK ${uri} SIP/2.0`,
+        via(branch),
+        'Max-Forwards: 70',
+        `From: ${fromName === null ? '' : `${fromName} `}<sip:${from}@${REALM}>;tag=${fromTag}`,
+        `To: ${toHeader}`,
+        `Call-ID: ${callId}`,
+        `CSeq: ${cseq} ACK`,
+      ]);
     const cancel = () => send([`CANCEL ${uri} SIP/2.0`, ...common('CANCEL', cseq, branch)]);
 
     function finish(error, value) {

@@ -31,7 +31,11 @@ function auditInPage({ maxTexts }) {
     const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
     return (hi + 0.05) / (lo + 0.05);
   };
-  const hex = (c) => `#${c.slice(0, 3).map((v) => Math.round(v).toString(16).padStart(2, '0')).join('')}`;
+  const hex = (c) =>
+    `#${c
+      .slice(0, 3)
+      .map((v) => Math.round(v).toString(16).padStart(2, '0'))
+      .join('')}`;
   const styleCache = new Map();
   const style = (el) => {
     let s = styleCache.get(el);
@@ -124,7 +128,12 @@ function auditInPage({ maxTexts }) {
     const opacity = shown(el);
     if (opacity < 0.05) continue;
     const box = rects.reduce(
-      (a, r) => ({ left: Math.min(a.left, r.left), top: Math.min(a.top, r.top), right: Math.max(a.right, r.right), bottom: Math.max(a.bottom, r.bottom) }),
+      (a, r) => ({
+        left: Math.min(a.left, r.left),
+        top: Math.min(a.top, r.top),
+        right: Math.max(a.right, r.right),
+        bottom: Math.max(a.bottom, r.bottom),
+      }),
       { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity },
     );
     const clips = clipOf(el);
@@ -145,7 +154,14 @@ function auditInPage({ maxTexts }) {
     const need = large ? 3 : 4.5;
     const r = ratio(painted.fg, painted.bg);
     if (r + 0.005 < need && !disabled(el)) {
-      contrast.push({ text: text.slice(0, 40), fg: hex(painted.fg), bg: hex(painted.bg), ratio: Math.round(r * 100) / 100, need, where: where(el) });
+      contrast.push({
+        text: text.slice(0, 40),
+        fg: hex(painted.fg),
+        bg: hex(painted.bg),
+        ratio: Math.round(r * 100) / 100,
+        need,
+        where: where(el),
+      });
     }
     // cut: clipped by a box that does not scroll that way, or out of the window outside any scroller
     const designed = s.textOverflow === 'ellipsis' || (s.webkitLineClamp && s.webkitLineClamp !== 'none');
@@ -164,7 +180,8 @@ function auditInPage({ maxTexts }) {
         scrollX ||= canX;
         scrollY ||= canY;
       }
-      if (!scrollX && (box.left < -1 || box.right > innerWidth + 1)) layout.push({ kind: 'text out of the window', text: text.slice(0, 40), where: where(el) });
+      if (!scrollX && (box.left < -1 || box.right > innerWidth + 1))
+        layout.push({ kind: 'text out of the window', text: text.slice(0, 40), where: where(el) });
     }
   }
   // texts drawn over each other: both show where they meet (an opaque box between them covers one, which is layering, not overlap)
@@ -243,7 +260,12 @@ function auditInPage({ maxTexts }) {
       };
       cut = touches(r.top - 1, 'bottom') || touches(r.bottom + 1, 'top');
     }
-    if (cut) layout.push({ kind: interactive ? 'control cut' : 'shape cut', text: (el.getAttribute('aria-label') || el.textContent || el.tagName).trim().slice(0, 40), where: where(el) });
+    if (cut)
+      layout.push({
+        kind: interactive ? 'control cut' : 'shape cut',
+        text: (el.getAttribute('aria-label') || el.textContent || el.tagName).trim().slice(0, 40),
+        where: where(el),
+      });
   }
   // icons that are a control's only content
   for (const svg of document.querySelectorAll('svg')) {
@@ -256,7 +278,12 @@ function auditInPage({ maxTexts }) {
     if (empty(visible) || !onTop(svg, visible)) continue;
     const stroke = svg.getAttribute('stroke');
     const fill = svg.getAttribute('fill');
-    const raw = stroke && stroke !== 'none' && stroke !== 'currentColor' ? stroke : fill && fill !== 'none' && fill !== 'currentColor' ? fill : style(svg).color;
+    const raw =
+      stroke && stroke !== 'none' && stroke !== 'currentColor'
+        ? stroke
+        : fill && fill !== 'none' && fill !== 'currentColor'
+          ? fill
+          : style(svg).color;
     const probe = document.createElement('span');
     probe.style.color = raw;
     document.body.appendChild(probe);
@@ -265,7 +292,15 @@ function auditInPage({ maxTexts }) {
     const painted = color && paint(svg, color);
     if (!painted) continue;
     const q = ratio(painted.fg, painted.bg);
-    if (q + 0.005 < 3) contrast.push({ text: `icon of ${control.getAttribute('aria-label') || '?'}`, fg: hex(painted.fg), bg: hex(painted.bg), ratio: Math.round(q * 100) / 100, need: 3, where: where(svg) });
+    if (q + 0.005 < 3)
+      contrast.push({
+        text: `icon of ${control.getAttribute('aria-label') || '?'}`,
+        fg: hex(painted.fg),
+        bg: hex(painted.bg),
+        ratio: Math.round(q * 100) / 100,
+        need: 3,
+        where: where(svg),
+      });
   }
   return { contrast, layout, count: texts.length };
 }
@@ -296,12 +331,22 @@ function focusInPage() {
       break;
     }
   }
-  let visible = { left: Math.max(r.left, 0), top: Math.max(r.top, 0), right: Math.min(r.right, innerWidth), bottom: Math.min(r.bottom, innerHeight) };
+  let visible = {
+    left: Math.max(r.left, 0),
+    top: Math.max(r.top, 0),
+    right: Math.min(r.right, innerWidth),
+    bottom: Math.min(r.bottom, innerHeight),
+  };
   for (let e = el.parentElement; e && e !== document.documentElement; e = e.parentElement) {
     const s = getComputedStyle(e);
     if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
     const c = e.getBoundingClientRect();
-    visible = { left: Math.max(visible.left, c.left), top: Math.max(visible.top, c.top), right: Math.min(visible.right, c.right), bottom: Math.min(visible.bottom, c.bottom) };
+    visible = {
+      left: Math.max(visible.left, c.left),
+      top: Math.max(visible.top, c.top),
+      right: Math.min(visible.right, c.right),
+      bottom: Math.min(visible.bottom, c.bottom),
+    };
   }
   if (visible.right - visible.left < 1 || visible.bottom - visible.top < 1) problems.push('off-screen');
   else {
@@ -332,7 +377,11 @@ function scrolledClipsInPage() {
     const hiddenX = s.overflowX === 'hidden' || s.overflowX === 'clip';
     const hiddenY = s.overflowY === 'hidden' || s.overflowY === 'clip';
     if ((hiddenX && e.scrollLeft !== 0) || (hiddenY && e.scrollTop !== 0)) {
-      out.push({ where: (e.closest('[data-testid]')?.getAttribute('data-testid') ?? e.tagName), scrollTop: e.scrollTop, scrollLeft: e.scrollLeft });
+      out.push({
+        where: e.closest('[data-testid]')?.getAttribute('data-testid') ?? e.tagName,
+        scrollTop: e.scrollTop,
+        scrollLeft: e.scrollLeft,
+      });
     }
   }
   return out;
@@ -367,7 +416,12 @@ export async function walkTab(page, { max = 60 } = {}) {
     stops.push(f.label);
     if (f.problems.length) problems.push({ label: f.label, testId: f.testId, problems: f.problems });
   }
-  for (const s of await page.evaluate(scrolledClipsInPage)) problems.push({ label: 'a clipping box was scrolled', testId: s.where, problems: [`scrollTop ${s.scrollTop}, scrollLeft ${s.scrollLeft}`] });
+  for (const s of await page.evaluate(scrolledClipsInPage))
+    problems.push({
+      label: 'a clipping box was scrolled',
+      testId: s.where,
+      problems: [`scrollTop ${s.scrollTop}, scrollLeft ${s.scrollLeft}`],
+    });
   return { stops, problems };
 }
 
@@ -397,14 +451,24 @@ function underBarInPage(selector) {
       const s = getComputedStyle(e);
       if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
       const c = e.getBoundingClientRect();
-      v = { left: Math.max(v.left, c.left), top: Math.max(v.top, c.top), right: Math.min(v.right, c.right), bottom: Math.min(v.bottom, c.bottom) };
+      v = {
+        left: Math.max(v.left, c.left),
+        top: Math.max(v.top, c.top),
+        right: Math.min(v.right, c.right),
+        bottom: Math.min(v.bottom, c.bottom),
+      };
     }
     return v;
   };
   const consider = (el, r, what) => {
     if (seen.has(el) || bar.contains(el) || el.contains(bar)) return;
     const v = within(el, r);
-    const x = { left: Math.max(v.left, b.left), top: Math.max(v.top, b.top), right: Math.min(v.right, b.right), bottom: Math.min(v.bottom, b.bottom) };
+    const x = {
+      left: Math.max(v.left, b.left),
+      top: Math.max(v.top, b.top),
+      right: Math.min(v.right, b.right),
+      bottom: Math.min(v.bottom, b.bottom),
+    };
     if (x.right - x.left < 1 || x.bottom - x.top < 1) return;
     for (const fx of [0.2, 0.5, 0.8]) {
       for (const fy of [0.2, 0.5, 0.8]) {
@@ -427,8 +491,15 @@ function underBarInPage(selector) {
     range.selectNodeContents(n);
     for (const r of range.getClientRects()) consider(el, r, `text "${text.slice(0, 30)}"`);
   }
-  for (const el of document.querySelectorAll('button,[role="button"],[role="tab"],[role="radio"],[role="switch"],[role="link"],a,input,textarea')) {
-    if (shown(el)) consider(el, el.getBoundingClientRect(), `control "${(el.getAttribute('aria-label') || el.textContent || el.tagName).trim().slice(0, 30)}"`);
+  for (const el of document.querySelectorAll(
+    'button,[role="button"],[role="tab"],[role="radio"],[role="switch"],[role="link"],a,input,textarea',
+  )) {
+    if (shown(el))
+      consider(
+        el,
+        el.getBoundingClientRect(),
+        `control "${(el.getAttribute('aria-label') || el.textContent || el.tagName).trim().slice(0, 30)}"`,
+      );
   }
   return out;
 }

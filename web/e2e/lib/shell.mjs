@@ -121,7 +121,14 @@ export async function forgetKeychain(page) {
  * page is the main window's page once it shows the app origin. chromiumFlags are added to the web
  * engine's (a fake microphone's file, say).
  */
-export async function startShell({ args = [], env = {}, chromiumFlags = [], home = makeShellHome(), timeout = 45000, bin = shellBinary() } = {}) {
+export async function startShell({
+  args = [],
+  env = {},
+  chromiumFlags = [],
+  home = makeShellHome(),
+  timeout = 45000,
+  bin = shellBinary(),
+} = {}) {
   const puppeteer = (await import('puppeteer-core')).default;
   const port = await freePort();
   const fullEnv = shellEnv(home, port, env, chromiumFlags);
@@ -213,9 +220,12 @@ export async function startNotificationServer() {
       else if (line) notifications.push(JSON.parse(line));
     }
   });
-  await waitFor(() => {
-    if (child.exitCode !== null) throw new Error(`notification server exited: ${errors}`);
-    return ready;
-  }, { timeout: 10000, what: 'the notification server' });
+  await waitFor(
+    () => {
+      if (child.exitCode !== null) throw new Error(`notification server exited: ${errors}`);
+      return ready;
+    },
+    { timeout: 10000, what: 'the notification server' },
+  );
   return { notifications, stop: () => child.kill() };
 }

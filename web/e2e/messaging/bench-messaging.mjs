@@ -41,7 +41,8 @@ const log = (s) => process.stderr.write(`${s}\n`);
 /** The longest tasks' biggest parts (and, profiled, their functions), to stderr. */
 function logLongest(what, t) {
   log(`${what}: longest tasks: ${t.longestParts.join(' | ')}`);
-  for (const f of t.longestFunctions ?? []) log(`${what}: ${f.task.toFixed(0)} ms task\n  self: ${f.self.join('\n        ')}\n  total: ${f.total.join('\n         ')}`);
+  for (const f of t.longestFunctions ?? [])
+    log(`${what}: ${f.task.toFixed(0)} ms task\n  self: ${f.self.join('\n        ')}\n  total: ${f.total.join('\n         ')}`);
 }
 
 async function fixture(sizes) {
@@ -94,7 +95,8 @@ async function loadAllPages(page, testId, bottomUp, kind) {
       (id, up) => {
         const box = document.querySelector(`[data-testid="${id}"]`);
         let el = box;
-        while (el && !(/(auto|scroll)/.test(getComputedStyle(el).overflowY) && el.scrollHeight > el.clientHeight)) el = el.firstElementChild;
+        while (el && !(/(auto|scroll)/.test(getComputedStyle(el).overflowY) && el.scrollHeight > el.clientHeight))
+          el = el.firstElementChild;
         if (!el) return 0;
         // a small move away first, so the list sees the reader move towards its end
         el.scrollTop = up ? -(el.scrollHeight - el.clientHeight) + 200 : el.scrollHeight - el.clientHeight - 200;
@@ -205,7 +207,13 @@ async function partLists(shell) {
       await sleep(1000);
       runs.push(await timeOpen(page, cdp, `m_0_${n - 1}`));
     }
-    res.open[n] = { ms: median(runs.map((r) => r.ms)), runs: runs.map((r) => Math.round(r.ms)).join(' / '), longest: Math.max(...runs.map((r) => r.longest)), script: median(runs.map((r) => r.script)), layout: median(runs.map((r) => r.layout)) };
+    res.open[n] = {
+      ms: median(runs.map((r) => r.ms)),
+      runs: runs.map((r) => Math.round(r.ms)).join(' / '),
+      longest: Math.max(...runs.map((r) => r.longest)),
+      script: median(runs.map((r) => r.script)),
+      layout: median(runs.map((r) => r.layout)),
+    };
     res.loads[`open ${n}`] = loadAverage();
     log(`open ${n}: ${JSON.stringify(res.open[n])}`);
     await cdp.detach();
@@ -215,8 +223,14 @@ async function partLists(shell) {
 
 function printLists(res) {
   const [small, big] = [SIZES[0], SIZES.at(-1)];
-  console.log(`\nMessaging lists in the real shell: ${SCROLL_MS / 1000} s of scrolling the same ${STRETCH_PX} px stretch at ${SPEED_PX_PER_MS * 1000} px/s, every page loaded first`);
-  console.log(`load average (1 min) at each size: ${Object.entries(res.loads).map(([k, v]) => `${k}: ${v}`).join(', ')}`);
+  console.log(
+    `\nMessaging lists in the real shell: ${SCROLL_MS / 1000} s of scrolling the same ${STRETCH_PX} px stretch at ${SPEED_PX_PER_MS * 1000} px/s, every page loaded first`,
+  );
+  console.log(
+    `load average (1 min) at each size: ${Object.entries(res.loads)
+      .map(([k, v]) => `${k}: ${v}`)
+      .join(', ')}`,
+  );
   console.log('targets at the bigger size: p95 frame ≤ 33 ms, no long task over 100 ms, each within 1.2× of the smaller size');
   const FIG = [
     ['pages loaded', 'pages'],
@@ -232,18 +246,29 @@ function printLists(res) {
     ['  paint', 'paint'],
     ['rows in the page at the end', 'rows'],
   ];
-  for (const [name, key] of [['inbox', 'inbox'], ['thread', 'thread']]) {
+  for (const [name, key] of [
+    ['inbox', 'inbox'],
+    ['thread', 'thread'],
+  ]) {
     const a = res[key][small] ?? {};
     const b = res[key][big] ?? {};
     console.log(`\n${name} (${small} and ${big} ${key === 'inbox' ? 'conversations' : 'messages'})`);
     console.log(`  ${'figure'.padEnd(36)} ${String(small).padStart(9)} ${String(big).padStart(9)}   ratio`);
-    for (const [label, k, d] of FIG) console.log(`  ${label.padEnd(36)} ${fmt(a[k], d).padStart(9)} ${fmt(b[k], d).padStart(9)}   ${ratio(b[k], a[k])}`);
+    for (const [label, k, d] of FIG)
+      console.log(`  ${label.padEnd(36)} ${fmt(a[k], d).padStart(9)} ${fmt(b[k], d).padStart(9)}   ${ratio(b[k], a[k])}`);
   }
   const a = res.open[60] ?? {};
   const b = res.open[1000] ?? {};
-  console.log(`\nopen a conversation → newest message shown (median of ${OPEN_RUNS} cold opens; target ≤ 300 ms at 1,000, within 1.2× of the small one)`);
+  console.log(
+    `\nopen a conversation → newest message shown (median of ${OPEN_RUNS} cold opens; target ≤ 300 ms at 1,000, within 1.2× of the small one)`,
+  );
   console.log(`  ${'figure'.padEnd(36)} ${'60'.padStart(9)} ${'1000'.padStart(9)}   ratio`);
-  for (const [label, k] of [['newest shown (ms)', 'ms'], ['longest task (ms)', 'longest'], ['script (ms)', 'script'], ['style and layout (ms)', 'layout']]) {
+  for (const [label, k] of [
+    ['newest shown (ms)', 'ms'],
+    ['longest task (ms)', 'longest'],
+    ['script (ms)', 'script'],
+    ['style and layout (ms)', 'layout'],
+  ]) {
     console.log(`  ${label.padEnd(36)} ${fmt(a[k]).padStart(9)} ${fmt(b[k]).padStart(9)}   ${ratio(b[k], a[k])}`);
   }
   console.log(`  runs (ms): 60: ${a.runs ?? '—'}; 1000: ${b.runs ?? '—'}`);
@@ -288,7 +313,8 @@ function inboxRowsFromTop(want) {
     let height = 0;
     el.scrollTop = 0;
     const step = () => {
-      for (const r of el.querySelectorAll('[data-testid^="conversation-row-"]')) seen.set(r.getAttribute('data-testid').slice(17), r.getAttribute('aria-label') ?? '');
+      for (const r of el.querySelectorAll('[data-testid^="conversation-row-"]'))
+        seen.set(r.getAttribute('data-testid').slice(17), r.getAttribute('aria-label') ?? '');
       const atEnd = el.scrollTop + el.clientHeight >= el.scrollHeight - 1;
       if (!atEnd || el.scrollHeight !== height) atEndSince = null;
       else atEndSince ??= performance.now();
@@ -366,7 +392,11 @@ async function runBurst(page, cdp, { targets, n, ms, tag, open }) {
         const quiet = c.inFlight === 0 && performance.now() - c.lastAt > 500;
         const thread = document.querySelector('[data-testid="message-list"]');
         const threadOk = !openText || (!!thread && thread.innerText.includes(openText));
-        const rowsOk = !!lastText && [...document.querySelectorAll('[data-testid^="conversation-row-"]')].some((r) => (r.getAttribute('aria-label') ?? '').includes(lastText));
+        const rowsOk =
+          !!lastText &&
+          [...document.querySelectorAll('[data-testid^="conversation-row-"]')].some((r) =>
+            (r.getAttribute('aria-label') ?? '').includes(lastText),
+          );
         return { quiet, threadOk, rowsOk, quietFor: performance.now() - c.lastAt };
       },
       openLast,
@@ -415,7 +445,10 @@ async function runBurst(page, cdp, { targets, n, ms, tag, open }) {
 async function partBurst(shell) {
   const res = { runs: {}, loads: {} };
   // A conversation open, a small inbox: 0.5 s and 10 s.
-  for (const [name, ms] of [['0.5 s', 500], ['10 s', 10000]]) {
+  for (const [name, ms] of [
+    ['0.5 s', 500],
+    ['10 s', 10000],
+  ]) {
     await fixture({ conversations: 200 });
     const { page, cdp } = await signedIn(shell);
     res.loads[name] = loadAverage();
@@ -432,7 +465,10 @@ async function partBurst(shell) {
   }
   // The inbox with its first page only, then with 380 pages loaded: 500 texts in 10 s to 100
   // conversations spread over the loaded rows.
-  for (const [name, pages] of [['first page', 1], ['380 pages', 380]]) {
+  for (const [name, pages] of [
+    ['first page', 1],
+    ['380 pages', 380],
+  ]) {
     await fixture({ conversations: 10000 });
     const { page, cdp } = await signedIn(shell);
     res.loads[name] = loadAverage();
@@ -468,8 +504,14 @@ async function partBurst(shell) {
 }
 
 function printBurst(res) {
-  console.log(`\n${BURST} inbound texts over the socket in the real shell (targets: lost none, longest task ≤ 100 ms, settled ≤ 2 s after the last)`);
-  console.log(`load average (1 min) at each case: ${Object.entries(res.loads).map(([k, v]) => `${k}: ${v}`).join(', ')}`);
+  console.log(
+    `\n${BURST} inbound texts over the socket in the real shell (targets: lost none, longest task ≤ 100 ms, settled ≤ 2 s after the last)`,
+  );
+  console.log(
+    `load average (1 min) at each case: ${Object.entries(res.loads)
+      .map(([k, v]) => `${k}: ${v}`)
+      .join(', ')}`,
+  );
   const names = Object.keys(res.runs);
   const FIG = [
     ['pages loaded in the inbox', 'pages'],
@@ -488,7 +530,9 @@ function printBurst(res) {
   console.log(`  ${'figure'.padEnd(34)} ${names.map((n) => n.padStart(18)).join(' ')}`);
   for (const [label, k, d] of FIG) console.log(`  ${label.padEnd(34)} ${names.map((n) => fmt(res.runs[n][k], d).padStart(18)).join(' ')}`);
   const r = (a, b, k) => ratio(res.runs[a]?.[k], res.runs[b]?.[k]);
-  console.log(`  ratios: 0.5 s to 10 s — settled ${r('open, 0.5 s', 'open, 10 s', 'settled')}, longest task ${r('open, 0.5 s', 'open, 10 s', 'longest')}; 380 pages to the first page — settled ${r('inbox, 380 pages', 'inbox, first page', 'settled')}, longest task ${r('inbox, 380 pages', 'inbox, first page', 'longest')}, requests ${r('inbox, 380 pages', 'inbox, first page', 'requests')}`);
+  console.log(
+    `  ratios: 0.5 s to 10 s — settled ${r('open, 0.5 s', 'open, 10 s', 'settled')}, longest task ${r('open, 0.5 s', 'open, 10 s', 'longest')}; 380 pages to the first page — settled ${r('inbox, 380 pages', 'inbox, first page', 'settled')}, longest task ${r('inbox, 380 pages', 'inbox, first page', 'longest')}, requests ${r('inbox, 380 pages', 'inbox, first page', 'requests')}`,
+  );
 }
 
 let shell;

@@ -9,7 +9,24 @@ import { after, before, beforeEach, describe, it } from 'node:test';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { waitCallScreenGone, waitRegistered } from '../calls/support.mjs';
-import { APP_URL, MARIA, PRIYA, TOM, byLabel, byTestId, clickDialogButton, control, convPath, dialogText, lastSeq, received, signInFresh, threadApiPath, waitFor, waitForText } from './support.mjs';
+import {
+  APP_URL,
+  MARIA,
+  PRIYA,
+  TOM,
+  byLabel,
+  byTestId,
+  clickDialogButton,
+  control,
+  convPath,
+  dialogText,
+  lastSeq,
+  received,
+  signInFresh,
+  threadApiPath,
+  waitFor,
+  waitForText,
+} from './support.mjs';
 
 let chromium;
 let page;
@@ -38,7 +55,10 @@ function answerPrompts(choices) {
       const want = left.shift();
       seen.push(d.message());
       if (left.length === 0) page.off('dialog', onDialog);
-      const line = d.message().split('\n').find((l) => l.replace(/^\d+\.\s*/, '') === want);
+      const line = d
+        .message()
+        .split('\n')
+        .find((l) => l.replace(/^\d+\.\s*/, '') === want);
       if (want === null || !line) {
         await d.dismiss();
         if (want !== null) {
@@ -106,21 +126,37 @@ describe('one conversation in Chromium', () => {
     await page.click(byLabel('Search messages'));
     await page.waitForSelector(byLabel('Search in conversation'), { visible: true });
     await page.type(byLabel('Search in conversation'), 'Reply 42');
-    await page.waitForFunction(() => document.querySelectorAll('[data-testid^="msg-"]').length === 1 && document.body.innerText.includes('Reply 42'), { polling: 100, timeout: 15000 });
-    const asked = (await received(threadApiPath(MARIA), since)).requests.filter((r) => byAlice(r) && r.method === 'GET' && /[?&]q=Reply(\+|%20)42(&|$)/.test(r.query));
-    assert.ok(asked.length >= 1, `the search went to the service with the typed term: ${JSON.stringify((await received(threadApiPath(MARIA), since)).requests.map((r) => r.query))}`);
+    await page.waitForFunction(
+      () => document.querySelectorAll('[data-testid^="msg-"]').length === 1 && document.body.innerText.includes('Reply 42'),
+      { polling: 100, timeout: 15000 },
+    );
+    const asked = (await received(threadApiPath(MARIA), since)).requests.filter(
+      (r) => byAlice(r) && r.method === 'GET' && /[?&]q=Reply(\+|%20)42(&|$)/.test(r.query),
+    );
+    assert.ok(
+      asked.length >= 1,
+      `the search went to the service with the typed term: ${JSON.stringify((await received(threadApiPath(MARIA), since)).requests.map((r) => r.query))}`,
+    );
 
     await page.click(byLabel('Clear search'));
     await page.type(byLabel('Search in conversation'), 'zzqx');
     await waitForText(page, 'No messages match “zzqx”.');
 
     await page.click(byLabel('Close search'));
-    await page.waitForFunction(() => !document.querySelector('[aria-label="Search in conversation"]') && document.querySelectorAll('[data-testid^="msg-"]').length >= 50, { polling: 100, timeout: 15000 });
+    await page.waitForFunction(
+      () =>
+        !document.querySelector('[aria-label="Search in conversation"]') && document.querySelectorAll('[data-testid^="msg-"]').length >= 50,
+      { polling: 100, timeout: 15000 },
+    );
     // the whole thread is back at its newest message; nobody scrolled up, so no older page was
     // asked for (the thread gave way to the search right after it opened, and came back)
     await waitForText(page, 'Reply 60');
     await new Promise((r) => setTimeout(r, 1500));
-    assert.deepEqual((await olderPagesAsked(MARIA, since)).map((r) => r.query), [], 'searching asks for no older page');
+    assert.deepEqual(
+      (await olderPagesAsked(MARIA, since)).map((r) => r.query),
+      [],
+      'searching asks for no older page',
+    );
   });
 
   it('assigns the conversation to a teammate, then claims it back', async () => {
@@ -135,7 +171,9 @@ describe('one conversation in Chromium', () => {
     await pressOptions(['Reassign…', 'Claim (assign to me)']);
     await waitForText(page, 'Assigned to you');
     assert.equal((await mariaThread()).assignedUserId, 'usr_alice');
-    const writes = (await received(threadApiPath(MARIA), since)).requests.filter((r) => byAlice(r) && r.method === 'POST').map((r) => r.path.split('/').pop());
+    const writes = (await received(threadApiPath(MARIA), since)).requests
+      .filter((r) => byAlice(r) && r.method === 'POST')
+      .map((r) => r.path.split('/').pop());
     assert.deepEqual(writes, ['assign', 'claim']);
 
     // the assignment survives a reload
@@ -164,7 +202,9 @@ describe('one conversation in Chromium', () => {
     await press('Add tag');
     await page.waitForSelector(byLabel('Remove tag vip'), { visible: true });
     await press('Remove tag patient');
-    await page.evaluate(() => [...document.querySelectorAll('[data-testid="tags-sheet"] [role="button"]')].find((b) => b.textContent.trim() === 'Save').click());
+    await page.evaluate(() =>
+      [...document.querySelectorAll('[data-testid="tags-sheet"] [role="button"]')].find((b) => b.textContent.trim() === 'Save').click(),
+    );
     await page.waitForSelector(byLabel('Tags: vip. Edit tags'), { visible: true, timeout: 15000 });
     await waitFor(async () => JSON.stringify((await mariaThread()).tags) === '["vip"]', { what: 'the stack to hold the new tags' });
 
@@ -186,7 +226,9 @@ describe('one conversation in Chromium', () => {
     // the edge's busy answer comes back to the caller as the call's own failure text, with no call
     // screen left beneath it for a call that is already over: an answer within the card's short wait
     // opens none, a later one (a slow link or machine) ends the screen that opened
-    await waitFor(async () => (await dialogText(page)).includes('The person you called may already be on a call.'), { what: 'the busy answer' });
+    await waitFor(async () => (await dialogText(page)).includes('The person you called may already be on a call.'), {
+      what: 'the busy answer',
+    });
     await waitCallScreenGone(page);
     assert.equal(await page.evaluate(() => location.pathname.includes('in-call')), false);
     await clickDialogButton(page, 'OK');
@@ -200,7 +242,9 @@ describe('one conversation in Chromium', () => {
     };
     await openCard();
     await press('Copy phone number');
-    await waitFor(async () => (await dialogText(page)).includes('+1 (512) 555-0145 copied to the clipboard.'), { what: 'the copied notice' });
+    await waitFor(async () => (await dialogText(page)).includes('+1 (512) 555-0145 copied to the clipboard.'), {
+      what: 'the copied notice',
+    });
     assert.equal(await clipboard(), '+15125550145');
     // Escape answers the notice and leaves the card open
     await page.keyboard.press('Escape');
@@ -208,7 +252,10 @@ describe('one conversation in Chromium', () => {
     assert.ok(await shown(byTestId('contact-sheet')), 'the card stays open');
 
     await press('Save to favorites');
-    await page.waitForFunction(() => document.querySelector('[aria-label="Save to favorites"]')?.getAttribute('aria-pressed') === 'true', { polling: 100, timeout: 10000 });
+    await page.waitForFunction(() => document.querySelector('[aria-label="Save to favorites"]')?.getAttribute('aria-pressed') === 'true', {
+      polling: 100,
+      timeout: 10000,
+    });
     assert.ok((await page.$eval(byTestId('contact-sheet'), (s) => s.innerText)).includes('Remove from Favorites'));
 
     await pressInSheet('contact-sheet', 'Block Sender');
@@ -222,7 +269,8 @@ describe('one conversation in Chromium', () => {
     await page.waitForSelector(byLabel('Unblock sender'), { visible: true, timeout: 15000 });
     await openCard();
     const card = await page.$eval(byTestId('contact-sheet'), (s) => s.innerText);
-    for (const t of ['Blocked', 'Saved', 'Remove from Favorites', 'Unblock Sender']) assert.ok(card.includes(t), `the card shows ${t}: ${card}`);
+    for (const t of ['Blocked', 'Saved', 'Remove from Favorites', 'Unblock Sender'])
+      assert.ok(card.includes(t), `the card shows ${t}: ${card}`);
     // unblocking needs no confirmation
     await pressInSheet('contact-sheet', 'Unblock Sender');
     await waitFor(async () => (await contactRecord('ct_2')).isBlocked === false, { what: 'the unblock to reach the service' });
@@ -243,7 +291,8 @@ describe('one conversation in Chromium', () => {
     await page.waitForSelector(byTestId('image-viewer'), { visible: true, timeout: 10000 });
     // the picture itself, decoded, fitted into the screen
     await page.waitForFunction(
-      (u) => [...document.querySelectorAll('[data-testid="image-viewer"] img')].some((i) => i.src === u && i.complete && i.naturalWidth === 160),
+      (u) =>
+        [...document.querySelectorAll('[data-testid="image-viewer"] img')].some((i) => i.src === u && i.complete && i.naturalWidth === 160),
       { polling: 100, timeout: 10000 },
       url,
     );
@@ -275,7 +324,9 @@ describe('one conversation in Chromium', () => {
     const copyLink = await page.waitForSelector(byLabel('Copy link'), { visible: true, timeout: 15000 });
     await copyLink.click();
     await copyLink.dispose();
-    await waitFor(async () => (await dialogText(page)).includes('The attachment link was copied to the clipboard.'), { what: 'the link-copied notice' });
+    await waitFor(async () => (await dialogText(page)).includes('The attachment link was copied to the clipboard.'), {
+      what: 'the link-copied notice',
+    });
     assert.equal(await clipboard(), url);
     // Escape answers the notice first, then closes the viewer
     await page.keyboard.press('Escape');
@@ -293,20 +344,36 @@ describe('one conversation in Chromium', () => {
   it('plays the voice note to its end and back to the start, plays and pauses the clip, and copies the clip link', async () => {
     await openThread(PRIYA, 'A voice note and a short clip');
     const audio = () =>
-      page.$eval(byTestId('audio-attachment'), (el) => ({ label: el.getAttribute('aria-label'), text: el.innerText.trim(), time: el.querySelector('audio').currentTime, played: el.querySelector('audio').played.length }));
+      page.$eval(byTestId('audio-attachment'), (el) => ({
+        label: el.getAttribute('aria-label'),
+        text: el.innerText.trim(),
+        time: el.querySelector('audio').currentTime,
+        played: el.querySelector('audio').played.length,
+      }));
     // nothing is loaded before the first press
     assert.deepEqual(await audio(), { label: 'Play audio', text: 'Audio', time: 0, played: 0 });
     await press('Play audio');
-    await page.waitForFunction(() => document.querySelector('[data-testid="audio-attachment"]')?.getAttribute('aria-label') === 'Pause audio', { polling: 50, timeout: 10000 });
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid="audio-attachment"]')?.getAttribute('aria-label') === 'Pause audio',
+      { polling: 50, timeout: 10000 },
+    );
     await waitFor(async () => /^0:0\d \/ 0:02$/.test((await audio()).text), { what: 'the position and duration' });
     // at its end the clip rewinds and shows as paused
-    await page.waitForFunction(() => document.querySelector('[data-testid="audio-attachment"]')?.getAttribute('aria-label') === 'Play audio', { polling: 100, timeout: 15000 });
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid="audio-attachment"]')?.getAttribute('aria-label') === 'Play audio',
+      { polling: 100, timeout: 15000 },
+    );
     const ended = await audio();
     assert.equal(ended.time, 0);
     assert.equal(ended.text, '0:00 / 0:02');
     assert.ok(ended.played > 0, 'the clip really played');
 
-    const video = () => page.$eval(byTestId('video-attachment'), (el) => ({ label: el.getAttribute('aria-label'), paused: el.querySelector('video').paused, time: el.querySelector('video').currentTime }));
+    const video = () =>
+      page.$eval(byTestId('video-attachment'), (el) => ({
+        label: el.getAttribute('aria-label'),
+        paused: el.querySelector('video').paused,
+        time: el.querySelector('video').currentTime,
+      }));
     assert.equal((await video()).label, 'Play video');
     // a click on the picture plays it once (its own controls and the bubble do not both toggle)
     await page.click(byTestId('video-attachment'));
@@ -345,7 +412,8 @@ describe('one conversation in Chromium', () => {
     await page.mouse.move(box.x, box.y);
 
     // scroll up as a reader would, until the older page is asked for; then stop and let it land
-    const olderAsked = async () => (await received(threadApiPath(MARIA), since)).requests.filter((r) => byAlice(r) && r.method === 'GET' && /before/i.test(r.query));
+    const olderAsked = async () =>
+      (await received(threadApiPath(MARIA), since)).requests.filter((r) => byAlice(r) && r.method === 'GET' && /before/i.test(r.query));
     await waitFor(
       async () => {
         if ((await olderAsked()).length) return true;
@@ -365,7 +433,10 @@ describe('one conversation in Chromium', () => {
     const w = await where();
     // the message that was first stays in view; the older page lands above it, out of sight
     // (it stays where it was when the older page was asked for, near the top; unheld it drops a page's height)
-    assert.ok(w.formerTop > w.listTop - 150 && w.formerTop < w.listTop + 250, `the formerly first message stays near the top (${JSON.stringify(w)})`);
+    assert.ok(
+      w.formerTop > w.listTop - 150 && w.formerTop < w.listTop + 250,
+      `the formerly first message stays near the top (${JSON.stringify(w)})`,
+    );
     assert.ok(w.oldestBottom <= w.listTop + 1, `the older page loads above the view (${JSON.stringify(w)})`);
     assert.equal((await olderAsked()).length, 1, 'one older page was asked for');
     // scrolling on reaches the very first message, and nothing older is asked for

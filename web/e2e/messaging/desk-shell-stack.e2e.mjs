@@ -78,7 +78,10 @@ after(async () => {
 async function toInbox(page) {
   while (await page.$(byTestId('message-composer'))) {
     await page.click(byLabel('Go back'));
-    await page.waitForFunction(() => !document.querySelector('[data-testid="message-composer"]') || document.querySelector('[aria-label="Search conversations"]'), { polling: 100, timeout: 10000 });
+    await page.waitForFunction(
+      () => !document.querySelector('[data-testid="message-composer"]') || document.querySelector('[aria-label="Search conversations"]'),
+      { polling: 100, timeout: 10000 },
+    );
   }
   await openInbox(page);
 }
@@ -91,7 +94,8 @@ async function openThread(page, id) {
 const field = 'textarea[aria-label="Message"], textarea[aria-label="Internal note"]';
 const fieldState = (page) =>
   page.$eval(field, (t) => ({ value: t.value, caret: [t.selectionStart, t.selectionEnd], focused: document.activeElement === t }));
-const suggestions = (page) => page.$$eval('[aria-label="Mention a teammate"] [role="button"]', (bs) => bs.map((b) => b.getAttribute('aria-label')));
+const suggestions = (page) =>
+  page.$$eval('[aria-label="Mention a teammate"] [role="button"]', (bs) => bs.map((b) => b.getAttribute('aria-label')));
 const emptyField = async (page) => {
   await page.click(field);
   await page.keyboard.down('Control');
@@ -151,7 +155,10 @@ for (const t of targets) {
       // the service's handshake check turns away the next attempt, as it does an expired token
       await control('POST', 'socket/refuse', { email, count: 1 });
       assert.ok((await control('POST', 'socket/drop', { email })).body.dropped >= 1);
-      await waitFor(async () => !(await clients()).refusing.some((r) => r.userId === t.sub), { timeout: 30000, what: 'the reconnection to be refused' });
+      await waitFor(async () => !(await clients()).refusing.some((r) => r.userId === t.sub), {
+        timeout: 30000,
+        what: 'the reconnection to be refused',
+      });
       // the refused socket is tried again on its own, with the window shown all along
       await waitFor(async () => (await mine()) === 1, { timeout: 60000, what: 'the socket to connect again after the refusal' });
       assert.equal(await p.evaluate(() => document.visibilityState), 'visible');
@@ -181,10 +188,20 @@ for (const t of targets) {
         await waitForText(p, texts.at(-1));
         // the interface font and the thread's pictures have landed: what the reader sees is settled
         await p.evaluate(() => document.fonts.ready.then(() => undefined));
-        await p.waitForFunction(() => [...document.querySelectorAll('[data-testid="message-list"] img')].every((i) => i.complete), { polling: 100, timeout: 15000 });
-        if (id === PRIYA) await p.waitForFunction(() => [...document.querySelectorAll('img')].some((i) => i.src.includes('xray.png') && i.naturalWidth > 0), { polling: 100, timeout: 15000 });
+        await p.waitForFunction(() => [...document.querySelectorAll('[data-testid="message-list"] img')].every((i) => i.complete), {
+          polling: 100,
+          timeout: 15000,
+        });
+        if (id === PRIYA)
+          await p.waitForFunction(
+            () => [...document.querySelectorAll('img')].some((i) => i.src.includes('xray.png') && i.naturalWidth > 0),
+            { polling: 100, timeout: 15000 },
+          );
         const view = await threadView(p, texts.at(-1));
-        assert.ok(view.inView && view.fromBottom <= 1, `the newest text is in view at the bottom (${JSON.stringify({ ...view, ids: view.ids.length })})`);
+        assert.ok(
+          view.inView && view.fromBottom <= 1,
+          `the newest text is in view at the bottom (${JSON.stringify({ ...view, ids: view.ids.length })})`,
+        );
         await toInbox(p);
       }
     });
@@ -201,11 +218,15 @@ for (const t of targets) {
         .map((u) => ({ name: `${u.firstName} ${u.lastName}`, email: u.email }))
         .filter((u) => u.name.toLowerCase().includes('er') || u.email.includes('er'))
         .map((u) => `Mention ${u.name}`);
-      await waitFor(async () => JSON.stringify(await suggestions(p)) === JSON.stringify(matching.slice(0, 6)), { what: `the teammates matching "er": ${matching}` });
+      await waitFor(async () => JSON.stringify(await suggestions(p)) === JSON.stringify(matching.slice(0, 6)), {
+        what: `the teammates matching "er": ${matching}`,
+      });
 
       await emptyField(p);
       await p.keyboard.type('Call @jo');
-      await waitFor(async () => JSON.stringify(await suggestions(p)) === '["Mention Jo Smith"]', { what: 'Jo Smith alone suggested for "@jo"' });
+      await waitFor(async () => JSON.stringify(await suggestions(p)) === '["Mention Jo Smith"]', {
+        what: 'Jo Smith alone suggested for "@jo"',
+      });
       await p.click(byLabel('Mention Jo Smith'));
       await waitFor(async () => (await fieldState(p)).value === 'Call @Jo Smith ', { what: 'the mention in the note' });
       assert.deepEqual(await fieldState(p), { value: 'Call @Jo Smith ', caret: [15, 15], focused: true });
@@ -213,7 +234,10 @@ for (const t of targets) {
       assert.equal((await fieldState(p)).value, 'Call @Jo Smith please');
       const since = await lastSeq();
       await p.click(byLabel('Post internal note'));
-      const sent = await waitFor(async () => (await received(`${threadApiPath(MARIA)}/send`, since)).requests.find((r) => r.auth?.sub === t.sub), { what: 'the note to reach the service' });
+      const sent = await waitFor(
+        async () => (await received(`${threadApiPath(MARIA)}/send`, since)).requests.find((r) => r.auth?.sub === t.sub),
+        { what: 'the note to reach the service' },
+      );
       assert.deepEqual(sent.body, { message: 'Call @Jo Smith please', isInternalNote: true, mentions: ['usr_jo'] });
       await p.click(byLabel('Reply'));
     });
@@ -228,10 +252,13 @@ for (const t of targets) {
       const text = `${t.key}: sent from up the thread`;
       await typeMessage(p, text);
       await pressSend(p);
-      await waitFor(async () => {
-        const v = await threadView(p, text);
-        return v.inView && v.fromBottom <= 1;
-      }, { what: 'the own message to come into view' });
+      await waitFor(
+        async () => {
+          const v = await threadView(p, text);
+          return v.inView && v.fromBottom <= 1;
+        },
+        { what: 'the own message to come into view' },
+      );
       assert.ok((await bubbleWith(p, text))[0].id.startsWith('-'), 'still on its way');
 
       const since = await lastSeq();
@@ -243,43 +270,59 @@ for (const t of targets) {
       const ids = (await threadView(p)).ids;
       assert.equal(new Set(ids).size, ids.length, 'no message twice');
       // once sent, the service's copy replaces the optimistic one, still once
-      await waitFor(async () => (await bubbleWith(p, text)).every((b) => !b.id.startsWith('-')), { timeout: 30000, what: 'the send to be answered' });
+      await waitFor(async () => (await bubbleWith(p, text)).every((b) => !b.id.startsWith('-')), {
+        timeout: 30000,
+        what: 'the send to be answered',
+      });
       const after = (await threadView(p)).ids;
       assert.equal(new Set(after).size, after.length, 'no message twice after the refresh');
       assert.equal((await bubbleWith(p, text)).length, 1);
     });
 
-    it('brings a message of images into view when it is sent from up the thread', { skip: t.native ? "the shell's file chooser is native, out of the driver's reach" : false }, async () => {
-      const p = page();
-      await openThread(p, MARIA);
-      await wheelThreadUp(p, async () => (await threadView(p)).fromBottom > 1200, { what: 'the reader to be far up the thread' });
-      const files = writeFixtureFiles();
-      try {
-        await attachFiles(p, [files.files.red, files.files.blue]);
-        await p.waitForFunction(() => document.querySelectorAll('[data-testid="attachment-thumb"]').length === 2, { polling: 100, timeout: 10000 });
-        const text = `${t.key}: two photos from up the thread`;
-        await typeMessage(p, text);
-        await pressSend(p);
-        await waitFor(async () => {
+    it(
+      'brings a message of images into view when it is sent from up the thread',
+      { skip: t.native ? "the shell's file chooser is native, out of the driver's reach" : false },
+      async () => {
+        const p = page();
+        await openThread(p, MARIA);
+        await wheelThreadUp(p, async () => (await threadView(p)).fromBottom > 1200, { what: 'the reader to be far up the thread' });
+        const files = writeFixtureFiles();
+        try {
+          await attachFiles(p, [files.files.red, files.files.blue]);
+          await p.waitForFunction(() => document.querySelectorAll('[data-testid="attachment-thumb"]').length === 2, {
+            polling: 100,
+            timeout: 10000,
+          });
+          const text = `${t.key}: two photos from up the thread`;
+          await typeMessage(p, text);
+          await pressSend(p);
+          await waitFor(
+            async () => {
+              const v = await threadView(p, text);
+              return v.inView && v.fromBottom <= 1;
+            },
+            { what: 'the message of images to come into view' },
+          );
+          // and it stays there once its pictures come from the service
+          await p.waitForFunction(
+            (tx) => {
+              const b = [...document.querySelectorAll('[data-testid^="msg-"]')].reverse().find((x) => x.innerText.includes(tx));
+              const imgs = b ? [...b.querySelectorAll('img')] : [];
+              return (
+                imgs.length === 2 &&
+                imgs.every((i) => i.src.startsWith('https://media.storage.localhost') && i.complete && i.naturalWidth > 0)
+              );
+            },
+            { polling: 200, timeout: 20000 },
+            text,
+          );
           const v = await threadView(p, text);
-          return v.inView && v.fromBottom <= 1;
-        }, { what: 'the message of images to come into view' });
-        // and it stays there once its pictures come from the service
-        await p.waitForFunction(
-          (tx) => {
-            const b = [...document.querySelectorAll('[data-testid^="msg-"]')].reverse().find((x) => x.innerText.includes(tx));
-            const imgs = b ? [...b.querySelectorAll('img')] : [];
-            return imgs.length === 2 && imgs.every((i) => i.src.startsWith('https://media.storage.localhost') && i.complete && i.naturalWidth > 0);
-          },
-          { polling: 200, timeout: 20000 },
-          text,
-        );
-        const v = await threadView(p, text);
-        assert.ok(v.inView && v.fromBottom <= 1, `the message of images stays in view (${v.fromBottom} px up)`);
-      } finally {
-        fs.rmSync(files.dir, { recursive: true, force: true });
-      }
-    });
+          assert.ok(v.inView && v.fromBottom <= 1, `the message of images stays in view (${v.fromBottom} px up)`);
+        } finally {
+          fs.rmSync(files.dir, { recursive: true, force: true });
+        }
+      },
+    );
 
     it('a send that fails while a retry is in flight shows its dialog and gives its text back; the retried message is not left beside its new copy', async () => {
       const p = page();
@@ -288,9 +331,14 @@ for (const t of targets) {
       const doomed = `${t.key}: doomed draft`;
       await typeMessage(p, doomed);
       await pressSend(p);
-      const sent = await waitFor(async () => (await bubbleWith(p, doomed)).find((b) => !b.id.startsWith('-')), { what: 'the text to be sent' });
+      const sent = await waitFor(async () => (await bubbleWith(p, doomed)).find((b) => !b.id.startsWith('-')), {
+        what: 'the text to be sent',
+      });
       // delivered first (the service reports it shortly after the send), so the failure comes last
-      await waitFor(async () => (await control('GET', 'state/messages')).body.messages[id]?.find((m) => m.id === sent.id)?.status === 'delivered', { what: 'the text to be delivered' });
+      await waitFor(
+        async () => (await control('GET', 'state/messages')).body.messages[id]?.find((m) => m.id === sent.id)?.status === 'delivered',
+        { what: 'the text to be delivered' },
+      );
       // the carrier gives up on it
       await control('POST', 'sms/status', { messageId: sent.id, status: 'failed', errorCode: '30007' });
       await waitFor(async () => (await bubbleWith(p, doomed))[0]?.failed, { what: 'the text to show as not delivered' });
@@ -305,15 +353,23 @@ for (const t of targets) {
       const bubble = (await p.$$(`[data-testid="msg-${sent.id}"] ${byLabel('Message not delivered. Retry or view details')}`))[0];
       await bubble.click();
       await retried();
-      await waitFor(async () => (await dialogText(p)).includes('Server error'), { what: "the first send's failure, while the retry is in flight" });
+      await waitFor(async () => (await dialogText(p)).includes('Server error'), {
+        what: "the first send's failure, while the retry is in flight",
+      });
       assert.equal((await fieldState(p)).value, 'First of two', 'the failed text is back in the composer');
-      assert.ok((await bubbleWith(p, doomed)).some((b) => b.id.startsWith('-')), 'the retry is still on its way');
+      assert.ok(
+        (await bubbleWith(p, doomed)).some((b) => b.id.startsWith('-')),
+        'the retry is still on its way',
+      );
       await clickDialogButton(p, 'OK');
       // the retry lands; the service still holds the failed original, which stays out of the thread
-      await waitFor(async () => {
-        const copies = await bubbleWith(p, doomed);
-        return copies.length === 1 && !copies[0].failed && !copies[0].id.startsWith('-');
-      }, { timeout: 30000, what: 'one delivered copy of the retried text' });
+      await waitFor(
+        async () => {
+          const copies = await bubbleWith(p, doomed);
+          return copies.length === 1 && !copies[0].failed && !copies[0].id.startsWith('-');
+        },
+        { timeout: 30000, what: 'one delivered copy of the retried text' },
+      );
       await emptyField(p);
     });
 
@@ -321,20 +377,27 @@ for (const t of targets) {
       const p = page();
       await openThread(p, PRIYA);
       const retryFromBubble = async (text) => {
-        const failed = await waitFor(async () => (await bubbleWith(p, text)).find((b) => b.failed), { what: 'the text to show as not delivered' });
+        const failed = await waitFor(async () => (await bubbleWith(p, text)).find((b) => b.failed), {
+          what: 'the text to show as not delivered',
+        });
         const retried = await answerChoice(p, 'Retry', { native: t.native });
         await (await p.$(`[data-testid="msg-${failed.id}"] ${byLabel('Message not delivered. Retry or view details')}`)).click();
         await retried();
-        await waitFor(async () => {
-          const copies = await bubbleWith(p, text);
-          return copies.length === 1 && !copies[0].failed && !copies[0].id.startsWith('-');
-        }, { timeout: 30000, what: 'one delivered copy of the retried text' });
+        await waitFor(
+          async () => {
+            const copies = await bubbleWith(p, text);
+            return copies.length === 1 && !copies[0].failed && !copies[0].id.startsWith('-');
+          },
+          { timeout: 30000, what: 'one delivered copy of the retried text' },
+        );
       };
       const failOnce = async (text) => {
         await control('POST', 'faults', { path: SEND_PATH, method: 'POST', status: 422, message: 'Carrier gateway unavailable' });
         await typeMessage(p, text);
         await pressSend(p);
-        await waitFor(async () => (await dialogText(p)).includes('Carrier gateway unavailable'), { what: "the service's reason in the send-error dialog" });
+        await waitFor(async () => (await dialogText(p)).includes('Carrier gateway unavailable'), {
+          what: "the service's reason in the send-error dialog",
+        });
         await clickDialogButton(p, 'OK');
         assert.equal((await fieldState(p)).value, text, 'the failed text is back in the composer');
       };
@@ -358,7 +421,9 @@ for (const t of targets) {
     it('a mouse drag on a row opens its actions and moves nothing else, a second drag closes the first, and a trackpad swipe opens one too', async () => {
       const p = page();
       await toInbox(p);
-      const [a, b, c] = await p.$$eval('[data-testid^="conversation-row-"]', (rows) => rows.slice(0, 3).map((r) => r.getAttribute('data-testid').slice('conversation-row-'.length)));
+      const [a, b, c] = await p.$$eval('[data-testid^="conversation-row-"]', (rows) =>
+        rows.slice(0, 3).map((r) => r.getAttribute('data-testid').slice('conversation-row-'.length)),
+      );
       const searchLeft = () => p.$eval(byLabel('Search conversations'), (el) => Math.round(el.getBoundingClientRect().left));
       const before = { path: await p.evaluate(() => location.pathname), search: await searchLeft() };
 
@@ -376,12 +441,19 @@ for (const t of targets) {
           await p.waitForFunction((s) => matchMedia(`(prefers-color-scheme: ${s})`).matches, {}, scheme);
         }
         for (const label of ['Archive conversation', 'Mute conversation'])
-          await waitFor(async () => (await textContrast(p, `${swipeButton(a, label)} [dir]`)) >= 4.5, { timeout: 5000, what: `"${label}" to read on its button (${scheme ?? 'as set'})` });
+          await waitFor(async () => (await textContrast(p, `${swipeButton(a, label)} [dir]`)) >= 4.5, {
+            timeout: 5000,
+            what: `"${label}" to read on its button (${scheme ?? 'as set'})`,
+          });
       }
 
       await dragRow(p, b, -240);
       await p.waitForSelector(swipeButton(b, 'Archive conversation'), { visible: true, timeout: 5000 });
-      await p.waitForFunction((sel) => !document.querySelector(sel), { polling: 100, timeout: 5000 }, swipeButton(a, 'Archive conversation'));
+      await p.waitForFunction(
+        (sel) => !document.querySelector(sel),
+        { polling: 100, timeout: 5000 },
+        swipeButton(a, 'Archive conversation'),
+      );
       assert.equal(await selectedTab(p), 'SMS');
       // a press on the open row (on what shows of it) closes it and opens nothing
       const open = await p.$eval(byTestId(`conversation-row-${b}`), (el) => {
@@ -389,7 +461,11 @@ for (const t of targets) {
         return { x: Math.max(0, r.left) + 60, y: r.top + r.height / 2 };
       });
       await p.mouse.click(open.x, open.y);
-      await p.waitForFunction((sel) => !document.querySelector(sel), { polling: 100, timeout: 5000 }, swipeButton(b, 'Archive conversation'));
+      await p.waitForFunction(
+        (sel) => !document.querySelector(sel),
+        { polling: 100, timeout: 5000 },
+        swipeButton(b, 'Archive conversation'),
+      );
       assert.equal(await p.evaluate(() => location.pathname), before.path);
 
       // two fingers sideways on a trackpad
@@ -398,7 +474,11 @@ for (const t of targets) {
       for (let i = 0; i < 6; i++) await p.mouse.wheel({ deltaX: 30 });
       await p.waitForSelector(swipeButton(c, 'Archive conversation'), { visible: true, timeout: 5000 });
       for (let i = 0; i < 6; i++) await p.mouse.wheel({ deltaX: -40 });
-      await p.waitForFunction((sel) => !document.querySelector(sel), { polling: 100, timeout: 5000 }, swipeButton(c, 'Archive conversation'));
+      await p.waitForFunction(
+        (sel) => !document.querySelector(sel),
+        { polling: 100, timeout: 5000 },
+        swipeButton(c, 'Archive conversation'),
+      );
       assert.equal(await selectedTab(p), 'SMS');
       assert.equal(await searchLeft(), before.search);
     });
@@ -408,14 +488,18 @@ for (const t of targets) {
       await toInbox(p);
       await p.click(byTestId(`conversation-row-${TOM}`), { button: 'right' });
       await p.waitForSelector(byTestId('conversation-actions'), { visible: true, timeout: 10000 });
-      const actions = await p.$$eval(`${byTestId('conversation-actions')} [role="button"]`, (bs) => bs.filter((x) => x.querySelector('svg') && x.innerText.trim()).map((x) => x.innerText.trim()));
+      const actions = await p.$$eval(`${byTestId('conversation-actions')} [role="button"]`, (bs) =>
+        bs.filter((x) => x.querySelector('svg') && x.innerText.trim()).map((x) => x.innerText.trim()),
+      );
       assert.deepEqual(actions, ['Pin to Top', 'Mark Unread', 'Archive', 'Mark as Spam', 'Block Sender']);
       await pressInView(p, byLabel('Close conversation actions'));
       await p.waitForFunction(() => !document.querySelector('[data-testid="conversation-actions"]'), { polling: 100, timeout: 10000 });
 
       // a teammate tags the conversation: a tag of 300 characters, and one with a direction override
       const long = 'x'.repeat(300);
-      await asUser('carol@acme.test', 'POST', `messages/conversations/${encodeURIComponent(TOM)}/tags`, { tags: ['vip', long, '\u202Edesrever'] });
+      await asUser('carol@acme.test', 'POST', `messages/conversations/${encodeURIComponent(TOM)}/tags`, {
+        tags: ['vip', long, '\u202Edesrever'],
+      });
       await inbound(TOM, 'Invoice \u202Egnp.exe\u202C attached');
       await openConversation(p, TOM);
       await waitForText(p, 'attached');
@@ -440,7 +524,10 @@ for (const t of targets) {
           desBeforeRever: range(textNode(tag), 'des') < range(textNode(tag), 'rever'),
         };
       });
-      assert.ok(layout.chipsRight <= layout.width && layout.pageWidth <= layout.width, `the tags stay within the window (${JSON.stringify(layout)})`);
+      assert.ok(
+        layout.chipsRight <= layout.width && layout.pageWidth <= layout.width,
+        `the tags stay within the window (${JSON.stringify(layout)})`,
+      );
       assert.ok(layout.gnpBeforeExe, 'a direction override does not turn the file name around');
       assert.ok(layout.desBeforeRever, 'nor the tag');
 
@@ -449,7 +536,9 @@ for (const t of targets) {
       const sheet = await p.evaluate(() => {
         const s = document.querySelector('[data-testid="tags-sheet"]').getBoundingClientRect();
         const h = document.querySelector('[data-testid="tags-sheet"] [data-testid="sheet-handle"]').getBoundingClientRect();
-        const chips = [...document.querySelectorAll('[data-testid="tags-sheet"] [aria-label^="Remove tag"]')].map((b) => b.parentElement.getBoundingClientRect().right);
+        const chips = [...document.querySelectorAll('[data-testid="tags-sheet"] [aria-label^="Remove tag"]')].map(
+          (b) => b.parentElement.getBoundingClientRect().right,
+        );
         return { handle: [Math.round(h.width), Math.round(h.height)], within: Math.max(...chips) <= s.right + 1 };
       });
       assert.deepEqual(sheet, { handle: [40, 4], within: true });
@@ -457,7 +546,9 @@ for (const t of targets) {
       await p.waitForFunction(() => !document.querySelector('[data-testid="tags-sheet"]'), { polling: 100, timeout: 10000 });
 
       // the message info sheet, from the message's options (its long press: a right-click)
-      const invoice = await p.evaluateHandle(() => [...document.querySelectorAll('[data-testid^="msg-"] [aria-label^="Received"]')].find((el) => el.innerText.includes('attached')));
+      const invoice = await p.evaluateHandle(() =>
+        [...document.querySelectorAll('[data-testid^="msg-"] [aria-label^="Received"]')].find((el) => el.innerText.includes('attached')),
+      );
       const chosen = await answerChoice(p, 'Message Info', { native: t.native });
       await invoice.asElement().click({ button: 'right' });
       await chosen();
@@ -485,7 +576,9 @@ for (const t of targets) {
       assert.ok((await p.$eval(byTestId(`conversation-row-${NUMBER_ONLY}`), (r) => r.innerText)).includes('+1 (512) 555-1007'));
       await p.click(byTestId(`conversation-row-${NUMBER_ONLY}`));
       await p.waitForSelector(byTestId('message-composer'), { visible: true, timeout: 20000 });
-      await waitFor(async () => (await p.$eval(byTestId('conversation-title'), (el) => el.textContent)) === '+1 (512) 555-1007', { what: 'the formatted number as the title' });
+      await waitFor(async () => (await p.$eval(byTestId('conversation-title'), (el) => el.textContent)) === '+1 (512) 555-1007', {
+        what: 'the formatted number as the title',
+      });
       if (!t.native) {
         // the browser tab pins "Pop out" at the top right: Star and More stay clear of it and take a real click
         const rects = await p.evaluate(() => {
@@ -496,12 +589,18 @@ for (const t of targets) {
           });
         });
         const [pop, ...controls] = rects;
-        for (const r of controls) assert.ok(r.right <= pop.left || r.left >= pop.right || r.bottom <= pop.top || r.top >= pop.bottom, `clear of Pop out (${JSON.stringify(rects)})`);
+        for (const r of controls)
+          assert.ok(
+            r.right <= pop.left || r.left >= pop.right || r.bottom <= pop.top || r.top >= pop.bottom,
+            `clear of Pop out (${JSON.stringify(rects)})`,
+          );
       }
       const picked = await answerChoice(p, 'Block Sender', { native: t.native });
       await p.click(byLabel('More options'));
       await picked();
-      await waitFor(async () => (await dialogText(p)).includes('Messages from +1 (512) 555-1007 will be hidden from the team inbox.'), { what: 'the block confirmation naming the number' });
+      await waitFor(async () => (await dialogText(p)).includes('Messages from +1 (512) 555-1007 will be hidden from the team inbox.'), {
+        what: 'the block confirmation naming the number',
+      });
       await clickDialogButton(p, 'Cancel');
       await toInbox(p);
       await p.click(byLabel('Clear search'));

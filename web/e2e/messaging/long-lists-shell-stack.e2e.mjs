@@ -7,7 +7,20 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { makeShellHome, shellSkipReason, startShell } from '../lib/shell.mjs';
-import { MARIA, byTestId, control, inbound, lastSeq, openInbox, received, signInShell, threadApiPath, threadView, waitFor, wheelThreadUp } from './support.mjs';
+import {
+  MARIA,
+  byTestId,
+  control,
+  inbound,
+  lastSeq,
+  openInbox,
+  received,
+  signInShell,
+  threadApiPath,
+  threadView,
+  waitFor,
+  wheelThreadUp,
+} from './support.mjs';
 
 const skip = shellSkipReason();
 const CONVERSATIONS = 300;
@@ -23,7 +36,8 @@ function inboxRows(want) {
     const seen = new Map();
     el.scrollTop = 0;
     const step = () => {
-      for (const r of el.querySelectorAll('[data-testid^="conversation-row-"]')) seen.set(r.getAttribute('data-testid').slice(17), r.getAttribute('aria-label') ?? '');
+      for (const r of el.querySelectorAll('[data-testid^="conversation-row-"]'))
+        seen.set(r.getAttribute('data-testid').slice(17), r.getAttribute('aria-label') ?? '');
       if (seen.size >= want || el.scrollTop + el.clientHeight >= el.scrollHeight - 1) {
         el.scrollTop = 0;
         return resolve([...seen.entries()]);
@@ -40,7 +54,10 @@ function inboxRows(want) {
  * perhaps asked for before `since`); answers the pages asked for.
  */
 async function loadWholeInbox(since, total) {
-  const pages = async () => (await received('/v2/portal/messages/conversations', since)).requests.filter((r) => r.method === 'GET' && r.path === '/v2/portal/messages/conversations').length;
+  const pages = async () =>
+    (await received('/v2/portal/messages/conversations', since)).requests.filter(
+      (r) => r.method === 'GET' && r.path === '/v2/portal/messages/conversations',
+    ).length;
   let last = -1;
   await waitFor(
     async () => {
@@ -137,7 +154,10 @@ describe('long lists in the shell', { skip: skip ?? false }, () => {
     assert.ok(await page.evaluate(showInboxRow, MARIA), "Maria's conversation is in the inbox");
     await page.click(byTestId(`conversation-row-${MARIA}`));
     await page.waitForSelector(byTestId('message-composer'), { visible: true, timeout: 20000 });
-    await waitFor(async () => (await threadView(page))?.ids.includes(`m_0_${MESSAGES - 1}`), { timeout: 30000, what: 'the newest message' });
+    await waitFor(async () => (await threadView(page))?.ids.includes(`m_0_${MESSAGES - 1}`), {
+      timeout: 30000,
+      what: 'the newest message',
+    });
 
     // read back with the mouse wheel until the third page is drawn: two older pages loaded
     await wheelThreadUp(page, async () => (await oldestDrawn()) < MESSAGES - 100, {
@@ -150,16 +170,22 @@ describe('long lists in the shell', { skip: skip ?? false }, () => {
     assert.ok(older.length >= 2, 'older pages asked for');
 
     await page.click('[aria-label^="Scroll to newest message"]');
-    await waitFor(async () => {
-      const v = await threadView(page);
-      return v.fromBottom <= 1 && v.ids.includes(`m_0_${MESSAGES - 1}`);
-    }, { timeout: 30000, what: 'the newest message in view' });
+    await waitFor(
+      async () => {
+        const v = await threadView(page);
+        return v.fromBottom <= 1 && v.ids.includes(`m_0_${MESSAGES - 1}`);
+      },
+      { timeout: 30000, what: 'the newest message in view' },
+    );
 
     const text = 'A text after reading back';
     await inbound(MARIA, text);
-    await waitFor(async () => {
-      const v = await threadView(page, text);
-      return v.inView && v.fromBottom <= 1;
-    }, { timeout: 30000, what: 'the new text in view' });
+    await waitFor(
+      async () => {
+        const v = await threadView(page, text);
+        return v.inView && v.fromBottom <= 1;
+      },
+      { timeout: 30000, what: 'the new text in view' },
+    );
   });
 });

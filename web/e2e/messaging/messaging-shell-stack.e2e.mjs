@@ -49,7 +49,11 @@ let bob;
 let fixtures;
 let browser;
 const presence = (page, text) =>
-  page.waitForFunction((t) => (document.querySelector('[data-testid="presence-line"]')?.textContent ?? '') === t, { polling: 150, timeout: 15000 }, text);
+  page.waitForFunction(
+    (t) => (document.querySelector('[data-testid="presence-line"]')?.textContent ?? '') === t,
+    { polling: 150, timeout: 15000 },
+    text,
+  );
 
 describe('the shared inbox in the shell', { skip: skip ?? false }, () => {
   before(async () => {
@@ -108,7 +112,10 @@ describe('the shared inbox in the shell', { skip: skip ?? false }, () => {
     await openConversation(alice, TOM);
     const since = await lastSeq();
     await attachFiles(alice, [fixtures.files.red, fixtures.files.blue]);
-    await alice.waitForFunction(() => document.querySelectorAll('[data-testid="attachment-thumb"]').length === 2, { polling: 150, timeout: 10000 });
+    await alice.waitForFunction(() => document.querySelectorAll('[data-testid="attachment-thumb"]').length === 2, {
+      polling: 150,
+      timeout: 10000,
+    });
     await pressSend(alice);
     const sends = await waitFor(
       async () => {
@@ -118,9 +125,18 @@ describe('the shared inbox in the shell', { skip: skip ?? false }, () => {
       },
       { what: 'the send to reach the service' },
     );
-    assert.deepEqual(sends[0].files.map((f) => [f.field, f.name]), [['media', 'red.png'], ['media', 'blue.png']]);
+    assert.deepEqual(
+      sends[0].files.map((f) => [f.field, f.name]),
+      [
+        ['media', 'red.png'],
+        ['media', 'blue.png'],
+      ],
+    );
     await bob.waitForFunction(
-      () => [...document.querySelectorAll('img')].filter((i) => i.src.startsWith('https://media.storage.localhost') && i.complete && i.naturalWidth > 0).length === 2,
+      () =>
+        [...document.querySelectorAll('img')].filter(
+          (i) => i.src.startsWith('https://media.storage.localhost') && i.complete && i.naturalWidth > 0,
+        ).length === 2,
       { polling: 200, timeout: 20000 },
     );
   });
@@ -133,7 +149,8 @@ describe('the shared inbox in the shell', { skip: skip ?? false }, () => {
     await bob.click(byLabel('Image attachment'));
     await bob.waitForSelector(byTestId('image-viewer'), { visible: true, timeout: 10000 });
     await bob.waitForFunction(
-      (u) => [...document.querySelectorAll('[data-testid="image-viewer"] img')].some((i) => i.src === u && i.complete && i.naturalWidth === 160),
+      (u) =>
+        [...document.querySelectorAll('[data-testid="image-viewer"] img')].some((i) => i.src === u && i.complete && i.naturalWidth === 160),
       { polling: 150, timeout: 10000 },
       url,
     );
@@ -141,7 +158,9 @@ describe('the shared inbox in the shell', { skip: skip ?? false }, () => {
     await waitFor(() => browser.opened().includes(url), { what: 'the shell to hand the picture to the default browser' });
 
     await bob.click(byLabel('Copy link'));
-    await waitFor(async () => (await dialogText(bob)).includes('The attachment link was copied to the clipboard.'), { what: 'the link-copied notice' });
+    await waitFor(async () => (await dialogText(bob)).includes('The attachment link was copied to the clipboard.'), {
+      what: 'the link-copied notice',
+    });
     await clickDialogButton(bob, 'OK');
     await bob.click(byLabel('Close image'));
     await bob.waitForFunction(() => !document.querySelector('[data-testid="image-viewer"]'), { polling: 150, timeout: 10000 });
@@ -154,8 +173,12 @@ describe('the shared inbox in the shell', { skip: skip ?? false }, () => {
     await clearMessage(bob);
 
     await bob.click(byTestId('video-attachment'));
-    await waitFor(async () => (await bob.$eval(`${byTestId('video-attachment')} video`, (v) => v.currentTime)) > 0.1, { what: 'the clip to play in the shell' });
-    await waitFor(async () => (await bob.$eval(byTestId('video-attachment'), (el) => el.getAttribute('aria-label'))) === 'Pause video', { what: 'the clip to show as playing' });
+    await waitFor(async () => (await bob.$eval(`${byTestId('video-attachment')} video`, (v) => v.currentTime)) > 0.1, {
+      what: 'the clip to play in the shell',
+    });
+    await waitFor(async () => (await bob.$eval(byTestId('video-attachment'), (el) => el.getAttribute('aria-label'))) === 'Pause video', {
+      what: 'the clip to show as playing',
+    });
   });
 
   it('keeps a block and an archive across a reload of the shell', async () => {

@@ -86,11 +86,20 @@ describe('the shared inbox in Chromium', () => {
   it("shows a teammate viewing and typing, and the teammate's reply, and clears both", async () => {
     await openInbox(bob);
     await openConversation(bob, MARIA);
-    await alice.waitForFunction(() => document.querySelector('[data-testid="presence-line"]')?.textContent === 'Bob Baker is viewing', { polling: 100, timeout: 15000 });
+    await alice.waitForFunction(() => document.querySelector('[data-testid="presence-line"]')?.textContent === 'Bob Baker is viewing', {
+      polling: 100,
+      timeout: 15000,
+    });
     await typeMessage(bob, 'On it');
-    await alice.waitForFunction(() => document.querySelector('[data-testid="presence-line"]')?.textContent === 'Bob Baker is typing…', { polling: 100, timeout: 15000 });
+    await alice.waitForFunction(() => document.querySelector('[data-testid="presence-line"]')?.textContent === 'Bob Baker is typing…', {
+      polling: 100,
+      timeout: 15000,
+    });
     await clearMessage(bob);
-    await alice.waitForFunction(() => document.querySelector('[data-testid="presence-line"]')?.textContent === 'Bob Baker is viewing', { polling: 100, timeout: 15000 });
+    await alice.waitForFunction(() => document.querySelector('[data-testid="presence-line"]')?.textContent === 'Bob Baker is viewing', {
+      polling: 100,
+      timeout: 15000,
+    });
 
     await typeMessage(bob, 'See you at 3, Maria');
     await pressSend(bob);
@@ -110,12 +119,17 @@ describe('the shared inbox in Chromium', () => {
     await waitFor(async () => (await dialogText(alice)).includes('Unsupported file'), { what: 'the refusal of a PDF' });
     await clickDialogButton(alice, 'OK');
     await attachFiles(alice, [fixtures.files.big]);
-    await waitFor(async () => (await dialogText(alice)).includes('Images must be 5 MB or smaller to send.'), { what: 'the too-large text' });
+    await waitFor(async () => (await dialogText(alice)).includes('Images must be 5 MB or smaller to send.'), {
+      what: 'the too-large text',
+    });
     await clickDialogButton(alice, 'OK');
     assert.equal(await alice.$$eval(byTestId('attachment-thumb'), (l) => l.length), 0);
 
     await attachFiles(alice, [fixtures.files.red, fixtures.files.blue]);
-    await alice.waitForFunction(() => document.querySelectorAll('[data-testid="attachment-thumb"]').length === 2, { polling: 100, timeout: 10000 });
+    await alice.waitForFunction(() => document.querySelectorAll('[data-testid="attachment-thumb"]').length === 2, {
+      polling: 100,
+      timeout: 10000,
+    });
     await typeMessage(alice, 'Two photos');
     await pressSend(alice);
 
@@ -226,10 +240,15 @@ describe('the shared inbox in Chromium', () => {
     const polled = (await received(threadApiPath(TOM), down)).requests.filter((r) => r.method === 'GET' && byUser('usr_alice')(r));
     assert.ok(polled.length >= 1, 'the thread was fetched by polling');
     // shown in the conversation alice is reading, it is read, as a text the socket brings is
-    await waitFor(async () => (await received(`${threadApiPath(TOM)}/read`, down)).requests.some((r) => r.method === 'POST' && byUser('usr_alice')(r)), {
-      what: 'the polled text to be marked read',
+    await waitFor(
+      async () => (await received(`${threadApiPath(TOM)}/read`, down)).requests.some((r) => r.method === 'POST' && byUser('usr_alice')(r)),
+      {
+        what: 'the polled text to be marked read',
+      },
+    );
+    await waitFor(async () => (await control('GET', 'state/threads')).body.threads.find((x) => x.id === TOM)?.unreadCount === 0, {
+      what: 'the service to hold it read',
     });
-    await waitFor(async () => (await control('GET', 'state/threads')).body.threads.find((x) => x.id === TOM)?.unreadCount === 0, { what: 'the service to hold it read' });
 
     await control('POST', 'socket/refuse', { refuse: false });
     await waitFor(aliceConnected, { timeout: 45000, what: "alice's socket to reconnect" });
@@ -237,8 +256,14 @@ describe('the shared inbox in Chromium', () => {
     await new Promise((r) => setTimeout(r, 2000));
     const back = await lastSeq();
     await new Promise((r) => setTimeout(r, 11000));
-    const after = (await received('/v2/portal/messages/conversations', back)).requests.filter((r) => r.method === 'GET' && byUser('usr_alice')(r));
-    assert.deepEqual(after.map((r) => r.path), [], 'no polling while the socket is connected');
+    const after = (await received('/v2/portal/messages/conversations', back)).requests.filter(
+      (r) => r.method === 'GET' && byUser('usr_alice')(r),
+    );
+    assert.deepEqual(
+      after.map((r) => r.path),
+      [],
+      'no polling while the socket is connected',
+    );
     await inbound(TOM, 'Live again');
     await waitForText(alice, 'Live again');
   });

@@ -8,7 +8,22 @@ import zlib from 'node:zlib';
 import { APP_URL, byLabel, byTestId, control, openSignedIn, signInShell, waitFor, waitForText, waitSignedIn } from '../calls/support.mjs';
 import { clickText, lastSeq, PASSWORD, received, signInWithEmail, skipOnboarding, stackCall, typeInto } from '../session/support.mjs';
 
-export { APP_URL, byLabel, byTestId, clickText, control, lastSeq, openSignedIn, received, signInShell, signInWithEmail, typeInto, waitFor, waitForText, waitSignedIn };
+export {
+  APP_URL,
+  byLabel,
+  byTestId,
+  clickText,
+  control,
+  lastSeq,
+  openSignedIn,
+  received,
+  signInShell,
+  signInWithEmail,
+  typeInto,
+  waitFor,
+  waitForText,
+  waitSignedIn,
+};
 
 export const MARIA = '+15125550123:+15125550100';
 export const TOM = '+15125550145:+15125550100';
@@ -90,7 +105,10 @@ export async function clearMessage(page) {
 }
 
 export async function pressSend(page) {
-  await page.waitForFunction(() => document.querySelector('[aria-label="Send message"]')?.getAttribute('aria-disabled') !== 'true', { polling: 100, timeout: 10000 });
+  await page.waitForFunction(() => document.querySelector('[aria-label="Send message"]')?.getAttribute('aria-disabled') !== 'true', {
+    polling: 100,
+    timeout: 10000,
+  });
   await page.click(byLabel('Send message'));
 }
 
@@ -105,14 +123,20 @@ export async function clickDialogButton(page, text) {
     { polling: 100, timeout: 10000 },
     text,
   );
-  await page.evaluate((t) => [...document.getElementById('orvik-web-dialog-host').querySelectorAll('button')].find((b) => b.textContent === t).click(), text);
+  await page.evaluate(
+    (t) => [...document.getElementById('orvik-web-dialog-host').querySelectorAll('button')].find((b) => b.textContent === t).click(),
+    text,
+  );
 }
 
 /** Answers the next choice prompt with the option whose text is `choice`. */
 export function answerPrompt(page, choice) {
   return new Promise((resolve) => {
     page.once('dialog', async (d) => {
-      const line = d.message().split('\n').find((l) => l.replace(/^\d+\.\s*/, '') === choice);
+      const line = d
+        .message()
+        .split('\n')
+        .find((l) => l.replace(/^\d+\.\s*/, '') === choice);
       const n = line ? line.split('.')[0] : '';
       await d.accept(n);
       resolve(d.message());
@@ -143,8 +167,14 @@ export function installRecordingBrowser(home) {
   fs.writeFileSync(program, `#!/bin/sh\nfor a in "$@"; do printf '%s\\n' "$a" >> '${log}'; done\n`, { mode: 0o755 });
   const apps = path.join(home.XDG_DATA_HOME, 'applications');
   fs.mkdirSync(apps, { recursive: true });
-  fs.writeFileSync(path.join(apps, 'record-browser.desktop'), `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${program} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`);
-  fs.writeFileSync(path.join(home.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/http=record-browser.desktop\nx-scheme-handler/https=record-browser.desktop\n');
+  fs.writeFileSync(
+    path.join(apps, 'record-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${program} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
+  );
+  fs.writeFileSync(
+    path.join(home.XDG_CONFIG_HOME, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=record-browser.desktop\nx-scheme-handler/https=record-browser.desktop\n',
+  );
   return { env: { BROWSER: program }, opened: () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean) : []) };
 }
 
@@ -177,7 +207,12 @@ export function makePng(width, height, [r, g, b]) {
   ihdr[9] = 2;
   const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3).map((_, i) => [r, g, b][i % 3])]);
   const raw = Buffer.concat(Array.from({ length: height }, () => row));
-  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+  return Buffer.concat([
+    Buffer.from('89504e470d0a1a0a', 'hex'),
+    chunk('IHDR', ihdr),
+    chunk('IDAT', zlib.deflateSync(raw)),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
 }
 
 export function writeFixtureFiles() {
@@ -257,7 +292,10 @@ export async function answerChoice(page, choice, { native = false } = {}) {
     const answered = new Promise((resolve) => {
       onDialog = async (d) => {
         page.off('dialog', onDialog);
-        const line = d.message().split('\n').find((l) => l.replace(/^\d+\.\s*/, '') === choice);
+        const line = d
+          .message()
+          .split('\n')
+          .find((l) => l.replace(/^\d+\.\s*/, '') === choice);
         await d.accept(line ? line.split('.')[0] : '');
         resolve(d.message());
       };
@@ -280,7 +318,9 @@ export async function answerChoice(page, choice, { native = false } = {}) {
     window.prompt = (text) => {
       window.prompt = own;
       window.__answeredPrompt = String(text);
-      const line = String(text).split('\n').find((l) => l.replace(/^\d+\.\s*/, '') === want);
+      const line = String(text)
+        .split('\n')
+        .find((l) => l.replace(/^\d+\.\s*/, '') === want);
       return line ? line.split('.')[0] : null;
     };
   }, choice);
@@ -301,7 +341,11 @@ export async function dragRow(page, id, dx) {
 /** The contrast ratio of an element's text against the background of the nearest ancestor that has one. */
 export function textContrast(page, selector) {
   return page.$eval(selector, (el) => {
-    const rgb = (s) => s.match(/[\d.]+/g).slice(0, 3).map(Number);
+    const rgb = (s) =>
+      s
+        .match(/[\d.]+/g)
+        .slice(0, 3)
+        .map(Number);
     const lum = ([r, g, b]) => {
       const f = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
       return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);

@@ -23,7 +23,13 @@ const MEMORY_SH = path.resolve(WEB_DIR, '..', 'bench', 'memory.sh');
 
 function pss(pid) {
   const line = execFileSync('bash', ['-c', `. "${MEMORY_SH}"; bench_quiet_tree_pss ${pid} 60`], { encoding: 'utf8' });
-  return Object.fromEntries(line.trim().split(' ').map((kv) => kv.split('=')).map(([k, v]) => [k, Number(v)]));
+  return Object.fromEntries(
+    line
+      .trim()
+      .split(' ')
+      .map((kv) => kv.split('='))
+      .map(([k, v]) => [k, Number(v)]),
+  );
 }
 
 /** In the page, before its scripts: counts the service's answers, their bytes by path and the requests in flight. */
@@ -31,7 +37,7 @@ function countAnswers() {
   const seen = (window.__benchAnswers = { inFlight: 0, lastAt: 0, count: 0, bytes: 0, byPath: {} });
   const own = window.fetch;
   window.fetch = function (input, init) {
-    const url = String(typeof input === 'string' ? input : input?.url ?? '');
+    const url = String(typeof input === 'string' ? input : (input?.url ?? ''));
     const p = own.call(this, input, init);
     if (!url.includes('/v2/portal/')) return p;
     const path = url.replace(/^.*\/v2\/portal\//, '').split('?')[0];
@@ -58,7 +64,14 @@ async function attach(port) {
 }
 
 async function oneRun(size) {
-  const r = await control('POST', 'fixture', { directory: size, calls: size, voicemail: size, faxes: size, followUps: size, conversations: size });
+  const r = await control('POST', 'fixture', {
+    directory: size,
+    calls: size,
+    voicemail: size,
+    faxes: size,
+    followUps: size,
+    conversations: size,
+  });
   if (r.status !== 200) throw new Error(`fixture ${size}: ${r.status} ${JSON.stringify(r.body)}`);
   const shell = await startShell();
   try {
@@ -89,8 +102,18 @@ async function oneRun(size) {
     await cdp.send('HeapProfiler.collectGarbage');
     const after = await cdp.send('Runtime.getHeapUsage');
     await cdp.detach();
-    const biggest = Object.entries(answers.byPath).sort((a, b) => b[1] - a[1]).slice(0, 4);
-    return { ...memory, heapTotal: before.totalSize / 1024, heapBefore: before.usedSize / 1024, heapUsed: after.usedSize / 1024, answers: answers.count, answerKiB: answers.bytes / 1024, biggest };
+    const biggest = Object.entries(answers.byPath)
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, 4);
+    return {
+      ...memory,
+      heapTotal: before.totalSize / 1024,
+      heapBefore: before.usedSize / 1024,
+      heapUsed: after.usedSize / 1024,
+      answers: answers.count,
+      answerKiB: answers.bytes / 1024,
+      biggest,
+    };
   } finally {
     await shell.stop().catch(() => undefined);
   }
@@ -115,12 +138,22 @@ const [small, big] = [SIZES[0], SIZES.at(-1)];
 const mib = (kib) => (Number.isFinite(kib) ? (kib / 1024).toFixed(1) : '—');
 const fig = (size, key) => median(runs[size].map((r) => r[key] ?? 0));
 const ratio = (a, b) => (a > 0 && b > 0 ? `${(a / b).toFixed(2)}×` : '—');
-const kinds = [...new Set(runs[big].flatMap((r) => Object.keys(r)))].filter((k) => /^[a-z-]+$/.test(k) && !['total', 'heapTotal', 'heapBefore', 'heapUsed', 'answers', 'answerKiB', 'biggest'].includes(k) && !k.startsWith('foreign')).sort();
+const kinds = [...new Set(runs[big].flatMap((r) => Object.keys(r)))]
+  .filter(
+    (k) =>
+      /^[a-z-]+$/.test(k) &&
+      !['total', 'heapTotal', 'heapBefore', 'heapUsed', 'answers', 'answerKiB', 'biggest'].includes(k) &&
+      !k.startsWith('foreign'),
+  )
+  .sort();
 console.log(`\nIdle memory signed in, nothing opened, fresh profile each run: medians of ${RUNS} runs per size, the sizes taking turns`);
 console.log(`generated fixture of ${small} and ${big} records of each kind; load average (1 min) at each run: ${loads.join(' ')}`);
 console.log(`target: the bigger size within 1.2× of the smaller`);
 console.log(`  ${'figure (MiB)'.padEnd(44)} ${String(small).padStart(9)} ${String(big).padStart(9)}   ratio`);
-const row = (label, key) => console.log(`  ${label.padEnd(44)} ${mib(fig(small, key)).padStart(9)} ${mib(fig(big, key)).padStart(9)}   ${ratio(fig(big, key), fig(small, key))}`);
+const row = (label, key) =>
+  console.log(
+    `  ${label.padEnd(44)} ${mib(fig(small, key)).padStart(9)} ${mib(fig(big, key)).padStart(9)}   ${ratio(fig(big, key), fig(small, key))}`,
+  );
 row('PSS, all processes', 'total');
 for (const k of kinds) {
   row(`  ${k} (anonymous / file-backed below)`, k);

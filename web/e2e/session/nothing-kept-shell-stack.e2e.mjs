@@ -12,7 +12,17 @@ import { navigate } from '../history/voicemail-support.mjs';
 import { openRecents } from '../history/support.mjs';
 import { openConversation, openInbox } from '../messaging/support.mjs';
 import { waitBinding } from '../telephony/support.mjs';
-import { API_HOST, control, openMore, signInWithEmail, signOutFromMore, skipOnboarding, waitFor, waitForText, waitSignedIn } from './support.mjs';
+import {
+  API_HOST,
+  control,
+  openMore,
+  signInWithEmail,
+  signOutFromMore,
+  skipOnboarding,
+  waitFor,
+  waitForText,
+  waitSignedIn,
+} from './support.mjs';
 
 const skip = shellSkipReason();
 let shell = null;
@@ -75,7 +85,8 @@ function secretsIn(answers) {
 }
 
 function filesUnder(dir) {
-  return fs.readdirSync(dir, { recursive: true, withFileTypes: true })
+  return fs
+    .readdirSync(dir, { recursive: true, withFileTypes: true })
     .filter((e) => e.isFile())
     .map((e) => path.join(e.parentPath ?? e.path, e.name));
 }

@@ -57,7 +57,10 @@ describe('the service restarted under a signed-in program', () => {
 
     // still signed in, and the service takes the tokens from before
     assert.equal(await page.evaluate(() => document.body.innerText.includes('Get started')), false);
-    const reloaded = await page.reload().then(() => waitSignedIn(page, 30000)).then(() => true);
+    const reloaded = await page
+      .reload()
+      .then(() => waitSignedIn(page, 30000))
+      .then(() => true);
     assert.ok(reloaded, 'a reload restores the session from the refresh token');
     await context.close();
   });

@@ -56,7 +56,8 @@ describe('sign-in screen', () => {
   // Running animations on the element that holds the product name.
   const breathing = () =>
     page.evaluate(() =>
-      document.getAnimations()
+      document
+        .getAnimations()
         .filter((a) => a.effect?.target?.textContent === 'Orvik' && a.playState === 'running')
         .map((a) => {
           const { iterations, direction, duration } = a.effect.getTiming();
@@ -66,7 +67,9 @@ describe('sign-in screen', () => {
 
   it('lets the product name breathe as a CSS animation, and stands still with reduced motion', async () => {
     await page.waitForFunction(() => document.getAnimations().some((a) => a.effect?.target?.textContent === 'Orvik'), { timeout: 10000 });
-    assert.deepEqual(await breathing(), [{ iterations: 'Infinity', direction: 'alternate', duration: 1000, scale: ['scale(1)', 'scale(1.05)'] }]);
+    assert.deepEqual(await breathing(), [
+      { iterations: 'Infinity', direction: 'alternate', duration: 1000, scale: ['scale(1)', 'scale(1.05)'] },
+    ]);
     await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
     await page.reload();
     await waitForText(page, 'Get started');
@@ -186,8 +189,14 @@ describe('a signed-in page', () => {
         .map((r) => `${r.method} ${r.path} ${r.status}`);
       const firstSession = seen.findIndex((s) => s.startsWith('GET /v2/portal/auth/session'));
       assert.match(seen[firstSession], / 401$/);
-      assert.ok(seen.some((s) => s === 'POST /v2/portal/auth/refresh 200'), seen.join('\n'));
-      assert.ok(seen.slice(firstSession + 1).some((s) => s === 'GET /v2/portal/auth/session 200'), seen.join('\n'));
+      assert.ok(
+        seen.some((s) => s === 'POST /v2/portal/auth/refresh 200'),
+        seen.join('\n'),
+      );
+      assert.ok(
+        seen.slice(firstSession + 1).some((s) => s === 'GET /v2/portal/auth/session 200'),
+        seen.join('\n'),
+      );
     } finally {
       await control('POST', 'token-ttl', { seconds: 3600 });
       await closePage();
@@ -234,7 +243,7 @@ describe('the account on the More tab', () => {
     assert.equal(switched?.status, 200);
     assert.equal(switched.body.organizationId, 'org_birch');
     const check = mine.find((r) => r.seq > switched.seq && r.path === '/v2/portal/auth/session');
-    assert.equal(check?.auth?.orgId, 'org_birch', 'the session is read with the new organisation\'s token');
+    assert.equal(check?.auth?.orgId, 'org_birch', "the session is read with the new organisation's token");
 
     await page.goto(`${APP_URL}/`);
     await waitSignedIn(page);
@@ -251,7 +260,10 @@ describe('the account on the More tab', () => {
     const since = await lastSeq();
     await signOutFromMore(page);
     const mine = (await received('/v2/portal/auth/logout', since)).requests.filter(fromChromium);
-    assert.deepEqual(mine.map((r) => r.status), [200]);
+    assert.deepEqual(
+      mine.map((r) => r.status),
+      [200],
+    );
 
     await page.goto(`${APP_URL}/`);
     await waitForText(page, 'Get started');

@@ -7,7 +7,16 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, it } from 'node:test';
 
-import { forgetKeychain, makeShellHome, quitShell, quitShellForgettingKeychain, shellBinary, shellSkipReason, sleep, startShell } from '../lib/shell.mjs';
+import {
+  forgetKeychain,
+  makeShellHome,
+  quitShell,
+  quitShellForgettingKeychain,
+  shellBinary,
+  shellSkipReason,
+  sleep,
+  startShell,
+} from '../lib/shell.mjs';
 import { clickText, control, openMore, signInWithEmail, waitFor, waitForText, waitSignedIn } from '../session/support.mjs';
 import { onOnboarding, pressOnboardingAction, swipeToLastStep, waitHome, waitOnboarding } from './support.mjs';
 
@@ -37,7 +46,10 @@ describe('front door in the shell', { skip: skip ?? false }, () => {
     // another program holds phone links before Orvik is asked to take them; Orvik itself has no
     // desktop entry installed
     installDesktopEntry('other-dialer.desktop');
-    fs.writeFileSync(path.join(home.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/tel=other-dialer.desktop\n');
+    fs.writeFileSync(
+      path.join(home.XDG_CONFIG_HOME, 'mimeapps.list'),
+      '[Default Applications]\nx-scheme-handler/tel=other-dialer.desktop\n',
+    );
 
     shell = await startShell({ home });
     await waitForText(shell.page, 'Get started', 30000);
@@ -60,11 +72,16 @@ describe('front door in the shell', { skip: skip ?? false }, () => {
     const entry = path.join(home.XDG_DATA_HOME, 'applications', 'com.korvanet.orvik.desktop');
     assert.equal(fs.existsSync(entry), false);
     await openMore(shell.page);
-    await waitFor(async () => (await rowText(shell.page)) === 'Make Orvik the default for phone links', { what: 'the handler row, not default' });
+    await waitFor(async () => (await rowText(shell.page)) === 'Make Orvik the default for phone links', {
+      what: 'the handler row, not default',
+    });
     await shell.page.click('[data-testid="default-handler-row"]');
-    await waitFor(async () => (await rowText(shell.page)) === 'Make Orvik the default for phone linksDefault', { what: 'the "Default" badge' });
+    await waitFor(async () => (await rowText(shell.page)) === 'Make Orvik the default for phone linksDefault', {
+      what: 'the "Default" badge',
+    });
     const list = mimeapps();
-    for (const scheme of ['tel', 'sip', 'sips']) assert.match(list, new RegExp(`x-scheme-handler/${scheme}=com\\.korvanet\\.orvik\\.desktop`), list);
+    for (const scheme of ['tel', 'sip', 'sips'])
+      assert.match(list, new RegExp(`x-scheme-handler/${scheme}=com\\.korvanet\\.orvik\\.desktop`), list);
     const written = fs.readFileSync(entry, 'utf8');
     // links go through the link handler built beside the program
     const linkHandler = path.join(path.dirname(fs.realpathSync(shellBinary())), 'orvik-phone-link');
@@ -105,9 +122,12 @@ describe('front door in the shell', { skip: skip ?? false }, () => {
     await shell.page.waitForSelector('[aria-label="Step 1 of 3"]');
     await swipeToLastStep(shell.page);
     await pressOnboardingAction(shell.page, 'Open Dialer');
-    await waitFor(() => shell.page.evaluate(() => location.pathname === '/calls/dialpad' && !document.querySelector('[aria-label="Skip onboarding"]')), {
-      what: 'the dialpad',
-    });
+    await waitFor(
+      () => shell.page.evaluate(() => location.pathname === '/calls/dialpad' && !document.querySelector('[aria-label="Skip onboarding"]')),
+      {
+        what: 'the dialpad',
+      },
+    );
     await quit(shell);
 
     shell = await startShell({ home: second });

@@ -71,7 +71,12 @@ describe('onboarding and Home for a new user', () => {
     await pressOnboardingAction(page, 'Review my location');
     // More opens its emergency-location sheet once and drops the parameter
     await page.waitForSelector('[data-testid="e911-sheet"]', { visible: true, timeout: 20000 });
-    await waitFor(() => page.evaluate(() => location.pathname === '/more' && !location.search.includes('e911')), { what: 'the route without e911', timeout: 8000 }).catch(async (e) => { throw new Error(e.message + ' at ' + (await page.evaluate(() => location.href))); });
+    await waitFor(() => page.evaluate(() => location.pathname === '/more' && !location.search.includes('e911')), {
+      what: 'the route without e911',
+      timeout: 8000,
+    }).catch(async (e) => {
+      throw new Error(e.message + ' at ' + (await page.evaluate(() => location.href)));
+    });
     assert.equal(await page.evaluate(() => localStorage.getItem('@orvik_onboarding_seen')), '1');
     await context.close();
   });

@@ -101,7 +101,6 @@ async function pickAvatar(file) {
   await chooser.accept([file]);
 }
 
-
 describe('profile', () => {
   it('refuses a GIF and a 6 MB PNG before any upload, then uploads a PNG to storage', async () => {
     const since = await lastSeq();

@@ -113,7 +113,9 @@ describe('settings in the shell', { skip: skip ?? false }, () => {
     assert.equal(await switchValue(bob, 'New voicemail push notifications'), true);
     await clickSwitch(bob, 'New voicemail push notifications');
     await waitFor(
-      async () => (await asUser(token, 'GET', 'account/me/notification-prefs/effective')).body.data.effective['vorn.voicemail_received'].channels.orvik_push === false,
+      async () =>
+        (await asUser(token, 'GET', 'account/me/notification-prefs/effective')).body.data.effective['vorn.voicemail_received'].channels
+          .orvik_push === false,
       { what: 'push off in the service' },
     );
     assert.equal(await switchValue(bob, 'New voicemail push notifications'), false);

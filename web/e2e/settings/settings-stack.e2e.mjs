@@ -61,14 +61,23 @@ describe('blocked numbers, from a brand-new profile', () => {
     await typeNumber(page, '555-12');
     await clickText(page, 'Block Number');
     await waitForText(page, 'Enter a full phone number, including the area code.');
-    assert.deepEqual((await received('/v2/portal/vorn/my/blocked-numbers', since)).requests.filter((r) => r.method === 'POST'), []);
+    assert.deepEqual(
+      (await received('/v2/portal/vorn/my/blocked-numbers', since)).requests.filter((r) => r.method === 'POST'),
+      [],
+    );
     // Typing clears the inline error.
     await page.type('input[placeholder="(647) 555-1234"]', '3');
     await page.waitForFunction(() => !document.body.innerText.includes('including the area code'), { timeout: 5000 });
   });
 
   it('shows the service refusal, keeps the list as it was, then blocks the number as its digits with a leading 1', async () => {
-    await control('POST', 'faults', { path: 'vorn/my/blocked-numbers', method: 'POST', status: 409, code: 'BLOCKLIST_FULL', message: 'Your block list is full.' });
+    await control('POST', 'faults', {
+      path: 'vorn/my/blocked-numbers',
+      method: 'POST',
+      status: 409,
+      code: 'BLOCKLIST_FULL',
+      message: 'Your block list is full.',
+    });
     await typeNumber(page, '(647) 555-1234');
     await clickText(page, 'Block Number');
     await waitFor(async () => (await dialogText(page)).includes("Couldn't Block Number"), { what: 'the failure alert' });
@@ -88,7 +97,10 @@ describe('blocked numbers, from a brand-new profile', () => {
     await typeNumber(page, '+1 647 555 1234');
     await clickText(page, 'Block Number');
     await waitForText(page, 'That number is already on your list.');
-    assert.deepEqual((await received('/v2/portal/vorn/my/blocked-numbers', since)).requests.filter((r) => r.method === 'POST'), []);
+    assert.deepEqual(
+      (await received('/v2/portal/vorn/my/blocked-numbers', since)).requests.filter((r) => r.method === 'POST'),
+      [],
+    );
   });
 
   it('keeps the list and the anonymous-caller switch across a reload, and unblocks after confirmation', async () => {
@@ -134,20 +146,28 @@ describe('notification preferences', () => {
     assert.equal(await switchValue(page, 'Campaign completed push notifications'), false);
     assert.equal(await switchValue(page, 'New voicemail push notifications'), true);
     // The description is the switch's spoken hint.
-    const hint = await page.$eval('input[role="switch"][aria-label="New voicemail push notifications"]', (el) =>
-      document.getElementById(el.getAttribute('aria-describedby') ?? '')?.textContent,
+    const hint = await page.$eval(
+      'input[role="switch"][aria-label="New voicemail push notifications"]',
+      (el) => document.getElementById(el.getAttribute('aria-describedby') ?? '')?.textContent,
     );
     assert.equal(hint, 'A caller left you a voicemail.');
     await shot(page, 'notification-prefs');
   });
 
   it('a failed save puts the switch back and says so', async () => {
-    await control('POST', 'faults', { path: 'account/me/notification-prefs', method: 'PUT', status: 503, message: 'Preferences are being migrated.' });
+    await control('POST', 'faults', {
+      path: 'account/me/notification-prefs',
+      method: 'PUT',
+      status: 503,
+      message: 'Preferences are being migrated.',
+    });
     await clickSwitch(page, 'Campaign completed push notifications');
     await waitFor(async () => (await dialogText(page)).includes('Save Failed'), { what: 'the failure alert' });
     assert.match(await dialogText(page), /Preferences are being migrated\./);
     await pressDialog(page, 'OK');
-    await waitFor(async () => (await switchValue(page, 'Campaign completed push notifications')) === false, { what: 'the switch back off' });
+    await waitFor(async () => (await switchValue(page, 'Campaign completed push notifications')) === false, {
+      what: 'the switch back off',
+    });
   });
 
   it("a type off altogether shows its switch off, dimmed and dead to a click; a switch writes only its push channel, never the type's e-mail and desktop alerts", async () => {
@@ -161,14 +181,19 @@ describe('notification preferences', () => {
     // a real click on each, the dead one first: only the second writes
     await (await page.$(sel('Missed call'))).click();
     await (await page.$(sel('Fax delivered'))).click();
-    await waitFor(async () => (await effective()).effective['vorn.fax_sent'].channels.orvik_push === true, { what: 'the push channel on in the service' });
+    await waitFor(async () => (await effective()).effective['vorn.fax_sent'].channels.orvik_push === true, {
+      what: 'the push channel on in the service',
+    });
     const puts = (await received('/v2/portal/account/me/notification-prefs', since)).requests.filter((r) => r.method === 'PUT');
     assert.deepEqual(
       puts.map((r) => r.body),
       [{ 'vorn.missed_call': { enabled: false }, 'vorn.fax_sent': { channels: { orvik_push: true } } }],
     );
     const after = (await effective()).effective;
-    assert.deepEqual(after['vorn.fax_sent'], { ...before['vorn.fax_sent'], channels: { ...before['vorn.fax_sent'].channels, orvik_push: true } });
+    assert.deepEqual(after['vorn.fax_sent'], {
+      ...before['vorn.fax_sent'],
+      channels: { ...before['vorn.fax_sent'].channels, orvik_push: true },
+    });
     assert.deepEqual(after['vorn.missed_call'], before['vorn.missed_call']);
     await page.reload();
     await waitForText(page, 'VORN (VOICE)', 30000);
@@ -201,7 +226,12 @@ describe('the 911 location prompt', () => {
     await alice.waitForFunction((sel) => document.querySelector(sel)?.getAttribute('aria-disabled') !== 'true', { timeout: 5000 }, confirm);
     await shot(alice, 'e911-prompt');
 
-    await control('POST', 'faults', { path: 'account/orvik/dispatchable-location', method: 'POST', status: 502, message: 'Location service unavailable' });
+    await control('POST', 'faults', {
+      path: 'account/orvik/dispatchable-location',
+      method: 'POST',
+      status: 502,
+      message: 'Location service unavailable',
+    });
     await alice.click(confirm);
     await waitForText(alice, 'Couldn’t save your location: Location service unavailable');
     assert.ok(await alice.$('[data-testid="e911-prompt"]'), 'the sheet stays open');

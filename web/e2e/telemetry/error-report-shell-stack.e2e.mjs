@@ -32,10 +32,13 @@ describe('error reports from the shell', { skip: skip ?? false }, () => {
       });
     }, text);
 
-    const [event] = await waitFor(async () => {
-      const found = await eventsWith(text);
-      return found.length ? found : null;
-    }, { timeout: 20000, what: 'the error event at the ingest' });
+    const [event] = await waitFor(
+      async () => {
+        const found = await eventsWith(text);
+        return found.length ? found : null;
+      },
+      { timeout: 20000, what: 'the error event at the ingest' },
+    );
     const { payload } = event;
     const exception = payload.exception.values.find((v) => v.value.includes(text));
     assert.equal(exception.type, 'Error');

@@ -76,11 +76,15 @@ describe('the WSS port frozen on the wire, then released', { skip: netFaultSkipR
     const instance = await instanceIdOf(page);
     await waitBinding(1001, true, 10000, instance);
     for (let round = 1; round <= 3; round++) {
-      await freezeUntilLineDown(page, { freezeTcpPort, extension: 1001, instance, connected: CONNECTED, notConnected: NOT_CONNECTED }).catch(
-        async (e) => {
-          throw new Error(`round ${round}: ${e.message}; line states: ${JSON.stringify(await lineStates(page))}`);
-        },
-      );
+      await freezeUntilLineDown(page, {
+        freezeTcpPort,
+        extension: 1001,
+        instance,
+        connected: CONNECTED,
+        notConnected: NOT_CONNECTED,
+      }).catch(async (e) => {
+        throw new Error(`round ${round}: ${e.message}; line states: ${JSON.stringify(await lineStates(page))}`);
+      });
       // what waited in the frozen connection has arrived by now; the registration must still stand
       await new Promise((r) => setTimeout(r, 10000));
       assert.ok(await bindingOf(1001, instance), `round ${round}: the edge still holds the line's binding`);

@@ -85,10 +85,13 @@ describe('the line', () => {
     await control('POST', 'sip/reject-register', { extension: '1002', code: 401, count: 3 });
     const bob = await openSignedIn('bob@acme.test');
     // auth_error has no spoken line state (the tab's label names no phone state) and no registration dot; the ladder would have retried within 4 s.
-    await waitFor(async () => (await lineStates(bob.page)).some((l) => NOT_CONNECTED.test(l)) && !/phone/.test(await callsTabLabel(bob.page)), {
-      timeout: 30000,
-      what: 'the line to fail and stop',
-    }).catch(async (e) => {
+    await waitFor(
+      async () => (await lineStates(bob.page)).some((l) => NOT_CONNECTED.test(l)) && !/phone/.test(await callsTabLabel(bob.page)),
+      {
+        timeout: 30000,
+        what: 'the line to fail and stop',
+      },
+    ).catch(async (e) => {
       throw new Error(`${e.message}; line states: ${JSON.stringify(await lineStates(bob.page))}`);
     });
     await new Promise((r) => setTimeout(r, 8000));

@@ -74,20 +74,26 @@ describe('the network down and back', { skip: netFaultSkipReason() ?? false }, (
     for (let round = 1; round <= 3; round++) {
       down = takeNetworkDown();
       try {
-        await waitFor(async () => {
-          const s = await shows(page);
-          return s.banner && !s.connected;
-        }, { timeout: 20000, what: `round ${round}: "No internet connection" with the line down` });
+        await waitFor(
+          async () => {
+            const s = await shows(page);
+            return s.banner && !s.connected;
+          },
+          { timeout: 20000, what: `round ${round}: "No internet connection" with the line down` },
+        );
         // nothing can reach the line now, and the edge holds no binding that says otherwise
         await waitBinding(1001, false, 5000, instance);
       } finally {
         down.restore();
         down = null;
       }
-      await waitFor(async () => {
-        const s = await shows(page);
-        return !s.banner && s.connected;
-      }, { timeout: 30000, what: `round ${round}: the banner gone and the line up again` });
+      await waitFor(
+        async () => {
+          const s = await shows(page);
+          return !s.banner && s.connected;
+        },
+        { timeout: 30000, what: `round ${round}: the banner gone and the line up again` },
+      );
       await waitBinding(1001, true, 5000, instance);
     }
     const longest = await longestDisagreement(page);

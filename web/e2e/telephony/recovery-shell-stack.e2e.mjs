@@ -77,46 +77,64 @@ describe('the line of the shell after a broken edge connection', { skip: skip ??
     await chromium?.close();
   });
 
-  it('frozen on the wire and released: the edge keeps the binding and a call rings 10 s later', { skip: netFaultSkipReason() ?? false }, async () => {
-    const instance = await instanceIdOf(alice);
-    await freezeUntilLineDown(alice, { freezeTcpPort, extension: 1001, instance, connected: CONNECTED, notConnected: NOT_CONNECTED }).catch(
-      async (e) => {
+  it(
+    'frozen on the wire and released: the edge keeps the binding and a call rings 10 s later',
+    { skip: netFaultSkipReason() ?? false },
+    async () => {
+      const instance = await instanceIdOf(alice);
+      await freezeUntilLineDown(alice, {
+        freezeTcpPort,
+        extension: 1001,
+        instance,
+        connected: CONNECTED,
+        notConnected: NOT_CONNECTED,
+      }).catch(async (e) => {
         throw new Error(`${e.message}; line states: ${JSON.stringify(await lineStates(alice))}`);
-      },
-    );
-    await new Promise((r) => setTimeout(r, 10000));
-    assert.ok(await bindingOf(1001, instance), 'the edge still holds the shell line\'s binding');
-    assert.match(await callsTabLabel(alice), CONNECTED);
-    const call = await ringsOnPage(alice, 1001);
-    assert.ok(call.rang, `the call rang in the shell (${call.seen.join(' | ')})`);
-    await Promise.all([waitLineState(bob, CONNECTED, 60000), waitRegistered(1002, 60000)]);
-  });
+      });
+      await new Promise((r) => setTimeout(r, 10000));
+      assert.ok(await bindingOf(1001, instance), "the edge still holds the shell line's binding");
+      assert.match(await callsTabLabel(alice), CONNECTED);
+      const call = await ringsOnPage(alice, 1001);
+      assert.ok(call.rang, `the call rang in the shell (${call.seen.join(' | ')})`);
+      await Promise.all([waitLineState(bob, CONNECTED, 60000), waitRegistered(1002, 60000)]);
+    },
+  );
 
-  it('network links down and up: the banner and the line go down and come back together', { skip: netFaultSkipReason() ?? false }, async () => {
-    const instance = await instanceIdOf(alice);
-    const shows = () =>
-      alice.evaluate(() => ({
-        banner: !!document.querySelector('[data-testid="offline-banner"]'),
-        connected: / phone connected$/.test(document.querySelector('[data-testid="tab-calls"]')?.getAttribute('aria-label') ?? ''),
-      }));
-    await waitLineState(alice, CONNECTED, 60000);
-    const down = takeNetworkDown();
-    try {
-      await waitFor(async () => {
-        const s = await shows();
-        return s.banner && !s.connected;
-      }, { timeout: 20000, what: '"No internet connection" with the line down' });
-      await waitBinding(1001, false, 5000, instance);
-    } finally {
-      down.restore();
-    }
-    await waitFor(async () => {
-      const s = await shows();
-      return !s.banner && s.connected;
-    }, { timeout: 30000, what: 'the banner gone and the line up again' });
-    await waitBinding(1001, true, 5000, instance);
-    await waitLineState(bob, CONNECTED, 60000);
-  });
+  it(
+    'network links down and up: the banner and the line go down and come back together',
+    { skip: netFaultSkipReason() ?? false },
+    async () => {
+      const instance = await instanceIdOf(alice);
+      const shows = () =>
+        alice.evaluate(() => ({
+          banner: !!document.querySelector('[data-testid="offline-banner"]'),
+          connected: / phone connected$/.test(document.querySelector('[data-testid="tab-calls"]')?.getAttribute('aria-label') ?? ''),
+        }));
+      await waitLineState(alice, CONNECTED, 60000);
+      const down = takeNetworkDown();
+      try {
+        await waitFor(
+          async () => {
+            const s = await shows();
+            return s.banner && !s.connected;
+          },
+          { timeout: 20000, what: '"No internet connection" with the line down' },
+        );
+        await waitBinding(1001, false, 5000, instance);
+      } finally {
+        down.restore();
+      }
+      await waitFor(
+        async () => {
+          const s = await shows();
+          return !s.banner && s.connected;
+        },
+        { timeout: 30000, what: 'the banner gone and the line up again' },
+      );
+      await waitBinding(1001, true, 5000, instance);
+      await waitLineState(bob, CONNECTED, 60000);
+    },
+  );
 
   it('edge restarted under a call: a hang-up on either side ends the other by its BYE, with no lost-connection text', async () => {
     for (const side of ['shell', 'chromium']) {
@@ -141,7 +159,11 @@ describe('the line of the shell after a broken edge connection', { skip: skip ??
       const sent = await byesSince(ender, 'out', pressed);
       const heard = await byesSince(other, 'in', pressed);
       assert.equal(sent.length, 1, `${side}: one BYE sent`);
-      assert.deepEqual(heard.map((f) => f.callId), [sent[0].callId], `${side} hung up: the other side ended on its BYE`);
+      assert.deepEqual(
+        heard.map((f) => f.callId),
+        [sent[0].callId],
+        `${side} hung up: the other side ended on its BYE`,
+      );
       assert.equal(await dialogText(alice), '', 'nothing shown in the shell');
       assert.equal(await dialogText(bob), '', 'nothing shown in Chromium');
     }

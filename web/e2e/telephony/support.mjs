@@ -61,7 +61,14 @@ export function recordSipFrames() {
     if (typeof data !== 'string' || !/\S/.test(data)) return;
     const head = data.split('\r\n\r\n')[0];
     const header = (n) => new RegExp(`^(?:${n}):\\s*(.*)$`, 'im').exec(head)?.[1] ?? null;
-    frames.push({ at: Date.now(), dir, first: head.split('\r\n')[0], callId: header('call-id|i'), cseq: header('cseq'), body: data.split('\r\n\r\n')[1] ?? '' });
+    frames.push({
+      at: Date.now(),
+      dir,
+      first: head.split('\r\n')[0],
+      callId: header('call-id|i'),
+      cseq: header('cseq'),
+      body: data.split('\r\n\r\n')[1] ?? '',
+    });
   };
   const Native = window.WebSocket;
   window.WebSocket = class extends Native {
@@ -131,7 +138,9 @@ export async function bindingOf(extension, instance = null) {
   return (
     (await bindings()).find(
       (b) =>
-        String(b.aor).replace(/^sips?:/, '').split('@')[0] === String(extension) &&
+        String(b.aor)
+          .replace(/^sips?:/, '')
+          .split('@')[0] === String(extension) &&
         (!instance || String(b.instance).includes(instance)),
     ) ?? null
   );
@@ -186,7 +195,12 @@ export function logoutWithToken(token) {
         method: 'POST',
         path: '/v2/portal/auth/logout',
         ca,
-        headers: { Host: 'api.korvanet.localhost:8443', Authorization: `Bearer ${token}`, 'Content-Type': 'application/json', 'Content-Length': 2 },
+        headers: {
+          Host: 'api.korvanet.localhost:8443',
+          Authorization: `Bearer ${token}`,
+          'Content-Type': 'application/json',
+          'Content-Length': 2,
+        },
       },
       (res) => {
         res.resume();

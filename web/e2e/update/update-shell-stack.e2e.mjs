@@ -27,7 +27,11 @@ let originalSha = null;
 const offer = (body) => control('POST', 'updater', body);
 const invoke = (cmd, args) =>
   shell.page.evaluate(
-    (c, a) => window.__ORVIK__.invoke(c, a).then((value) => ({ value }), (error) => ({ error: String(error) })),
+    (c, a) =>
+      window.__ORVIK__.invoke(c, a).then(
+        (value) => ({ value }),
+        (error) => ({ error: String(error) }),
+      ),
     cmd,
     args ?? {},
   );
@@ -61,7 +65,10 @@ describe('automatic update in the shell', { skip: skip ?? false }, () => {
     assert.equal(bad.found.value?.version, NEXT, JSON.stringify(bad.found));
     assert.match(bad.downloaded.error, /the update's signature is invalid: the signature is by another key/);
     // Bytes or ids the page makes up are never installed.
-    assert.match((await invoke('plugin:updater|install', { rid: bad.found.value.rid, bytes: [1, 2, 3] })).error, /has not been downloaded and verified/);
+    assert.match(
+      (await invoke('plugin:updater|install', { rid: bad.found.value.rid, bytes: [1, 2, 3] })).error,
+      /has not been downloaded and verified/,
+    );
     assert.match((await invoke('plugin:updater|install', { rid: 999 })).error, /no such update/);
 
     // A manifest past the updater's cap is refused unread, whatever it offers.
@@ -108,10 +115,17 @@ describe('automatic update in the shell', { skip: skip ?? false }, () => {
     );
 
     const debugging = `http://127.0.0.1:${shell.port}`;
-    await waitFor(() => fetch(`${debugging}/json/version`, { signal: AbortSignal.timeout(2000) }).then((r) => r.ok, () => false), {
-      timeout: 45000,
-      what: 'the relaunched program',
-    });
+    await waitFor(
+      () =>
+        fetch(`${debugging}/json/version`, { signal: AbortSignal.timeout(2000) }).then(
+          (r) => r.ok,
+          () => false,
+        ),
+      {
+        timeout: 45000,
+        what: 'the relaunched program',
+      },
+    );
     const puppeteer = (await import('puppeteer-core')).default;
     const browser = await puppeteer.connect({ browserURL: debugging, defaultViewport: null });
     try {

@@ -45,8 +45,7 @@ export const pdfAssetBase = (version: string): string => `/pdfjs-${version}/`;
 export const pdfWorkerSrc = (version: string): string => `${pdfAssetBase(version)}pdf.worker.min.js`;
 
 // The legacy build: the shell's web engine lacks some of the newest script features.
-export const importPdfjs = (): Promise<PdfjsLib> =>
-  import('pdfjs-dist/legacy/build/pdf.mjs') as unknown as Promise<PdfjsLib>;
+export const importPdfjs = (): Promise<PdfjsLib> => import('pdfjs-dist/legacy/build/pdf.mjs') as unknown as Promise<PdfjsLib>;
 
 let shared: Promise<PdfjsLib> | null = null;
 

@@ -10,8 +10,7 @@ export const RECENT_CALLS_STALE_MS = 30_000;
 export const CALL_RECORD_STALE_MS = 60_000;
 const FALLBACK_SEARCH_LIMIT = 200;
 
-export const recentCallsKey = (organizationId: string | null, limit = RECENT_CALLS_LIMIT) =>
-  ['my-cdrs', organizationId, limit] as const;
+export const recentCallsKey = (organizationId: string | null, limit = RECENT_CALLS_LIMIT) => ['my-cdrs', organizationId, limit] as const;
 export const callRecordKey = (id: string | undefined) => ['my-cdr', id ?? null] as const;
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);

@@ -15,7 +15,13 @@ const mockSocket = {
 jest.mock('../../session/SocketProvider', () => ({ useSocket: () => ({ socket: mockSocket, isConnected: true }) }));
 const emit = (payload: unknown) => act(async () => listeners.get('fax:updated')?.forEach((f) => f(payload)));
 
-const fax = (id: string, readAt: string | null = null) => ({ id, direction: 'inbound', status: 'received', remoteNumber: '+15125550777', readAt });
+const fax = (id: string, readAt: string | null = null) => ({
+  id,
+  direction: 'inbound',
+  status: 'received',
+  remoteNumber: '+15125550777',
+  readAt,
+});
 let records = [fax('f1'), fax('f2'), fax('f3'), { ...fax('f4', '2026-01-01T00:00:00Z'), direction: 'outbound' }];
 const patches = new Map<string, () => void>();
 const listReads = () => mockRequest.mock.calls.filter(([path]) => path === '/v2/portal/vorn/fax/list').length;

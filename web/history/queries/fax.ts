@@ -69,7 +69,15 @@ export async function getFaxNumbers(): Promise<FaxNumber[]> {
   return Array.isArray(answer?.data) ? (answer.data as FaxNumber[]) : [];
 }
 
-export async function sendFax({ toNumber, fromNumberId, file }: { toNumber: string; fromNumberId: string; file: PickedFile }): Promise<FaxRecord> {
+export async function sendFax({
+  toNumber,
+  fromNumberId,
+  file,
+}: {
+  toNumber: string;
+  fromNumberId: string;
+  file: PickedFile;
+}): Promise<FaxRecord> {
   const form = new FormData();
   form.append('toNumber', toNumber);
   form.append('fromNumberId', fromNumberId);
@@ -175,4 +183,3 @@ export function useFaxSocket() {
     };
   }, [socket, client]);
 }
-

@@ -15,12 +15,10 @@ export const FOLLOW_UPS_ENTITLED_KEY = ['follow-ups-entitled'] as const;
 export const MY_FOLLOW_UPS_KEY = ['my-follow-ups'] as const;
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
-const dataOf = (answer: unknown): Record<string, unknown> =>
-  isObject(answer) && isObject(answer.data) ? answer.data : {};
+const dataOf = (answer: unknown): Record<string, unknown> => (isObject(answer) && isObject(answer.data) ? answer.data : {});
 const followUpsPath = (uniqueid: string) => `/v2/portal/vorn/cdrs/${encodeURIComponent(uniqueid)}/follow-ups`;
 
-const isFollowUp = (v: unknown): v is CallFollowUp =>
-  isObject(v) && typeof v.id === 'string' && typeof v.text === 'string';
+const isFollowUp = (v: unknown): v is CallFollowUp => isObject(v) && typeof v.id === 'string' && typeof v.text === 'string';
 
 export async function getCallFollowUps(uniqueid: string): Promise<{ followUps: CallFollowUp[] }> {
   const data = dataOf(await request(followUpsPath(uniqueid), { expectedStatuses: [403, 404] }));

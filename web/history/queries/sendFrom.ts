@@ -17,10 +17,7 @@ export function hasEligibleSendFromNumber(phones: unknown): boolean {
   if (!Array.isArray(phones)) return false;
   return phones.some(
     (p: Phone | null) =>
-      !!p &&
-      p.messagingEnabled === true &&
-      p.isActive !== false &&
-      (p.status == null || !BARRING_STATUSES.has(String(p.status))),
+      !!p && p.messagingEnabled === true && p.isActive !== false && (p.status == null || !BARRING_STATUSES.has(String(p.status))),
   );
 }
 

@@ -10,14 +10,23 @@ import { useVoicemailList, VOICEMAIL_KEY } from './voicemail';
 
 jest.mock('@react-native-community/netinfo', () => require('@react-native-community/netinfo/jest/netinfo-mock.js'));
 const mockRequest = jest.fn();
-jest.mock('../../session/request', () => ({ ...jest.requireActual('../../session/request'), request: (...a: unknown[]) => mockRequest(...a) }));
+jest.mock('../../session/request', () => ({
+  ...jest.requireActual('../../session/request'),
+  request: (...a: unknown[]) => mockRequest(...a),
+}));
 const mockSteps: unknown[][] = [];
 jest.mock('../../telephony/media/callAudio', () => ({
   ...jest.requireActual('../../telephony/media/callAudio'),
   setPlaybackAudioMode: async (mode: unknown) => void mockSteps.push(['audio mode', mode]),
 }));
 
-const raw = (id: string, isRead: boolean) => ({ id, isRead, callerNumber: '+15125550123', durationSeconds: 9, recordedAt: '2026-12-01T10:00:00Z' });
+const raw = (id: string, isRead: boolean) => ({
+  id,
+  isRead,
+  callerNumber: '+15125550123',
+  durationSeconds: 9,
+  recordedAt: '2026-12-01T10:00:00Z',
+});
 let answer: unknown;
 beforeEach(() => {
   answer = { data: [raw('a', false), raw('b', true)], meta: { unreadCount: 1 } };

@@ -27,7 +27,6 @@ export const INITIAL_RECORDING_STATE: CallRecordingAudioState = {
   error: null,
 };
 
-
 export function useCallRecordingAudio(uniqueid: string | undefined) {
   const [state, setState] = useState<CallRecordingAudioState>(INITIAL_RECORDING_STATE);
   const generation = useRef(0);

@@ -28,7 +28,16 @@ const RECORDED = {
   callerNameResolved: 'Maria Lopez',
   callerNameSource: 'cnam',
 };
-const MISSED = { id: 'cdr_2', direction: 'inbound', billsec: 0, callDate: '2026-01-05T12:00:00Z', src: '1002', dst: '1001', callType: 'voice', recordingPath: null };
+const MISSED = {
+  id: 'cdr_2',
+  direction: 'inbound',
+  billsec: 0,
+  callDate: '2026-01-05T12:00:00Z',
+  src: '1002',
+  dst: '1001',
+  callType: 'voice',
+  recordingPath: null,
+};
 
 afterEach(cleanup);
 beforeEach(() => {
@@ -42,7 +51,11 @@ const paths = () => stand.request.mock.calls.map((c) => c[0]);
 describe('call details', () => {
   it('finds a record by its second id in the cached list without a request', async () => {
     mockParams = { id: 'pbx.77' };
-    answerRequests([[/insights$/, { data: { status: 'completed', sentiment: { label: 'neutral' } } }], [/follow-ups$/, { data: { followUps: [] } }], [/phone-access/, { data: { phones: [] } }]]);
+    answerRequests([
+      [/insights$/, { data: { status: 'completed', sentiment: { label: 'neutral' } } }],
+      [/follow-ups$/, { data: { followUps: [] } }],
+      [/phone-access/, { data: { phones: [] } }],
+    ]);
     const client = newClient();
     client.setQueryData(recentCallsKey('org_acme'), { records: [MISSED, RECORDED], degraded: false });
     const r = await renderWithClient(<CallDetailsScreen />, client);
@@ -76,10 +89,18 @@ describe('call details', () => {
 
   it.each([
     ['nothing found', { data: { records: [] } }, 'Call not found', "This call isn't in your call history."],
-    ['nothing found in a degraded list', { data: { records: [], degraded: true } }, "Couldn't load this call", "We can't reach your phone system right now."],
+    [
+      'nothing found in a degraded list',
+      { data: { records: [], degraded: true } },
+      "Couldn't load this call",
+      "We can't reach your phone system right now.",
+    ],
   ])('after a 404 with %s', async (_n, list, title, body) => {
     mockParams = { id: 'x' };
-    answerRequests([[/my\/cdrs\/x$/, () => Promise.reject(apiError(404))], [/limit=200/, list]]);
+    answerRequests([
+      [/my\/cdrs\/x$/, () => Promise.reject(apiError(404))],
+      [/limit=200/, list],
+    ]);
     const r = await renderWithClient(<CallDetailsScreen />);
     expect(r.text()).toContain(title);
     expect(r.text()).toContain(body);
@@ -88,7 +109,10 @@ describe('call details', () => {
   it('offers a retry after a server failure and finds the call on retry', async () => {
     mockParams = { id: 'cdr_2' };
     let fail = true;
-    answerRequests([[/my\/cdrs\/cdr_2$/, () => (fail ? Promise.reject(apiError(502)) : { data: { record: MISSED } })], [/phone-access/, { data: {} }]]);
+    answerRequests([
+      [/my\/cdrs\/cdr_2$/, () => (fail ? Promise.reject(apiError(502)) : { data: { record: MISSED } })],
+      [/phone-access/, { data: {} }],
+    ]);
     const r = await renderWithClient(<CallDetailsScreen />);
     expect(r.text()).toContain("Couldn't load this call");
     expect(r.text()).toContain('Check your connection and try again.');
@@ -124,7 +148,10 @@ describe('call details', () => {
   it('dims call back during a call and toggles the number as a favourite', async () => {
     mockParams = { id: 'cdr_2' };
     stand.callState = 'established';
-    answerRequests([[/my\/cdrs\/cdr_2$/, { data: { record: MISSED } }], [/phone-access/, { data: {} }]]);
+    answerRequests([
+      [/my\/cdrs\/cdr_2$/, { data: { record: MISSED } }],
+      [/phone-access/, { data: {} }],
+    ]);
     const r = await renderWithClient(<CallDetailsScreen />);
     expect(r.byLabel('Call Back')?.getAttribute('aria-disabled')).toBe('true');
     await r.click(r.byLabel('Call Back'));

@@ -45,7 +45,14 @@ function BackButton() {
 function callDateText(value: string): string {
   const t = parseTimeValue(value);
   if (t === null) return '';
-  return new Date(t).toLocaleString(undefined, { weekday: 'short', month: 'short', day: 'numeric', year: 'numeric', hour: 'numeric', minute: '2-digit' });
+  return new Date(t).toLocaleString(undefined, {
+    weekday: 'short',
+    month: 'short',
+    day: 'numeric',
+    year: 'numeric',
+    hour: 'numeric',
+    minute: '2-digit',
+  });
 }
 
 function FactRow({ label, value, last }: { label: string; value: string; last?: boolean }) {
@@ -253,5 +260,13 @@ const styles = StyleSheet.create({
   card: { marginHorizontal: 16, borderRadius: radius.lg, borderWidth: StyleSheet.hairlineWidth, paddingHorizontal: 16 },
   fact: { flexDirection: 'row', justifyContent: 'space-between', gap: spacing.md, paddingVertical: 12 },
   actions: { flexDirection: 'row', gap: spacing.md, padding: 16 },
-  action: { flex: 1, flexDirection: 'row', alignItems: 'center', justifyContent: 'center', gap: spacing.sm, paddingVertical: 12, borderRadius: radius.lg },
+  action: {
+    flex: 1,
+    flexDirection: 'row',
+    alignItems: 'center',
+    justifyContent: 'center',
+    gap: spacing.sm,
+    paddingVertical: 12,
+    borderRadius: radius.lg,
+  },
 });

@@ -36,18 +36,12 @@ function FollowUpRow({ item, last, onToggle }: { item: CallFollowUp; last: boole
       style={[styles.row, last ? null : { borderBottomWidth: StyleSheet.hairlineWidth, borderBottomColor: c.border.default }]}
     >
       <View
-        style={[
-          styles.box,
-          item.done ? { backgroundColor: product.vorn, borderColor: product.vorn } : { borderColor: c.border.input },
-        ]}
+        style={[styles.box, item.done ? { backgroundColor: product.vorn, borderColor: product.vorn } : { borderColor: c.border.input }]}
       >
         {item.done ? <Check size={14} color="#FFFFFF" /> : null}
       </View>
       <View style={{ flex: 1, gap: 2 }}>
-        <Text
-          color={item.done ? c.text.helper : c.text.primary}
-          style={item.done ? { textDecorationLine: 'line-through' } : null}
-        >
+        <Text color={item.done ? c.text.helper : c.text.primary} style={item.done ? { textDecorationLine: 'line-through' } : null}>
           {item.text}
         </Text>
         {item.source === 'ai' || due || confidence ? (

@@ -11,14 +11,28 @@ jest.mock('@react-native-community/netinfo', () => require('@react-native-commun
 jest.mock('../services', () => require('../testing/servicesStandIn').services);
 
 type Status = (s: Record<string, unknown>) => void;
-const mockSounds: { uri: string; status: Status; unloadAsync: jest.Mock; pauseAsync: jest.Mock; playAsync: jest.Mock; setPositionAsync: jest.Mock }[] = [];
+const mockSounds: {
+  uri: string;
+  status: Status;
+  unloadAsync: jest.Mock;
+  pauseAsync: jest.Mock;
+  playAsync: jest.Mock;
+  setPositionAsync: jest.Mock;
+}[] = [];
 let mockCreateGate: Promise<void> = Promise.resolve();
 jest.mock('expo-av', () => ({
   Audio: {
     Sound: {
       createAsync: jest.fn(async (source: { uri: string }, _o: unknown, status: Status) => {
         await mockCreateGate;
-        const sound = { uri: source.uri, status, unloadAsync: jest.fn(async () => undefined), pauseAsync: jest.fn(async () => undefined), playAsync: jest.fn(async () => undefined), setPositionAsync: jest.fn(async () => undefined) };
+        const sound = {
+          uri: source.uri,
+          status,
+          unloadAsync: jest.fn(async () => undefined),
+          pauseAsync: jest.fn(async () => undefined),
+          playAsync: jest.fn(async () => undefined),
+          setPositionAsync: jest.fn(async () => undefined),
+        };
         mockSounds.push(sound);
         return { sound };
       }),
@@ -37,7 +51,12 @@ beforeEach(() => {
   mockSounds.length = 0;
   revoked.length = 0;
   mockCreateGate = Promise.resolve();
-  global.fetch = jest.fn(async () => ({ ok: true, status: 200, headers: { get: () => 'audio/wav' }, arrayBuffer: async () => new ArrayBuffer(8) })) as never;
+  global.fetch = jest.fn(async () => ({
+    ok: true,
+    status: 200,
+    headers: { get: () => 'audio/wav' },
+    arrayBuffer: async () => new ArrayBuffer(8),
+  })) as never;
   answerRequests([[/recording\/audio$/, { data: { url: 'https://recordings.storage.localhost/r.wav?sig', scope: 'master' } }]]);
 });
 
@@ -119,7 +138,12 @@ describe('recording player', () => {
   });
 
   it('says when the download itself is refused', async () => {
-    global.fetch = jest.fn(async () => ({ ok: false, status: 404, headers: { get: () => null }, arrayBuffer: async () => new ArrayBuffer(0) })) as never;
+    global.fetch = jest.fn(async () => ({
+      ok: false,
+      status: 404,
+      headers: { get: () => null },
+      arrayBuffer: async () => new ArrayBuffer(0),
+    })) as never;
     const r = await renderWithClient(<CallRecordingPanel {...props()} />);
     await r.click(r.byLabel('Play recording'));
     await settle();

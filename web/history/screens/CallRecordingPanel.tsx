@@ -116,12 +116,7 @@ function Player(props: CallRecordingPanelProps) {
         </View>
       </View>
       {note ? (
-        <Text
-          variant="caption"
-          accessibilityLiveRegion="polite"
-          aria-live="polite"
-          color={note.error ? semantic.error : undefined}
-        >
+        <Text variant="caption" accessibilityLiveRegion="polite" aria-live="polite" color={note.error ? semantic.error : undefined}>
           {note.text}
         </Text>
       ) : null}
@@ -129,13 +124,23 @@ function Player(props: CallRecordingPanelProps) {
   );
 }
 
-function Transcript({ insights, userIsCaller, remotePartyLabel }: Pick<CallRecordingPanelProps, 'userIsCaller' | 'remotePartyLabel'> & { insights: CallInsights }) {
+function Transcript({
+  insights,
+  userIsCaller,
+  remotePartyLabel,
+}: Pick<CallRecordingPanelProps, 'userIsCaller' | 'remotePartyLabel'> & { insights: CallInsights }) {
   const c = useColors();
   const segments = useMemo(
-    () => (insights.transcript?.segments ?? []).filter((s): s is TranscriptSegment => !!s && typeof s.text === 'string' && s.text.trim() !== ''),
+    () =>
+      (insights.transcript?.segments ?? []).filter(
+        (s): s is TranscriptSegment => !!s && typeof s.text === 'string' && s.text.trim() !== '',
+      ),
     [insights.transcript],
   );
-  const labeler = useMemo(() => createSpeakerLabeler(segments, { userIsCaller, remotePartyLabel }), [segments, userIsCaller, remotePartyLabel]);
+  const labeler = useMemo(
+    () => createSpeakerLabeler(segments, { userIsCaller, remotePartyLabel }),
+    [segments, userIsCaller, remotePartyLabel],
+  );
   if (insights.status === 'pending' || insights.status === 'processing') {
     return (
       <Section label="Transcript">

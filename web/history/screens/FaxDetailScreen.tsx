@@ -47,7 +47,9 @@ function Fact({ label, children }: { label: string; children: React.ReactNode })
       <Text variant="helper" style={{ width: 64 }}>
         {label}
       </Text>
-      <View style={{ flex: 1, alignItems: 'flex-start' }}>{typeof children === 'string' ? <Text color={c.text.primary}>{children}</Text> : children}</View>
+      <View style={{ flex: 1, alignItems: 'flex-start' }}>
+        {typeof children === 'string' ? <Text color={c.text.primary}>{children}</Text> : children}
+      </View>
     </View>
   );
 }
@@ -85,7 +87,14 @@ export function FaxDetailScreen() {
         />
       );
     else if (status === 403)
-      body = <EmptyState title="Fax unavailable" description="Your account doesn't have access to this fax." ctaLabel="Back" ctaOnPress={() => goBack(FAX_LIST)} />;
+      body = (
+        <EmptyState
+          title="Fax unavailable"
+          description="Your account doesn't have access to this fax."
+          ctaLabel="Back"
+          ctaOnPress={() => goBack(FAX_LIST)}
+        />
+      );
     else if (single.isError)
       body = (
         <EmptyState
@@ -119,7 +128,13 @@ export function FaxDetailScreen() {
     viewer = (
       <View style={[styles.center, { gap: spacing.md }]}>
         <Text color={c.text.body}>Could not load the fax document.</Text>
-        <Button label="Try again" variant="secondary" loading={documentUrl.isFetching} disabled={documentUrl.isFetching} onPress={() => void documentUrl.refetch()} />
+        <Button
+          label="Try again"
+          variant="secondary"
+          loading={documentUrl.isFetching}
+          disabled={documentUrl.isFetching}
+          onPress={() => void documentUrl.refetch()}
+        />
       </View>
     );
   } else {

@@ -61,9 +61,16 @@ export function FaxListScreen() {
           retrying={list.isFetching}
         />
       );
-    else if (records.length > 0)
-      empty = <EmptyState title="No matching faxes" description={`No faxes match \u201C${trimmed}\u201D.`} />;
-    else empty = <EmptyState icon={<FileText size={36} color={product.vorn} />} tintColor={product.vorn} title="No faxes yet" description="Sent and received faxes will appear here." />;
+    else if (records.length > 0) empty = <EmptyState title="No matching faxes" description={`No faxes match \u201C${trimmed}\u201D.`} />;
+    else
+      empty = (
+        <EmptyState
+          icon={<FileText size={36} color={product.vorn} />}
+          tintColor={product.vorn}
+          title="No faxes yet"
+          description="Sent and received faxes will appear here."
+        />
+      );
   }
 
   return (
@@ -77,9 +84,7 @@ export function FaxListScreen() {
         maxToRenderPerBatch={8}
         windowSize={7}
         refreshControl={<PullToRefresh refreshing={list.isRefetching} onRefresh={() => void list.refetch()} />}
-        ListHeaderComponent={
-          <SearchHeader query={query} onQuery={setQuery} placeholder="Search faxes…" />
-        }
+        ListHeaderComponent={<SearchHeader query={query} onQuery={setQuery} placeholder="Search faxes…" />}
         ListEmptyComponent={<View style={{ paddingTop: spacing['2xl'] }}>{empty}</View>}
         renderItem={renderItem}
         contentContainerStyle={{ paddingBottom: 96 }}
@@ -97,6 +102,14 @@ export function FaxListScreen() {
 }
 
 const styles = StyleSheet.create({
-  fab: { position: 'absolute', right: 24, bottom: 24, width: 52, height: 52, borderRadius: 26, alignItems: 'center', justifyContent: 'center' },
+  fab: {
+    position: 'absolute',
+    right: 24,
+    bottom: 24,
+    width: 52,
+    height: 52,
+    borderRadius: 26,
+    alignItems: 'center',
+    justifyContent: 'center',
+  },
 });
-

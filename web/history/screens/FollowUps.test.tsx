@@ -53,10 +53,13 @@ describe('follow-ups tab', () => {
     answerRequests([
       [/vorn\/limits$/, { data: { features: { aiNlp: true } } }],
       [/my\/follow-ups$/, () => ({ data: { rows: [...rows, { followUp: { id: 'x' } }] } })],
-      [/follow-ups\/fu_1$/, () => {
-        rows = [];
-        return { data: {} };
-      }],
+      [
+        /follow-ups\/fu_1$/,
+        () => {
+          rows = [];
+          return { data: {} };
+        },
+      ],
     ]);
     const r = await renderWithClient(<FollowUpsScreen />);
     expect(r.text()).toContain('1 open');
@@ -66,7 +69,10 @@ describe('follow-ups tab', () => {
     expect(mockRouter.push).toHaveBeenCalledWith('/calls/cdr%201%2Fa');
     await r.click(r.byLabel("Mark done: Move Maria's cleaning"));
     await settle();
-    expect(stand.request).toHaveBeenCalledWith('/v2/portal/vorn/cdrs/cdr%201%2Fa/follow-ups/fu_1', { method: 'PATCH', body: { done: true } });
+    expect(stand.request).toHaveBeenCalledWith('/v2/portal/vorn/cdrs/cdr%201%2Fa/follow-ups/fu_1', {
+      method: 'PATCH',
+      body: { done: true },
+    });
     expect(r.text()).toContain('No open follow-ups');
   });
 
@@ -84,7 +90,10 @@ describe('follow-ups tab', () => {
   });
 
   it('shows the error state when the list cannot be read', async () => {
-    answerRequests([[/vorn\/limits$/, { data: { features: { aiNlp: true } } }], [/my\/follow-ups$/, () => Promise.reject(apiError(403, 'FEATURE_NOT_ENABLED'))]]);
+    answerRequests([
+      [/vorn\/limits$/, { data: { features: { aiNlp: true } } }],
+      [/my\/follow-ups$/, () => Promise.reject(apiError(403, 'FEATURE_NOT_ENABLED'))],
+    ]);
     const r = await renderWithClient(<FollowUpsScreen />);
     expect(r.text()).toContain("Couldn't load your follow-ups");
   });
@@ -95,11 +104,21 @@ describe('call follow-ups panel', () => {
     let done = false;
     let release: () => void = () => undefined;
     answerRequests([
-      [/follow-ups$/, () => ({ data: { followUps: [{ id: 'fu_1', text: 'Send the estimate', done, source: 'ai', confidence: 0.876, dueAt: 'soon' }] } })],
-      [/follow-ups\/fu_1$/, () => new Promise((res) => (release = () => {
-        done = true;
-        res({ data: {} });
-      }))],
+      [
+        /follow-ups$/,
+        () => ({ data: { followUps: [{ id: 'fu_1', text: 'Send the estimate', done, source: 'ai', confidence: 0.876, dueAt: 'soon' }] } }),
+      ],
+      [
+        /follow-ups\/fu_1$/,
+        () =>
+          new Promise(
+            (res) =>
+              (release = () => {
+                done = true;
+                res({ data: {} });
+              }),
+          ),
+      ],
     ]);
     const r = await renderWithClient(<CallFollowUpsPanel uniqueid="cdr_1" />);
     expect(r.text()).toContain('1 open');
@@ -120,18 +139,27 @@ describe('call follow-ups panel', () => {
     const done: Record<string, boolean> = { fu_1: false, fu_2: false };
     const held: Record<string, (() => void)[]> = { fu_1: [], fu_2: [] };
     answerRequests([
-      [/follow-ups$/, () => ({
-        data: { followUps: ['fu_1', 'fu_2'].map((id) => ({ id, text: `Item ${id}`, done: done[id] })) },
-      })],
-      [/follow-ups\/fu_\d$/, (path: string, o: { body: { done: boolean } }) => {
-        const id = path.slice(-4);
-        return new Promise((res) => held[id].push(() => {
-          done[id] = o.body.done;
-          res({ data: {} });
-        }));
-      }],
+      [
+        /follow-ups$/,
+        () => ({
+          data: { followUps: ['fu_1', 'fu_2'].map((id) => ({ id, text: `Item ${id}`, done: done[id] })) },
+        }),
+      ],
+      [
+        /follow-ups\/fu_\d$/,
+        (path: string, o: { body: { done: boolean } }) => {
+          const id = path.slice(-4);
+          return new Promise((res) =>
+            held[id].push(() => {
+              done[id] = o.body.done;
+              res({ data: {} });
+            }),
+          );
+        },
+      ],
     ]);
-    const patches = (id: string) => stand.request.mock.calls.filter((c) => String(c[0]).endsWith(id) && (c[1] as { method?: string })?.method === 'PATCH').length;
+    const patches = (id: string) =>
+      stand.request.mock.calls.filter((c) => String(c[0]).endsWith(id) && (c[1] as { method?: string })?.method === 'PATCH').length;
     const r = await renderWithClient(<CallFollowUpsPanel uniqueid="cdr_1" />);
     // the second press comes before the first write answered; the first answers last
     await r.click(r.byTestId('follow-up-fu_1'));

@@ -26,7 +26,15 @@ export const PLAN_NOTICE =
   'Ulvo pulls action items from your recorded calls and lists them here, so nothing you promised on a call slips through. Follow-ups are part of Vorn Ultra. Ask your administrator to turn them on.';
 
 // Memoised with a handler that takes the call's id, so the list moves without re-rendering its cards.
-const FollowUpCard = React.memo(function FollowUpCard({ row, onOpen, now }: { row: MyFollowUpRow; onOpen: (uniqueid: string) => void; now: number }) {
+const FollowUpCard = React.memo(function FollowUpCard({
+  row,
+  onOpen,
+  now,
+}: {
+  row: MyFollowUpRow;
+  onOpen: (uniqueid: string) => void;
+  now: number;
+}) {
   const c = useColors();
   const mark = useMarkMyFollowUpDone();
   const label = followUpCallLabel(row);
@@ -39,7 +47,10 @@ const FollowUpCard = React.memo(function FollowUpCard({ row, onOpen, now }: { ro
       { onError: (error) => infoAlert("Couldn't update follow-up", markDoneFailureMessage(error)) },
     );
   return (
-    <View style={[styles.card, { backgroundColor: c.bg.surface, borderColor: c.border.default }]} testID={`my-follow-up-${row.followUp.id}`}>
+    <View
+      style={[styles.card, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}
+      testID={`my-follow-up-${row.followUp.id}`}
+    >
       <Pressable
         accessibilityRole="checkbox"
         aria-checked={false}
@@ -171,7 +182,12 @@ export default function FollowUpsScreen() {
   } else {
     body = (
       <Centered refreshControl={telephony ? refreshControl : undefined}>
-        <EmptyState icon={<ListTodo size={36} color={product.vorn} />} tintColor={product.vorn} title="Follow-ups" description={PLAN_NOTICE} />
+        <EmptyState
+          icon={<ListTodo size={36} color={product.vorn} />}
+          tintColor={product.vorn}
+          title="Follow-ups"
+          description={PLAN_NOTICE}
+        />
       </Centered>
     );
   }

@@ -22,8 +22,28 @@ jest.mock('expo-router', () => ({
 const minutesAgo = (m: number) => new Date(Date.now() - m * 60_000).toISOString();
 const RECORDS = [
   { id: 'c1', direction: 'inbound', billsec: 0, callDate: minutesAgo(5), src: '+15125550145', dst: '1001', remoteParty: '+15125550145' },
-  { id: 'c2', direction: 'inbound', billsec: 185, callDate: minutesAgo(50), src: '+15125550123', dst: '1001', remoteParty: '+15125550123', recordingPath: 'r.wav', callerNameResolved: 'Maria Lopez', callerGeo: { city: 'Austin', region: 'TX', lineType: 'mobile' } },
-  { id: 'c3', direction: 'outbound', billsec: 42, callDate: minutesAgo(90), src: '1001', dst: '1002', remoteParty: '1002', isInternal: true },
+  {
+    id: 'c2',
+    direction: 'inbound',
+    billsec: 185,
+    callDate: minutesAgo(50),
+    src: '+15125550123',
+    dst: '1001',
+    remoteParty: '+15125550123',
+    recordingPath: 'r.wav',
+    callerNameResolved: 'Maria Lopez',
+    callerGeo: { city: 'Austin', region: 'TX', lineType: 'mobile' },
+  },
+  {
+    id: 'c3',
+    direction: 'outbound',
+    billsec: 42,
+    callDate: minutesAgo(90),
+    src: '1001',
+    dst: '1002',
+    remoteParty: '1002',
+    isInternal: true,
+  },
   { id: 7, direction: 'inbound', billsec: 0, callDate: minutesAgo(1) },
   'garbage',
   { id: 'c4', direction: 'inbound', billsec: '12', callDate: minutesAgo(1) },
@@ -69,9 +89,24 @@ describe('recents screen', () => {
 
   it.each([
     ['a server error', () => Promise.reject(apiError(503)), "Couldn't load recent calls", 'Check your connection and try again.'],
-    ['a refusal', () => Promise.reject(apiError(403, 'CDR_ACCESS_DENIED')), "Couldn't load recent calls", 'Check your connection and try again.'],
-    ['no answer (offline or timed out)', () => Promise.reject(new TransportFailure('TypeError: Failed to fetch @ GET /v2/portal/vorn/my/cdrs', null, true, false)), "Couldn't load recent calls", 'Check your connection and try again.'],
-    ['a degraded empty answer', { data: { records: [], degraded: true } }, 'Call history temporarily unavailable', "We can't reach your phone system right now."],
+    [
+      'a refusal',
+      () => Promise.reject(apiError(403, 'CDR_ACCESS_DENIED')),
+      "Couldn't load recent calls",
+      'Check your connection and try again.',
+    ],
+    [
+      'no answer (offline or timed out)',
+      () => Promise.reject(new TransportFailure('TypeError: Failed to fetch @ GET /v2/portal/vorn/my/cdrs', null, true, false)),
+      "Couldn't load recent calls",
+      'Check your connection and try again.',
+    ],
+    [
+      'a degraded empty answer',
+      { data: { records: [], degraded: true } },
+      'Call history temporarily unavailable',
+      "We can't reach your phone system right now.",
+    ],
     ['an empty answer', { data: { records: [] } }, 'No Recent Calls', 'Calls from all your devices will appear here.'],
   ])('shows its state for %s', async (_n, answer, title, body) => {
     answerRequests([[/my\/cdrs/, answer]]);
@@ -82,7 +117,9 @@ describe('recents screen', () => {
 
   it('retries a failed read and shows the cached-history notice for a degraded list', async () => {
     let fail = true;
-    answerRequests([[/my\/cdrs/, () => (fail ? Promise.reject(apiError(500)) : { data: { records: RECORDS.slice(0, 1), degraded: true } })]]);
+    answerRequests([
+      [/my\/cdrs/, () => (fail ? Promise.reject(apiError(500)) : { data: { records: RECORDS.slice(0, 1), degraded: true } })],
+    ]);
     const r = await renderWithClient(<RecentsScreen />);
     fail = false;
     await r.press('Try again');

@@ -89,7 +89,13 @@ const CallRow = React.memo(function CallRow({
       </View>
       <View style={{ flex: 1, gap: 2 }}>
         <View style={styles.line}>
-          <Text numberOfLines={1} medium maxFontSizeMultiplier={1.6} color={c.text.primary} style={{ flexShrink: 1, fontSize: typography.size.base }}>
+          <Text
+            numberOfLines={1}
+            medium
+            maxFontSizeMultiplier={1.6}
+            color={c.text.primary}
+            style={{ flexShrink: 1, fontSize: typography.size.base }}
+          >
             {display.primary}
           </Text>
           {display.secondary ? null : <LineTypeBadge label={display.lineTypeLabel} />}
@@ -180,10 +186,7 @@ export default function RecentsScreen() {
           <View style={{ paddingHorizontal: spacing.lg, paddingTop: spacing.md }}>
             <SearchBar value={search} onChangeText={setSearch} placeholder="Search calls…" />
             {query.data?.degraded ? (
-              <View
-                accessibilityRole="alert"
-                style={[styles.notice, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}
-              >
+              <View accessibilityRole="alert" style={[styles.notice, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}>
                 <AlertCircle size={14} color={c.text.helper} />
                 <Text variant="caption" style={{ flex: 1 }}>
                   {DEGRADED_NOTICE}
@@ -224,5 +227,13 @@ const styles = StyleSheet.create({
     borderWidth: 1.5,
     backgroundColor: brand.coral,
   },
-  notice: { flexDirection: 'row', alignItems: 'center', gap: 6, borderWidth: StyleSheet.hairlineWidth, borderRadius: 8, padding: 10, marginBottom: 8 },
+  notice: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: 6,
+    borderWidth: StyleSheet.hairlineWidth,
+    borderRadius: 8,
+    padding: 10,
+    marginBottom: 8,
+  },
 });

@@ -20,7 +20,8 @@ import { ScreenHeader } from './ScreenHeader';
 
 const FAX_LIST = '/(tabs)/messages/fax';
 
-const numberLine = (n: FaxNumber) => (n.label && n.label !== n.number ? `${n.label} \u2014 ${formatPhone(n.number)}` : formatPhone(n.number));
+const numberLine = (n: FaxNumber) =>
+  n.label && n.label !== n.number ? `${n.label} \u2014 ${formatPhone(n.number)}` : formatPhone(n.number);
 
 /** The picked document, or null when the picker was cancelled; refuses files over the limit. */
 export async function pickFaxDocument(): Promise<PickedFile | null | 'refused'> {
@@ -103,7 +104,11 @@ export function SendFaxScreen() {
           {fromHint.element}
         </Pressable>
       ) : (
-        <View accessible accessibilityLabel={fromLabel} style={[styles.field, { borderColor: c.border.input, backgroundColor: c.bg.surface }]}>
+        <View
+          accessible
+          accessibilityLabel={fromLabel}
+          style={[styles.field, { borderColor: c.border.input, backgroundColor: c.bg.surface }]}
+        >
           {body}
         </View>
       );
@@ -148,7 +153,10 @@ export function SendFaxScreen() {
                       setPickedId(n.id);
                       setChoosing(false);
                     }}
-                    style={[styles.choice, { borderColor: on ? brand.coral : c.border.default, backgroundColor: on ? brand.coralTint10 : c.bg.surface }]}
+                    style={[
+                      styles.choice,
+                      { borderColor: on ? brand.coral : c.border.default, backgroundColor: on ? brand.coralTint10 : c.bg.surface },
+                    ]}
                   >
                     <Text style={{ flex: 1 }} color={on ? brand.coral : c.text.primary}>
                       {numberLine(n)}

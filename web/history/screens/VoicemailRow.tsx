@@ -40,7 +40,16 @@ interface RowProps {
 
 // Memoised with handlers that take the message: the list moves without re-rendering its rows, and
 // only the expanded row follows its player.
-export const VoicemailRow = React.memo(function VoicemailRow({ message: m, expanded, onToggle, onDelete, player, onCallBack, onDownload, now }: RowProps) {
+export const VoicemailRow = React.memo(function VoicemailRow({
+  message: m,
+  expanded,
+  onToggle,
+  onDelete,
+  player,
+  onCallBack,
+  onDownload,
+  now,
+}: RowProps) {
   const c = useColors();
   const caller = voicemailCallerLabel(m);
   const at = now ?? Date.now();
@@ -90,12 +99,22 @@ export const VoicemailRow = React.memo(function VoicemailRow({ message: m, expan
           <PlayerBlock message={m} player={player} />
           <View style={styles.actions}>
             {m.callerNumber ? (
-              <Pressable accessibilityRole="button" accessibilityLabel={`Call back ${caller}`} onPress={() => m.callerNumber && onCallBack(m.callerNumber)} style={styles.action}>
+              <Pressable
+                accessibilityRole="button"
+                accessibilityLabel={`Call back ${caller}`}
+                onPress={() => m.callerNumber && onCallBack(m.callerNumber)}
+                style={styles.action}
+              >
                 <Phone size={16} color={c.text.primary} />
                 <Text medium>Call Back</Text>
               </Pressable>
             ) : null}
-            <Pressable accessibilityRole="button" accessibilityLabel="Download voicemail" onPress={() => onDownload(m.id)} style={styles.action}>
+            <Pressable
+              accessibilityRole="button"
+              accessibilityLabel="Download voicemail"
+              onPress={() => onDownload(m.id)}
+              style={styles.action}
+            >
               <Download size={16} color={c.text.primary} />
               <Text medium>Download</Text>
             </Pressable>
@@ -161,8 +180,18 @@ function Transcript({ message: m }: { message: VoicemailMessage }) {
   if (status === undefined || status === 'skipped') return null;
   let body: React.ReactNode;
   if (status === 'completed' && m.transcription) body = <Text color={c.text.body}>{m.transcription}</Text>;
-  else if (status === 'failed') body = <Text variant="helper" style={{ fontStyle: 'italic' }}>Transcription unavailable</Text>;
-  else body = <Text variant="helper" style={{ fontStyle: 'italic' }}>Transcribing…</Text>;
+  else if (status === 'failed')
+    body = (
+      <Text variant="helper" style={{ fontStyle: 'italic' }}>
+        Transcription unavailable
+      </Text>
+    );
+  else
+    body = (
+      <Text variant="helper" style={{ fontStyle: 'italic' }}>
+        Transcribing…
+      </Text>
+    );
   return (
     <View style={{ gap: spacing.xs }}>
       <Text variant="section">TRANSCRIPT</Text>

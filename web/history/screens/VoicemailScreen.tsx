@@ -16,13 +16,7 @@ import { WindowedList } from '../../ui/WindowedList';
 import { useColors } from '../../ui/ThemeProvider';
 import { product, spacing } from '../../ui/tokens';
 import { openInNewWindow } from '../openAddress';
-import {
-  getAudioUrl,
-  useDeleteLatch,
-  useMarkVoicemailRead,
-  usePullToRefreshVoicemail,
-  useVoicemail,
-} from '../queries/voicemail';
+import { getAudioUrl, useDeleteLatch, useMarkVoicemailRead, usePullToRefreshVoicemail, useVoicemail } from '../queries/voicemail';
 import { shouldMarkReadOnPlayback, voicemailCallerLabel, voicemailMatchesQuery, type VoicemailMessage } from '../voicemail/rules';
 import { useVoicemailAudio } from '../voicemail/useVoicemailAudio';
 import { SearchHeader } from './SearchHeader';
@@ -72,15 +66,10 @@ export function VoicemailScreen() {
     [list.data, markRead],
   );
   const player = useVoicemailAudio(expanded, onPlaying);
-  const deleteNow = useDeleteLatch(
-    useCallback((id: string) => setExpanded((cur) => (cur === id ? null : cur)), []),
-  );
+  const deleteNow = useDeleteLatch(useCallback((id: string) => setExpanded((cur) => (cur === id ? null : cur)), []));
 
   const trimmed = query.trim();
-  const shown = useMemo(
-    () => (trimmed ? messages.filter((m) => voicemailMatchesQuery(m, query)) : messages),
-    [messages, query, trimmed],
-  );
+  const shown = useMemo(() => (trimmed ? messages.filter((m) => voicemailMatchesQuery(m, query)) : messages), [messages, query, trimmed]);
 
   const confirmDelete = useStableCallback((m: VoicemailMessage) => {
     const caller = voicemailCallerLabel(m);
@@ -160,9 +149,7 @@ export function VoicemailScreen() {
         maxToRenderPerBatch={8}
         windowSize={7}
         refreshControl={<PullToRefresh refreshing={refreshing} onRefresh={() => void onRefresh()} />}
-        ListHeaderComponent={
-          <SearchHeader query={query} onQuery={setQuery} placeholder="Search voicemail…" />
-        }
+        ListHeaderComponent={<SearchHeader query={query} onQuery={setQuery} placeholder="Search voicemail…" />}
         ListEmptyComponent={
           <Text variant="helper" style={{ textAlign: 'center', padding: spacing['2xl'] }}>
             {`No voicemails match \u201C${trimmed}\u201D.`}

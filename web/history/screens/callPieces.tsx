@@ -47,14 +47,29 @@ export function RowKindTile({ kind, size, iconSize }: { kind: RecentsRowKind; si
   return (
     <View
       aria-hidden
-      style={{ width: size, height: size, borderRadius: size / 2, backgroundColor: `${color}18`, alignItems: 'center', justifyContent: 'center' }}
+      style={{
+        width: size,
+        height: size,
+        borderRadius: size / 2,
+        backgroundColor: `${color}18`,
+        alignItems: 'center',
+        justifyContent: 'center',
+      }}
     >
       <Icon size={iconSize} color={color} />
     </View>
   );
 }
 
-export function CallRoutingNote({ note, size = 'row', style }: { note: string | null | undefined; size?: 'row' | 'hero'; style?: StyleProp<ViewStyle> }) {
+export function CallRoutingNote({
+  note,
+  size = 'row',
+  style,
+}: {
+  note: string | null | undefined;
+  size?: 'row' | 'hero';
+  style?: StyleProp<ViewStyle>;
+}) {
   const c = useColors();
   if (!note) return null;
   const hero = size === 'hero';

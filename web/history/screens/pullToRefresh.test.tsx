@@ -26,11 +26,31 @@ jest.mock('expo-router', () => ({
 
 const at = new Date(Date.now() - 60_000).toISOString();
 const routes: [RegExp, unknown][] = [
-  [/my\/cdrs\?limit=50$/, { data: { records: [{ id: 'c1', direction: 'inbound', billsec: 0, callDate: at, src: '+15125550145', dst: '1001' }], degraded: false } }],
-  [/voicemail\/(messages|sync)$/, { data: [{ id: 'v1', callerNumber: '+15125550145', durationSeconds: 9, recordedAt: at }], meta: { unreadCount: 0 } }],
-  [/fax\/list$/, { data: { records: [{ id: 'f1', direction: 'inbound', status: 'received', remoteNumber: '+15125550145', createdAt: at }] } }],
+  [
+    /my\/cdrs\?limit=50$/,
+    {
+      data: { records: [{ id: 'c1', direction: 'inbound', billsec: 0, callDate: at, src: '+15125550145', dst: '1001' }], degraded: false },
+    },
+  ],
+  [
+    /voicemail\/(messages|sync)$/,
+    { data: [{ id: 'v1', callerNumber: '+15125550145', durationSeconds: 9, recordedAt: at }], meta: { unreadCount: 0 } },
+  ],
+  [
+    /fax\/list$/,
+    { data: { records: [{ id: 'f1', direction: 'inbound', status: 'received', remoteNumber: '+15125550145', createdAt: at }] } },
+  ],
   [/vorn\/limits$/, { data: { features: { aiNlp: true } } }],
-  [/my\/follow-ups$/, { data: { rows: [{ followUp: { id: 'fu1', text: 'Call back', done: false }, callUniqueid: 'c1', callCallee: '5125550123', callRecordedAt: at }] } }],
+  [
+    /my\/follow-ups$/,
+    {
+      data: {
+        rows: [
+          { followUp: { id: 'fu1', text: 'Call back', done: false }, callUniqueid: 'c1', callCallee: '5125550123', callRecordedAt: at },
+        ],
+      },
+    },
+  ],
 ];
 
 afterEach(cleanup);

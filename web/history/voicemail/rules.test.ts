@@ -54,7 +54,11 @@ describe('PIN validation', () => {
 describe('PIN failure texts', () => {
   const api = (status: number, message: string, code = 'X') => new OrvikApiError(message, status, code, true);
   it.each([
-    ['a 400 with the server text', api(400, 'Your voicemail PIN can’t be your extension number.'), 'Your voicemail PIN can’t be your extension number.'],
+    [
+      'a 400 with the server text',
+      api(400, 'Your voicemail PIN can’t be your extension number.'),
+      'Your voicemail PIN can’t be your extension number.',
+    ],
     ['a 400 without a text', api(400, 'HTTP 400'), C.errorLength],
     ['voicemail not set up', api(404, 'Voicemail is not set up for your extension.', 'VOICEMAIL_NOT_CONFIGURED'), C.errorNoVoicemail],
     ['not configured by code', api(404, 'Not here', 'VOICEMAIL_NOT_CONFIGURED'), C.errorNoVoicemail],
@@ -146,7 +150,10 @@ describe('voicemail list', () => {
 });
 
 describe('a re-read list keeps what did not change', () => {
-  const old = (): VoicemailList => ({ messages: [msg('a', false), msg('b', true, { transcription: 'hi' }), msg('c', true)], unreadCount: 1 });
+  const old = (): VoicemailList => ({
+    messages: [msg('a', false), msg('b', true, { transcription: 'hi' }), msg('c', true)],
+    unreadCount: 1,
+  });
   const copy = (l: VoicemailList): VoicemailList => ({ ...l, messages: l.messages.map((m) => ({ ...m })) });
 
   it('answers the old list itself when every message is equal', () => {
@@ -155,8 +162,19 @@ describe('a re-read list keeps what did not change', () => {
   });
 
   it.each<[string, (l: VoicemailList) => VoicemailList, string[]]>([
-    ['a flag flips', (l) => ({ ...l, messages: l.messages.map((m) => (m.id === 'b' ? { ...m, isRead: false } : m)), unreadCount: 2 }), ['a', 'c']],
-    ['a transcript arrives', (l) => ({ ...l, messages: l.messages.map((m) => (m.id === 'c' ? { ...m, transcription: 'new', transcriptionStatus: 'completed' } : m)) }), ['a', 'b']],
+    [
+      'a flag flips',
+      (l) => ({ ...l, messages: l.messages.map((m) => (m.id === 'b' ? { ...m, isRead: false } : m)), unreadCount: 2 }),
+      ['a', 'c'],
+    ],
+    [
+      'a transcript arrives',
+      (l) => ({
+        ...l,
+        messages: l.messages.map((m) => (m.id === 'c' ? { ...m, transcription: 'new', transcriptionStatus: 'completed' } : m)),
+      }),
+      ['a', 'b'],
+    ],
     ['a new message comes first', (l) => ({ ...l, messages: [msg('z', false), ...l.messages], unreadCount: 2 }), ['a', 'b', 'c']],
     ['one is deleted', (l) => ({ ...l, messages: l.messages.filter((m) => m.id !== 'a'), unreadCount: 0 }), ['b', 'c']],
     ['only the server count moves', (l) => ({ ...l, unreadCount: 5 }), ['a', 'b', 'c']],

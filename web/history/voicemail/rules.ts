@@ -21,10 +21,8 @@ export interface VoicemailList {
 export const VOICEMAIL_PIN_COPY = {
   rowLabel: 'Voicemail PIN',
   screenTitle: 'Voicemail PIN',
-  intro:
-    'Your PIN protects your voicemail box. You enter it when you check voicemail from a desk phone or by dialing *97.',
-  defaultNote:
-    'Until you change it, your PIN is your extension number. Choose 4 to 10 digits that are not your extension number.',
+  intro: 'Your PIN protects your voicemail box. You enter it when you check voicemail from a desk phone or by dialing *97.',
+  defaultNote: 'Until you change it, your PIN is your extension number. Choose 4 to 10 digits that are not your extension number.',
   newPinLabel: 'New PIN',
   newPinPlaceholder: '4 to 10 digits',
   newPinA11y: 'New voicemail PIN',
@@ -146,8 +144,7 @@ export function patchVoicemailRead(list: VoicemailList | undefined, id: string, 
   if (at < 0 || list.messages[at].isRead === isRead) return list;
   const messages = list.messages.slice();
   messages[at] = { ...messages[at], isRead };
-  const unreadCount =
-    list.unreadCount === null ? null : isRead ? Math.max(0, list.unreadCount - 1) : list.unreadCount + 1;
+  const unreadCount = list.unreadCount === null ? null : isRead ? Math.max(0, list.unreadCount - 1) : list.unreadCount + 1;
   return { messages, unreadCount };
 }
 
@@ -156,8 +153,7 @@ export function removeVoicemail(list: VoicemailList | undefined, id: string): Vo
   if (!list) return list;
   const gone = list.messages.find((m) => m.id === id);
   if (!gone) return list;
-  const unreadCount =
-    list.unreadCount !== null && !gone.isRead ? Math.max(0, list.unreadCount - 1) : list.unreadCount;
+  const unreadCount = list.unreadCount !== null && !gone.isRead ? Math.max(0, list.unreadCount - 1) : list.unreadCount;
   return { messages: list.messages.filter((m) => m.id !== id), unreadCount };
 }
 

@@ -96,8 +96,7 @@ export function useVoicemailAudio(id: string | null, onPlaying?: (id: string) =>
         },
         pause: () => setState((s) => ({ ...s, isPlaying: false })),
         timeupdate: () => setState((s) => ({ ...s, positionMs: Math.round(el.currentTime * 1000) })),
-        durationchange: () =>
-          setState((s) => (Number.isFinite(el.duration) ? { ...s, durationMs: Math.round(el.duration * 1000) } : s)),
+        durationchange: () => setState((s) => (Number.isFinite(el.duration) ? { ...s, durationMs: Math.round(el.duration * 1000) } : s)),
         ended: () => setState((s) => ({ ...s, isPlaying: false, positionMs: 0 })),
         error: () => {
           if (gen !== generation.current) return;

@@ -1,6 +1,14 @@
 // The conversation list and the business numbers: queries, and the row actions with their
 // optimistic patches and rollbacks.
-import { useInfiniteQuery, useMutation, useQuery, useQueryClient, type QueryClient, type QueryFunctionContext, type QueryKey } from '@tanstack/react-query';
+import {
+  useInfiniteQuery,
+  useMutation,
+  useQuery,
+  useQueryClient,
+  type QueryClient,
+  type QueryFunctionContext,
+  type QueryKey,
+} from '@tanstack/react-query';
 
 import { messagingApi } from '../api';
 import {
@@ -247,9 +255,7 @@ export interface BlockVariables {
 
 export function blockMatcher(v: BlockVariables) {
   return (row: Conversation) =>
-    row.contactRecordId === v.contactId ||
-    row.contactId === v.contactId ||
-    (!!v.contactPhone && row.contactPhone === v.contactPhone);
+    row.contactRecordId === v.contactId || row.contactId === v.contactId || (!!v.contactPhone && row.contactPhone === v.contactPhone);
 }
 
 export function useBlockContact() {

@@ -47,7 +47,16 @@ describe('a live refresh of the conversation list', () => {
   it.each<[string, (s: FakeInbox) => void, number]>([
     ['nothing new', () => undefined, 1],
     ['a text to a row on the sixth page', (s) => void s.text(s.ordered()[140].id, 'late reply'), 2],
-    ['texts to thirty rows all over the list', (s) => s.ordered().filter((_, i) => i % 7 === 3).slice(0, 30).forEach((r, i) => void s.text(r.id, `text ${i}`)), 3],
+    [
+      'texts to thirty rows all over the list',
+      (s) =>
+        s
+          .ordered()
+          .filter((_, i) => i % 7 === 3)
+          .slice(0, 30)
+          .forEach((r, i) => void s.text(r.id, `text ${i}`)),
+      3,
+    ],
   ])('with eight pages loaded, %s: fetched from the top only, and the cache as a full refetch leaves it', async (_n, change, fetched) => {
     await inboxWith(8);
     change(service);
@@ -103,7 +112,10 @@ describe('a live refresh of a thread', () => {
     await observer.refetch();
     for (let i = 1; i < 4; i++) await observer.fetchNextPage();
     const optimistic = { id: '-1767268800000', body: 'on its way', status: 'sending' } as SmsMessage;
-    qc.setQueryData<ThreadData>(smsKeys.thread(id), (d) => ({ ...d!, pages: d!.pages.map((p, i) => (i === 3 ? { ...p, messages: [...p.messages, optimistic] } : p)) }));
+    qc.setQueryData<ThreadData>(smsKeys.thread(id), (d) => ({
+      ...d!,
+      pages: d!.pages.map((p, i) => (i === 3 ? { ...p, messages: [...p.messages, optimistic] } : p)),
+    }));
     service.text(id, 'new one');
     service.text(id, 'and another');
     const before = service.count('GET thread');
@@ -125,7 +137,10 @@ describe('a live refresh of a thread', () => {
     await observer.refetch();
     for (let i = 1; i < 4; i++) await observer.fetchNextPage();
     const optimistic = { id: '-1767268800000', body: 'on its way', status: 'sending' } as SmsMessage;
-    qc.setQueryData<ThreadData>(smsKeys.thread(id), (d) => ({ ...d!, pages: d!.pages.map((p, i) => (i === 3 ? { ...p, messages: [...p.messages, optimistic] } : p)) }));
+    qc.setQueryData<ThreadData>(smsKeys.thread(id), (d) => ({
+      ...d!,
+      pages: d!.pages.map((p, i) => (i === 3 ? { ...p, messages: [...p.messages, optimistic] } : p)),
+    }));
     const h = await mountHook(() => useKeepNewestPage(id), qc);
     h.result.current();
     const pages = qc.getQueryData<ThreadData>(smsKeys.thread(id))!.pages;

@@ -200,9 +200,7 @@ export function useSendMessage() {
     },
     onError: (error, v, ctx) => {
       if (!ctx) return;
-      qc.setQueryData<ThreadData>(smsKeys.thread(v.conversationId), (d) =>
-        markSendFailed(d, optimisticId(ctx.t), isRequestTimeout(error)),
-      );
+      qc.setQueryData<ThreadData>(smsKeys.thread(v.conversationId), (d) => markSendFailed(d, optimisticId(ctx.t), isRequestTimeout(error)));
     },
   });
 }

@@ -24,7 +24,18 @@ import { useSendMessage } from './messages';
 
 const ID = '+15125550123:+15125550100';
 const row = (id: string, extra: Partial<Conversation> = {}) =>
-  ({ id, contactId: `ct_${id}`, contactRecordId: `ct_${id}`, contactPhone: `+1${id}`, unreadCount: 0, isArchived: false, isBlocked: false, isStarred: false, tags: [], ...extra }) as Conversation;
+  ({
+    id,
+    contactId: `ct_${id}`,
+    contactRecordId: `ct_${id}`,
+    contactPhone: `+1${id}`,
+    unreadCount: 0,
+    isArchived: false,
+    isBlocked: false,
+    isStarred: false,
+    tags: [],
+    ...extra,
+  }) as Conversation;
 const list = (...pages: Conversation[][]): ListData => ({ pages, pageParams: pages.map(() => undefined) });
 
 function seedLists(qc: import('@tanstack/react-query').QueryClient) {
@@ -115,13 +126,21 @@ describe('optimistic list patches', () => {
       await Promise.resolve();
     });
     await h.flush();
-    expect(rowsOf(h.qc).filter((r) => r.isBlocked).map((r) => r.id)).toEqual(['a', 'b']);
+    expect(
+      rowsOf(h.qc)
+        .filter((r) => r.isBlocked)
+        .map((r) => r.id),
+    ).toEqual(['a', 'b']);
     await act(async () => {
       releases.b(false);
       await second;
     });
     // b's failure leaves a's pending block alone
-    expect(rowsOf(h.qc).filter((r) => r.isBlocked).map((r) => r.id)).toEqual(['a']);
+    expect(
+      rowsOf(h.qc)
+        .filter((r) => r.isBlocked)
+        .map((r) => r.id),
+    ).toEqual(['a']);
     expect(rowsOf(h.qc, { filter: 'unread' })[0].isBlocked).toBe(false);
     await act(async () => {
       releases.a(true);
@@ -159,7 +178,10 @@ describe('optimistic list patches', () => {
   it('star flips the thread and the rows and restores both on failure', async () => {
     const h = await mountHook(() => useToggleStar());
     seedLists(h.qc);
-    h.qc.setQueryData<ThreadData>(smsKeys.thread('a'), { pages: [{ conversation: { isStarred: false }, contact: {}, messages: [] } as never], pageParams: [undefined] });
+    h.qc.setQueryData<ThreadData>(smsKeys.thread('a'), {
+      pages: [{ conversation: { isStarred: false }, contact: {}, messages: [] } as never],
+      pageParams: [undefined],
+    });
     answer = async () => {
       expect(h.qc.getQueryData<ThreadData>(smsKeys.thread('a'))!.pages[0].conversation.isStarred).toBe(true);
       expect(rowsOf(h.qc).find((r) => r.id === 'a')!.isStarred).toBe(true);
@@ -176,7 +198,10 @@ describe('optimistic send', () => {
   const msg = (id: string, extra: Partial<SmsMessage> = {}) =>
     ({ id, direction: 'inbound', from: '+15125550123', to: '+15125550100', createdAt: '2026-01-05T10:00:00Z', ...extra }) as SmsMessage;
   const thread = (messages: SmsMessage[]): ThreadData => ({
-    pages: [{ conversation: {} as never, contact: { phoneNumber: '+15125550123' } as never, messages }, { conversation: {} as never, contact: {} as never, messages: [msg('old')] }],
+    pages: [
+      { conversation: {} as never, contact: { phoneNumber: '+15125550123' } as never, messages },
+      { conversation: {} as never, contact: {} as never, messages: [msg('old')] },
+    ],
     pageParams: [undefined, undefined],
   });
   const lastPage = (h: { qc: import('@tanstack/react-query').QueryClient }) =>
@@ -187,7 +212,16 @@ describe('optimistic send', () => {
     // the template is the last message of the first page; the service lists a page newest first
     h.qc.setQueryData(
       smsKeys.thread(ID),
-      thread([msg('m2'), msg('m1', { direction: 'outbound', from: '+15125550101', to: '+15125550123', fromPhoneNumber: '+15125550101', toPhoneNumber: '+15125550123' })]),
+      thread([
+        msg('m2'),
+        msg('m1', {
+          direction: 'outbound',
+          from: '+15125550101',
+          to: '+15125550123',
+          fromPhoneNumber: '+15125550101',
+          toPhoneNumber: '+15125550123',
+        }),
+      ]),
     );
     answer = async () => {
       throw timeoutError();
@@ -206,13 +240,21 @@ describe('optimistic send', () => {
       body: 'hi',
     });
     expect(sent.id.startsWith('-')).toBe(true);
-    expect(standIn.calls[0]).toMatchObject({ path: '/v2/portal/messages/conversations/%2B15125550123%3A%2B15125550100/send', headers: { 'Idempotency-Key': 'k1' }, body: { message: 'hi' } });
+    expect(standIn.calls[0]).toMatchObject({
+      path: '/v2/portal/messages/conversations/%2B15125550123%3A%2B15125550100/send',
+      headers: { 'Idempotency-Key': 'k1' },
+      body: { message: 'hi' },
+    });
     h.unmount();
   });
 
   it.each([
     // a text that came in faces outwards: the contact it came from is the one written to
-    ['an inbound template', [msg('m1', { fromPhoneNumber: '+15125550123', toPhoneNumber: '+15125550100' })], ['+15125550100', '+15125550123']],
+    [
+      'an inbound template',
+      [msg('m1', { fromPhoneNumber: '+15125550123', toPhoneNumber: '+15125550100' })],
+      ['+15125550100', '+15125550123'],
+    ],
     // nothing to copy: the conversation's own numbers
     ['an empty first page', [], ['+15125550100', '+15125550123']],
   ])('takes from and to from %s', async (_n, messages, [from, to]) => {

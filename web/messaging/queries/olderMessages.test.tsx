@@ -45,7 +45,10 @@ async function openThread() {
     for (let i = 0; i < 200 && !ok(); i++) {
       await act(() => new Promise((r) => setTimeout(r, 5)));
     }
-    if (!ok()) throw new Error(`never: ${what} (${h.result.current.thread.status} ${h.result.current.thread.hasNextPage} ${pages().length} ${String(h.result.current.thread.error)})`);
+    if (!ok())
+      throw new Error(
+        `never: ${what} (${h.result.current.thread.status} ${h.result.current.thread.hasNextPage} ${pages().length} ${String(h.result.current.thread.error)})`,
+      );
   };
   await until('the first page', () => pages().length === 1 && h.result.current.thread.hasNextPage);
   return { h, until };
@@ -75,7 +78,12 @@ describe('the older page of a thread that texts come into', () => {
 
     await until('the older page', () => pages().length === 2 && !h.result.current.older.loadingOlder);
     await until('the new text', () => pages()[0].messages[0]?.id === text.id);
-    expect(pages().flatMap((p) => p.messages.map((m) => m.id))).toEqual(service.newestFirst(id).slice(0, 100).map((m) => m.id));
+    expect(pages().flatMap((p) => p.messages.map((m) => m.id))).toEqual(
+      service
+        .newestFirst(id)
+        .slice(0, 100)
+        .map((m) => m.id),
+    );
     expect(h.result.current.thread.hasNextPage).toBe(true);
     h.unmount();
   });

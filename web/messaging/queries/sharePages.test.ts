@@ -45,9 +45,21 @@ describe('the conversation list keeps its unchanged rows across answers', () => 
   });
 
   it.each<[string, (s: FakeInbox) => string[], (key: readonly unknown[]) => Promise<unknown>]>([
-    ['a text moves a row of the sixth page to the top (live refresh)', (s) => [s.ordered()[140].id].map((id) => (s.text(id, 'late reply'), id)), liveRefresh],
-    ['texts to rows on three pages (live refresh)', (s) => [s.ordered()[3].id, s.ordered()[60].id, s.ordered()[170].id].map((id, i) => (s.text(id, `text ${i}`), id)), liveRefresh],
-    ['a text, every page fetched again (a write settled)', (s) => [s.ordered()[90].id].map((id) => (s.text(id, 'reply'), id)), (key) => qc.invalidateQueries({ queryKey: key })],
+    [
+      'a text moves a row of the sixth page to the top (live refresh)',
+      (s) => [s.ordered()[140].id].map((id) => (s.text(id, 'late reply'), id)),
+      liveRefresh,
+    ],
+    [
+      'texts to rows on three pages (live refresh)',
+      (s) => [s.ordered()[3].id, s.ordered()[60].id, s.ordered()[170].id].map((id, i) => (s.text(id, `text ${i}`), id)),
+      liveRefresh,
+    ],
+    [
+      'a text, every page fetched again (a write settled)',
+      (s) => [s.ordered()[90].id].map((id) => (s.text(id, 'reply'), id)),
+      (key) => qc.invalidateQueries({ queryKey: key }),
+    ],
   ])('%s: only the changed rows are new objects, in the service order', async (_n, change, refresh) => {
     await onScreen(conversationListQuery({}), 8);
     const before = byId(listRows());
@@ -69,8 +81,15 @@ describe('the conversation list keeps its unchanged rows across answers', () => 
   });
 
   it('a row gone from the service is gone from the pages, and a changed field shares the rest of its row', () => {
-    const row = (id: string, extra: Partial<Conversation> = {}) => ({ id, lastMessage: `hi ${id}`, tags: ['a', 'b'], ...extra }) as Conversation;
-    const old = { pages: [[row('1'), row('2'), row('3')], [row('4'), row('5')]], pageParams: [undefined, 'c3'] };
+    const row = (id: string, extra: Partial<Conversation> = {}) =>
+      ({ id, lastMessage: `hi ${id}`, tags: ['a', 'b'], ...extra }) as Conversation;
+    const old = {
+      pages: [
+        [row('1'), row('2'), row('3')],
+        [row('4'), row('5')],
+      ],
+      pageParams: [undefined, 'c3'],
+    };
     const next = { pages: [[row('2', { lastMessage: 'new' }), row('1'), row('4')], [row('5')]], pageParams: [undefined, 'c4'] };
     const shared = shareConversationPages(old, next) as typeof old;
     expect(shared).toEqual(next);

@@ -54,10 +54,23 @@ function ThreadSkeleton() {
     return () => loop.stop();
   }, [opacity, reduced]);
   const bubble = (side: 'left' | 'right', width: `${number}%`) => (
-    <View style={{ alignSelf: side === 'right' ? 'flex-end' : 'flex-start', width, height: 42, borderRadius: 16, backgroundColor: c.bg.elevated }} />
+    <View
+      style={{
+        alignSelf: side === 'right' ? 'flex-end' : 'flex-start',
+        width,
+        height: 42,
+        borderRadius: 16,
+        backgroundColor: c.bg.elevated,
+      }}
+    />
   );
   return (
-    <Animated.View accessible accessibilityRole="progressbar" accessibilityLabel="Loading" style={{ opacity, gap: spacing.md, padding: spacing.lg, flex: 1 }}>
+    <Animated.View
+      accessible
+      accessibilityRole="progressbar"
+      accessibilityLabel="Loading"
+      style={{ opacity, gap: spacing.md, padding: spacing.lg, flex: 1 }}
+    >
       {bubble('right', '60%')}
       {bubble('left', '72%')}
       {bubble('right', '45%')}
@@ -204,7 +217,12 @@ export default function ConversationScreen() {
     return (
       <View style={{ flex: 1, backgroundColor: c.bg.page, paddingTop: insets.top }}>
         <View style={[styles.errorHeader, { borderBottomColor: c.border.default }]}>
-          <Pressable accessibilityRole="button" accessibilityLabel="Go back" onPress={goBack} style={{ width: 40, height: 44, alignItems: 'center', justifyContent: 'center' }}>
+          <Pressable
+            accessibilityRole="button"
+            accessibilityLabel="Go back"
+            onPress={goBack}
+            style={{ width: 40, height: 44, alignItems: 'center', justifyContent: 'center' }}
+          >
             <ArrowLeft size={22} color={c.text.primary} />
           </Pressable>
           <Text semibold style={{ color: c.text.primary }}>
@@ -215,7 +233,13 @@ export default function ConversationScreen() {
           <Text accessibilityLiveRegion="polite" aria-live="polite" style={{ color: c.text.body, textAlign: 'center' }}>
             Couldn&apos;t load this conversation. Check your connection and try again.
           </Text>
-          <Button label="Retry" variant="secondary" accessibilityLabel="Retry loading conversation" loading={thread.isRefetching} onPress={() => void thread.refetch()} />
+          <Button
+            label="Retry"
+            variant="secondary"
+            accessibilityLabel="Retry loading conversation"
+            loading={thread.isRefetching}
+            onPress={() => void thread.refetch()}
+          />
         </View>
       </View>
     );
@@ -234,7 +258,9 @@ export default function ConversationScreen() {
         searchOpen={searchOpen}
         onBack={goBack}
         onContact={() => contact && setContactOpen(true)}
-        onCall={() => contact?.phoneNumber && router.push({ pathname: '/(tabs)/calls/dialpad', params: { to: contact.phoneNumber } } as never)}
+        onCall={() =>
+          contact?.phoneNumber && router.push({ pathname: '/(tabs)/calls/dialpad', params: { to: contact.phoneNumber } } as never)
+        }
         onToggleSearch={() => {
           if (searchOpen) setSearch('');
           setSearchOpen(!searchOpen);
@@ -273,7 +299,12 @@ export default function ConversationScreen() {
         />
       )}
       {line ? (
-        <Text testID="presence-line" numberOfLines={1} size="xs" style={{ paddingHorizontal: spacing.lg, color: line.typing ? brand.coral : c.text.helper }}>
+        <Text
+          testID="presence-line"
+          numberOfLines={1}
+          size="xs"
+          style={{ paddingHorizontal: spacing.lg, color: line.typing ? brand.coral : c.text.helper }}
+        >
           {line.text}
         </Text>
       ) : null}
@@ -291,13 +322,25 @@ export default function ConversationScreen() {
         />
       ) : null}
       <MessageInfoSheet visible={!!infoFor} onClose={() => setInfoFor(null)} message={infoFor} conversationId={id} />
-      <ConversationTagsSheet visible={tagsOpen} onClose={() => setTagsOpen(false)} conversationId={id} initialTags={tags} suggestions={suggestions} />
+      <ConversationTagsSheet
+        visible={tagsOpen}
+        onClose={() => setTagsOpen(false)}
+        conversationId={id}
+        initialTags={tags}
+        suggestions={suggestions}
+      />
     </View>
   );
 }
 
 const styles = StyleSheet.create({
-  errorHeader: { flexDirection: 'row', alignItems: 'center', gap: spacing.sm, padding: spacing.xs, borderBottomWidth: StyleSheet.hairlineWidth },
+  errorHeader: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: spacing.sm,
+    padding: spacing.xs,
+    borderBottomWidth: StyleSheet.hairlineWidth,
+  },
   errorBody: { flex: 1, alignItems: 'center', justifyContent: 'center', gap: spacing.lg, padding: spacing.xl },
   centred: { textAlign: 'center', marginTop: spacing.xl, paddingHorizontal: spacing.lg },
 });

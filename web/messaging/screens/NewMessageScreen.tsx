@@ -207,7 +207,9 @@ export default function NewMessageScreen() {
         >
           <Text style={{ color: c.text.helper, width: 48 }}>From</Text>
           <Text style={{ flex: 1, color: c.text.primary }}>{fromText}</Text>
-          {many ? <ChevronDown size={16} color={c.text.helper} style={{ transform: [{ rotate: pickerOpen ? '180deg' : '0deg' }] }} /> : null}
+          {many ? (
+            <ChevronDown size={16} color={c.text.helper} style={{ transform: [{ rotate: pickerOpen ? '180deg' : '0deg' }] }} />
+          ) : null}
           {fromHint.element}
         </Pressable>
         {pickerOpen && many ? (
@@ -257,10 +259,25 @@ const styles = StyleSheet.create({
   header: { flexDirection: 'row', alignItems: 'center', gap: spacing.sm, padding: spacing.sm, borderBottomWidth: StyleSheet.hairlineWidth },
   icon: { width: 40, height: 44, alignItems: 'center', justifyContent: 'center' },
   send: { paddingHorizontal: spacing.md, paddingVertical: spacing.sm },
-  row: { flexDirection: 'row', alignItems: 'center', gap: spacing.sm, paddingHorizontal: spacing.lg, paddingVertical: spacing.md, borderBottomWidth: StyleSheet.hairlineWidth },
+  row: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: spacing.sm,
+    paddingHorizontal: spacing.lg,
+    paddingVertical: spacing.md,
+    borderBottomWidth: StyleSheet.hairlineWidth,
+  },
   field: { flex: 1, fontSize: typography.size.base, padding: 0 },
   chip: { flexDirection: 'row', alignItems: 'center', gap: 6, paddingHorizontal: 10, paddingVertical: 4, borderRadius: radius.full },
   suggestion: { flexDirection: 'row', alignItems: 'center', gap: spacing.md, paddingHorizontal: spacing.lg, paddingVertical: spacing.sm },
   avatar: { width: 32, height: 32, borderRadius: 16, alignItems: 'center', justifyContent: 'center' },
-  body: { minHeight: 160, margin: spacing.lg, padding: spacing.md, borderWidth: 1, borderRadius: radius.md, fontSize: typography.size.base, textAlignVertical: 'top' },
+  body: {
+    minHeight: 160,
+    margin: spacing.lg,
+    padding: spacing.md,
+    borderWidth: 1,
+    borderRadius: radius.md,
+    fontSize: typography.size.base,
+    textAlignVertical: 'top',
+  },
 });

@@ -72,13 +72,25 @@ it('reads the conversations again on the reload shortcut inside the list', async
 
 it("draws a list's first answer at once, another filter's rows never as the last one's, and a refresh of the same list", async () => {
   const at = (min: number) => new Date(Date.now() - min * 60000).toISOString();
-  let unread = [{ id: 'c3', lastMessageAt: at(3), unreadCount: 1 }, { id: 'c5', lastMessageAt: at(5), unreadCount: 2 }];
-  serveInbox((path) => (path.includes('filter=unread') ? unread : [{ id: 'c1', lastMessageAt: at(1) }, { id: 'c2', lastMessageAt: at(2) }]));
+  let unread = [
+    { id: 'c3', lastMessageAt: at(3), unreadCount: 1 },
+    { id: 'c5', lastMessageAt: at(5), unreadCount: 2 },
+  ];
+  serveInbox((path) =>
+    path.includes('filter=unread')
+      ? unread
+      : [
+          { id: 'c1', lastMessageAt: at(1) },
+          { id: 'c2', lastMessageAt: at(2) },
+        ],
+  );
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   // what every commit left on screen: the rows drawn, and whether the empty list's text showed
   const drawn: { rows: string[]; empty: boolean }[] = [];
   const rowsNow = () => [...document.querySelectorAll('[data-testid^="row-"]')].map((e) => e.textContent ?? '');
-  const watch = new MutationObserver(() => drawn.push({ rows: rowsNow(), empty: !!document.body.textContent?.includes('No conversations yet') }));
+  const watch = new MutationObserver(() =>
+    drawn.push({ rows: rowsNow(), empty: !!document.body.textContent?.includes('No conversations yet') }),
+  );
   watch.observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
   const r = await renderInbox(client);
   await settle();
@@ -110,7 +122,10 @@ it("draws a list's first answer at once, another filter's rows never as the last
 
 it('draws the rows of a refresh once, also when the list starts another read while they are drawn', async () => {
   const at = (min: number) => new Date(Date.now() - min * 60000).toISOString();
-  let answer = [{ id: 'c1', lastMessageAt: at(1) }, { id: 'c2', lastMessageAt: at(2) }];
+  let answer = [
+    { id: 'c1', lastMessageAt: at(1) },
+    { id: 'c2', lastMessageAt: at(2) },
+  ];
   serveInbox(() => answer);
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const r = await renderInbox(client);

@@ -1,7 +1,19 @@
 // The shared inbox: every conversation of the user's business numbers, narrowed by search, line
 // and filter, pinned ones first, with row actions and the compose button.
 import { useRouter } from 'expo-router';
-import { AlertCircle, Archive, ArchiveRestore, Ban, Lock, MailOpen, MessageSquare, PenSquare, Pin, ShieldAlert, ShieldCheck } from 'lucide-react-native';
+import {
+  AlertCircle,
+  Archive,
+  ArchiveRestore,
+  Ban,
+  Lock,
+  MailOpen,
+  MessageSquare,
+  PenSquare,
+  Pin,
+  ShieldAlert,
+  ShieldCheck,
+} from 'lucide-react-native';
 import React, { useCallback, useMemo, useState } from 'react';
 import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
 
@@ -187,5 +199,12 @@ const styles = StyleSheet.create({
     alignItems: 'center',
     justifyContent: 'center',
   },
-  sheetRow: { flexDirection: 'row', alignItems: 'center', gap: spacing.md, paddingVertical: 14, paddingHorizontal: spacing.sm, borderRadius: 8 },
+  sheetRow: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: spacing.md,
+    paddingVertical: 14,
+    paddingHorizontal: spacing.sm,
+    borderRadius: 8,
+  },
 });

@@ -35,7 +35,15 @@ export class FakeInbox {
 
   private addMessage(id: string, body: string, at: number): SmsMessage {
     const list = this.messages.get(id)!;
-    const m = { id: `m${list.length}_${id.slice(8, 12)}`, conversationId: id, direction: 'inbound', body, status: 'delivered', createdAt: new Date(at).toISOString(), media_urls: [] } as unknown as SmsMessage;
+    const m = {
+      id: `m${list.length}_${id.slice(8, 12)}`,
+      conversationId: id,
+      direction: 'inbound',
+      body,
+      status: 'delivered',
+      createdAt: new Date(at).toISOString(),
+      media_urls: [],
+    } as unknown as SmsMessage;
     list.push(m);
     return m;
   }
@@ -46,7 +54,12 @@ export class FakeInbox {
     const at = BASE + this.clock * 1000;
     const m = this.addMessage(id, body, at);
     const i = this.rows.findIndex((r) => r.id === id);
-    this.rows[i] = { ...this.rows[i], lastMessage: body, lastMessageAt: new Date(at).toISOString(), unreadCount: (this.rows[i].unreadCount ?? 0) + 1 };
+    this.rows[i] = {
+      ...this.rows[i],
+      lastMessage: body,
+      lastMessageAt: new Date(at).toISOString(),
+      unreadCount: (this.rows[i].unreadCount ?? 0) + 1,
+    };
     return m;
   }
 
@@ -86,7 +99,13 @@ export class FakeInbox {
       const before = q.get('beforeId');
       if (before) msgs = msgs.slice(msgs.findIndex((m) => m.id === before) + 1);
       const row = this.rows.find((r) => r.id === id)!;
-      return { data: { conversation: { unreadCount: row.unreadCount }, contact: { phoneNumber: row.contactPhone }, messages: msgs.slice(0, Number(q.get('limit') ?? 50)).map((m) => ({ ...m })) } };
+      return {
+        data: {
+          conversation: { unreadCount: row.unreadCount },
+          contact: { phoneNumber: row.contactPhone },
+          messages: msgs.slice(0, Number(q.get('limit') ?? 50)).map((m) => ({ ...m })),
+        },
+      };
     }
     if (call.method === 'POST' && parts[6] === 'read') {
       this.served.push(`POST read ${id}`);

@@ -49,18 +49,26 @@ export function frameStandIn() {
     isRequestTimeout,
     isReportSuppressed,
     // like the real one, a request whose signal fires stops at once with the abort
-    request: jest.fn(async (path: string, o: { method?: string; body?: unknown; headers?: Record<string, string>; signal?: AbortSignal } = {}) => {
-      const call: RouteCall = { method: (o.method ?? 'GET').toUpperCase(), path, body: o.body, headers: o.headers ?? {}, ...(o.signal ? { signal: o.signal } : {}) };
-      standIn.calls.push(call);
-      const aborted = () => Object.assign(new Error('The request was aborted.'), { name: 'AbortError' });
-      if (o.signal?.aborted) throw aborted();
-      return new Promise((resolve, reject) => {
-        o.signal?.addEventListener('abort', () => reject(aborted()));
-        Promise.resolve()
-          .then(() => standIn.route(call))
-          .then(resolve, reject);
-      });
-    }),
+    request: jest.fn(
+      async (path: string, o: { method?: string; body?: unknown; headers?: Record<string, string>; signal?: AbortSignal } = {}) => {
+        const call: RouteCall = {
+          method: (o.method ?? 'GET').toUpperCase(),
+          path,
+          body: o.body,
+          headers: o.headers ?? {},
+          ...(o.signal ? { signal: o.signal } : {}),
+        };
+        standIn.calls.push(call);
+        const aborted = () => Object.assign(new Error('The request was aborted.'), { name: 'AbortError' });
+        if (o.signal?.aborted) throw aborted();
+        return new Promise((resolve, reject) => {
+          o.signal?.addEventListener('abort', () => reject(aborted()));
+          Promise.resolve()
+            .then(() => standIn.route(call))
+            .then(resolve, reject);
+        });
+      },
+    ),
     toWebFile: async (m: { name: string; type?: string; file?: Blob }) =>
       new File([m.file ?? new Blob(['x'])], m.name, { type: m.type ?? 'application/octet-stream' }),
     useAuth: () => ({ user: standIn.user, isAuthenticated: !!standIn.user, hasProduct: () => true }),

@@ -42,14 +42,18 @@ export default function TabLayout() {
     <>
       <ConfirmLocationPrompt />
       <Tabs screenOptions={{ headerShown: false }} screenLayout={screenFocusLayout} tabBar={(props) => <TabBar {...props} />}>
-      <Tabs.Screen name="index" options={{ title: 'Home' }} />
-      <Tabs.Screen name="calls" options={{ title: 'Calls' }} />
-      <Tabs.Screen name="messages" options={{ title: 'Messages' }} />
-      <Tabs.Screen
-        name="tasks"
-        options={{ title: 'Follow-ups', href: telephony ? undefined : null, tabBarItemStyle: telephony ? undefined : { display: 'none' } }}
-      />
-      <Tabs.Screen name="more" options={{ title: 'More' }} />
+        <Tabs.Screen name="index" options={{ title: 'Home' }} />
+        <Tabs.Screen name="calls" options={{ title: 'Calls' }} />
+        <Tabs.Screen name="messages" options={{ title: 'Messages' }} />
+        <Tabs.Screen
+          name="tasks"
+          options={{
+            title: 'Follow-ups',
+            href: telephony ? undefined : null,
+            tabBarItemStyle: telephony ? undefined : { display: 'none' },
+          }}
+        />
+        <Tabs.Screen name="more" options={{ title: 'More' }} />
       </Tabs>
     </>
   );

@@ -42,7 +42,9 @@ it('deletes once confirmed and goes to sign-in; a refusal shows its text with th
 });
 
 it('a failure without an answer shows the same text as sign-in, not the raw error', async () => {
-  deleteAccount.mockRejectedValueOnce(new TransportFailure('TypeError: Failed to fetch @ POST /v2/portal/account/delete', new TypeError('Failed to fetch'), false, false));
+  deleteAccount.mockRejectedValueOnce(
+    new TransportFailure('TypeError: Failed to fetch @ POST /v2/portal/account/delete', new TypeError('Failed to fetch'), false, false),
+  );
   const view = await renderScreen(<DeleteAccountScreen />);
   await view.type('Type DELETE', 'DELETE');
   await view.press('Delete My Account');

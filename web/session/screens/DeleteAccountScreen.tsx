@@ -58,8 +58,8 @@ export default function DeleteAccountScreen() {
               This cannot be undone
             </Text>
             <Text style={styles.gapTop}>
-              Deleting your account will permanently remove your profile, preferences, and call history. Your SIP
-              number(s) will be released back to KORVANET.
+              Deleting your account will permanently remove your profile, preferences, and call history. Your SIP number(s) will be released
+              back to KORVANET.
             </Text>
           </Card>
           {failure ? (

@@ -70,10 +70,12 @@ export default function LoginScreen() {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
-  const edit = (setter: (v: string) => void, transform: (v: string) => string = (v) => v) => (v: string) => {
-    setError(null);
-    setter(transform(v));
-  };
+  const edit =
+    (setter: (v: string) => void, transform: (v: string) => string = (v) => v) =>
+    (v: string) => {
+      setError(null);
+      setter(transform(v));
+    };
 
   async function submitProvisioning() {
     const code = provisionCode.trim();

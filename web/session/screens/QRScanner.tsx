@@ -31,9 +31,23 @@ export const desktopCamera: QRScannerCamera = {
   open: async () => ({ unavailable: 'no camera in the desktop shell' }),
 };
 
-type Phase = { kind: 'starting' } | { kind: 'denied' } | { kind: 'unavailable' } | { kind: 'scanning'; error: string | null } | { kind: 'verifying' } | { kind: 'failed'; message: string };
+type Phase =
+  | { kind: 'starting' }
+  | { kind: 'denied' }
+  | { kind: 'unavailable' }
+  | { kind: 'scanning'; error: string | null }
+  | { kind: 'verifying' }
+  | { kind: 'failed'; message: string };
 
-export function QRScanner({ onCode, onClose, camera = desktopCamera }: { onCode: (code: string) => Promise<unknown>; onClose: () => void; camera?: QRScannerCamera }) {
+export function QRScanner({
+  onCode,
+  onClose,
+  camera = desktopCamera,
+}: {
+  onCode: (code: string) => Promise<unknown>;
+  onClose: () => void;
+  camera?: QRScannerCamera;
+}) {
   const c = useColors();
   const [phase, setPhase] = useState<Phase>({ kind: 'starting' });
   const [view, setView] = useState<React.ComponentType<{ onScan: (text: string) => void }> | null>(null);

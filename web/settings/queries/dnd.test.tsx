@@ -143,9 +143,17 @@ describe('toggling', () => {
   });
 
   it.each([
-    ['the service refuses with its own text', apiError(403, 'Do Not Disturb is managed by your administrator', 'DND_LOCKED'), 'Do Not Disturb is managed by your administrator'],
+    [
+      'the service refuses with its own text',
+      apiError(403, 'Do Not Disturb is managed by your administrator', 'DND_LOCKED'),
+      'Do Not Disturb is managed by your administrator',
+    ],
     ['a bare 500', apiError(500, 'HTTP 500'), 'Please try again.'],
-    ['no answer at all', new (jest.requireActual('../../session/request').TransportFailure)('TypeError: Failed to fetch @ PATCH x', null, false, false), 'Could not reach the server. Check your internet connection and try again.'],
+    [
+      'no answer at all',
+      new (jest.requireActual('../../session/request').TransportFailure)('TypeError: Failed to fetch @ PATCH x', null, false, false),
+      'Could not reach the server. Check your internet connection and try again.',
+    ],
   ])('a failed toggle (%s) alerts and returns to the value before it', async (_name, error, message) => {
     await mount();
     expect(state).toMatchObject({ enabled: false, serverBacked: true });
@@ -231,7 +239,7 @@ describe('the tab frame and the More screen, each with its hook', () => {
     expect(dialog()).toBe('');
   });
 
-  it("a toggle on More while the migration runs reaches the server once the migration went through", async () => {
+  it('a toggle on More while the migration runs reaches the server once the migration went through', async () => {
     await storedPrefs({ doNotDisturb: true });
     const release = mockService.hold(PATCH);
     view = await renderDom(<TabFrame withMore />);

@@ -154,9 +154,7 @@ export function useServerDnd(): ServerDndState {
     const mine = ++run.current;
     const snapshot = { accountKey, extensionId };
     const stillCurrent = () =>
-      run.current === mine &&
-      current.current.accountKey === snapshot.accountKey &&
-      current.current.extensionId === snapshot.extensionId;
+      run.current === mine && current.current.accountKey === snapshot.accountKey && current.current.extensionId === snapshot.extensionId;
 
     const step = (migrated: boolean | null): void => {
       // the shared state as it is now: the other hook may have moved it since this render

@@ -22,7 +22,9 @@ const text = () => document.body.textContent ?? '';
 const dialog = () => document.getElementById(DIALOG_HOST_ID)?.textContent ?? '';
 const switchInput = (label: string) => document.querySelector<HTMLInputElement>(`input[role="switch"][aria-label="${label}"]`)!;
 const control = (label: string) =>
-  [...document.querySelectorAll<HTMLElement>('[role="button"]')].find((el) => el.textContent?.trim() === label || el.getAttribute('aria-label') === label)!;
+  [...document.querySelectorAll<HTMLElement>('[role="button"]')].find(
+    (el) => el.textContent?.trim() === label || el.getAttribute('aria-label') === label,
+  )!;
 
 async function mount() {
   view = await renderDom(<BlockedNumbersScreen />);
@@ -62,7 +64,12 @@ afterEach(async () => {
 
 describe('loading', () => {
   it.each<[string, Error, string, boolean]>([
-    ['the service explains why (403, own code)', apiError(403, 'Call blocking is not part of your plan.', 'PLAN_FEATURE'), 'Call blocking is not part of your plan.', false],
+    [
+      'the service explains why (403, own code)',
+      apiError(403, 'Call blocking is not part of your plan.', 'PLAN_FEATURE'),
+      'Call blocking is not part of your plan.',
+      false,
+    ],
     ['a plain refusal (403 FORBIDDEN)', apiError(403, 'Forbidden', 'FORBIDDEN'), "Couldn't load your blocked numbers.", true],
     ['a server failure', apiError(500, 'HTTP 500'), "Couldn't load your blocked numbers.", true],
     ['no answer', new TransportFailure('TypeError: Failed to fetch', null, false, false), "Couldn't load your blocked numbers.", true],
@@ -104,7 +111,11 @@ describe('adding', () => {
 
   it.each<[string, Error, string]>([
     ['a refusal with a message', apiError(400, 'Enter a valid phone number', 'INVALID_NUMBER'), 'Enter a valid phone number'],
-    ['no answer', new TransportFailure('TypeError: Failed to fetch @ POST x', null, false, false), 'Could not reach the server. Check your internet connection and try again.'],
+    [
+      'no answer',
+      new TransportFailure('TypeError: Failed to fetch @ POST x', null, false, false),
+      'Could not reach the server. Check your internet connection and try again.',
+    ],
   ])('a failed addition (%s) alerts and keeps the list and the typed text', async (_name, error, message) => {
     mockService.on(`POST ${LIST}`, () => {
       throw error;

@@ -113,7 +113,11 @@ export function BlockedNumbersScreen() {
           <SettingsSection title="Settings">
             <SwitchRow
               label="Call blocking"
-              line={data.blockEnabled ? 'Your extension rejects the calls covered by the settings here.' : 'Off — your list is stored but never checked.'}
+              line={
+                data.blockEnabled
+                  ? 'Your extension rejects the calls covered by the settings here.'
+                  : 'Off — your list is stored but never checked.'
+              }
               value={data.blockEnabled}
               disabled={settings.isPending}
               onValueChange={(v) => save({ blockEnabled: v })}
@@ -185,8 +189,8 @@ export function BlockedNumbersScreen() {
             </View>
           </SettingsSection>
           <Text variant="caption">
-            Blocking applies to calls that reach your extension directly. Calls that come to you through a ring group, queue or auto attendant
-            are not checked against this list.
+            Blocking applies to calls that reach your extension directly. Calls that come to you through a ring group, queue or auto
+            attendant are not checked against this list.
           </Text>
         </>
       ) : null}

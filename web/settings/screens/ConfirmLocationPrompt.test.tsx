@@ -119,10 +119,20 @@ describe('when the prompt shows', () => {
 
   it.each<[string, () => unknown]>([
     ['a line that is not nomadic', () => unconfirmed({ orvikNomadic: false })],
-    ['a live confirmation', () => unconfirmed({ source: 'orvik_confirmation_freeform', snapshot: { locationId: 'loc_1', expiresAt: new Date(NOW + 3_600_000).toISOString() } })],
-    ['no setup for the line (404)', () => {
-      throw apiError(404, 'No dispatchable location', 'LOCATION_NOT_FOUND');
-    }],
+    [
+      'a live confirmation',
+      () =>
+        unconfirmed({
+          source: 'orvik_confirmation_freeform',
+          snapshot: { locationId: 'loc_1', expiresAt: new Date(NOW + 3_600_000).toISOString() },
+        }),
+    ],
+    [
+      'no setup for the line (404)',
+      () => {
+        throw apiError(404, 'No dispatchable location', 'LOCATION_NOT_FOUND');
+      },
+    ],
   ])('never for %s', async (_name, answer) => {
     mockService.on(GET, answer);
     await mount();
@@ -135,12 +145,20 @@ describe('when the prompt shows', () => {
       throw apiError(404, 'No dispatchable location', 'LOCATION_NOT_FOUND');
     });
     await mount();
-    expect(mockBreadcrumb).toHaveBeenCalledWith('e911', 'dispatchable-location check failed', { error: 'No dispatchable location' }, 'info');
+    expect(mockBreadcrumb).toHaveBeenCalledWith(
+      'e911',
+      'dispatchable-location check failed',
+      { error: 'No dispatchable location' },
+      'info',
+    );
   });
 
   it('checks again a second after a confirmation ends', async () => {
     mockService.on(GET, () =>
-      unconfirmed({ source: 'orvik_confirmation_location', snapshot: { locationId: 'loc_1', expiresAt: new Date(NOW + 600_000).toISOString() } }),
+      unconfirmed({
+        source: 'orvik_confirmation_location',
+        snapshot: { locationId: 'loc_1', expiresAt: new Date(NOW + 600_000).toISOString() },
+      }),
     );
     await mount();
     await tick(10_000);
@@ -199,7 +217,10 @@ describe('confirming', () => {
 
     mockService.on(POST, (body) => ({ success: true, data: body }));
     mockService.on(GET, () =>
-      unconfirmed({ source: 'orvik_confirmation_location', snapshot: { locationId: 'loc_1', expiresAt: new Date(NOW + 86_400_000).toISOString() } }),
+      unconfirmed({
+        source: 'orvik_confirmation_location',
+        snapshot: { locationId: 'loc_1', expiresAt: new Date(NOW + 86_400_000).toISOString() },
+      }),
     );
     await act(async () => button('I’m here — confirm').click());
     await tick();

@@ -161,7 +161,15 @@ export function ConfirmLocationPrompt({ settleMs = CALL_SETTLE_MS }: { settleMs?
   const shown = !!location && wanted && !busy && settled;
   if (!location) return null;
   return (
-    <BottomSheet visible={shown} onClose={notNow} variant="center" hideClose title={PROMPT_TITLE} sheetStyle={styles.sheet} testID="e911-prompt">
+    <BottomSheet
+      visible={shown}
+      onClose={notNow}
+      variant="center"
+      hideClose
+      title={PROMPT_TITLE}
+      sheetStyle={styles.sheet}
+      testID="e911-prompt"
+    >
       <View style={{ gap: spacing.md }}>
         <Text variant="helper">
           Your administrator set this line to use the location you confirm here for 911 calls. KORVANET uses it for 911 calls from this line
@@ -184,7 +192,13 @@ export function ConfirmLocationPrompt({ settleMs = CALL_SETTLE_MS }: { settleMs?
         ) : null}
         <View style={styles.buttons}>
           <Button label="Not now" variant="ghost" disabled={saving} onPress={notNow} style={{ flex: 1 }} />
-          <Button label="I’m here — confirm" loading={saving} disabled={!selected || saving} onPress={() => void confirm()} style={{ flex: 1 }} />
+          <Button
+            label="I’m here — confirm"
+            loading={saving}
+            disabled={!selected || saving}
+            onPress={() => void confirm()}
+            style={{ flex: 1 }}
+          />
         </View>
       </View>
     </BottomSheet>

@@ -22,9 +22,12 @@ const SOCKET_POLL_MS = 2000;
 function useCopied(): [boolean, (text: string) => Promise<void>] {
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  useEffect(() => () => {
-    if (timer.current) clearTimeout(timer.current);
-  }, []);
+  useEffect(
+    () => () => {
+      if (timer.current) clearTimeout(timer.current);
+    },
+    [],
+  );
   const copy = async (text: string) => {
     if (!(await copyToClipboard(text))) {
       infoAlert('Copy failed', 'Could not copy to the clipboard.');
@@ -48,7 +51,12 @@ function Row({ row, last }: { row: DiagnosticsRow; last: boolean }) {
           {row.value}
         </Text>
       </View>
-      <Pressable accessibilityRole="button" accessibilityLabel={`Copy ${row.label}`} onPress={() => void copy(row.value)} style={styles.copy}>
+      <Pressable
+        accessibilityRole="button"
+        accessibilityLabel={`Copy ${row.label}`}
+        onPress={() => void copy(row.value)}
+        style={styles.copy}
+      >
         {copied ? <Check size={16} color={semantic.success} /> : <Copy size={16} color={c.text.helper} />}
       </Pressable>
     </View>
@@ -103,8 +111,8 @@ export default function DiagnosticsScreen() {
       }
     >
       <Text variant="helper">
-        Share these values when support asks about an OTA issue, version drift, or unexpected behavior. The Update ID + Runtime
-        version together identify exactly which JS bundle is running on this device.
+        Share these values when support asks about an OTA issue, version drift, or unexpected behavior. The Update ID + Runtime version
+        together identify exactly which JS bundle is running on this device.
       </Text>
       <Card style={styles.card}>
         {build.map((r, i) => (
@@ -112,8 +120,8 @@ export default function DiagnosticsScreen() {
         ))}
       </Card>
       <Text variant="helper">
-        Realtime (Socket.IO) — rooms this device's socket joined and live events received since app start. "NONE" rooms or zero
-        counters while messaging is active means realtime is deaf on this device.
+        Realtime (Socket.IO) — rooms this device's socket joined and live events received since app start. "NONE" rooms or zero counters
+        while messaging is active means realtime is deaf on this device.
       </Text>
       <Card style={styles.card}>
         {realtime.map((r, i) => (

@@ -45,8 +45,18 @@ function signedIn(products: string[], user: Record<string, unknown> = {}) {
   });
 }
 
-const render = () => renderScreen(<PreferencesProvider><HomeScreen /></PreferencesProvider>);
-const record = (id: string, r: Record<string, unknown>) => ({ id, callDate: new Date(Date.now() - 3_600_000).toISOString(), billsec: 30, ...r });
+const render = () =>
+  renderScreen(
+    <PreferencesProvider>
+      <HomeScreen />
+    </PreferencesProvider>,
+  );
+const record = (id: string, r: Record<string, unknown>) => ({
+  id,
+  callDate: new Date(Date.now() - 3_600_000).toISOString(),
+  billsec: 30,
+  ...r,
+});
 
 beforeEach(() => {
   Object.assign(mockHistory, { data: undefined, isError: false, isFetching: false });
@@ -129,7 +139,9 @@ describe('Home', () => {
       ],
     };
     const v = await render();
-    const rows = [...v.container.querySelectorAll('[aria-label$="ago"], [aria-label*="call "]')].filter((el) => el.getAttribute('role') === 'button' && /call /.test(el.getAttribute('aria-label') ?? ''));
+    const rows = [...v.container.querySelectorAll('[aria-label$="ago"], [aria-label*="call "]')].filter(
+      (el) => el.getAttribute('role') === 'button' && /call /.test(el.getAttribute('aria-label') ?? ''),
+    );
     expect(rows).toHaveLength(5);
     expect(rows[0].getAttribute('aria-label')).toMatch(/^Inbound call Bob Baker, /);
     expect(rows[1].getAttribute('aria-label')).toMatch(/^Missed call \+1 \(512\) 555-0145, /);

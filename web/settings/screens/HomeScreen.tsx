@@ -21,7 +21,21 @@ import { ReliabilityBanner } from '../frame';
 import { statusCardModel } from '../sipStatusCard';
 import { RecentActivity } from './RecentActivity';
 
-function QuickAction({ caption, label, icon, bg, border, onPress }: { caption: string; label: string; icon: React.ReactNode; bg: string; border?: string; onPress: () => void }) {
+function QuickAction({
+  caption,
+  label,
+  icon,
+  bg,
+  border,
+  onPress,
+}: {
+  caption: string;
+  label: string;
+  icon: React.ReactNode;
+  bg: string;
+  border?: string;
+  onPress: () => void;
+}) {
   return (
     <View style={styles.action}>
       <IconButton icon={icon} bg={bg} style={border ? { borderColor: border } : undefined} accessibilityLabel={label} onPress={onPress} />
@@ -103,7 +117,13 @@ export default function HomeScreen() {
         </Text>
         <View style={styles.actions}>
           {telephony ? (
-            <QuickAction caption="Calls" label="Open calls" icon={<Phone size={20} color={iconOn(brand.coral, over(brand.coralTint15, c.bg.page))} />} bg={brand.coralTint15} onPress={() => router.push('/calls/dialpad')} />
+            <QuickAction
+              caption="Calls"
+              label="Open calls"
+              icon={<Phone size={20} color={iconOn(brand.coral, over(brand.coralTint15, c.bg.page))} />}
+              bg={brand.coralTint15}
+              onPress={() => router.push('/calls/dialpad')}
+            />
           ) : null}
           {messaging ? (
             <QuickAction
@@ -116,7 +136,13 @@ export default function HomeScreen() {
             />
           ) : null}
           {telephony ? (
-            <QuickAction caption="Voicemail" label="Open voicemail" icon={<Mic size={20} color={c.text.body} />} bg={c.bg.elevated} onPress={() => router.push('/(tabs)/calls/voicemail')} />
+            <QuickAction
+              caption="Voicemail"
+              label="Open voicemail"
+              icon={<Mic size={20} color={c.text.body} />}
+              bg={c.bg.elevated}
+              onPress={() => router.push('/(tabs)/calls/voicemail')}
+            />
           ) : null}
         </View>
       </View>

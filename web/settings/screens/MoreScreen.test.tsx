@@ -7,8 +7,14 @@ jest.mock('@react-native-community/netinfo', () => require('@react-native-commun
 const mockRouter = { push: jest.fn(), replace: jest.fn(), setParams: jest.fn() };
 let mockParams: Record<string, string> = {};
 const mockNavigation = { setParams: jest.fn() };
-jest.mock('expo-router', () => ({ useRouter: () => mockRouter, useNavigation: () => mockNavigation, useLocalSearchParams: () => mockParams }));
-jest.mock('../queries/dnd', () => ({ useServerDnd: () => ({ enabled: false, setEnabled: () => undefined, isSaving: false, serverBacked: true }) }));
+jest.mock('expo-router', () => ({
+  useRouter: () => mockRouter,
+  useNavigation: () => mockNavigation,
+  useLocalSearchParams: () => mockParams,
+}));
+jest.mock('../queries/dnd', () => ({
+  useServerDnd: () => ({ enabled: false, setEnabled: () => undefined, isSaving: false, serverBacked: true }),
+}));
 const mockSip = { sipStatus: 'registered', callState: 'idle' };
 jest.mock('../../telephony', () => ({ useSip: () => mockSip }));
 const mockGetMyE911 = jest.fn();
@@ -169,10 +175,34 @@ describe('the settings list', () => {
     // the E911 count arrives with its query
     for (let i = 0; i < 50 && !(v.container.textContent ?? '').includes('2 locations'); i++) await flush();
     const text = v.container.textContent ?? '';
-    const order = ['More', 'Alice Adams', 'PROFILE', 'Edit Profile', 'Emergency Location (E911)2 locations', 'ACCOUNT', 'CALLING',
-      'Do Not Disturb', 'Wi-Fi Only Calling', 'Start on Speaker', 'Hide Caller ID', 'Blocked Numbers', 'Voicemail PIN', 'NOTIFICATIONS',
-      'Push Notifications', 'SOUND', 'DTMF Tones', 'Call Control Sounds', 'APPEARANCE', 'ABOUT', 'Help & Support',
-      'SIP Status', 'Check for Updates', 'About Orvik (v', 'Sign Out', 'KORVANET'];
+    const order = [
+      'More',
+      'Alice Adams',
+      'PROFILE',
+      'Edit Profile',
+      'Emergency Location (E911)2 locations',
+      'ACCOUNT',
+      'CALLING',
+      'Do Not Disturb',
+      'Wi-Fi Only Calling',
+      'Start on Speaker',
+      'Hide Caller ID',
+      'Blocked Numbers',
+      'Voicemail PIN',
+      'NOTIFICATIONS',
+      'Push Notifications',
+      'SOUND',
+      'DTMF Tones',
+      'Call Control Sounds',
+      'APPEARANCE',
+      'ABOUT',
+      'Help & Support',
+      'SIP Status',
+      'Check for Updates',
+      'About Orvik (v',
+      'Sign Out',
+      'KORVANET',
+    ];
     const at = order.map((t) => text.indexOf(t));
     expect(at.every((i) => i >= 0)).toBe(true);
     expect([...at].sort((a, b) => a - b)).toEqual(at);
@@ -225,7 +255,9 @@ describe('the settings list', () => {
     mockParams = { e911: '1' };
     const v = await render();
     await flush();
-    expect(v.byTestId('e911-sheet')?.textContent).toContain('No E911 location configured for your account.Contact your administrator to set one up.');
+    expect(v.byTestId('e911-sheet')?.textContent).toContain(
+      'No E911 location configured for your account.Contact your administrator to set one up.',
+    );
   });
 });
 

@@ -165,8 +165,7 @@ function SignOutSheet({ visible, onClose }: { visible: boolean; onClose: () => v
           Sign out of Orvik?
         </Text>
         <Text variant="helper" style={{ textAlign: 'center' }}>
-          You'll need to re-pair this device using a QR code or provisioning code from Quorvel. Your calls and messages
-          won't be affected.
+          You'll need to re-pair this device using a QR code or provisioning code from Quorvel. Your calls and messages won't be affected.
         </Text>
         <Button
           label="Sign Out"

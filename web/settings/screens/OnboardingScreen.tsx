@@ -3,28 +3,14 @@
 import { useRouter } from 'expo-router';
 import { ArrowRight, Bell, Check, MapPin, Phone } from 'lucide-react-native';
 import React, { useCallback, useEffect, useRef, useState } from 'react';
-import {
-  NativeScrollEvent,
-  NativeSyntheticEvent,
-  Pressable,
-  ScrollView,
-  StyleSheet,
-  useWindowDimensions,
-  View,
-} from 'react-native';
+import { NativeScrollEvent, NativeSyntheticEvent, Pressable, ScrollView, StyleSheet, useWindowDimensions, View } from 'react-native';
 import { SafeAreaView } from 'react-native-safe-area-context';
 
 import { Button } from '../../ui/kit';
 import { Text } from '../../ui/Text';
 import { useColors } from '../../ui/ThemeProvider';
 import { brand, spacing } from '../../ui/tokens';
-import {
-  markOnboardingSeen,
-  ONBOARDING_STEPS,
-  onboardingOutcome,
-  stepAtOffset,
-  type OnboardingStepId,
-} from '../onboarding';
+import { markOnboardingSeen, ONBOARDING_STEPS, onboardingOutcome, stepAtOffset, type OnboardingStepId } from '../onboarding';
 
 const ICONS: Record<OnboardingStepId, typeof Bell> = { notifications: Bell, e911: MapPin, dialer: Phone };
 // a scroll counts as settled once no scroll event came for this long (the web has no momentum-end event)
@@ -49,9 +35,12 @@ export default function OnboardingScreen() {
     scroller.current?.scrollTo({ x: stepRef.current * width, animated: false });
   }, [width]);
 
-  useEffect(() => () => {
-    if (settle.current) clearTimeout(settle.current);
-  }, []);
+  useEffect(
+    () => () => {
+      if (settle.current) clearTimeout(settle.current);
+    },
+    [],
+  );
 
   const onScroll = useCallback(
     (e: NativeSyntheticEvent<NativeScrollEvent>) => {
@@ -80,12 +69,7 @@ export default function OnboardingScreen() {
   return (
     <SafeAreaView style={[styles.page, { backgroundColor: c.bg.page }]}>
       <View style={styles.top}>
-        <Pressable
-          accessibilityRole="link"
-          accessibilityLabel="Skip onboarding"
-          onPress={() => void press('skip')}
-          style={styles.skip}
-        >
+        <Pressable accessibilityRole="link" accessibilityLabel="Skip onboarding" onPress={() => void press('skip')} style={styles.skip}>
           <Text semibold color={c.text.helper}>
             Skip
           </Text>

@@ -24,7 +24,11 @@ export default function ProfileEditScreen() {
   const router = useRouter();
   const { user, refreshSession } = useAuth();
   // the form starts from the user as the screen opened
-  const [initial] = useState<ProfileFields>(() => ({ firstName: str(user?.firstName), lastName: str(user?.lastName), phone: str(user?.phone) }));
+  const [initial] = useState<ProfileFields>(() => ({
+    firstName: str(user?.firstName),
+    lastName: str(user?.lastName),
+    phone: str(user?.phone),
+  }));
   const [fields, setFields] = useState<ProfileFields>(initial);
   const [phoneFocused, setPhoneFocused] = useState(false);
   const [saving, setSaving] = useState(false);
@@ -106,7 +110,12 @@ export default function ProfileEditScreen() {
     <KeyboardAvoidingView style={{ flex: 1 }} behavior="padding">
       <ScreenContainer>
         <View style={styles.avatarBlock}>
-          <Pressable accessibilityRole="button" accessibilityLabel="Change profile photo" aria-busy={uploading} onPress={() => void changeAvatar()}>
+          <Pressable
+            accessibilityRole="button"
+            accessibilityLabel="Change profile photo"
+            aria-busy={uploading}
+            onPress={() => void changeAvatar()}
+          >
             <Avatar initials={profileInitials(user)} size={96} imageUrl={avatarUrl} />
             <View style={[styles.badge, { borderColor: c.bg.page }]}>
               {uploading ? <ActivityIndicator size="small" color={brand.onCoral} /> : <Camera size={16} color={brand.onCoral} />}
@@ -175,5 +184,11 @@ const styles = StyleSheet.create({
     alignItems: 'center',
     justifyContent: 'center',
   },
-  banner: { borderRadius: radius.md, borderWidth: 1, borderColor: `${semantic.error}44`, backgroundColor: `${semantic.error}18`, padding: spacing.md },
+  banner: {
+    borderRadius: radius.md,
+    borderWidth: 1,
+    borderColor: `${semantic.error}44`,
+    backgroundColor: `${semantic.error}18`,
+    padding: spacing.md,
+  },
 });

@@ -104,7 +104,14 @@ export function Banner({
       ) : null}
       <Text variant="helper">{text}</Text>
       {actionLabel && onAction ? (
-        <Button label={actionLabel} accessibilityLabel={actionAccessibilityLabel} size="sm" variant="secondary" onPress={onAction} style={{ alignSelf: 'flex-start' }} />
+        <Button
+          label={actionLabel}
+          accessibilityLabel={actionAccessibilityLabel}
+          size="sm"
+          variant="secondary"
+          onPress={onAction}
+          style={{ alignSelf: 'flex-start' }}
+        />
       ) : null}
     </View>
   );

@@ -13,8 +13,7 @@ export interface FakeService {
   callsOf: (route: string) => unknown[];
 }
 
-export const apiError = (status: number, message: string, code = 'api_error') =>
-  new OrvikApiError(message, status, code);
+export const apiError = (status: number, message: string, code = 'api_error') => new OrvikApiError(message, status, code);
 
 export function fakeService(): FakeService {
   const handlers = new Map<string, Handler>();

@@ -29,7 +29,8 @@ const settle = () =>
 
 async function mount(initial?: unknown) {
   await AsyncStorage.clear();
-  if (initial !== undefined) await AsyncStorage.setItem(PREFERENCES_STORAGE_KEY, typeof initial === 'string' ? initial : JSON.stringify(initial));
+  if (initial !== undefined)
+    await AsyncStorage.setItem(PREFERENCES_STORAGE_KEY, typeof initial === 'string' ? initial : JSON.stringify(initial));
   const view = await renderDom(
     <PreferencesProvider>
       <Probe />

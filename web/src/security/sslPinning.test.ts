@@ -66,7 +66,11 @@ describe('pin set', () => {
     expect(PINNED_HOSTS).toEqual(['api.korvanet.localhost', 'sip.korvanet.localhost', 'sip2.korvanet.localhost']);
     const options = buildPinningOptions();
     expect(Object.keys(options)).toEqual(PINNED_HOSTS);
-    expect(options['sip.korvanet.localhost']).toEqual({ includeSubdomains: false, publicKeyHashes: [...PIN_SET], expirationDate: '2027-12-31' });
+    expect(options['sip.korvanet.localhost']).toEqual({
+      includeSubdomains: false,
+      publicKeyHashes: [...PIN_SET],
+      expirationDate: '2027-12-31',
+    });
     options['sip.korvanet.localhost'].publicKeyHashes.pop();
     expect(buildPinningOptions()['sip.korvanet.localhost'].publicKeyHashes).toHaveLength(12);
   });

@@ -129,9 +129,28 @@ describe('routing a tap', () => {
   });
 
   it.each([
-    ['a call is active', () => registerCallActiveCheck(() => true), bridge(), 'Finish your call, then switch organization in More to open it.'],
-    ['the switch refuses', () => undefined, bridge({ switchOrg: jest.fn(async () => { throw new OrgSwitchError('call-active'); }) }), 'Finish your call, then switch organization in More to open it.'],
-    ['the org is not available', () => undefined, bridge({ getAvailableOrgIds: () => ['org_acme'] }), "Couldn't switch to the organization this notification is from. Switch in More, then try again."],
+    [
+      'a call is active',
+      () => registerCallActiveCheck(() => true),
+      bridge(),
+      'Finish your call, then switch organization in More to open it.',
+    ],
+    [
+      'the switch refuses',
+      () => undefined,
+      bridge({
+        switchOrg: jest.fn(async () => {
+          throw new OrgSwitchError('call-active');
+        }),
+      }),
+      'Finish your call, then switch organization in More to open it.',
+    ],
+    [
+      'the org is not available',
+      () => undefined,
+      bridge({ getAvailableOrgIds: () => ['org_acme'] }),
+      "Couldn't switch to the organization this notification is from. Switch in More, then try again.",
+    ],
   ])('when %s it opens the tabs with the alert', async (_n, setup, b, text) => {
     setup();
     registerOrgSwitchBridge(b);

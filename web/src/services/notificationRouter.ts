@@ -8,20 +8,10 @@ import { infoAlert } from '../../ui/alerts';
 import { request } from '../../session/request';
 import { pushIdentityVerdict, readSessionIdentity, type SessionIdentity } from '../../session/identity';
 import { isOrgSwitchError } from '../../session/orgSwitchError';
-import {
-  __resetOrgSwitchBridgeForTests,
-  currentOrgSwitchBridge,
-  isCallActiveNow,
-  waitForActiveOrg,
-} from '../../session/orgSwitchBridge';
+import { __resetOrgSwitchBridgeForTests, currentOrgSwitchBridge, isCallActiveNow, waitForActiveOrg } from '../../session/orgSwitchBridge';
 import { breadcrumb, report } from '../../session/telemetry';
 
-export {
-  isCallActiveNow,
-  registerCallActiveCheck,
-  registerOrgSwitchBridge,
-  type OrgSwitchBridge,
-} from '../../session/orgSwitchBridge';
+export { isCallActiveNow, registerCallActiveCheck, registerOrgSwitchBridge, type OrgSwitchBridge } from '../../session/orgSwitchBridge';
 
 export interface NotificationPayload {
   type?: string;
@@ -94,8 +84,7 @@ function conversationRoute(p: NotificationPayload): string {
   return '/(tabs)/messages/sms';
 }
 
-const inboundSms = (p: NotificationPayload) =>
-  text(p.conversationId) ? `/sms/${seg(p.conversationId!)}` : '/(tabs)/messages/sms';
+const inboundSms = (p: NotificationPayload) => (text(p.conversationId) ? `/sms/${seg(p.conversationId!)}` : '/(tabs)/messages/sms');
 const callDetails = (p: NotificationPayload) => (text(p.cdrId) ? `/calls/${seg(p.cdrId!)}` : '/(tabs)/calls/recents');
 const faxDetails = (p: NotificationPayload) => (text(p.faxId) ? `/fax/${seg(p.faxId!)}` : faxFallback());
 

@@ -53,7 +53,10 @@ describe('cancel tombstones', () => {
     await markCallCancelled('c1', 3000, 20_000);
     await markCallCancelled('c2', 0, 20_000);
     await markCallCancelled('c3', 9, 61_000);
-    expect(JSON.parse((await AsyncStorage.getItem(CANCEL_TOMBSTONES_KEY)) ?? '{}')).toEqual({ c3: { s: 9, r: 61_000 }, c1: { s: 5000, r: 20_000 } });
+    expect(JSON.parse((await AsyncStorage.getItem(CANCEL_TOMBSTONES_KEY)) ?? '{}')).toEqual({
+      c3: { s: 9, r: 61_000 },
+      c1: { s: 5000, r: 20_000 },
+    });
   });
 });
 

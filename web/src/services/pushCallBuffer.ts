@@ -63,7 +63,10 @@ export async function markCallCancelled(callId: string, sentAt: number, now: num
     .filter(([id, t]) => id !== callId && t && typeof t.r === 'number' && now - t.r < CANCEL_TOMBSTONE_TTL_MS)
     .sort(([, a], [, b]) => b.r - a.r)
     .slice(0, MAX_OTHER_TOMBSTONES);
-  const next: Tombstones = { [callId]: { s: Math.max(mine && typeof mine.s === 'number' ? mine.s : 0, sentAt), r: now }, ...Object.fromEntries(others) };
+  const next: Tombstones = {
+    [callId]: { s: Math.max(mine && typeof mine.s === 'number' ? mine.s : 0, sentAt), r: now },
+    ...Object.fromEntries(others),
+  };
   await AsyncStorage.setItem(CANCEL_TOMBSTONES_KEY, JSON.stringify(next)).catch(() => undefined);
 }
 

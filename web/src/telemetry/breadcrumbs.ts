@@ -3,12 +3,7 @@ import * as Sentry from '@sentry/react-native';
 
 export type BreadcrumbLevel = 'debug' | 'info' | 'warning' | 'error' | 'fatal';
 
-export function addBreadcrumb(
-  category: string,
-  message: string,
-  data?: Record<string, unknown>,
-  level: BreadcrumbLevel = 'info',
-): void {
+export function addBreadcrumb(category: string, message: string, data?: Record<string, unknown>, level: BreadcrumbLevel = 'info'): void {
   try {
     Sentry.addBreadcrumb({ category, message, level, ...(data ? { data } : {}) });
   } catch {

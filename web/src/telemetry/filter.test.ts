@@ -1,6 +1,13 @@
 import type { ErrorEvent } from '@sentry/core';
 
-import { __resetRateLimitForTests, beforeBreadcrumb, beforeSendEvent, isLocalDevelopmentOrigin, noisyKindOf, SENTRY_RATE_LIMIT_MS } from './filter';
+import {
+  __resetRateLimitForTests,
+  beforeBreadcrumb,
+  beforeSendEvent,
+  isLocalDevelopmentOrigin,
+  noisyKindOf,
+  SENTRY_RATE_LIMIT_MS,
+} from './filter';
 import { __resetHipaaForTests, applyHipaaTelemetryMode, HIPAA_TELEMETRY_MARKER, setHipaaCloseHandler } from './hipaa';
 
 const SHELL = { protocol: 'orvik:', hostname: 'localhost' };

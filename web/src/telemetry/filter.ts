@@ -47,7 +47,12 @@ export function noisyKindOf(event: Event): string | typeof DROP | null {
   const kind = first?.type ?? '';
   const tags = (event.tags ?? {}) as Record<string, unknown>;
   const statusRaw = tags.statusCode;
-  const status = typeof statusRaw === 'number' ? statusRaw : Number.isFinite(Number(statusRaw)) && statusRaw !== '' && statusRaw != null ? Number(statusRaw) : undefined;
+  const status =
+    typeof statusRaw === 'number'
+      ? statusRaw
+      : Number.isFinite(Number(statusRaw)) && statusRaw !== '' && statusRaw != null
+        ? Number(statusRaw)
+        : undefined;
 
   if (kind === 'OrvikApiError' && status === 402 && /subscription required/i.test(text)) return DROP;
   if (eventTexts(event).some(isJsQrCdnLoadFailure)) return DROP;

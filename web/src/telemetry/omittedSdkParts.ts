@@ -17,9 +17,6 @@ export const sendFeedback = (): never => omitted('The feedback widget');
 
 // The browser SDK builds its two feedback integrations from this when its entry loads, so it must
 // return a factory; only calling that factory asks for the widget.
-export const buildFeedbackIntegration =
-  (): (() => never) =>
-  () =>
-    omitted('The feedback widget');
+export const buildFeedbackIntegration = (): (() => never) => () => omitted('The feedback widget');
 export const feedbackModalIntegration = (): never => omitted('The feedback widget');
 export const feedbackScreenshotIntegration = (): never => omitted('The feedback widget');

@@ -20,7 +20,9 @@ describe('scrubPII', () => {
 });
 
 it('scrubEventTags drops identifying tags and scrubs text values', () => {
-  expect(scrubEventTags({ feature: 'call bob@acme.test', email: 'bob@acme.test', statusCode: 502, wsUri: 'wss://x', callerName: 'Bob' })).toEqual({
+  expect(
+    scrubEventTags({ feature: 'call bob@acme.test', email: 'bob@acme.test', statusCode: 502, wsUri: 'wss://x', callerName: 'Bob' }),
+  ).toEqual({
     feature: 'call [REDACTED_EMAIL]',
     statusCode: 502,
   });

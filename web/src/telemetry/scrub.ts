@@ -1,15 +1,6 @@
 // Personal-data scrubbing applied to everything before it leaves the page.
 
-export const DROPPED_TAG_KEYS: readonly string[] = [
-  'wsUri',
-  'realm',
-  'email',
-  'user.email',
-  'username',
-  'phone',
-  'callerId',
-  'callerName',
-];
+export const DROPPED_TAG_KEYS: readonly string[] = ['wsUri', 'realm', 'email', 'user.email', 'username', 'phone', 'callerId', 'callerName'];
 
 const RULES: ReadonlyArray<[RegExp, string]> = [
   [/Bearer\s+[A-Za-z0-9\-._~+/]+=*/gi, 'Bearer [REDACTED_TOKEN]'],

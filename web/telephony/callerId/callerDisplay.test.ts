@@ -86,9 +86,7 @@ describe('SMS sender display and provenance', () => {
 
   it('uses the country of a foreign number when no geo is known', () => {
     expect(buildSmsSenderDisplay({ numberLabel: 'x', phone: '+442079460000' }).geoLabel).toBe('United Kingdom');
-    expect(
-      buildSmsSenderDisplay({ numberLabel: 'x', phone: '+442079460000', callerGeo: { city: 'Leeds' } }).geoLabel,
-    ).toBe('Leeds');
+    expect(buildSmsSenderDisplay({ numberLabel: 'x', phone: '+442079460000', callerGeo: { city: 'Leeds' } }).geoLabel).toBe('Leeds');
   });
 
   it.each([

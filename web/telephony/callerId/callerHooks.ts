@@ -23,9 +23,7 @@ export interface CallerEnrichment {
   recordId?: string;
 }
 
-const ENRICHMENT_FIELDS = [
-  'name', 'company', 'recordType', 'photoUrl', 'dealSummary', 'accountUrl', 'connectionId', 'recordId',
-] as const;
+const ENRICHMENT_FIELDS = ['name', 'company', 'recordType', 'photoUrl', 'dealSummary', 'accountUrl', 'connectionId', 'recordId'] as const;
 
 type Base = { callId?: string; name?: string; company?: string } | null;
 type EnrichmentEvent = Partial<Record<(typeof ENRICHMENT_FIELDS)[number] | 'callId', unknown>>;
@@ -48,9 +46,7 @@ export function mergeEnrichment(base: Base, event: EnrichmentEvent | undefined):
 
 function readBase(remote: string | null): Base {
   if (!remote) return null;
-  const b = peekBufferedCallByRemote(remote) as unknown as
-    | { callId?: unknown; crmName?: unknown; crmCompany?: unknown }
-    | null;
+  const b = peekBufferedCallByRemote(remote) as unknown as { callId?: unknown; crmName?: unknown; crmCompany?: unknown } | null;
   if (!b) return null;
   return { callId: text(b.callId), name: text(b.crmName), company: text(b.crmCompany) };
 }

@@ -40,6 +40,8 @@ describe('names from the network', () => {
   });
 
   it('an asserted identity with escaped quotes keeps its whole name', () => {
-    expect(readRemoteIdentityFromResponse(msg({ 'P-Asserted-Identity': '"Bob \\"Ace\\" \u202ESmith" <sip:1002@x>' }))).toBe('Bob "Ace" Smith (1002)');
+    expect(readRemoteIdentityFromResponse(msg({ 'P-Asserted-Identity': '"Bob \\"Ace\\" \u202ESmith" <sip:1002@x>' }))).toBe(
+      'Bob "Ace" Smith (1002)',
+    );
   });
 });

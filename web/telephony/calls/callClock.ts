@@ -23,7 +23,7 @@ export function noteCallEstablished(session: object, at: number = Date.now()): v
 }
 
 export function callStartedAtOf(session: object | null | undefined): number | null {
-  return session ? startedAt.get(session) ?? null : null;
+  return session ? (startedAt.get(session) ?? null) : null;
 }
 
 export function onCallClockChange(listener: () => void): () => void {

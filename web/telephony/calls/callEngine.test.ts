@@ -39,7 +39,13 @@ async function setup(o: { prefs?: Record<string, boolean>; decline603?: boolean;
     awaiting: boolean;
   } = { callState: 'idle', party: null, number: null, pending: null, awaiting: false };
   const { stateRef, dispatch } = publishedState((s) =>
-    Object.assign(state, { callState: s.callState, party: s.remoteParty, number: s.remoteNumber, pending: s.pendingCall, awaiting: s.awaitingLine }),
+    Object.assign(state, {
+      callState: s.callState,
+      party: s.remoteParty,
+      number: s.remoteNumber,
+      pending: s.pendingCall,
+      awaiting: s.awaitingLine,
+    }),
   );
   const alerts: Array<[string, string | undefined]> = [];
   const notified: string[] = [];
@@ -69,15 +75,13 @@ async function setup(o: { prefs?: Record<string, boolean>; decline603?: boolean;
           ? { statusCode: 486, reasonPhrase: 'Busy Here' }
           : { statusCode: 603, reasonPhrase: 'Decline' },
   };
-  const engine: CallEngine = new CallEngine(
-    slots as never,
-    dispatch,
-    () => undefined,
-    deps,
-  );
+  const engine: CallEngine = new CallEngine(slots as never, dispatch, () => undefined, deps);
   /** Final responses the user agent sent for one INVITE. */
   const finalsFor = (callId: string) =>
-    server.received.filter((m) => m.statusCode !== null && m.statusCode >= 200 && m.header('call-id') === callId).map((m) => m.statusCode).filter((c, i, all) => all.indexOf(c) === i);
+    server.received
+      .filter((m) => m.statusCode !== null && m.statusCode >= 200 && m.header('call-id') === callId)
+      .map((m) => m.statusCode)
+      .filter((c, i, all) => all.indexOf(c) === i);
   return { server, ua, engine, state, slots, alerts, notified, deps, finalsFor, media };
 }
 
@@ -259,24 +263,27 @@ describe('ending calls', () => {
     expect(t.finalsFor(b.callId)).toEqual([480]);
   });
 
-  it.each([0, 5, 100])('End %p ms after Answer, while the answer is being prepared, declines as the user\'s own hang-up', async (afterMs) => {
-    const t = await setup();
-    const call = t.server.invite({ fromUser: '2025550143' });
-    await settle();
-    jest.mocked(report).mockClear();
-    const open = t.media.holdDescriptions();
-    const answering = t.engine.answer();
-    await jest.advanceTimersByTimeAsync(afterMs);
-    t.engine.hangup();
-    await settle();
-    open();
-    await answering;
-    await settle();
-    expect(t.finalsFor(call.callId)).toEqual([603]);
-    expect(t.state.callState).toBe('idle');
-    expect(t.alerts).toEqual([]);
-    expect(report).not.toHaveBeenCalled();
-  });
+  it.each([0, 5, 100])(
+    "End %p ms after Answer, while the answer is being prepared, declines as the user's own hang-up",
+    async (afterMs) => {
+      const t = await setup();
+      const call = t.server.invite({ fromUser: '2025550143' });
+      await settle();
+      jest.mocked(report).mockClear();
+      const open = t.media.holdDescriptions();
+      const answering = t.engine.answer();
+      await jest.advanceTimersByTimeAsync(afterMs);
+      t.engine.hangup();
+      await settle();
+      open();
+      await answering;
+      await settle();
+      expect(t.finalsFor(call.callId)).toEqual([603]);
+      expect(t.state.callState).toBe('idle');
+      expect(t.alerts).toEqual([]);
+      expect(report).not.toHaveBeenCalled();
+    },
+  );
 
   it('a decline within 3 s of a local teardown is only an echo', async () => {
     const t = await setup();
@@ -415,19 +422,35 @@ describe('outgoing calls', () => {
   });
 
   it.each([
-    ['a call is current', async (t: T) => {
-      t.server.invite({ fromUser: '2025550143' });
-      await settle();
-    }, 'A call is already active'],
-    ['no agent', async (t: T) => {
-      t.slots.uaRef.current = null;
-    }, 'SIP not connected'],
-    ['registered for another organisation', async (t: T) => {
-      t.slots.sipIdentityRef.current.desired = 'u-alice|org_birch|ext-1|1001';
-    }, 'Still switching accounts. Please wait for the line to reconnect before calling.'],
-    ['not registered', async (t: T) => {
-      t.slots.sipIdentityRef.current.active = null;
-    }, 'Not connected to your account yet. Please wait a moment and try again.'],
+    [
+      'a call is current',
+      async (t: T) => {
+        t.server.invite({ fromUser: '2025550143' });
+        await settle();
+      },
+      'A call is already active',
+    ],
+    [
+      'no agent',
+      async (t: T) => {
+        t.slots.uaRef.current = null;
+      },
+      'SIP not connected',
+    ],
+    [
+      'registered for another organisation',
+      async (t: T) => {
+        t.slots.sipIdentityRef.current.desired = 'u-alice|org_birch|ext-1|1001';
+      },
+      'Still switching accounts. Please wait for the line to reconnect before calling.',
+    ],
+    [
+      'not registered',
+      async (t: T) => {
+        t.slots.sipIdentityRef.current.active = null;
+      },
+      'Not connected to your account yet. Please wait a moment and try again.',
+    ],
   ])('refuses when %s', async (_name, prepare, message) => {
     const t = await setup();
     await prepare(t);
@@ -470,7 +493,10 @@ describe('outgoing calls', () => {
 
   it('an emergency code never waits for the line: it goes to the phone dialler', async () => {
     const t = await setup({ registered: false });
-    const wait = Object.assign(jest.fn(async () => true), { canBecomeReady: () => true });
+    const wait = Object.assign(
+      jest.fn(async () => true),
+      { canBecomeReady: () => true },
+    );
     t.slots.waitForSipReadyRef.current = wait as never;
     t.slots.uaRef.current = null;
     await expect(t.engine.makeCall('911')).rejects.toBeInstanceOf(DialCancelledError);

@@ -5,9 +5,20 @@
 import { SessionState, type Invitation, type Session } from 'sip.js';
 import { releaseStream, requestMicPermission, showMicBlockedAlert, stopAudio, stopRingback } from '../media/callAudio';
 import { forgetHeardConnection } from '../media/remoteAudio';
-import { bumpAnswerEpoch, clearPreInviteAnswered, emitAnswerFailureEvent, isPreInviteAnswered, notifyUserDeclinedInbound } from './wake/preInvite';
+import {
+  bumpAnswerEpoch,
+  clearPreInviteAnswered,
+  emitAnswerFailureEvent,
+  isPreInviteAnswered,
+  notifyUserDeclinedInbound,
+} from './wake/preInvite';
 import { CALL_END_REASON_LABEL } from '../sipAnswers';
-import { CALL_MEDIA_NEGOTIATION_FAILED_MESSAGE, isClientMediaEnvironmentError, isMicPermissionDeniedError, isMissingDtlsFingerprintError } from '../mediaFailures';
+import {
+  CALL_MEDIA_NEGOTIATION_FAILED_MESSAGE,
+  isClientMediaEnvironmentError,
+  isMicPermissionDeniedError,
+  isMissingDtlsFingerprintError,
+} from '../mediaFailures';
 import { codecPreferenceModifier } from '../media/holdSdp';
 import { CALL_ENDED_CONNECTION_LOST_MESSAGE } from '../recovery/transportLoss';
 import { breadcrumb, report } from '../diagnostics/telemetry';

@@ -65,7 +65,9 @@ export interface EngineSlots {
   localStreamRef: Ref<{ getTracks: () => MediaStreamTrack[] } | null>;
   realmRef: Ref<string>;
   sipIdentityRef: Ref<SipIdentityState>;
-  waitForSipReadyRef: Ref<((timeout?: number, isAborted?: () => boolean) => Promise<boolean>) & { canBecomeReady?: () => boolean } | null>;
+  waitForSipReadyRef: Ref<
+    (((timeout?: number, isAborted?: () => boolean) => Promise<boolean>) & { canBecomeReady?: () => boolean }) | null
+  >;
   prefsRef: Ref<{ doNotDisturb?: boolean; vibrateOnCall?: boolean; hideCallerId?: boolean; defaultSpeakerMode?: boolean }>;
   /** The published state as last dispatched, read back between renders (mute, hold, the held party). */
   stateRef: Ref<SipState>;

@@ -41,11 +41,21 @@ it('a call refused at once (its heard wait answers that it has ended) keeps the 
 });
 
 it.each([
-  ['the line is down', { sipStatus: 'error' as const }, null, ['Not connected', 'SIP is not registered. Please wait a moment and try again.']],
+  [
+    'the line is down',
+    { sipStatus: 'error' as const },
+    null,
+    ['Not connected', 'SIP is not registered. Please wait a moment and try again.'],
+  ],
   ['the engine refuses', {}, new Error('A call is already active'), ['Call failed', 'A call is already active']],
   ['the failure has no text', {}, new Error(''), ['Call failed', 'Could not place call']],
   ['the dial was cancelled', {}, new DialCancelledError(), null],
-  ['the microphone is blocked', {}, Object.assign(new Error('denied'), { name: 'NotAllowedError' }), ['Microphone blocked', expect.stringMatching(/^Your computer is blocking the microphone/)]],
+  [
+    'the microphone is blocked',
+    {},
+    Object.assign(new Error('denied'), { name: 'NotAllowedError' }),
+    ['Microphone blocked', expect.stringMatching(/^Your computer is blocking the microphone/)],
+  ],
 ])('when %s: no in-call screen, last number kept', async (_n, over, failure, alert) => {
   const d = deps({ ...over, makeCall: jest.fn(async () => (failure ? Promise.reject(failure) : undefined)) });
   await placeGuardedCall('2025550143', d);

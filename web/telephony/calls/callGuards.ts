@@ -72,7 +72,13 @@ export async function placeGuardedCall(number: string, deps: GuardDeps): Promise
 }
 
 export function useMakeCallWithGuards(): (number: string) => Promise<void> {
-  const { sipStatus, makeCall, waitCallHeard, isOtherTabActive, takeOverRegistration } = useSipFields('sipStatus', 'makeCall', 'waitCallHeard', 'isOtherTabActive', 'takeOverRegistration');
+  const { sipStatus, makeCall, waitCallHeard, isOtherTabActive, takeOverRegistration } = useSipFields(
+    'sipStatus',
+    'makeCall',
+    'waitCallHeard',
+    'isOtherTabActive',
+    'takeOverRegistration',
+  );
   const { setPreference } = usePreferences();
   const haptic = useHaptic();
   return useCallback(

@@ -208,22 +208,25 @@ describe('DTMF', () => {
     expect(JSON.stringify(t.events)).not.toMatch(/"digit"|Signal=/);
   });
 
-  it.each(['no-telephone-event', 'none'] as const)('without telephone-event (%s) each digit goes as its own INFO, one after the other, none for ","', async (dtmf) => {
-    const t = await callHarness({ dtmf });
-    const { callId } = await t.placeCall();
-    t.script.infoAnswer = null;
-    t.controls.sendDtmf('1,2');
-    await t.settle();
-    const infos = () => t.sent('INFO', callId);
-    expect(infos()).toHaveLength(1);
-    expect(infos()[0].body).toBe('Signal=1\r\nDuration=160');
-    expect(infos()[0].header('content-type')).toBe('application/dtmf-relay');
-    t.server.respond(infos()[0], 200);
-    await t.settle();
-    expect(infos().map((m) => m.body)).toEqual([dtmfInfoBody('1'), dtmfInfoBody('2')]);
-    expect(t.events.some((e) => e.event === 'sendDtmf.info.fallback')).toBe(true);
-    expect(JSON.stringify(t.events)).not.toMatch(/Signal=/);
-  });
+  it.each(['no-telephone-event', 'none'] as const)(
+    'without telephone-event (%s) each digit goes as its own INFO, one after the other, none for ","',
+    async (dtmf) => {
+      const t = await callHarness({ dtmf });
+      const { callId } = await t.placeCall();
+      t.script.infoAnswer = null;
+      t.controls.sendDtmf('1,2');
+      await t.settle();
+      const infos = () => t.sent('INFO', callId);
+      expect(infos()).toHaveLength(1);
+      expect(infos()[0].body).toBe('Signal=1\r\nDuration=160');
+      expect(infos()[0].header('content-type')).toBe('application/dtmf-relay');
+      t.server.respond(infos()[0], 200);
+      await t.settle();
+      expect(infos().map((m) => m.body)).toEqual([dtmfInfoBody('1'), dtmfInfoBody('2')]);
+      expect(t.events.some((e) => e.event === 'sendDtmf.info.fallback')).toBe(true);
+      expect(JSON.stringify(t.events)).not.toMatch(/Signal=/);
+    },
+  );
 
   it('an INFO that is refused still lets the next digit go', async () => {
     const t = await callHarness({ dtmf: 'none' });
@@ -268,7 +271,11 @@ describe('swap', () => {
     expect(heardTracks()).toEqual(['far-0']);
 
     // and back again, as often as the user likes
-    for (const [heard, silent] of [[1, 0], [0, 1], [1, 0]]) {
+    for (const [heard, silent] of [
+      [1, 0],
+      [0, 1],
+      [1, 0],
+    ]) {
       await t.controls.swapCalls();
       await t.settle();
       expect(heardTracks()).toEqual([`far-${heard}`]);

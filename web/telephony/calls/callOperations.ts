@@ -84,7 +84,10 @@ export class CallControls {
     const held = peerConnectionOf(this.slots.heldSessionRef.current);
     const consult = peerConnectionOf(this.slots.consultSessionRef.current);
     const others = async (pc: RTCPeerConnection | undefined, enabled: boolean) => {
-      if (pc) await switchInputDevice(pc, deviceId, enabled).catch((e) => breadcrumb('sip', 'microphone switch failed on a second call', { error: String(e) }));
+      if (pc)
+        await switchInputDevice(pc, deviceId, enabled).catch((e) =>
+          breadcrumb('sip', 'microphone switch failed on a second call', { error: String(e) }),
+        );
     };
     await others(held, false);
     await others(consult, true);
@@ -170,7 +173,11 @@ export class CallControls {
           this.log('toggleHold.threw', { label, error: error instanceof Error ? error.message : String(error) });
           report(error, { level: 'warning', tags: { sipPhase: 'hold' } });
           const text = error instanceof Error ? error.message : String(error);
-          if (!finished) this.alert('Hold failed', /invalid signaling state/i.test(text) ? HOLD_BUSY_MESSAGE : 'Could not change hold state. Please try again.');
+          if (!finished)
+            this.alert(
+              'Hold failed',
+              /invalid signaling state/i.test(text) ? HOLD_BUSY_MESSAGE : 'Could not change hold state. Please try again.',
+            );
           finish(false);
         },
       );

@@ -119,7 +119,9 @@ export class CallSessionStates {
     stopRingback();
     const pc = peerConnectionOf(session);
     setMuted(pc, this.h.slots.stateRef.current.isMuted);
-    breadcrumb('sip.timing', isInviter(session) ? 't5_out' : 't5', { ms: Date.now() - (isInviter(session) ? this.h.outgoingSentAt() : this.h.inviteArrivedAt()) });
+    breadcrumb('sip.timing', isInviter(session) ? 't5_out' : 't5', {
+      ms: Date.now() - (isInviter(session) ? this.h.outgoingSentAt() : this.h.inviteArrivedAt()),
+    });
     watchPeerConnection(pc);
     watchOutboundRtp(pc, () => this.current === session && session.state === SessionState.Established, Date.now());
     if (!isInviter(session)) watchFirstInboundPacket(pc, this.h.inviteArrivedAt());
@@ -143,7 +145,10 @@ export class CallSessionStates {
       this.h.dispatch({ type: 'speakerChanged', on: true });
     }
     if (pc) {
-      const tracks = pc.getSenders().map((s) => s.track).filter((t): t is MediaStreamTrack => !!t);
+      const tracks = pc
+        .getSenders()
+        .map((s) => s.track)
+        .filter((t): t is MediaStreamTrack => !!t);
       if (tracks.length) this.h.slots.localStreamRef.current = { getTracks: () => tracks };
     }
   }

@@ -90,7 +90,13 @@ describe('hold and answer', () => {
     expect(t.media.legs[0].pc.senders[0].track.enabled).toBe(false);
     expect(t.finalsFor(second.callId)).toEqual([200]);
     expect(t.state).toMatchObject({
-      callState: 'established', party: 'Dana (2025550143)', hasHeld: true, heldParty: '3125550100', onHold: false, holdChanging: false, pending: null,
+      callState: 'established',
+      party: 'Dana (2025550143)',
+      hasHeld: true,
+      heldParty: '3125550100',
+      onHold: false,
+      holdChanging: false,
+      pending: null,
     });
     // the user hears the call just answered, not the one on hold
     expect(heardTracks()).toEqual(['far-1']);
@@ -161,7 +167,15 @@ describe('the held call when the active one ends', () => {
     await t.settle();
     expect(t.slots.sessionRef.current).toBe(first.session);
     expect(t.reinvites(first.callId).map((m) => direction(m.body))).toEqual(['sendonly', 'sendrecv']);
-    expect(t.state).toMatchObject({ callState: 'established', party: '3125550100', direction: 'outbound', hasHeld: false, heldParty: '', onHold: false, holdChanging: false });
+    expect(t.state).toMatchObject({
+      callState: 'established',
+      party: '3125550100',
+      direction: 'outbound',
+      hasHeld: false,
+      heldParty: '',
+      onHold: false,
+      holdChanging: false,
+    });
     expect(t.media.legs[0].pc.senders[0].track.enabled).toBe(true);
     expect(heardTracks()).toEqual(['far-0']);
   });

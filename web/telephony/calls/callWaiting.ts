@@ -106,7 +106,12 @@ export class CallWaiting {
 
   private publishAsCurrent(call: PendingCall): void {
     const inv = call.invitation;
-    this.h.dispatch({ type: 'incomingCallRang', party: call.from, number: remoteNumberFromInvitation(inv), context: callContextFromSession(inv) });
+    this.h.dispatch({
+      type: 'incomingCallRang',
+      party: call.from,
+      number: remoteNumberFromInvitation(inv),
+      context: callContextFromSession(inv),
+    });
     this.h.sessionRef.current = inv;
     this.h.wire(inv);
   }
@@ -125,7 +130,8 @@ export class CallWaiting {
     if (cur) {
       if (cur.state === SessionState.Established) cur.bye().catch((e) => report(e, { tags: { sipPhase: 'callwaiting-bye' } }));
       else if (cur instanceof Inviter && cur.state === SessionState.Establishing) cur.cancel().catch(() => undefined);
-      else if (cur instanceof Invitation && cur.state === SessionState.Initial) cur.reject({ statusCode: 486, reasonPhrase: 'Busy Here' }).catch(() => undefined);
+      else if (cur instanceof Invitation && cur.state === SessionState.Initial)
+        cur.reject({ statusCode: 486, reasonPhrase: 'Busy Here' }).catch(() => undefined);
     }
     this.clear();
     this.publishAsCurrent(call);

@@ -1,11 +1,5 @@
 import { infoAlert } from '../frame';
-import {
-  maybeHandleEmergencyDial,
-  normalizeDialedDigits,
-  toDialString,
-  toSipDialTarget,
-  wasRecentSelfHandoff,
-} from './dialTarget';
+import { maybeHandleEmergencyDial, normalizeDialedDigits, toDialString, toSipDialTarget, wasRecentSelfHandoff } from './dialTarget';
 
 jest.mock('../frame', () => ({ infoAlert: jest.fn(), isDesktopClass: () => true }));
 

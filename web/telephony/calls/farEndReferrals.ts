@@ -72,12 +72,14 @@ export class FarEndReferrals {
     if (heldLocally) this.h.dispatch({ type: 'holdChanged', onHold: false });
     this.h.outgoing.publishOutgoing(party, hide ? null : number);
     // a 487 answers the user's own cancel, not a refusal by the target
-    this.h.outgoing.placeOutgoing(inviter, (code) => code !== 487 && this.h.referrals.markFailed(inviter)).catch((e) => {
-      report(e, { tags: { sipPhase: 'refer-follow' } });
-      const after = this.h.referrals.ended(inviter);
-      if (after && 'restore' in after) this.restoreReferred(after.restore, after.heldLocally);
-      else if (referred.state === SessionState.Established) this.restoreReferred(referred, heldLocally);
-    });
+    this.h.outgoing
+      .placeOutgoing(inviter, (code) => code !== 487 && this.h.referrals.markFailed(inviter))
+      .catch((e) => {
+        report(e, { tags: { sipPhase: 'refer-follow' } });
+        const after = this.h.referrals.ended(inviter);
+        if (after && 'restore' in after) this.restoreReferred(after.restore, after.heldLocally);
+        else if (referred.state === SessionState.Established) this.restoreReferred(referred, heldLocally);
+      });
   }
 
   /** The transfer target could not be reached: the user is back on the call that asked for it. */
@@ -99,7 +101,10 @@ export class FarEndReferrals {
     this.h.recovery.armWatchdogs(session, pc);
     playConnectionAudio(pc);
     if (pc) {
-      const tracks = pc.getSenders().map((s) => s.track).filter((t): t is MediaStreamTrack => !!t);
+      const tracks = pc
+        .getSenders()
+        .map((s) => s.track)
+        .filter((t): t is MediaStreamTrack => !!t);
       this.h.slots.localStreamRef.current = tracks.length ? { getTracks: () => tracks } : null;
     }
   }

@@ -80,11 +80,7 @@ export class IncomingCalls {
       return;
     }
     const cur = this.current;
-    if (
-      cur &&
-      cur.state !== SessionState.Terminated &&
-      (cur.state !== SessionState.Terminating || !!this.h.slots.heldSessionRef.current)
-    ) {
+    if (cur && cur.state !== SessionState.Terminated && (cur.state !== SessionState.Terminating || !!this.h.slots.heldSessionRef.current)) {
       this.h.waiting.receive(invitation);
       return;
     }
@@ -97,7 +93,12 @@ export class IncomingCalls {
         // nothing is felt on the desktop
       }
     }
-    this.h.dispatch({ type: 'incomingCallRang', party: formatRemoteParty(invitation), number: caller, context: callContextFromSession(invitation) });
+    this.h.dispatch({
+      type: 'incomingCallRang',
+      party: formatRemoteParty(invitation),
+      number: caller,
+      context: callContextFromSession(invitation),
+    });
     this.h.slots.sessionRef.current = invitation;
     this.h.rememberNumber(invitation, caller);
     this.h.wire(invitation);

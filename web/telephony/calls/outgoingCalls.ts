@@ -3,12 +3,7 @@
 import { Inviter, SessionState, UserAgent, type InviterOptions, type Session } from 'sip.js';
 import { startRingback, stopRingback } from '../media/callAudio';
 import { isEngineEmergencyTarget, maybeHandleEmergencyDial, toSipDialTarget } from './dialTarget';
-import {
-  DialCancelledError,
-  SIP_NOT_READY_MESSAGE,
-  SIP_READY_WAIT_MS,
-  isSipIdentityMismatch,
-} from '../line/lineReadiness';
+import { DialCancelledError, SIP_NOT_READY_MESSAGE, SIP_READY_WAIT_MS, isSipIdentityMismatch } from '../line/lineReadiness';
 import { readReasonHeaders, sipRejectUserAlert } from '../sipAnswers';
 import { readRemoteIdentityFromResponse, readRemoteNumberFromResponse } from '../callerId/remoteIdentity';
 import type { IncomingResponse } from 'sip.js/lib/core';
@@ -289,7 +284,8 @@ export class OutgoingCalls {
         (stats) => {
           let packets = 0;
           stats.forEach((s: { type?: string; kind?: string; mediaType?: string; packetsReceived?: number }) => {
-            if (s.type === 'inbound-rtp' && (s.kind === 'audio' || s.mediaType === 'audio')) packets = Math.max(packets, s.packetsReceived ?? 0);
+            if (s.type === 'inbound-rtp' && (s.kind === 'audio' || s.mediaType === 'audio'))
+              packets = Math.max(packets, s.packetsReceived ?? 0);
           });
           if (packets > 0 && this.current === session && session.state === SessionState.Establishing) {
             clearInterval(timer);

@@ -26,7 +26,11 @@ export function useCanRecordOnDemand(): { canRecord: boolean; isLoading: boolean
   const q = useQuery({
     queryKey: ['my-extension-recording-flags', orgId ?? null],
     queryFn: async () =>
-      ((await request<{ data?: ExtensionRecordingFlags }>('/v2/portal/vorn/my/extension', { method: 'GET' })) as { data?: ExtensionRecordingFlags })?.data ?? null,
+      (
+        (await request<{ data?: ExtensionRecordingFlags }>('/v2/portal/vorn/my/extension', { method: 'GET' })) as {
+          data?: ExtensionRecordingFlags;
+        }
+      )?.data ?? null,
     enabled: !!auth.isAuthenticated,
     staleTime: RECORDING_FLAGS_STALE_MS,
     retry: false,
@@ -62,7 +66,8 @@ export function useRecordingToggle(callKey?: string | null) {
         method: 'POST',
         body: { action: wasRecording ? 'stop' : 'start' },
       });
-      if (keyRef.current === k) setState({ key: k, isRecording: (answer as { data?: { recording?: boolean } })?.data?.recording === true, error: null });
+      if (keyRef.current === k)
+        setState({ key: k, isRecording: (answer as { data?: { recording?: boolean } })?.data?.recording === true, error: null });
     } catch (e) {
       const message = e instanceof Error && e.message ? e.message : 'Could not change recording';
       if (keyRef.current === k) setState({ key: k, isRecording: wasRecording, error: message });

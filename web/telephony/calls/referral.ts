@@ -24,7 +24,13 @@ export type ReferVerdict = 'follow' | 'not-current-call' | 'not-established' | '
  * under the reserved ".invalid" domain (RFC 7118) and only the service's edge can reach. An emergency
  * number is never dialled on a peer's word: emergency calls go through the user's own dial path.
  */
-export function referVerdict(o: { isCurrent: boolean; state: SessionState; consultRunning: boolean; target: ReferTarget | null; realm: string }): ReferVerdict {
+export function referVerdict(o: {
+  isCurrent: boolean;
+  state: SessionState;
+  consultRunning: boolean;
+  target: ReferTarget | null;
+  realm: string;
+}): ReferVerdict {
   if (!o.isCurrent) return 'not-current-call';
   if (o.state !== SessionState.Established) return 'not-established';
   if (o.consultRunning) return 'consult-running';
@@ -48,7 +54,10 @@ function isDeviceContactHost(host: string | undefined): boolean {
  * display name (which SIP.js writes as the consulted party) stands for the party then, and for the number
  * when it is one. The far end's asserted identity, once it answers, replaces both.
  */
-export function referredParty(referTo: { displayName?: string; uri: { user?: string; host?: string } }): { party: string; number: string | null } {
+export function referredParty(referTo: { displayName?: string; uri: { user?: string; host?: string } }): {
+  party: string;
+  number: string | null;
+} {
   const name = cleanSipDisplayName(referTo.displayName) ?? '';
   const user = referTo.uri.user ?? '';
   if (isDeviceContactHost(referTo.uri.host)) {

@@ -28,7 +28,10 @@ function notify(t: CallHarness, invite: ParsedSip, cseq: number, sipfrag: string
   t.server.inDialog('NOTIFY', {
     ...t.farDialog(invite),
     cseq,
-    headers: ['Event: refer', `Subscription-State: ${/^SIP\/2\.0 [12]\d\d/.test(sipfrag) ? 'active;expires=60' : 'terminated;reason=noresource'}`],
+    headers: [
+      'Event: refer',
+      `Subscription-State: ${/^SIP\/2\.0 [12]\d\d/.test(sipfrag) ? 'active;expires=60' : 'terminated;reason=noresource'}`,
+    ],
     body: sipfrag,
     contentType: 'message/sipfrag;version=2.0',
   });
@@ -112,7 +115,10 @@ describe('attended transfer', () => {
     await t.settle();
     expect(t.state.consultState).toBe('established');
     expect(t.state.consultParty).toBe('1003');
-    const consultInvite = t.sent('INVITE').filter((m) => m.startLine.startsWith('INVITE sip:1003@')).at(-1)!;
+    const consultInvite = t
+      .sent('INVITE')
+      .filter((m) => m.startLine.startsWith('INVITE sip:1003@'))
+      .at(-1)!;
     expect(await t.transfers.completeAttendedTransfer()).toBe(true);
     const refer = t.sent('REFER', first.callId)[0];
     const referTo = decodeURIComponent(refer.header('refer-to')!);
@@ -143,7 +149,10 @@ describe('attended transfer', () => {
     const first = await t.placeCall('3125550100');
     await t.transfers.startConsult('1003');
     await t.settle();
-    const consult = t.sent('INVITE').filter((m) => m.startLine.startsWith('INVITE sip:1003@')).at(-1)!;
+    const consult = t
+      .sent('INVITE')
+      .filter((m) => m.startLine.startsWith('INVITE sip:1003@'))
+      .at(-1)!;
     expect(await t.transfers.completeAttendedTransfer()).toBe(true);
     const reinvitesBefore = t.reinvites(first.callId).length;
     // the target takes the transferee's new call and ends the consult leg
@@ -255,8 +264,13 @@ describe('attended transfer', () => {
 
 describe('a REFER from the far end', () => {
   const refer = (t: CallHarness, invite: ParsedSip, referTo: string, cseq = 5) =>
-    t.server.inDialog('REFER', { ...t.farDialog(invite), cseq, headers: [`Refer-To: ${referTo}`, 'Referred-By: <sip:1002@korvanet.localhost>'] });
-  const referAnswer = (t: CallHarness) => t.server.received.find((m) => m.statusCode !== null && /REFER/.test(m.header('cseq') ?? ''))?.statusCode;
+    t.server.inDialog('REFER', {
+      ...t.farDialog(invite),
+      cseq,
+      headers: [`Refer-To: ${referTo}`, 'Referred-By: <sip:1002@korvanet.localhost>'],
+    });
+  const referAnswer = (t: CallHarness) =>
+    t.server.received.find((m) => m.statusCode !== null && /REFER/.test(m.header('cseq') ?? ''))?.statusCode;
   const notifies = (t: CallHarness, callId: string) => t.sent('NOTIFY', callId).map((m) => m.body.trim());
   const newInvites = (t: CallHarness) => t.sent('INVITE').filter((m) => !/;tag=/.test(m.header('to') ?? ''));
 
@@ -322,26 +336,29 @@ describe('a REFER from the far end', () => {
   it.each([
     ['the number SIP.js names the consulted party by', '"1003"', { party: '1003', number: '1003' }],
     ['a consulted party with a name', '"Erin Evans"', { party: 'Erin Evans', number: null }],
-  ])('with Replaces (an attended transfer) calls the consulted device with that header, showing %s, then whom the edge asserts', async (_what, name, shown) => {
-    const t = await callHarness();
-    const first = await t.placeCall('1002');
-    t.script.answerInvite = (req) => (req.header('replaces') ? null : 200);
-    refer(t, first.invite, `${name} <sip:x7k2@q9w8e7.invalid;transport=ws?Replaces=consult-1%3Bto-tag%3Dabc%3Bfrom-tag%3Ddef>`);
-    await t.settle();
-    const follow = newInvites(t).at(-1)!;
-    expect(follow.startLine).toBe('INVITE sip:x7k2@q9w8e7.invalid;transport=ws SIP/2.0');
-    expect(follow.header('replaces')).toBe('consult-1;to-tag=abc;from-tag=def');
-    // the device's random contact name is never shown
-    expect(t.state).toMatchObject({ callState: 'ringing', ...shown });
-    t.server.respond(follow, 200, {
-      body: follow.body,
-      toTag: `far-${follow.header('call-id')}`,
-      headers: ['P-Asserted-Identity: "Erin Evans" <sip:1003@korvanet.localhost>'],
-    });
-    await t.settle();
-    expect(t.state).toMatchObject({ callState: 'established', party: 'Erin Evans (1003)', number: '1003' });
-    expect(t.sent('BYE', first.callId)).toHaveLength(1);
-  });
+  ])(
+    'with Replaces (an attended transfer) calls the consulted device with that header, showing %s, then whom the edge asserts',
+    async (_what, name, shown) => {
+      const t = await callHarness();
+      const first = await t.placeCall('1002');
+      t.script.answerInvite = (req) => (req.header('replaces') ? null : 200);
+      refer(t, first.invite, `${name} <sip:x7k2@q9w8e7.invalid;transport=ws?Replaces=consult-1%3Bto-tag%3Dabc%3Bfrom-tag%3Ddef>`);
+      await t.settle();
+      const follow = newInvites(t).at(-1)!;
+      expect(follow.startLine).toBe('INVITE sip:x7k2@q9w8e7.invalid;transport=ws SIP/2.0');
+      expect(follow.header('replaces')).toBe('consult-1;to-tag=abc;from-tag=def');
+      // the device's random contact name is never shown
+      expect(t.state).toMatchObject({ callState: 'ringing', ...shown });
+      t.server.respond(follow, 200, {
+        body: follow.body,
+        toTag: `far-${follow.header('call-id')}`,
+        headers: ['P-Asserted-Identity: "Erin Evans" <sip:1003@korvanet.localhost>'],
+      });
+      await t.settle();
+      expect(t.state).toMatchObject({ callState: 'established', party: 'Erin Evans (1003)', number: '1003' });
+      expect(t.sent('BYE', first.callId)).toHaveLength(1);
+    },
+  );
 
   it('whose target refuses brings the user back to the call, heard and with the microphone on', async () => {
     const t = await callHarness();

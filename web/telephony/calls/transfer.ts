@@ -69,7 +69,8 @@ export class TransferControls {
     this.transferHold = false;
     await this.awaitTransferHold();
     const s = this.current;
-    if (s && s.state === SessionState.Established && this.c.slots.stateRef.current.isOnHold) await this.c.holdReinvite(false, 'transfer-cancel');
+    if (s && s.state === SessionState.Established && this.c.slots.stateRef.current.isOnHold)
+      await this.c.holdReinvite(false, 'transfer-cancel');
   }
 
   private referAndWait(session: Session, target: Parameters<Session['refer']>[0], onNotify: (code: number) => void): Promise<ReferAnswer> {
@@ -106,7 +107,8 @@ export class TransferControls {
         settled = true;
         if (timer) clearTimeout(timer);
         this.c.log('blindTransfer.bye', { why });
-        if (session.state === SessionState.Established) session.bye().catch((e) => breadcrumb('sip', 'blind transfer BYE failed', { error: String(e) }));
+        if (session.state === SessionState.Established)
+          session.bye().catch((e) => breadcrumb('sip', 'blind transfer BYE failed', { error: String(e) }));
       };
       const failedAfterAccept = (code: number) => {
         // The far end could not reach the target: the caller stays with us, resumed.
@@ -132,7 +134,10 @@ export class TransferControls {
         if (!settled) timer = setTimeout(() => bye('timeout'), BLIND_TRANSFER_BYE_MAX_WAIT_MS);
         return;
       }
-      report(`SIP REFER (blind transfer) rejected: ${answer.code} ${answer.reason}`, { level: 'warning', tags: { sipStatus: answer.code } });
+      report(`SIP REFER (blind transfer) rejected: ${answer.code} ${answer.reason}`, {
+        level: 'warning',
+        tags: { sipStatus: answer.code },
+      });
       this.c.alert('Transfer failed', refusedTransferMessage(answer.code));
       await this.endTransferHold();
     } finally {
@@ -250,7 +255,8 @@ export class TransferControls {
     this.heldBeforeConsult = false;
     try {
       if (leg.state === SessionState.Established) await leg.bye();
-      else if (leg instanceof Inviter && (leg.state === SessionState.Initial || leg.state === SessionState.Establishing)) await leg.cancel();
+      else if (leg instanceof Inviter && (leg.state === SessionState.Initial || leg.state === SessionState.Establishing))
+        await leg.cancel();
     } catch (e) {
       breadcrumb('sip', 'consult end failed', { error: String(e) });
     }
@@ -286,7 +292,8 @@ export class TransferControls {
         if (code < 300) {
           // The transferee reached the target: its call with the user is over.
           this.c.log('attendedTransfer.bye', { why: `notify-${code}` });
-          if (session.state === SessionState.Established) session.bye().catch((e) => breadcrumb('sip', 'attended transfer BYE failed', { error: String(e) }));
+          if (session.state === SessionState.Established)
+            session.bye().catch((e) => breadcrumb('sip', 'attended transfer BYE failed', { error: String(e) }));
           return;
         }
         // The transferee could not reach the target: the user is back with both parties as before.

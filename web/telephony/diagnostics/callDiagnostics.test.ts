@@ -1,4 +1,10 @@
-import { OUTBOUND_RTP_MAX_POLLS, OUTBOUND_RTP_POLL_MS, watchFirstInboundPacket, watchOutboundRtp, watchPeerConnection } from './callDiagnostics';
+import {
+  OUTBOUND_RTP_MAX_POLLS,
+  OUTBOUND_RTP_POLL_MS,
+  watchFirstInboundPacket,
+  watchOutboundRtp,
+  watchPeerConnection,
+} from './callDiagnostics';
 import { breadcrumb } from './telemetry';
 
 jest.mock('./telemetry', () => ({ breadcrumb: jest.fn() }));
@@ -44,7 +50,13 @@ afterEach(() => jest.useRealTimers());
 describe('first outbound audio packet', () => {
   it.each([
     { name: 'records t_out_rtp once, when packets first go out', sent: [0, 0, 12], polls: 10, current: true, expected: ['t_out_rtp'] },
-    { name: 'gives up after the last poll', sent: [0], polls: OUTBOUND_RTP_MAX_POLLS + 5, current: true, expected: ['t_out_rtp TIMEOUT — no outbound RTP after 10s'] },
+    {
+      name: 'gives up after the last poll',
+      sent: [0],
+      polls: OUTBOUND_RTP_MAX_POLLS + 5,
+      current: true,
+      expected: ['t_out_rtp TIMEOUT — no outbound RTP after 10s'],
+    },
     { name: 'stops silently once the call is no longer current', sent: [0, 5], polls: 10, current: false, expected: [] },
   ])('$name', async ({ sent, polls, current, expected }) => {
     watchOutboundRtp(peer(sent), () => current, Date.now());

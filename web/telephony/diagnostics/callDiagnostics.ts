@@ -15,13 +15,30 @@ export function watchPeerConnection(pc: RTCPeerConnection | undefined): void {
     const value = read();
     breadcrumb('sip', `pc ${what} ${value}`, undefined, value === 'failed' ? 'warning' : 'info');
   };
-  pc.addEventListener('iceconnectionstatechange', state('iceConnectionState', () => pc.iceConnectionState));
-  pc.addEventListener('icegatheringstatechange', state('iceGatheringState', () => pc.iceGatheringState));
-  pc.addEventListener('signalingstatechange', state('signalingState', () => pc.signalingState));
-  pc.addEventListener('connectionstatechange', state('connectionState', () => pc.connectionState));
+  pc.addEventListener(
+    'iceconnectionstatechange',
+    state('iceConnectionState', () => pc.iceConnectionState),
+  );
+  pc.addEventListener(
+    'icegatheringstatechange',
+    state('iceGatheringState', () => pc.iceGatheringState),
+  );
+  pc.addEventListener(
+    'signalingstatechange',
+    state('signalingState', () => pc.signalingState),
+  );
+  pc.addEventListener(
+    'connectionstatechange',
+    state('connectionState', () => pc.connectionState),
+  );
   pc.addEventListener('icecandidateerror', (event) => {
     const e = event as RTCPeerConnectionIceErrorEvent;
-    breadcrumb('sip', 'pc icecandidateerror', { code: e.errorCode, text: e.errorText, url: e.url, address: e.address, port: e.port }, 'error');
+    breadcrumb(
+      'sip',
+      'pc icecandidateerror',
+      { code: e.errorCode, text: e.errorText, url: e.url, address: e.address, port: e.port },
+      'error',
+    );
   });
 }
 

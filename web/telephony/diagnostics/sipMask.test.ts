@@ -109,8 +109,22 @@ describe('structured values and events', () => {
     const cyclic: Record<string, unknown> = { name: 'loop' };
     cyclic.self = cyclic;
     type Chain = { next: Chain };
-    type Masked = { authToken: string; token: unknown; tokens: string; nested: { password: string; caller: string }; deep: Chain; cyclic: { self: unknown } };
-    const out = maskStructured({ authToken: 'abc', token: 5, tokens: 'keep', nested: { password: 'x', caller: '2025550143' }, deep, cyclic }) as Masked;
+    type Masked = {
+      authToken: string;
+      token: unknown;
+      tokens: string;
+      nested: { password: string; caller: string };
+      deep: Chain;
+      cyclic: { self: unknown };
+    };
+    const out = maskStructured({
+      authToken: 'abc',
+      token: 5,
+      tokens: 'keep',
+      nested: { password: 'x', caller: '2025550143' },
+      deep,
+      cyclic,
+    }) as Masked;
     expect(out.authToken).toBe('[redacted]');
     expect(out.token).toBe('[redacted]');
     expect(out.tokens).toBe('keep');
@@ -128,13 +142,22 @@ describe('structured values and events', () => {
   });
 
   it('cuts the query of http breadcrumbs and masks their message', () => {
-    const crumb = maskBreadcrumbForSentry({ category: 'fetch', message: 'GET sip:2025550143@x', data: { url: 'https://api.x/v2/a?token=1#f' } });
+    const crumb = maskBreadcrumbForSentry({
+      category: 'fetch',
+      message: 'GET sip:2025550143@x',
+      data: { url: 'https://api.x/v2/a?token=1#f' },
+    });
     expect(crumb.data).toEqual({ url: 'https://api.x/v2/a' });
     expect(crumb.message).toMatch(/sip:•{8}43#/);
   });
 
   it('falls back to the failure marker when a breadcrumb cannot be masked', () => {
-    const hostile = { category: 'sip', get message(): string { throw new Error('boom'); } };
+    const hostile = {
+      category: 'sip',
+      get message(): string {
+        throw new Error('boom');
+      },
+    };
     expect(maskBreadcrumbForSentry(hostile as unknown as Record<string, unknown>).message).toBe(MASK_FAILED_MESSAGE);
   });
 
@@ -145,7 +168,12 @@ describe('structured values and events', () => {
     };
     expect(ev.message).toMatch(/•{8}43#/);
     expect(ev.exception.values[0].value).toBe('password=[redacted]');
-    const req = scrubRequestForSentry({ url: 'https://a/x?y=1', method: 'GET', headers: { Authorization: 'Bearer x', Cookie: 'c', Referer: 'https://a/p?q=1', Accept: 'json' }, data: 'drop' });
+    const req = scrubRequestForSentry({
+      url: 'https://a/x?y=1',
+      method: 'GET',
+      headers: { Authorization: 'Bearer x', Cookie: 'c', Referer: 'https://a/p?q=1', Accept: 'json' },
+      data: 'drop',
+    });
     expect(req).toEqual({ url: 'https://a/x', method: 'GET', headers: { Referer: 'https://a/p', Accept: 'json' } });
   });
 });

@@ -169,7 +169,8 @@ function passC(text: string): string {
 
 const LINE_BREAK = /(\r\n|\r|\n|\\r\\n|\\n|\\r)/;
 const CONTINUATION = /^[ \t]+\S/;
-const AUTH_HEADER = /^(?:WWW-Authenticate|Proxy-Authenticate|Authorization|Proxy-Authorization|Authentication-Info|Proxy-Authentication-Info)[ \t]*:/i;
+const AUTH_HEADER =
+  /^(?:WWW-Authenticate|Proxy-Authenticate|Authorization|Proxy-Authorization|Authentication-Info|Proxy-Authentication-Info)[ \t]*:/i;
 const IDENTITY_HEADER =
   /^(?:From|To|Contact|P-Asserted-Identity|P-Preferred-Identity|P-Called-Party-ID|Remote-Party-ID|Referred-By|Refer-To|Reply-To|Diversion|History-Info|f|t|m|r|b)[ \t]*:/i;
 const SDP_LINE = /^(?:[vocmtabrzk]=|candidate:)/;
@@ -392,10 +393,7 @@ function maskRecord(rec: Record<string, unknown>, depth: number, st: MaskState):
     const v = rec[key];
     const mk = maskSipIdentities(key);
     let mv: unknown;
-    if (
-      (isSecretKey(key) && typeof v === 'string' && v !== '') ||
-      (/^(?:token|ha1)$/i.test(key) && typeof v === 'number')
-    ) {
+    if ((isSecretKey(key) && typeof v === 'string' && v !== '') || (/^(?:token|ha1)$/i.test(key) && typeof v === 'number')) {
       mv = MASK_SECRET;
     } else {
       mv = maskValue(v, depth + 1, st);
@@ -541,7 +539,8 @@ export function maskTransactionEvent<E extends Rec>(event: E): E {
   return maskEventBreadcrumbs(event);
 }
 
-const CREDENTIAL_HEADER = /^(?:authorization|proxy-authorization|cookie|set-cookie|x-api-key)$|auth|cookie|token|secret|api-key|apikey|session/i;
+const CREDENTIAL_HEADER =
+  /^(?:authorization|proxy-authorization|cookie|set-cookie|x-api-key)$|auth|cookie|token|secret|api-key|apikey|session/i;
 const URL_HEADER = /^(?:referer|referrer|origin|location|content-location)$/i;
 
 export function scrubRequestForSentry(request: unknown): Rec | undefined {

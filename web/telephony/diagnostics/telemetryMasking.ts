@@ -1,12 +1,6 @@
 // Lends the SIP masking to the telemetry set-up's before-breadcrumb / before-send hooks.
 import { registerTelemetryHooks } from '../frame';
-import {
-  maskBreadcrumbForSentry,
-  maskEventBreadcrumbs,
-  maskEventFields,
-  maskTransactionEvent,
-  scrubRequestForSentry,
-} from './sipMask';
+import { maskBreadcrumbForSentry, maskEventBreadcrumbs, maskEventFields, maskTransactionEvent, scrubRequestForSentry } from './sipMask';
 
 let installed = false;
 

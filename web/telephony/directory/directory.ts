@@ -26,9 +26,7 @@ function listData<T>(answer: unknown): T[] {
 }
 
 export async function listExtensions(): Promise<DirectoryExtension[]> {
-  return listData<DirectoryExtension>(
-    await request('/v2/portal/vorn/extensions', { method: 'GET', expectedStatuses: [404] }),
-  );
+  return listData<DirectoryExtension>(await request('/v2/portal/vorn/extensions', { method: 'GET', expectedStatuses: [404] }));
 }
 
 export async function listQueues(): Promise<DirectoryQueue[]> {

@@ -38,7 +38,12 @@ describe('waitForSipReady', () => {
 
   it('answers true once the line registers under the desired identity', async () => {
     const r = refs(null, { desired: 'k', active: null });
-    const p = waitForSipReady({ ...r, canBecomeReady: () => { throw new Error('x'); } });
+    const p = waitForSipReady({
+      ...r,
+      canBecomeReady: () => {
+        throw new Error('x');
+      },
+    });
     r.uaRef.current = {};
     r.sipIdentityRef.current.active = 'k';
     await jest.advanceTimersByTimeAsync(150);

@@ -123,11 +123,7 @@ export function onSipLineHealthChange(listener: (h: SipLineHealth) => void): () 
 
 function noteHealth(next: SipLineHealth): void {
   const prev = health;
-  if (
-    prev.registered === next.registered &&
-    prev.transportSuspect === next.transportSuspect &&
-    prev.lastInboundAt === next.lastInboundAt
-  ) {
+  if (prev.registered === next.registered && prev.transportSuspect === next.transportSuspect && prev.lastInboundAt === next.lastInboundAt) {
     return;
   }
   health = next;

@@ -38,7 +38,6 @@ export class ReconnectLadder {
     return this.netCheckInFlight;
   }
 
-
   /** The line registered: a fresh ladder, and a later exhaustion is reported again. */
   registered(): void {
     this.index = 0;

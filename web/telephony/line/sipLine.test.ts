@@ -118,7 +118,10 @@ describe('registration', () => {
     expect(t.detail()).toBe(detail);
     expect(t.line.debugState.reconnectArmed).toBe(retries);
     expect(t.slots.uaRef.current).toBeNull();
-    expect(report).toHaveBeenCalledWith(`SIP REGISTER rejected: ${answers[answers.length - 1]}`, expect.objectContaining({ level: 'warning' }));
+    expect(report).toHaveBeenCalledWith(
+      `SIP REGISTER rejected: ${answers[answers.length - 1]}`,
+      expect.objectContaining({ level: 'warning' }),
+    );
   });
 
   it('comes back from auth_error only through a retry, and a refused retry returns to it at once', async () => {
@@ -164,8 +167,7 @@ describe('registration', () => {
     }
     expect(u.status()).toBe('failed');
     expect(u.detail()).toBe(EXHAUSTED_DETAIL);
-    const exhausted = () =>
-      (report as jest.Mock).mock.calls.filter(([m]) => m === 'SIP reconnect exhausted — client unregistered');
+    const exhausted = () => (report as jest.Mock).mock.calls.filter(([m]) => m === 'SIP reconnect exhausted — client unregistered');
     expect(exhausted()).toHaveLength(1);
     await jest.advanceTimersByTimeAsync(299999);
     expect(u.server.authorizedRegisters()).toHaveLength(11);
@@ -203,7 +205,9 @@ describe('registration', () => {
   });
 
   it('a REGISTER that cannot be sent schedules a reconnect instead of leaving the line in error', async () => {
-    const send = jest.spyOn(Registerer.prototype, 'register').mockRejectedValueOnce(new Error('Registerer terminated. Unable to register.'));
+    const send = jest
+      .spyOn(Registerer.prototype, 'register')
+      .mockRejectedValueOnce(new Error('Registerer terminated. Unable to register.'));
     const t = setup();
     t.line.applyEligibility();
     await settle();
@@ -427,8 +431,11 @@ describe('credentials and media servers', () => {
     await jest.advanceTimersByTimeAsync(1);
     expect(t.status()).toBe('registered');
     const config = () =>
-      (t.slots.uaRef.current as unknown as { configuration: { sessionDescriptionHandlerFactoryOptions: { peerConnectionConfiguration: RTCConfiguration } } })
-        .configuration.sessionDescriptionHandlerFactoryOptions.peerConnectionConfiguration;
+      (
+        t.slots.uaRef.current as unknown as {
+          configuration: { sessionDescriptionHandlerFactoryOptions: { peerConnectionConfiguration: RTCConfiguration } };
+        }
+      ).configuration.sessionDescriptionHandlerFactoryOptions.peerConnectionConfiguration;
     expect(config().iceServers).toEqual([{ urls: 'stun:sip.korvanet.localhost:3478' }]);
     answerTurn({ ...TURN, ttl: 30 });
     await settle();

@@ -217,10 +217,7 @@ export function newInstanceId(random: () => number = Math.random): string {
 }
 
 export type TurnOutcome =
-  | { kind: 'ok'; value: TurnCredentials }
-  | { kind: 'unconfigured' }
-  | { kind: 'failed' }
-  | { kind: 'late'; pending: Promise<TurnOutcome> };
+  { kind: 'ok'; value: TurnCredentials } | { kind: 'unconfigured' } | { kind: 'failed' } | { kind: 'late'; pending: Promise<TurnOutcome> };
 
 export function disposeRegisterer(reg: Registerer | null): void {
   try {

@@ -40,7 +40,9 @@ describe('broadcast election', () => {
     await jest.advanceTimersByTimeAsync(19990); // up to a's heartbeat at 20600 ms
     expect(b.getRole()).toBe('follower');
     // the leader vanishes: its channel goes silent, its own resign never arrives
-    Array.from(createChannel.members).slice(0, 1).forEach((ch) => createChannel.members.delete(ch));
+    Array.from(createChannel.members)
+      .slice(0, 1)
+      .forEach((ch) => createChannel.members.delete(ch));
     a.stop();
     await jest.advanceTimersByTimeAsync(4999);
     expect(b.getRole()).toBe('follower');

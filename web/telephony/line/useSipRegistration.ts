@@ -175,7 +175,6 @@ export function useSipRegistration(a: SipRegistrationArgs): {
     );
   }, [line, wifiOnly, fetchNet, a.sessionRef, a.callState]);
 
-
   return useMemo(() => {
     const wait = ((timeout?: number, isAborted?: () => boolean) => line.waitForSipReady(timeout, isAborted)) as BoundWaitForSipReady;
     wait.canBecomeReady = () => line.canBecomeReady();

@@ -341,7 +341,6 @@ export async function getLocalStream(): Promise<MediaStream> {
   }
 }
 
-
 // --- microphone permission and alerts ---
 
 export type MicPurpose = 'make' | 'answer';
@@ -394,4 +393,10 @@ export const reassertIOSOutboundSpeaker = (_v?: unknown) => undefined;
 export const startOutboundRingbackOnCallRoute = (_v?: unknown) => false;
 export const requestBluetoothConnectPermission = async () => true;
 
-export { enterIOSCallAudioMode, exitIOSCallAudioMode, isIOSCallAudioHeld, setPlaybackAudioMode, shouldApplyExpoAudioMode } from './playbackAudioMode';
+export {
+  enterIOSCallAudioMode,
+  exitIOSCallAudioMode,
+  isIOSCallAudioHeld,
+  setPlaybackAudioMode,
+  shouldApplyExpoAudioMode,
+} from './playbackAudioMode';

@@ -1,6 +1,7 @@
 import { answerAsDtlsServer, answerWithDtlsRole, leavesRoleToAnswerer } from './dtlsRole';
 
-const sdp = (...setups: string[]) => ['v=0', ...setups.flatMap((s, i) => [`m=audio ${9 + i} UDP/TLS/RTP/SAVPF 111`, `a=setup:${s}`]), ''].join('\r\n');
+const sdp = (...setups: string[]) =>
+  ['v=0', ...setups.flatMap((s, i) => [`m=audio ${9 + i} UDP/TLS/RTP/SAVPF 111`, `a=setup:${s}`]), ''].join('\r\n');
 
 describe('answerAsDtlsServer', () => {
   it.each<[string, string, string, string]>([
@@ -21,14 +22,37 @@ describe('answerAsDtlsServer', () => {
 
 describe('answerWithDtlsRole', () => {
   // The call as the connection holds it: our description and the far end's, each with its a=setup.
-  const call = (local: string | null, remote: string | null) => ({ localSdp: local === null ? null : sdp(local), remoteSdp: remote === null ? null : sdp(remote) });
+  const call = (local: string | null, remote: string | null) => ({
+    localSdp: local === null ? null : sdp(local),
+    remoteSdp: remote === null ? null : sdp(remote),
+  });
   it.each<[string, string, ReturnType<typeof call>, string]>([
-    ['a restart answered actpass by a far end that is the client keeps it the client', sdp('actpass'), call('passive', 'actpass'), sdp('active')],
+    [
+      'a restart answered actpass by a far end that is the client keeps it the client',
+      sdp('actpass'),
+      call('passive', 'actpass'),
+      sdp('active'),
+    ],
     ['… and one that is the server keeps it the server', sdp('actpass'), call('active', 'actpass'), sdp('passive')],
-    ['the far end that answered our first offer as the server stays the server', sdp('actpass'), call('actpass', 'passive'), sdp('passive')],
-    ['the far end that answered our first offer as the client stays the client', sdp('actpass', 'actpass'), call('actpass', 'active'), sdp('active', 'active')],
+    [
+      'the far end that answered our first offer as the server stays the server',
+      sdp('actpass'),
+      call('actpass', 'passive'),
+      sdp('passive'),
+    ],
+    [
+      'the far end that answered our first offer as the client stays the client',
+      sdp('actpass', 'actpass'),
+      call('actpass', 'active'),
+      sdp('active', 'active'),
+    ],
     ['a first answer left open makes the far end the client, as our own first answers do', sdp('actpass'), call(null, null), sdp('active')],
     ['an answer that names its role is left as it stands', sdp('passive'), call('passive', 'actpass'), sdp('passive')],
-    ['an answer without DTLS is left as it stands', 'v=0\r\nm=audio 9 RTP/AVP 0\r\n', call('passive', 'actpass'), 'v=0\r\nm=audio 9 RTP/AVP 0\r\n'],
+    [
+      'an answer without DTLS is left as it stands',
+      'v=0\r\nm=audio 9 RTP/AVP 0\r\n',
+      call('passive', 'actpass'),
+      'v=0\r\nm=audio 9 RTP/AVP 0\r\n',
+    ],
   ])('%s', (_n, answer, c, want) => expect(answerWithDtlsRole(answer, c)).toBe(want));
 });

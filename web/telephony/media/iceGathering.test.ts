@@ -2,7 +2,11 @@ import { gatheredEnough, ufragOf, wantsRelay } from './iceGathering';
 
 const TURN: RTCIceServer[] = [
   { urls: ['stun:turn.korvanet.localhost:3478'] },
-  { urls: ['turn:turn.korvanet.localhost:3478?transport=udp', 'turn:turn.korvanet.localhost:3478?transport=tcp'], username: 'u', credential: 'c' },
+  {
+    urls: ['turn:turn.korvanet.localhost:3478?transport=udp', 'turn:turn.korvanet.localhost:3478?transport=tcp'],
+    username: 'u',
+    credential: 'c',
+  },
 ];
 
 describe('wantsRelay', () => {

@@ -85,7 +85,11 @@ describe('the adapter', () => {
   });
 
   it.each([
-    ['with the fallback hook', true, '[dtmf] deferred RFC 4733 insert refused twice, 2 tone(s) sent via fallback: native insertDTMF refused'],
+    [
+      'with the fallback hook',
+      true,
+      '[dtmf] deferred RFC 4733 insert refused twice, 2 tone(s) sent via fallback: native insertDTMF refused',
+    ],
     ['without it', false, '[dtmf] deferred RFC 4733 insert refused, 2 tone(s) not delivered: native insertDTMF refused'],
   ])('a queued send refused twice, %s', (_what, withHook, warning) => {
     const n = native([true, false, false]);

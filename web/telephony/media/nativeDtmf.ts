@@ -116,7 +116,9 @@ interface SenderShape {
 }
 
 /** Gives the module's sender type a `dtmf` that answers one adapter per audio sender. */
-export function installDtmfSender(webrtc: { RTCRtpSender?: { prototype: object }; native?: unknown } | null | undefined): DtmfInstallResult {
+export function installDtmfSender(
+  webrtc: { RTCRtpSender?: { prototype: object }; native?: unknown } | null | undefined,
+): DtmfInstallResult {
   const proto = webrtc?.RTCRtpSender?.prototype;
   if (!proto) return 'unavailable';
   if ('dtmf' in proto) return 'already-present';

@@ -17,9 +17,15 @@ const AFTER_CALL = { playsInSilentModeIOS: true, staysActiveInBackground: false,
 
 // Each step: what the program does, then the modes the library was given and whether the call holds the session.
 type Step = [string, (m: Mode) => Promise<void>, object[], boolean];
-const enter = (platform: string): Step[1] => (m) => m.enterIOSCallAudioMode(platform);
+const enter =
+  (platform: string): Step[1] =>
+  (m) =>
+    m.enterIOSCallAudioMode(platform);
 const exit: Step[1] = (m) => m.exitIOSCallAudioMode();
-const play = (mode: Record<string, unknown>, platform: string): Step[1] => (m) => m.setPlaybackAudioMode(mode, platform);
+const play =
+  (mode: Record<string, unknown>, platform: string): Step[1] =>
+  (m) =>
+    m.setPlaybackAudioMode(mode, platform);
 
 beforeEach(() => {
   jest.resetModules();

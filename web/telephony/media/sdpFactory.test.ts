@@ -193,7 +193,10 @@ it('when TURN never answers, the host candidates still leave once gathering ends
 describe('the DTLS end of a description the handler makes', () => {
   const make = (h: unknown) => (h as { createLocalOfferOrAnswer(): Promise<RTCSessionDescriptionInit> }).createLocalOfferOrAnswer();
   const fresh = (remoteSetup: string | null, negotiated = false) => {
-    const h = new EarlyGatheringHandler(logger as never, async () => new MediaStream(), { iceGatheringTimeout: 0, peerConnectionConfiguration: { iceServers: TURN } });
+    const h = new EarlyGatheringHandler(logger as never, async () => new MediaStream(), {
+      iceGatheringTimeout: 0,
+      peerConnectionConfiguration: { iceServers: TURN },
+    });
     const pc = StandInConnection.last;
     if (remoteSetup !== null) {
       pc.signalingState = 'have-remote-offer';
@@ -230,7 +233,10 @@ describe("the far end's answer to an offer of ours", () => {
   const offering = () => {
     g.RTCPeerConnection = OfferingConnection;
     try {
-      const h = new EarlyGatheringHandler(logger as never, async () => new MediaStream(), { iceGatheringTimeout: 0, peerConnectionConfiguration: { iceServers: TURN } });
+      const h = new EarlyGatheringHandler(logger as never, async () => new MediaStream(), {
+        iceGatheringTimeout: 0,
+        peerConnectionConfiguration: { iceServers: TURN },
+      });
       return { h, pc: StandInConnection.last as OfferingConnection };
     } finally {
       g.RTCPeerConnection = StandInConnection;
@@ -258,7 +264,10 @@ describe("the far end's answer to an offer of ours", () => {
 describe('the direction of an offer of ours', () => {
   // A call whose last answer (to the far end's offer while held here) left its transceiver inactive.
   const offerFrom = async (direction: string, options?: { hold?: boolean }) => {
-    const h = new EarlyGatheringHandler(logger as never, async () => new MediaStream(), { iceGatheringTimeout: 0, peerConnectionConfiguration: { iceServers: TURN } });
+    const h = new EarlyGatheringHandler(logger as never, async () => new MediaStream(), {
+      iceGatheringTimeout: 0,
+      peerConnectionConfiguration: { iceServers: TURN },
+    });
     const transceiver = { direction, currentDirection: direction };
     Object.assign(StandInConnection.last, { getTransceivers: () => [transceiver] });
     await (h as unknown as { updateDirection(o?: object): Promise<void> }).updateDirection(options);
@@ -304,7 +313,10 @@ describe('a handler made ahead of the call', () => {
 
   it.each<[string, (ua: ReturnType<typeof agent>) => ReturnType<typeof agent>]>([
     ['after its lifetime', (ua) => (jest.advanceTimersByTime(PREPARED_LIFETIME_MS), ua)],
-    ['when the line got new TURN credentials', (ua) => ((ua.configuration.sessionDescriptionHandlerFactoryOptions.peerConnectionConfiguration.iceServers = STUN_ONLY), ua)],
+    [
+      'when the line got new TURN credentials',
+      (ua) => ((ua.configuration.sessionDescriptionHandlerFactoryOptions.peerConnectionConfiguration.iceServers = STUN_ONLY), ua),
+    ],
     ['for a call of another line', () => agent(TURN)],
   ])('is closed and not used %s', (_n, change) => {
     const ua = agent(TURN);
@@ -314,7 +326,9 @@ describe('a handler made ahead of the call', () => {
     const h = call(next);
     expect(ahead.signalingState).toBe('closed');
     expect(pcOf(h)).not.toBe(ahead);
-    expect(pcOf(h).configuration.iceServers).toEqual(next.configuration.sessionDescriptionHandlerFactoryOptions.peerConnectionConfiguration.iceServers);
+    expect(pcOf(h).configuration.iceServers).toEqual(
+      next.configuration.sessionDescriptionHandlerFactoryOptions.peerConnectionConfiguration.iceServers,
+    );
   });
 
   it('a fresh one is made when the number is dialled after the last one expired', () => {
@@ -341,7 +355,17 @@ describe('answering a first offer while the microphone opens', () => {
 
   // Unified Plan as far as an answer needs it: the offer's m-line makes a track-less transceiver.
   class AnsweringConnection extends StandInConnection {
-    transceivers: { direction: string; currentDirection: string | null; receiver: { track: { kind: string } }; sender: { track: MediaStreamTrack | null; streams: unknown[]; setStreams(...s: unknown[]): void; replaceTrack(t: MediaStreamTrack): Promise<void> } }[] = [];
+    transceivers: {
+      direction: string;
+      currentDirection: string | null;
+      receiver: { track: { kind: string } };
+      sender: {
+        track: MediaStreamTrack | null;
+        streams: unknown[];
+        setStreams(...s: unknown[]): void;
+        replaceTrack(t: MediaStreamTrack): Promise<void>;
+      };
+    }[] = [];
     currentRemoteDescription: { type: string; sdp: string } | null = null;
     addTrack = jest.fn();
     offerRefusal: Error | null = null;
@@ -390,13 +414,22 @@ describe('answering a first offer while the microphone opens', () => {
     );
     g.RTCPeerConnection = AnsweringConnection;
     try {
-      const h = new EarlyGatheringHandler(logger as never, factory, { iceGatheringTimeout: 0, peerConnectionConfiguration: { iceServers: TURN } });
-      return { h, pc: StandInConnection.last as AnsweringConnection, factory, give: (s: MediaStream) => give(s), refuse: (e: Error) => refuse(e) };
+      const h = new EarlyGatheringHandler(logger as never, factory, {
+        iceGatheringTimeout: 0,
+        peerConnectionConfiguration: { iceServers: TURN },
+      });
+      return {
+        h,
+        pc: StandInConnection.last as AnsweringConnection,
+        factory,
+        give: (s: MediaStream) => give(s),
+        refuse: (e: Error) => refuse(e),
+      };
     } finally {
       g.RTCPeerConnection = StandInConnection;
     }
   }
-  const settled = async <T,>(p: Promise<T>) => {
+  const settled = async <T>(p: Promise<T>) => {
     let state = 'pending';
     p.then(
       () => (state = 'resolved'),

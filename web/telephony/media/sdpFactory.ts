@@ -118,18 +118,32 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
   /** True for the call's first remote offer, before any microphone was asked for. */
   private isFirstOffer(): boolean {
     const pc = this.peerConnection;
-    return !!pc && pc.signalingState === 'stable' && !pc.currentRemoteDescription && !pc.currentLocalDescription && this.localMediaStream.getTracks().length === 0;
+    return (
+      !!pc &&
+      pc.signalingState === 'stable' &&
+      !pc.currentRemoteDescription &&
+      !pc.currentLocalDescription &&
+      this.localMediaStream.getTracks().length === 0
+    );
   }
 
   // Answering a first offer, the microphone (asked for on the press, about 50 ms to open) no longer
   // holds the offer, the answer and the gathering behind it: they run while it opens, the track goes
   // onto the answer's sender once given, and the answer leaves only then. A microphone that fails
   // fails the answer with its own error, as before.
-  setDescription(sdp: string, options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<void> {
+  setDescription(
+    sdp: string,
+    options?: Web.SessionDescriptionHandlerOptions,
+    modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>,
+  ): Promise<void> {
     return this.untilClosed(this.setDescriptionNow(sdp, options, modifiers));
   }
 
-  private setDescriptionNow(sdp: string, options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<void> {
+  private setDescriptionNow(
+    sdp: string,
+    options?: Web.SessionDescriptionHandlerOptions,
+    modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>,
+  ): Promise<void> {
     if (this.peerConnection?.signalingState !== 'have-local-offer') this.offerAsSent = sdp;
     if (!this.isFirstOffer()) return super.setDescription(sdp, options, modifiers);
     const mic = this.getLocalMediaStream(options);
@@ -145,11 +159,17 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
       });
   }
 
-  getDescription(options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<{ body: string; contentType: string }> {
+  getDescription(
+    options?: Web.SessionDescriptionHandlerOptions,
+    modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>,
+  ): Promise<{ body: string; contentType: string }> {
     return this.untilClosed(this.getDescriptionNow(options, modifiers));
   }
 
-  private getDescriptionNow(options?: Web.SessionDescriptionHandlerOptions, modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>): Promise<{ body: string; contentType: string }> {
+  private getDescriptionNow(
+    options?: Web.SessionDescriptionHandlerOptions,
+    modifiers?: Array<(d: RTCSessionDescriptionInit) => Promise<RTCSessionDescriptionInit>>,
+  ): Promise<{ body: string; contentType: string }> {
     const mic = this.micOpening;
     if (!mic) return super.getDescription(options, modifiers);
     this.micOpening = null;
@@ -184,7 +204,8 @@ export class EarlyGatheringHandler extends Web.SessionDescriptionHandler {
     if (!track || !open || stream.getVideoTracks().length > 0) return super.setLocalMediaStream(stream);
     return open.sender.replaceTrack(track).then(() => {
       this.localMediaStream.addTrack(track);
-      if (typeof MediaStreamTrackEvent === 'function') this.localMediaStream.dispatchEvent(new MediaStreamTrackEvent('addtrack', { track }));
+      if (typeof MediaStreamTrackEvent === 'function')
+        this.localMediaStream.dispatchEvent(new MediaStreamTrackEvent('addtrack', { track }));
     });
   }
 

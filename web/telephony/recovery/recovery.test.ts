@@ -133,9 +133,18 @@ describe('ICE restart watchdog', () => {
     await jest.advanceTimersByTimeAsync(ICE_RESTART_DELAY_MS);
     expect(reinvites(t)).toHaveLength(1);
     // both ends restart after the same outage: the far end's re-INVITE arrives while ours is being made
-    t.server.inDialog('INVITE', { callId: ok.header('call-id')!, fromHeader: ok.header('from')!, toHeader: ok.header('to')!, cseq: 2, body: FAKE_SDP });
+    t.server.inDialog('INVITE', {
+      callId: ok.header('call-id')!,
+      fromHeader: ok.header('from')!,
+      toHeader: ok.header('to')!,
+      cseq: 2,
+      body: FAKE_SDP,
+    });
     await settle();
-    const answers = () => t.server.received.filter((m) => m.statusCode !== null && m.statusCode >= 200 && m.header('cseq') === '2 INVITE').map((m) => m.statusCode);
+    const answers = () =>
+      t.server.received
+        .filter((m) => m.statusCode !== null && m.statusCode >= 200 && m.header('cseq') === '2 INVITE')
+        .map((m) => m.statusCode);
     expect(answers()).toEqual([491]);
     release();
     await settle();
@@ -164,18 +173,34 @@ describe('media-stall watchdog', () => {
   it.each([
     // [case, set-up, ended with BYE]
     ['packets stop for 40 s with ICE connected', (): void => undefined, true],
-    ['we hold the call', (t: T): void => {
-      t.dispatch({ type: 'holdChanged', onHold: true });
-    }, false],
-    ['the far end holds the call', (t: T): void => {
-      t.media.last.remoteSdp = 'v=0\r\ns=-\r\nm=audio 9 RTP/AVP 0\r\na=sendonly\r\n';
-    }, false],
-    ['the statistics hold no inbound entry (unknown, not zero)', (t: T): void => {
-      t.media.last.statsMissing = true;
-    }, false],
-    ['ICE is disconnected (its own watchdog decides)', (t: T): void => {
-      t.media.last.ice = 'checking';
-    }, false],
+    [
+      'we hold the call',
+      (t: T): void => {
+        t.dispatch({ type: 'holdChanged', onHold: true });
+      },
+      false,
+    ],
+    [
+      'the far end holds the call',
+      (t: T): void => {
+        t.media.last.remoteSdp = 'v=0\r\ns=-\r\nm=audio 9 RTP/AVP 0\r\na=sendonly\r\n';
+      },
+      false,
+    ],
+    [
+      'the statistics hold no inbound entry (unknown, not zero)',
+      (t: T): void => {
+        t.media.last.statsMissing = true;
+      },
+      false,
+    ],
+    [
+      'ICE is disconnected (its own watchdog decides)',
+      (t: T): void => {
+        t.media.last.ice = 'checking';
+      },
+      false,
+    ],
   ] as const)('%s', async (_name, arrange, ended) => {
     const t = harness();
     await registered(t);
@@ -205,13 +230,21 @@ describe('media-stall watchdog', () => {
 describe('transport loss under a call', () => {
   it.each([
     // [case, media after the drop, call kept]
-    ['media still flowing: kept, and signalled again once the line is back', (t: T): void => {
-      t.media.last.packets += 150;
-    }, true],
+    [
+      'media still flowing: kept, and signalled again once the line is back',
+      (t: T): void => {
+        t.media.last.packets += 150;
+      },
+      true,
+    ],
     ['media not flowing: ended after the probe', (): void => undefined, false],
-    ['packet count unreadable: ended after the probe', (t: T): void => {
-      t.media.last.statsMissing = true;
-    }, false],
+    [
+      'packet count unreadable: ended after the probe',
+      (t: T): void => {
+        t.media.last.statsMissing = true;
+      },
+      false,
+    ],
   ] as const)('%s', async (_name, media, kept) => {
     const t = harness();
     await registered(t);

@@ -10,7 +10,11 @@ describe('isRemoteHoldSdp', () => {
     ['audio inactive', `${head}m=audio 4000 RTP/AVP 0\r\na=inactive\r\n`, true],
     ['audio sendrecv', `${head}m=audio 4000 RTP/AVP 0\r\na=sendrecv\r\n`, false],
     ['audio recvonly (we hold them)', `${head}m=audio 4000 RTP/AVP 0\r\na=recvonly\r\n`, false],
-    ['one of two audio sections still sendrecv', `${head}m=audio 4000 RTP/AVP 0\r\na=sendonly\r\nm=audio 4002 RTP/AVP 0\r\na=sendrecv\r\n`, false],
+    [
+      'one of two audio sections still sendrecv',
+      `${head}m=audio 4000 RTP/AVP 0\r\na=sendonly\r\nm=audio 4002 RTP/AVP 0\r\na=sendrecv\r\n`,
+      false,
+    ],
     ['both audio sections sendonly', `${head}m=audio 4000 RTP/AVP 0\r\na=sendonly\r\nm=audio 4002 RTP/AVP 0\r\na=inactive\r\n`, true],
     ['section direction wins over session level', `${head}a=sendonly\r\nm=audio 4000 RTP/AVP 0\r\na=sendrecv\r\n`, false],
     ['no audio section', `${head}a=sendonly\r\nm=video 4000 RTP/AVP 96\r\na=sendonly\r\n`, false],

@@ -15,7 +15,7 @@ function directionOf(piece: string): Direction | null {
 export function isRemoteHoldSdp(sdp: string | null | undefined): boolean {
   if (!sdp) return false;
   const pieces = sdp.split(/(?:\r?\n)(?=m=)/);
-  const session = pieces[0].startsWith('m=') ? null : pieces.shift() ?? null;
+  const session = pieces[0].startsWith('m=') ? null : (pieces.shift() ?? null);
   const audio = pieces.filter((p) => p.startsWith('m=audio'));
   if (!audio.length) return false;
   const sessionDirection = session === null ? null : directionOf(session);

@@ -86,8 +86,7 @@ export async function handleTransportLoss(e: SipTransportLostEvent, host: Transp
   const after = await readInboundPackets(pc);
   if (ended()) return;
   const onHold = host.isOnHold() || isRemoteHoldSdp(pc?.remoteDescription?.sdp);
-  const flowing =
-    isIceConnected(pc?.iceConnectionState) && (onHold || (before !== null && after !== null && after > before));
+  const flowing = isIceConnected(pc?.iceConnectionState) && (onHold || (before !== null && after !== null && after > before));
   host.log('transportLost.mediaProbe', { before, after, onHold, flowing });
   if (flowing) {
     breadcrumb('sip', 'transport lost but media still flowing — call kept as an orphaned dialog');

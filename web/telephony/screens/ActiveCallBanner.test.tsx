@@ -29,7 +29,11 @@ const mockSip = {
 jest.mock('../SipProvider', () => ({ useSip: () => mockSip }));
 
 const hex = (rgb: string) =>
-  '#' + (rgb.match(/\d+/g) ?? []).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, '0')).join('');
+  '#' +
+  (rgb.match(/\d+/g) ?? [])
+    .slice(0, 3)
+    .map((n) => Number(n).toString(16).padStart(2, '0'))
+    .join('');
 // the bar is drawn in its tone, deepened as far as the status in 85 % white needs to be read on it
 const STATUS_WHITE = '#FFFFFFD9';
 const bar = (r: { byTestId: (id: string) => HTMLElement | null }) => hex(r.byTestId('active-call-banner')!.style.backgroundColor);
@@ -112,7 +116,8 @@ it('keeps a 48-point target around the 32-point end circle, in the room of the c
   const r = await renderDom(<ActiveCallBanner />);
   const end = r.byTestId('active-call-banner-end')!;
   const size = (el: Element) => [getComputedStyle(el).width, getComputedStyle(el).height];
-  const sides = (el: Element, box: 'padding' | 'margin') => ['top', 'right', 'bottom', 'left'].map((side) => getComputedStyle(el).getPropertyValue(`${box}-${side}`));
+  const sides = (el: Element, box: 'padding' | 'margin') =>
+    ['top', 'right', 'bottom', 'left'].map((side) => getComputedStyle(el).getPropertyValue(`${box}-${side}`));
   expect(size(end.firstElementChild!)).toEqual(['32px', '32px']);
   expect(sides(end, 'padding')).toEqual(['8px', '8px', '8px', '8px']);
   expect(sides(end, 'margin')).toEqual(['-8px', '-8px', '-8px', '-8px']);
@@ -155,7 +160,11 @@ describe('the screens make room for the banner in one place', () => {
     }
     await r.unmount();
     // the banner gone with its area, no room is left taken for the next one
-    const next = await renderDom(<ScreenArea><View /></ScreenArea>);
+    const next = await renderDom(
+      <ScreenArea>
+        <View />
+      </ScreenArea>,
+    );
     expect(top(next.byTestId('screen-area'))).toBe('0px');
     await next.unmount();
   });

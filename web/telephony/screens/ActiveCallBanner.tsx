@@ -61,7 +61,21 @@ export function ActiveCallBanner() {
   return <BannerBar name={name} status={status} tone={tone} top={insets.top} hangup={hangup} onReturn={returnToCall} />;
 }
 
-function BannerBar({ name, status, tone, top, hangup, onReturn }: { name: string; status: string | null; tone: ReturnType<typeof bannerTone>; top: number; hangup: () => void; onReturn: () => void }) {
+function BannerBar({
+  name,
+  status,
+  tone,
+  top,
+  hangup,
+  onReturn,
+}: {
+  name: string;
+  status: string | null;
+  tone: ReturnType<typeof bannerTone>;
+  top: number;
+  hangup: () => void;
+  onReturn: () => void;
+}) {
   const c = useColors();
   // the name shrinks first, then is cut to its one line
   const fitted = useFittedFontSize(name, typography.size.base, 0, 0.8);
@@ -72,7 +86,8 @@ function BannerBar({ name, status, tone, top, hangup, onReturn }: { name: string
       <View
         testID="active-call-banner"
         onLayout={(e) => setHeight(Math.max(CALL_BANNER_HEIGHT, e.nativeEvent.layout.height))}
-        style={[styles.bar, { backgroundColor: fillUnderWhite(c.semantic[tone], MIN_TEXT_CONTRAST, STATUS_WHITE) }]}>
+        style={[styles.bar, { backgroundColor: fillUnderWhite(c.semantic[tone], MIN_TEXT_CONTRAST, STATUS_WHITE) }]}
+      >
         <Pressable
           testID="active-call-banner-return"
           accessibilityRole="button"

@@ -52,7 +52,11 @@ function DeviceSection({
         {icon}
         <Text variant="section">{title}</Text>
       </View>
-      <View testID={testID} accessibilityRole="radiogroup" style={[styles.card, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}>
+      <View
+        testID={testID}
+        accessibilityRole="radiogroup"
+        style={[styles.card, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}
+      >
         {rows.map((row, i) => {
           const selected = row.id === selectedId;
           return (

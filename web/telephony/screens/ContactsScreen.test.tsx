@@ -16,7 +16,9 @@ const mockSip = {
   isOtherTabActive: false,
   takeOverRegistration: jest.fn(),
 };
-jest.mock('../SipProvider', () => ({ useSipFields: (...keys: string[]) => Object.fromEntries(keys.map((k) => [k, (mockSip as Record<string, unknown>)[k]])) }));
+jest.mock('../SipProvider', () => ({
+  useSipFields: (...keys: string[]) => Object.fromEntries(keys.map((k) => [k, (mockSip as Record<string, unknown>)[k]])),
+}));
 jest.mock('../media/callAudio', () => ({ showMicBlockedAlert: jest.fn() }));
 jest.mock('../line/tabLeader', () => ({ promptUseHereIfOtherTab: () => false }));
 jest.mock('../../session/request', () => ({ request: jest.fn() }));
@@ -121,7 +123,7 @@ describe('contacts screen', () => {
     await r.unmount();
   });
 
-  it('two quick presses of a row\'s call button place one call attempt', async () => {
+  it("two quick presses of a row's call button place one call attempt", async () => {
     let answer: () => void = () => undefined;
     mockSip.makeCall.mockImplementationOnce(() => new Promise<undefined>((resolve) => (answer = () => resolve(undefined))));
     const r = await renderDom(<ContactsScreen />);

@@ -24,7 +24,12 @@ import { useOrgDirectory, type DirectoryExtension } from '../directory/directory
 // Rows dial straight through the engine; the root layout opens the in-call screen once it rings.
 // One call attempt at a time: a second press while the first is being placed does nothing.
 export function useDirectoryDial() {
-  const { sipStatus, makeCall, isOtherTabActive, takeOverRegistration } = useSipFields('sipStatus', 'makeCall', 'isOtherTabActive', 'takeOverRegistration');
+  const { sipStatus, makeCall, isOtherTabActive, takeOverRegistration } = useSipFields(
+    'sipStatus',
+    'makeCall',
+    'isOtherTabActive',
+    'takeOverRegistration',
+  );
   const dial = useCallback(
     async (number: string) => {
       try {
@@ -201,10 +206,7 @@ export function ContactsScreen() {
             autoCorrect={false}
             autoCapitalize="none"
             placeholderTextColor={c.text.disabled}
-            style={[
-              styles.search,
-              { borderColor: c.border.input, backgroundColor: c.bg.surface, color: c.text.primary },
-            ]}
+            style={[styles.search, { borderColor: c.border.input, backgroundColor: c.bg.surface, color: c.text.primary }]}
           />
         </View>
       ) : null}

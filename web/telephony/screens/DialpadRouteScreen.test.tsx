@@ -30,7 +30,9 @@ const mockSip = {
   takeOverRegistration: jest.fn(),
   retryConnection: jest.fn(async () => undefined),
 };
-jest.mock('../SipProvider', () => ({ useSipFields: (...keys: string[]) => Object.fromEntries(keys.map((k) => [k, (mockSip as Record<string, unknown>)[k]])) }));
+jest.mock('../SipProvider', () => ({
+  useSipFields: (...keys: string[]) => Object.fromEntries(keys.map((k) => [k, (mockSip as Record<string, unknown>)[k]])),
+}));
 jest.mock('../media/callAudio', () => ({
   requestMicPermission: jest.fn(async () => true),
   setPlaybackAudioMode: jest.fn(async () => undefined),
@@ -105,7 +107,7 @@ describe('dialpad route', () => {
     await r.unmount();
   });
 
-  it('Enter and Space on a focused key are that key\'s own press: it types its digit and nothing dials', async () => {
+  it("Enter and Space on a focused key are that key's own press: it types its digit and nothing dials", async () => {
     const r = await renderDom(<DialpadRouteScreen />);
     // what the browser does with a focused button: the key goes down, and unless a handler took
     // it, the button is clicked

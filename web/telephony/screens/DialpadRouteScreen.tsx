@@ -37,10 +37,7 @@ export function dialButtonState(o: {
   lastDialedNumber: string | null | undefined;
 }): DialButtonState {
   const registered = o.sipStatus === 'registered';
-  const canCall =
-    o.digits.length > 0 &&
-    !o.busy &&
-    (isEmergencyDialCode(o.digits) || registered || (o.isOtherTabActive && !o.inShell));
+  const canCall = o.digits.length > 0 && !o.busy && (isEmergencyDialCode(o.digits) || registered || (o.isOtherTabActive && !o.inShell));
   const canRedial = o.digits.length === 0 && !o.busy && registered && !!o.lastDialedNumber;
   return { canCall, canRedial };
 }
@@ -63,11 +60,23 @@ function StatusLine({ status, onRetry }: { status: SipStatus; onRetry: () => voi
         </Text>
       );
     case 'connecting':
-      return <Text testID="dialpad-status" variant="helper">{'Connecting\u2026'}</Text>;
+      return (
+        <Text testID="dialpad-status" variant="helper">
+          {'Connecting\u2026'}
+        </Text>
+      );
     case 'error':
-      return <Text testID="dialpad-status" variant="helper">{'Reconnecting\u2026'}</Text>;
+      return (
+        <Text testID="dialpad-status" variant="helper">
+          {'Reconnecting\u2026'}
+        </Text>
+      );
     default:
-      return <Text testID="dialpad-status" variant="helper">{' '}</Text>;
+      return (
+        <Text testID="dialpad-status" variant="helper">
+          {' '}
+        </Text>
+      );
   }
 }
 
@@ -75,8 +84,15 @@ export function DialpadRouteScreen() {
   const c = useColors();
   const haptic = useHaptic();
   const params = useLocalSearchParams<{ to?: string | string[]; n?: string | string[] }>();
-  const { sipStatus, makeCall, prepareCall, waitCallHeard, isOtherTabActive, takeOverRegistration, retryConnection } =
-    useSipFields('sipStatus', 'makeCall', 'prepareCall', 'waitCallHeard', 'isOtherTabActive', 'takeOverRegistration', 'retryConnection');
+  const { sipStatus, makeCall, prepareCall, waitCallHeard, isOtherTabActive, takeOverRegistration, retryConnection } = useSipFields(
+    'sipStatus',
+    'makeCall',
+    'prepareCall',
+    'waitCallHeard',
+    'isOtherTabActive',
+    'takeOverRegistration',
+    'retryConnection',
+  );
   const { preferences, setPreference, toggleFavorite } = usePreferences();
   const callFavorite = useSingleFlight(useMakeCallWithGuards());
   const [digits, setDigits] = useState('');

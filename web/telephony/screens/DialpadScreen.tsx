@@ -61,11 +61,7 @@ function Cursor() {
     loop.start();
     return () => loop.stop();
   }, [reduced, opacity]);
-  return (
-    <Animated.Text style={[styles.cursor, Platform.OS === 'web' ? !reduced && styles.blinkOnWeb : { opacity }]}>
-      |
-    </Animated.Text>
-  );
+  return <Animated.Text style={[styles.cursor, Platform.OS === 'web' ? !reduced && styles.blinkOnWeb : { opacity }]}>|</Animated.Text>;
 }
 
 export function DialpadScreen({
@@ -166,12 +162,7 @@ export function DialpadScreen({
           contentContainerStyle={styles.favorites}
         >
           {favorites.map((n) => (
-            <FavoriteChip
-              key={n}
-              number={n}
-              onPress={() => onFavoritePress(n)}
-              onLongPress={() => onFavoriteLongPress?.(n)}
-            />
+            <FavoriteChip key={n} number={n} onPress={() => onFavoritePress(n)} onLongPress={() => onFavoriteLongPress?.(n)} />
           ))}
         </ScrollView>
       ) : null}

@@ -62,7 +62,12 @@ jest.mock('../../session/request', () => ({
   request: jest.fn(async () => ({ data: [{ id: '1', extension: '1002', displayName: 'Bob Stone' }] })),
 }));
 jest.mock('../../session/AuthProvider', () => ({ useAuth: () => ({ user: { organizationId: 'org_acme' }, isAuthenticated: true }) }));
-jest.mock('../../ui/alerts', () => ({ ...jest.requireActual('../../ui/alerts'), infoAlert: jest.fn(), confirmAlert: jest.fn(), optionsAlert: jest.fn() }));
+jest.mock('../../ui/alerts', () => ({
+  ...jest.requireActual('../../ui/alerts'),
+  infoAlert: jest.fn(),
+  confirmAlert: jest.fn(),
+  optionsAlert: jest.fn(),
+}));
 
 function setCall(patch: Partial<typeof mockSip>) {
   Object.assign(mockSip, patch);
@@ -70,7 +75,16 @@ function setCall(patch: Partial<typeof mockSip>) {
 
 beforeEach(async () => {
   jest.clearAllMocks();
-  setCall({ callState: 'idle', remoteParty: null, remoteNumber: null, direction: null, pendingCall: null, isOnHold: false, isMuted: false, callStartedAt: null });
+  setCall({
+    callState: 'idle',
+    remoteParty: null,
+    remoteNumber: null,
+    direction: null,
+    pendingCall: null,
+    isOnHold: false,
+    isMuted: false,
+    callStartedAt: null,
+  });
   await AsyncStorage.clear();
 });
 
@@ -261,9 +275,11 @@ describe('in-call controls', () => {
     await r.unmount();
   });
 
-  it('shows the hint and sends nothing without the extension\'s permission', async () => {
+  it("shows the hint and sends nothing without the extension's permission", async () => {
     request.mockImplementation(async (path: string) =>
-      path === '/v2/portal/vorn/my/extension' ? { data: { canRecordOnDemand: false, userFeatures: { recordEnabled: true, recordOnDemand: true } } } : { data: [] },
+      path === '/v2/portal/vorn/my/extension'
+        ? { data: { canRecordOnDemand: false, userFeatures: { recordEnabled: true, recordOnDemand: true } } }
+        : { data: [] },
     );
     setCall({ callState: 'established', direction: 'outbound', remoteParty: '1002', remoteNumber: '1002' });
     const r = await renderDom(<InCallScreen />);
@@ -275,28 +291,50 @@ describe('in-call controls', () => {
   });
 
   it('wires the waiting banner and the held pill to the call operations', async () => {
-    setCall({ callState: 'established', remoteNumber: '1002', pendingCall: { from: '2125550100' }, hasHeldCall: true, heldRemoteParty: '3125550100' });
+    setCall({
+      callState: 'established',
+      remoteNumber: '1002',
+      pendingCall: { from: '2125550100' },
+      hasHeldCall: true,
+      heldRemoteParty: '3125550100',
+    });
     const r = await renderDom(<InCallScreen />);
     await click(r.byLabel('Decline incoming call'));
     await click(r.byLabel('End current call and answer incoming'));
     await click(r.byLabel('Hold current call and answer incoming'));
     await click(r.byLabel('On hold: (312) 555-0100. Tap to swap calls.'));
-    expect([mockSip.declinePending, mockSip.acceptPendingEndActive, mockSip.acceptPendingHoldActive, mockSip.swapCalls].map((f) => f.mock.calls.length)).toEqual([1, 1, 1, 1]);
+    expect(
+      [mockSip.declinePending, mockSip.acceptPendingEndActive, mockSip.acceptPendingHoldActive, mockSip.swapCalls].map(
+        (f) => f.mock.calls.length,
+      ),
+    ).toEqual([1, 1, 1, 1]);
     setCall({ pendingCall: null, hasHeldCall: false, heldRemoteParty: '' });
     await r.unmount();
   });
 });
 
 describe('two calls and the way back to the app', () => {
-  it('shows the length of the call in front: after a swap the older call\'s, not the time since the swap', async () => {
+  it("shows the length of the call in front: after a swap the older call's, not the time since the swap", async () => {
     jest.useFakeTimers({ now: new Date('2026-03-01T10:05:00Z') });
     try {
       const now = Date.now();
-      setCall({ callState: 'established', remoteParty: 'Dana (2025550143)', remoteNumber: '2025550143', hasHeldCall: true, heldRemoteParty: '3125550100', callStartedAt: now - 30_000 });
+      setCall({
+        callState: 'established',
+        remoteParty: 'Dana (2025550143)',
+        remoteNumber: '2025550143',
+        hasHeldCall: true,
+        heldRemoteParty: '3125550100',
+        callStartedAt: now - 30_000,
+      });
       const r = await renderDom(<InCallScreen />);
       expect(r.byTestId('in-call-state')?.textContent).toBe('00:30');
       // swapped to the first call, which has been up for five minutes
-      setCall({ remoteParty: '3125550100', remoteNumber: '3125550100', heldRemoteParty: 'Dana (2025550143)', callStartedAt: now - 300_000 });
+      setCall({
+        remoteParty: '3125550100',
+        remoteNumber: '3125550100',
+        heldRemoteParty: 'Dana (2025550143)',
+        callStartedAt: now - 300_000,
+      });
       await r.rerender(<InCallScreen />);
       expect(r.byTestId('in-call-state')?.textContent).toBe('05:00');
       await act(async () => {
@@ -332,7 +370,10 @@ describe('two calls and the way back to the app', () => {
     await key('Escape');
     expect(r.byTestId('dialpad-display')).toBeNull();
     expect(mockNav.dispatch).not.toHaveBeenCalled();
-    for (const patch of [{ callState: 'ringing' as CallState, direction: 'inbound' as const }, { callState: 'established' as CallState, pendingCall: { from: '2125550100' } }]) {
+    for (const patch of [
+      { callState: 'ringing' as CallState, direction: 'inbound' as const },
+      { callState: 'established' as CallState, pendingCall: { from: '2125550100' } },
+    ]) {
       setCall(patch);
       await r.rerender(<InCallScreen />);
       expect(r.byLabel('Back')).toBeNull();

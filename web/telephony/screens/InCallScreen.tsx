@@ -125,8 +125,19 @@ export function InCallScreen() {
   const nav = useNavigationContainerRef();
   const sip = useSip();
   const {
-    callState, remoteParty, remoteNumber, callContext, isMuted, isSpeaker, isOnHold, isHoldChanging, direction,
-    pendingCall, hasHeldCall, heldRemoteParty, callStartedAt,
+    callState,
+    remoteParty,
+    remoteNumber,
+    callContext,
+    isMuted,
+    isSpeaker,
+    isOnHold,
+    isHoldChanging,
+    direction,
+    pendingCall,
+    hasHeldCall,
+    heldRemoteParty,
+    callStartedAt,
   } = sip;
   const sounds = useCallControlFeedback();
   const ringBlocked = useInboundRingBlocked();
@@ -272,7 +283,11 @@ export function InCallScreen() {
         ) : null}
         {pendingCall ? (
           <View testID="waiting-call-banner" style={[styles.waiting, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}>
-            <Text semibold numberOfLines={2} color={c.text.primary}>{`Incoming: ${pendingCallerLabel(pendingCall.from, formatPhone)}`}</Text>
+            <Text
+              semibold
+              numberOfLines={2}
+              color={c.text.primary}
+            >{`Incoming: ${pendingCallerLabel(pendingCall.from, formatPhone)}`}</Text>
             <View style={styles.waitingButtons}>
               <Pressable
                 accessibilityRole="button"
@@ -283,7 +298,9 @@ export function InCallScreen() {
                 }}
                 style={[styles.waitingButton, { backgroundColor: onWhite(c.semantic.error) }]}
               >
-                <Text semibold color="#FFFFFF">Decline</Text>
+                <Text semibold color="#FFFFFF">
+                  Decline
+                </Text>
               </Pressable>
               <Pressable
                 accessibilityRole="button"
@@ -294,7 +311,9 @@ export function InCallScreen() {
                 }}
                 style={[styles.waitingButton, { borderWidth: 1, borderColor: c.border.input }]}
               >
-                <Text semibold color={c.text.primary}>{'End & Answer'}</Text>
+                <Text semibold color={c.text.primary}>
+                  {'End & Answer'}
+                </Text>
               </Pressable>
               <Pressable
                 accessibilityRole="button"
@@ -305,7 +324,9 @@ export function InCallScreen() {
                 }}
                 style={[styles.waitingButton, { backgroundColor: onWhite(c.semantic.success) }]}
               >
-                <Text semibold color="#FFFFFF">{'Hold & Answer'}</Text>
+                <Text semibold color="#FFFFFF">
+                  {'Hold & Answer'}
+                </Text>
               </Pressable>
             </View>
           </View>
@@ -326,7 +347,9 @@ export function InCallScreen() {
             <Text size={typography.size.sm} color={c.text.primary}>
               {`On hold: ${heldRemoteParty ? formatPhone(heldRemoteParty) : 'Unknown'}`}
             </Text>
-            <Text size={typography.size.sm} semibold color={product.vorn}>Swap</Text>
+            <Text size={typography.size.sm} semibold color={product.vorn}>
+              Swap
+            </Text>
           </Pressable>
         ) : null}
 
@@ -342,7 +365,11 @@ export function InCallScreen() {
           <Text testID="in-call-name" numberOfLines={1} size={typography.size['2xl']} semibold color={c.text.primary}>
             {caller.displayName}
           </Text>
-          {caller.company ? <Text variant="helper" numberOfLines={1}>{caller.company}</Text> : null}
+          {caller.company ? (
+            <Text variant="helper" numberOfLines={1}>
+              {caller.company}
+            </Text>
+          ) : null}
           {showNumber ? (
             <Text testID="in-call-number" color={c.text.body}>
               {formatPhone(caller.number!)}
@@ -350,17 +377,29 @@ export function InCallScreen() {
           ) : null}
           {contextLine ? (
             inboundRinging ? (
-              <Text testID="in-call-context" variant="helper">{contextLine}</Text>
+              <Text testID="in-call-context" variant="helper">
+                {contextLine}
+              </Text>
             ) : (
               <View style={[styles.contextPill, { borderColor: c.border.input }]}>
-                <Text testID="in-call-context" size={typography.size.xs} color={c.text.helper}>{contextLine}</Text>
+                <Text testID="in-call-context" size={typography.size.xs} color={c.text.helper}>
+                  {contextLine}
+                </Text>
               </View>
             )
           ) : null}
-          {location ? <Text testID="in-call-location" variant="helper">{location}</Text> : null}
+          {location ? (
+            <Text testID="in-call-location" variant="helper">
+              {location}
+            </Text>
+          ) : null}
           {caller.source === 'crm' ? (
             <>
-              {enrichment?.dealSummary ? <Text numberOfLines={2} variant="helper" style={{ textAlign: 'center' }}>{enrichment.dealSummary}</Text> : null}
+              {enrichment?.dealSummary ? (
+                <Text numberOfLines={2} variant="helper" style={{ textAlign: 'center' }}>
+                  {enrichment.dealSummary}
+                </Text>
+              ) : null}
               {crmUrl ? (
                 <Pressable
                   accessibilityRole="link"
@@ -371,13 +410,19 @@ export function InCallScreen() {
                   }}
                   style={[styles.contextPill, { borderColor: c.border.input }]}
                 >
-                  <Text size={typography.size.sm} color={product.vorn}>Open in CRM</Text>
+                  <Text size={typography.size.sm} color={product.vorn}>
+                    Open in CRM
+                  </Text>
                 </Pressable>
               ) : null}
-              <Text size={typography.size.xs} color={c.text.helper}>{enrichment?.recordType ? `CRM \u00b7 ${enrichment.recordType}` : 'CRM'}</Text>
+              <Text size={typography.size.xs} color={c.text.helper}>
+                {enrichment?.recordType ? `CRM \u00b7 ${enrichment.recordType}` : 'CRM'}
+              </Text>
             </>
           ) : caller.source === 'device' ? (
-            <Text size={typography.size.xs} color={c.text.helper}>Contacts</Text>
+            <Text size={typography.size.xs} color={c.text.helper}>
+              Contacts
+            </Text>
           ) : null}
           <Text testID="in-call-state" color={c.text.helper} style={{ marginTop: spacing.sm }}>
             {stateLine}
@@ -479,7 +524,13 @@ export function InCallScreen() {
                   <ControlTile
                     testID="tile-record"
                     label={recording.isRecording ? 'Recording' : 'Record'}
-                    icon={<Circle size={22} color={recording.isRecording ? brand.coral : c.text.primary} fill={recording.isRecording ? brand.coral : 'transparent'} />}
+                    icon={
+                      <Circle
+                        size={22}
+                        color={recording.isRecording ? brand.coral : c.text.primary}
+                        fill={recording.isRecording ? brand.coral : 'transparent'}
+                      />
+                    }
                     active={recording.isRecording}
                     activeColor={brand.coral}
                     disabled={recording.isBusy}
@@ -493,7 +544,13 @@ export function InCallScreen() {
                   />
                 </View>
                 {recordHint || recording.error ? (
-                  <Text accessibilityRole="alert" aria-live="polite" numberOfLines={2} variant="helper" style={{ textAlign: 'center', marginTop: spacing.sm }}>
+                  <Text
+                    accessibilityRole="alert"
+                    aria-live="polite"
+                    numberOfLines={2}
+                    variant="helper"
+                    style={{ textAlign: 'center', marginTop: spacing.sm }}
+                  >
                     {recording.error ?? recordHint}
                   </Text>
                 ) : null}
@@ -530,7 +587,9 @@ export function InCallScreen() {
         {callState === 'terminating' ? (
           <View accessible accessibilityLabel="Ending call" accessibilityViewIsModal aria-modal style={styles.overlay}>
             <ActivityIndicator color="#FFFFFF" size="large" />
-            <Text color="#FFFFFF" style={{ marginTop: spacing.md }}>{'Ending call\u2026'}</Text>
+            <Text color="#FFFFFF" style={{ marginTop: spacing.md }}>
+              {'Ending call\u2026'}
+            </Text>
           </View>
         ) : null}
 
@@ -551,7 +610,9 @@ export function InCallScreen() {
                   style={styles.routeRow}
                 >
                   <Icon size={20} color={c.text.primary} />
-                  <Text style={{ flex: 1 }} color={c.text.primary}>{AUDIO_ROUTE_LABELS[r]}</Text>
+                  <Text style={{ flex: 1 }} color={c.text.primary}>
+                    {AUDIO_ROUTE_LABELS[r]}
+                  </Text>
                   {r === route ? <Text color={brand.coral}>{'\u2713'}</Text> : null}
                 </Pressable>
               );
@@ -565,13 +626,28 @@ export function InCallScreen() {
 
 const styles = StyleSheet.create({
   root: { flex: 1 },
-  back: { position: 'absolute', top: spacing.sm, left: spacing.sm, width: 44, height: 44, alignItems: 'center', justifyContent: 'center', zIndex: 1 },
+  back: {
+    position: 'absolute',
+    top: spacing.sm,
+    left: spacing.sm,
+    width: 44,
+    height: 44,
+    alignItems: 'center',
+    justifyContent: 'center',
+    zIndex: 1,
+  },
   waiting: { margin: spacing.lg, padding: spacing.md, borderRadius: 12, borderWidth: 1, gap: spacing.sm },
   waitingButtons: { flexDirection: 'row', gap: spacing.sm },
   waitingButton: { flex: 1, minHeight: 44, borderRadius: 10, alignItems: 'center', justifyContent: 'center', paddingHorizontal: 6 },
   heldPill: {
-    alignSelf: 'center', flexDirection: 'row', alignItems: 'center', gap: 8, paddingHorizontal: 14, paddingVertical: 8,
-    borderRadius: 999, marginTop: spacing.sm,
+    alignSelf: 'center',
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: 8,
+    paddingHorizontal: 14,
+    paddingVertical: 8,
+    borderRadius: 999,
+    marginTop: spacing.sm,
   },
   caller: { alignItems: 'center', paddingHorizontal: spacing.xl, paddingTop: spacing['3xl'], gap: 4 },
   contextPill: { borderWidth: 1, borderRadius: 999, paddingHorizontal: 10, paddingVertical: 3, marginTop: 4 },

@@ -84,7 +84,8 @@ describe('transfer screen', () => {
     jest.useFakeTimers();
     try {
       // a mouse held down on the key past the long-press delay, then let go
-      const mouse = (type: string) => new MouseEvent(type, { bubbles: true, cancelable: true, button: 0, buttons: type === 'mousedown' ? 1 : 0 });
+      const mouse = (type: string) =>
+        new MouseEvent(type, { bubbles: true, cancelable: true, button: 0, buttons: type === 'mousedown' ? 1 : 0 });
       await act(async () => {
         zero.dispatchEvent(mouse('mousedown'));
         jest.advanceTimersByTime(900);

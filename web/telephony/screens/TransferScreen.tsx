@@ -111,7 +111,10 @@ export function TransferScreen() {
       } catch (e) {
         committed.current = false;
         if (!mounted.current) void sip.endTransferHold();
-        infoAlert('Transfer failed', e instanceof Error ? messageOf(e, 'Transfer failed. Please try again.') : 'Transfer failed. Please try again.');
+        infoAlert(
+          'Transfer failed',
+          e instanceof Error ? messageOf(e, 'Transfer failed. Please try again.') : 'Transfer failed. Please try again.',
+        );
       } finally {
         end();
       }
@@ -160,14 +163,22 @@ export function TransferScreen() {
       <TabletColumn>
         <View style={[styles.root, { backgroundColor: c.bg.page }]}>
           <View style={styles.header}>
-            <Text semibold size={typography.size.lg} color={c.text.primary}>Attended Transfer</Text>
+            <Text semibold size={typography.size.lg} color={c.text.primary}>
+              Attended Transfer
+            </Text>
           </View>
           <View style={styles.consult}>
             <View style={[styles.avatar, { backgroundColor: vornFill }]}>
-              <Text semibold size={typography.size['3xl']} color="#FFFFFF">{initial}</Text>
+              <Text semibold size={typography.size['3xl']} color="#FFFFFF">
+                {initial}
+              </Text>
             </View>
-            <Text semibold size={typography.size.xl} color={c.text.primary}>{consultRemoteParty}</Text>
-            <Text testID="consult-state" color={c.text.helper}>{stateText}</Text>
+            <Text semibold size={typography.size.xl} color={c.text.primary}>
+              {consultRemoteParty}
+            </Text>
+            <Text testID="consult-state" color={c.text.helper}>
+              {stateText}
+            </Text>
             <Text variant="helper">Primary caller is on hold</Text>
           </View>
           <View style={styles.consultButtons}>
@@ -179,7 +190,9 @@ export function TransferScreen() {
               onPress={() => void complete()}
               style={[styles.action, { backgroundColor: vornFill, opacity: consultState === 'established' ? 1 : 0.5 }]}
             >
-              <Text semibold color="#FFFFFF">Complete Transfer</Text>
+              <Text semibold color="#FFFFFF">
+                Complete Transfer
+              </Text>
             </Pressable>
             <Pressable
               accessibilityRole="button"
@@ -187,7 +200,9 @@ export function TransferScreen() {
               onPress={() => void sip.cancelConsult()}
               style={styles.cancel}
             >
-              <Text semibold color={c.semantic.error}>{'Cancel \u2014 Return to Primary Call'}</Text>
+              <Text semibold color={c.semantic.error}>
+                {'Cancel \u2014 Return to Primary Call'}
+              </Text>
             </Pressable>
           </View>
         </View>
@@ -205,7 +220,9 @@ export function TransferScreen() {
             <X size={22} color={c.text.primary} />
           </Pressable>
           <View style={{ flex: 1, alignItems: 'center' }}>
-            <Text semibold size={typography.size.lg} color={c.text.primary}>Transfer Call</Text>
+            <Text semibold size={typography.size.lg} color={c.text.primary}>
+              Transfer Call
+            </Text>
             {isOnHold ? <Text variant="helper">Caller is on hold</Text> : null}
           </View>
           <View style={styles.close}>{working ? <ActivityIndicator size="small" /> : null}</View>
@@ -220,7 +237,9 @@ export function TransferScreen() {
               onPress={() => setMode(m)}
               style={[styles.mode, { borderColor: product.vorn }, mode === m ? { backgroundColor: vornFill } : null]}
             >
-              <Text bold={mode === m} color={mode === m ? '#FFFFFF' : c.text.primary}>{m === 'blind' ? 'Blind' : 'Attended'}</Text>
+              <Text bold={mode === m} color={mode === m ? '#FFFFFF' : c.text.primary}>
+                {m === 'blind' ? 'Blind' : 'Attended'}
+              </Text>
             </Pressable>
           ))}
         </View>
@@ -234,7 +253,9 @@ export function TransferScreen() {
               onPress={() => setTab(t)}
               style={[styles.tab, tab === t ? { borderBottomColor: product.vorn, borderBottomWidth: 2 } : null]}
             >
-              <Text semibold={tab === t} color={tab === t ? ink.vorn : c.text.body}>{t === 'dialpad' ? 'Dialpad' : 'Directory'}</Text>
+              <Text semibold={tab === t} color={tab === t ? ink.vorn : c.text.body}>
+                {t === 'dialpad' ? 'Dialpad' : 'Directory'}
+              </Text>
             </Pressable>
           ))}
         </View>
@@ -245,12 +266,23 @@ export function TransferScreen() {
                 {target}
               </Text>
               {target ? (
-                <Pressable accessibilityRole="button" accessibilityLabel="Delete last digit" onPress={() => setTarget((t) => t.slice(0, -1))} style={styles.delete}>
+                <Pressable
+                  accessibilityRole="button"
+                  accessibilityLabel="Delete last digit"
+                  onPress={() => setTarget((t) => t.slice(0, -1))}
+                  style={styles.delete}
+                >
                   <Delete size={22} color={c.text.body} />
                 </Pressable>
               ) : null}
             </View>
-            <Dialpad size="md" showLetters={false} playTone={false} onDigit={(k) => setTarget((t) => t + k)} onLongPressZero={() => setTarget(zeroBecomesPlus)} />
+            <Dialpad
+              size="md"
+              showLetters={false}
+              playTone={false}
+              onDigit={(k) => setTarget((t) => t + k)}
+              onLongPressZero={() => setTarget(zeroBecomesPlus)}
+            />
             <Pressable
               accessibilityRole="button"
               accessibilityLabel={mode === 'blind' ? 'Transfer call' : 'Start consult call'}
@@ -259,7 +291,9 @@ export function TransferScreen() {
               onPress={() => void submit(target)}
               style={[styles.action, { backgroundColor: vornFill, opacity: canSubmit ? 1 : 0.4 }]}
             >
-              <Text semibold color="#FFFFFF">{verb}</Text>
+              <Text semibold color="#FFFFFF">
+                {verb}
+              </Text>
             </Pressable>
           </View>
         ) : (
@@ -304,7 +338,9 @@ export function TransferScreen() {
                       style={[styles.row, { borderColor: c.border.default }]}
                     >
                       <View style={[styles.badge, { backgroundColor: `${product.vorn}22` }]}>
-                        <Text semibold size={typography.size.sm} color={textOnFill(product.vorn, `${product.vorn}22`, c)}>{e.extension}</Text>
+                        <Text semibold size={typography.size.sm} color={textOnFill(product.vorn, `${product.vorn}22`, c)}>
+                          {e.extension}
+                        </Text>
                       </View>
                       <View style={{ flex: 1 }}>
                         <Text color={c.text.primary}>{e.displayName || `Extension ${e.extension}`}</Text>
@@ -323,10 +359,16 @@ export function TransferScreen() {
   );
 }
 
-
 const styles = StyleSheet.create({
   root: { flex: 1 },
-  header: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: spacing.lg, paddingVertical: spacing.md, minHeight: 56, justifyContent: 'center' },
+  header: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    paddingHorizontal: spacing.lg,
+    paddingVertical: spacing.md,
+    minHeight: 56,
+    justifyContent: 'center',
+  },
   close: { width: 44, height: 44, alignItems: 'center', justifyContent: 'center' },
   modeRow: { flexDirection: 'row', gap: spacing.sm, paddingHorizontal: spacing.lg },
   mode: { flex: 1, minHeight: 40, borderWidth: 1, borderRadius: 10, alignItems: 'center', justifyContent: 'center' },
@@ -340,9 +382,23 @@ const styles = StyleSheet.create({
   avatar: { width: 96, height: 96, borderRadius: 48, alignItems: 'center', justifyContent: 'center' },
   consultButtons: { alignItems: 'center', gap: spacing.md, paddingBottom: spacing['3xl'] },
   cancel: { minHeight: 44, justifyContent: 'center', paddingHorizontal: spacing.lg },
-  search: { margin: spacing.lg, borderWidth: 1, borderRadius: 10, paddingHorizontal: 12, paddingVertical: 10, fontSize: typography.size.base },
+  search: {
+    margin: spacing.lg,
+    borderWidth: 1,
+    borderRadius: 10,
+    paddingHorizontal: 12,
+    paddingVertical: 10,
+    fontSize: typography.size.base,
+  },
   empty: { alignItems: 'center', gap: spacing.md, marginTop: spacing.lg },
   retry: { minHeight: 44, minWidth: 120, borderWidth: 1, borderRadius: 10, alignItems: 'center', justifyContent: 'center' },
-  row: { flexDirection: 'row', alignItems: 'center', gap: spacing.md, paddingHorizontal: spacing.lg, paddingVertical: spacing.md, borderBottomWidth: StyleSheet.hairlineWidth },
+  row: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: spacing.md,
+    paddingHorizontal: spacing.lg,
+    paddingVertical: spacing.md,
+    borderBottomWidth: StyleSheet.hairlineWidth,
+  },
   badge: { borderRadius: 8, paddingHorizontal: 8, paddingVertical: 4, minWidth: 48, alignItems: 'center' },
 });

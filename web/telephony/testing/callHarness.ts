@@ -40,13 +40,34 @@ export async function callHarness(o: { dtmf?: 'rfc4733' | 'no-telephone-event' |
   });
   await ua.start();
   const state: PublishedCallState = {
-    callState: 'idle', party: null, number: null, context: null, direction: null, muted: false, onHold: false,
-    holdChanging: false, pending: null, heldParty: '', hasHeld: false, consultState: 'idle', consultParty: '',
+    callState: 'idle',
+    party: null,
+    number: null,
+    context: null,
+    direction: null,
+    muted: false,
+    onHold: false,
+    holdChanging: false,
+    pending: null,
+    heldParty: '',
+    hasHeld: false,
+    consultState: 'idle',
+    consultParty: '',
   };
   const view = (s: SipState): PublishedCallState => ({
-    callState: s.callState, party: s.remoteParty, number: s.remoteNumber, context: s.callContext, direction: s.direction, muted: s.isMuted,
-    onHold: s.isOnHold, holdChanging: s.isHoldChanging, pending: s.pendingCall, heldParty: s.heldRemoteParty, hasHeld: s.hasHeldCall,
-    consultState: s.consultState, consultParty: s.consultRemoteParty,
+    callState: s.callState,
+    party: s.remoteParty,
+    number: s.remoteNumber,
+    context: s.callContext,
+    direction: s.direction,
+    muted: s.isMuted,
+    onHold: s.isOnHold,
+    holdChanging: s.isHoldChanging,
+    pending: s.pendingCall,
+    heldParty: s.heldRemoteParty,
+    hasHeld: s.hasHeldCall,
+    consultState: s.consultState,
+    consultParty: s.consultRemoteParty,
   });
   const { stateRef, dispatch } = publishedState((s) => Object.assign(state, view(s)));
   const alerts: Array<[string, string | undefined]> = [];
@@ -125,7 +146,9 @@ export async function callHarness(o: { dtmf?: 'rfc4733' | 'no-telephone-event' |
     await engine!.makeCall(number);
     await settle();
     const session = slots.sessionRef.current!;
-    const invite = sent('INVITE').filter((m) => !/;tag=/.test(m.header('to') ?? '')).at(-1)!;
+    const invite = sent('INVITE')
+      .filter((m) => !/;tag=/.test(m.header('to') ?? ''))
+      .at(-1)!;
     return { session, callId: invite.header('call-id')!, invite };
   };
 
@@ -146,7 +169,27 @@ export async function callHarness(o: { dtmf?: 'rfc4733' | 'no-telephone-event' |
     return { first, second };
   };
 
-  return { server, ua, engine, controls, transfers, state, dispatch, alerts, events, slots, media, script, settle, sent, reinvites, finalsFor, placeCall, farDialog, holdAndAnswer };
+  return {
+    server,
+    ua,
+    engine,
+    controls,
+    transfers,
+    state,
+    dispatch,
+    alerts,
+    events,
+    slots,
+    media,
+    script,
+    settle,
+    sent,
+    reinvites,
+    finalsFor,
+    placeCall,
+    farDialog,
+    holdAndAnswer,
+  };
 }
 
 export type CallHarness = Awaited<ReturnType<typeof callHarness>>;

@@ -87,7 +87,11 @@ export function mediaStandIn() {
       ) => {
         let d: RTCSessionDescriptionInit = { type: 'offer', sdp: FAKE_SDP };
         for (const m of modifiers ?? []) d = await m(d);
-        control.offers.push({ iceRestart: !!options?.offerOptions?.iceRestart, gatherLimitMs: options?.iceGatheringTimeout, sdp: d.sdp ?? '' });
+        control.offers.push({
+          iceRestart: !!options?.offerOptions?.iceRestart,
+          gatherLimitMs: options?.iceGatheringTimeout,
+          sdp: d.sdp ?? '',
+        });
         if (gathering) await gathering;
         return { body: d.sdp ?? '', contentType: 'application/sdp' };
       },
@@ -187,21 +191,29 @@ export function lineWithEngine(over: Partial<LineDeps> = {}) {
       wifiOnlyCalling: false,
     });
   setInputs();
-  engine = new CallEngine(
-    slots as never,
+  engine = new CallEngine(slots as never, dispatch, log, {
+    infoAlert: (t, m) => alerts.push([t, m]),
+    notify: () => undefined,
+    closeNotification: () => undefined,
+    focusMainWindow: async () => undefined,
+    isDesktopShell: () => true,
+    getInboundEndRejectOptions: () => ({ statusCode: 603, reasonPhrase: 'Decline' }),
+    holdModifiers: (onHold) => [
+      (d) => Promise.resolve({ ...d, sdp: (d.sdp ?? '').replace(/a=sendrecv/g, onHold ? 'a=sendonly' : 'a=sendrecv') }),
+    ],
+  });
+  return {
+    server,
+    media,
+    state,
     dispatch,
-    log,
-    {
-      infoAlert: (t, m) => alerts.push([t, m]),
-      notify: () => undefined,
-      closeNotification: () => undefined,
-      focusMainWindow: async () => undefined,
-      isDesktopShell: () => true,
-      getInboundEndRejectOptions: () => ({ statusCode: 603, reasonPhrase: 'Decline' }),
-      holdModifiers: (onHold) => [
-        (d) => Promise.resolve({ ...d, sdp: (d.sdp ?? '').replace(/a=sendrecv/g, onHold ? 'a=sendonly' : 'a=sendrecv') }),
-      ],
-    },
-  );
-  return { server, media, state, dispatch, statuses, events, alerts, slots, line, engine, setInputs, status: () => slots.sipStatusRef.current };
+    statuses,
+    events,
+    alerts,
+    slots,
+    line,
+    engine,
+    setInputs,
+    status: () => slots.sipStatusRef.current,
+  };
 }

@@ -41,7 +41,7 @@ export async function renderDom(ui: React.ReactElement, client: QueryClient = ne
   return {
     container,
     byTestId: (id) => container.querySelector(`[data-testid="${id}"]`),
-    byLabel: (label) => container.querySelector(`[aria-label="${label.replace(/["\\]/g, "\\$&")}"]`),
+    byLabel: (label) => container.querySelector(`[aria-label="${label.replace(/["\\]/g, '\\$&')}"]`),
     text: () => container.textContent ?? '',
     rerender: async (node) => {
       await act(async () => root.render(wrap(node)));

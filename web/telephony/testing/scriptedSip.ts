@@ -40,12 +40,29 @@ export function parseSip(raw: string): ParsedSip {
 }
 
 const REASONS: Record<number, string> = {
-  100: 'Trying', 180: 'Ringing', 202: 'Accepted', 405: 'Method Not Allowed', 488: 'Not Acceptable Here', 491: 'Request Pending', 183: 'Session Progress', 200: 'OK', 401: 'Unauthorized', 403: 'Forbidden',
-  404: 'Not Found', 423: 'Interval Too Brief', 429: 'Too Many Requests', 480: 'Temporarily Unavailable',
-  486: 'Busy Here', 487: 'Request Terminated', 500: 'Server Internal Error', 503: 'Service Unavailable', 603: 'Decline',
+  100: 'Trying',
+  180: 'Ringing',
+  202: 'Accepted',
+  405: 'Method Not Allowed',
+  488: 'Not Acceptable Here',
+  491: 'Request Pending',
+  183: 'Session Progress',
+  200: 'OK',
+  401: 'Unauthorized',
+  403: 'Forbidden',
+  404: 'Not Found',
+  423: 'Interval Too Brief',
+  429: 'Too Many Requests',
+  480: 'Temporarily Unavailable',
+  486: 'Busy Here',
+  487: 'Request Terminated',
+  500: 'Server Internal Error',
+  503: 'Service Unavailable',
+  603: 'Decline',
 };
 
-export const FAKE_SDP = 'v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 0\r\na=sendrecv\r\n';
+export const FAKE_SDP =
+  'v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 0\r\na=sendrecv\r\n';
 
 let tagSeq = 0;
 
@@ -113,7 +130,8 @@ export class ScriptedSipServer {
       return;
     }
     if (msg.method === 'ACK') return;
-    if (msg.statusCode !== null && msg.statusCode >= 200 && msg.statusCode < 300 && /\bINVITE$/.test(msg.header('cseq') ?? '')) this.ack(msg, t);
+    if (msg.statusCode !== null && msg.statusCode >= 200 && msg.statusCode < 300 && /\bINVITE$/.test(msg.header('cseq') ?? ''))
+      this.ack(msg, t);
     if (this.onRequest) this.onRequest(msg, t);
     else if (msg.method === 'BYE' || msg.method === 'CANCEL') this.respond(msg, 200);
   }
@@ -191,7 +209,10 @@ export class ScriptedSipServer {
   }
 
   /** Builds an INVITE from a far-end caller to the registered user. */
-  invite(o: { fromUser: string; fromName?: string; toUser?: string; headers?: string[]; callId?: string; sdp?: string }): { callId: string; raw: string } {
+  invite(o: { fromUser: string; fromName?: string; toUser?: string; headers?: string[]; callId?: string; sdp?: string }): {
+    callId: string;
+    raw: string;
+  } {
     const sdp = o.sdp ?? FAKE_SDP;
     const callId = o.callId ?? `call-${++tagSeq}`;
     const to = `sip:${o.toUser ?? '1001'}@korvanet.localhost`;
@@ -348,7 +369,11 @@ export interface FakeMediaLeg {
   pc: {
     signalingState: RTCSignalingState;
     rollbacks: number;
-    senders: Array<{ track: { kind: string; enabled: boolean; id?: string }; dtmf: FakeDtmfSender | null; replaceTrack?: (t: unknown) => Promise<void> }>;
+    senders: Array<{
+      track: { kind: string; enabled: boolean; id?: string };
+      dtmf: FakeDtmfSender | null;
+      replaceTrack?: (t: unknown) => Promise<void>;
+    }>;
     /** The far end's audio as this leg receives it: one track named after the leg. */
     receivers: Array<{ track: { kind: string; id: string } }>;
   };
@@ -392,7 +417,12 @@ export function mediaSdhFactory(o: { dtmf?: 'rfc4733' | 'no-telephone-event' | '
       return Promise.resolve();
     };
     const leg: FakeMediaLeg = {
-      pc: { signalingState: 'stable', rollbacks: 0, senders: [sender], receivers: [{ track: { kind: 'audio', id: `far-${legs.length}` } }] },
+      pc: {
+        signalingState: 'stable',
+        rollbacks: 0,
+        senders: [sender],
+        receivers: [{ track: { kind: 'audio', id: `far-${legs.length}` } }],
+      },
       offers: [],
     };
     legs.push(leg);
@@ -419,7 +449,10 @@ export function mediaSdhFactory(o: { dtmf?: 'rfc4733' | 'no-telephone-event' | '
       close: () => {
         closed = true;
       },
-      getDescription: async (_options: unknown, modifiers?: Array<(d: { type: string; sdp: string }) => Promise<{ type: string; sdp: string }>>) => {
+      getDescription: async (
+        _options: unknown,
+        modifiers?: Array<(d: { type: string; sdp: string }) => Promise<{ type: string; sdp: string }>>,
+      ) => {
         if (gate) await gate;
         let d = { type: 'offer', sdp: FAKE_SDP };
         for (const m of modifiers ?? []) d = await m(d);

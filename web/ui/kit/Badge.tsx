@@ -23,7 +23,12 @@ export function Badge({ label, variant = 'default', style }: { label: string; va
   // a status label is read, even the inactive one: its colour in the shade that reads on its pill
   const fg = textOnFill(tone, bg, c);
   return (
-    <View style={[{ alignSelf: 'flex-start', borderRadius: radius.full, paddingHorizontal: 10, paddingVertical: 3, backgroundColor: bg }, style]}>
+    <View
+      style={[
+        { alignSelf: 'flex-start', borderRadius: radius.full, paddingHorizontal: 10, paddingVertical: 3, backgroundColor: bg },
+        style,
+      ]}
+    >
       <Text semibold maxFontSizeMultiplier={1.4} style={{ fontSize: typography.size.xs, color: fg }}>
         {label}
       </Text>

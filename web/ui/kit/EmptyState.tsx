@@ -59,7 +59,14 @@ export function EmptyState({
       <View
         accessibilityElementsHidden
         importantForAccessibility="no-hide-descendants"
-        style={{ width: 88, height: 88, borderRadius: 44, backgroundColor: `${tintColor}18`, alignItems: 'center', justifyContent: 'center' }}
+        style={{
+          width: 88,
+          height: 88,
+          borderRadius: 44,
+          backgroundColor: `${tintColor}18`,
+          alignItems: 'center',
+          justifyContent: 'center',
+        }}
       >
         {icon}
       </View>

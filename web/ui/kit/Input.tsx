@@ -74,7 +74,14 @@ export function Input({ label, error, helper, containerStyle, style, showPasswor
         field
       )}
       {error ? (
-        <Text nativeID={noteId} variant="caption" color={semantic.error} accessibilityRole="alert" accessibilityLiveRegion="polite" style={{ marginTop: 2 }}>
+        <Text
+          nativeID={noteId}
+          variant="caption"
+          color={semantic.error}
+          accessibilityRole="alert"
+          accessibilityLiveRegion="polite"
+          style={{ marginTop: 2 }}
+        >
           {error}
         </Text>
       ) : helper ? (

@@ -12,7 +12,12 @@ afterEach(() => {
 // The web view's accessibility tree reads states from aria attributes only.
 it.each([
   ['a selected row', <ListItem label="Row" selected onPress={() => undefined} />, 'Row', { 'aria-selected': 'true' }],
-  ['a checked radio row', <ListItem label="Row" accessibilityRole="radio" checked onPress={() => undefined} />, 'Row', { 'aria-checked': 'true' }],
+  [
+    'a checked radio row',
+    <ListItem label="Row" accessibilityRole="radio" checked onPress={() => undefined} />,
+    'Row',
+    { 'aria-checked': 'true' },
+  ],
   ['a disabled row', <ListItem label="Row" disabled onPress={() => undefined} />, 'Row', { 'aria-disabled': 'true' }],
 ])('%s shows its state to assistive technology', async (_case, element, label, attributes) => {
   view = await renderDom(element);

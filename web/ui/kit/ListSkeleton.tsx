@@ -31,7 +31,15 @@ export function ListSkeleton({ rows = 5 }: { rows?: number }) {
       {Array.from({ length: rows }, (_, i) => (
         <View
           key={i}
-          style={{ flexDirection: 'row', alignItems: 'center', paddingHorizontal: 16, paddingVertical: 12, gap: spacing.md, borderTopWidth: StyleSheet.hairlineWidth, borderTopColor: c.border.default }}
+          style={{
+            flexDirection: 'row',
+            alignItems: 'center',
+            paddingHorizontal: 16,
+            paddingVertical: 12,
+            gap: spacing.md,
+            borderTopWidth: StyleSheet.hairlineWidth,
+            borderTopColor: c.border.default,
+          }}
         >
           <View style={{ width: 44, height: 44, borderRadius: 22, backgroundColor: c.bg.elevated }} />
           <View style={{ flex: 1, gap: 6 }}>

@@ -24,7 +24,16 @@ export function SearchBar({
     <View
       style={[
         kitStyles.row,
-        { borderWidth: 1, borderColor: c.border.input, borderRadius: radius.md, paddingHorizontal: 12, paddingVertical: 10, gap: spacing.sm, marginBottom: 8, backgroundColor: c.bg.surface },
+        {
+          borderWidth: 1,
+          borderColor: c.border.input,
+          borderRadius: radius.md,
+          paddingHorizontal: 12,
+          paddingVertical: 10,
+          gap: spacing.sm,
+          marginBottom: 8,
+          backgroundColor: c.bg.surface,
+        },
       ]}
     >
       <Search size={16} color={c.text.disabled} />

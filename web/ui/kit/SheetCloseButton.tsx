@@ -10,7 +10,13 @@ import { useColors } from '../ThemeProvider';
 export function SheetCloseButton({ label, onPress, testID }: { label: string; onPress: () => void; testID?: string }) {
   const c = useColors();
   return (
-    <Pressable testID={testID} accessibilityRole="button" accessibilityLabel={label} onPress={onPress} style={[hitArea(8), { marginRight: -16 }]}>
+    <Pressable
+      testID={testID}
+      accessibilityRole="button"
+      accessibilityLabel={label}
+      onPress={onPress}
+      style={[hitArea(8), { marginRight: -16 }]}
+    >
       <View style={{ width: 44, height: 44, alignItems: 'center', justifyContent: 'center' }}>
         <X size={22} color={c.text.helper} />
       </View>

@@ -141,7 +141,8 @@ function MediaAttachment({ url, kind }: { url: string; kind: 'video' | 'audio' }
       setPlaying(false);
     },
     onLoadedMetadata: () => ref.current && setTime({ pos: 0, dur: ref.current.duration }),
-    onTimeUpdate: () => ref.current && Number.isFinite(ref.current.duration) && setTime({ pos: ref.current.currentTime, dur: ref.current.duration }),
+    onTimeUpdate: () =>
+      ref.current && Number.isFinite(ref.current.duration) && setTime({ pos: ref.current.currentTime, dur: ref.current.duration }),
   };
   const label = `${playing ? 'Pause' : 'Play'} ${kind}`;
   if (kind === 'video') {
@@ -156,7 +157,12 @@ function MediaAttachment({ url, kind }: { url: string; kind: 'video' | 'audio' }
         {...a11y}
         style={styles.video}
       >
-        {React.createElement('video', { ...events, playsInline: true, controls: true, style: { width: 220, height: 160, objectFit: 'cover', background: '#000' } })}
+        {React.createElement('video', {
+          ...events,
+          playsInline: true,
+          controls: true,
+          style: { width: 220, height: 160, objectFit: 'cover', background: '#000' },
+        })}
         {!playing ? (
           <View pointerEvents="none" style={styles.playOverlay}>
             <Play size={22} color="#fff" />

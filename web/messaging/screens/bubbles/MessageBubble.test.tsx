@@ -40,7 +40,9 @@ describe('MessageBubble', () => {
 
   it('shows a non-web media address as a file row, never as an image or link', async () => {
     const open = jest.spyOn(window, 'open').mockImplementation(() => null);
-    const r = await renderDom(<MessageBubble message={message({ media_urls: ['javascript:alert(1)//x.png', 'https://m.test/a/PHOTO.PNG?sig=1'] })} />);
+    const r = await renderDom(
+      <MessageBubble message={message({ media_urls: ['javascript:alert(1)//x.png', 'https://m.test/a/PHOTO.PNG?sig=1'] })} />,
+    );
     expect(r.container.querySelectorAll('img')).toHaveLength(1);
     expect(r.container.querySelector('img')!.getAttribute('src')).toBe('https://m.test/a/PHOTO.PNG?sig=1');
     await r.click(r.byLabel('Attachment x.png'));
@@ -50,11 +52,15 @@ describe('MessageBubble', () => {
   });
 
   it('never shows a note as failed, and offers retry details for a failed text', async () => {
-    const note = await renderDom(<MessageBubble message={message({ direction: 'outbound', isInternalNote: true, status: 'failed', body: 'n' })} />);
+    const note = await renderDom(
+      <MessageBubble message={message({ direction: 'outbound', isInternalNote: true, status: 'failed', body: 'n' })} />,
+    );
     expect(note.byText('Not delivered · tap for options')).toBeNull();
     expect(note.byText('Internal note')).not.toBeNull();
     note.unmount();
-    const failed = await renderDom(<MessageBubble message={message({ direction: 'outbound', status: 'undelivered', body: 'x' })} onRetry={() => undefined} />);
+    const failed = await renderDom(
+      <MessageBubble message={message({ direction: 'outbound', status: 'undelivered', body: 'x' })} onRetry={() => undefined} />,
+    );
     expect(failed.byText('Not delivered · tap for options')).not.toBeNull();
     failed.unmount();
   });

@@ -72,7 +72,8 @@ function StatusMark({ status }: { status: string }) {
   if (status === 'queued' || status === 'sending') return <SendingDots />;
   if (status === 'sent') return <Check size={12} color={c.text.helper} accessibilityLabel="Sent" />;
   if (status === 'delivered') return <CheckCheck size={12} color={c.text.helper} accessibilityLabel="Delivered" />;
-  if (status === 'failed' || status === 'undelivered') return <AlertCircle size={12} color={c.semantic.error} accessibilityLabel="Not delivered" />;
+  if (status === 'failed' || status === 'undelivered')
+    return <AlertCircle size={12} color={c.semantic.error} accessibilityLabel="Not delivered" />;
   return <Clock size={12} color={c.text.helper} />;
 }
 
@@ -128,8 +129,18 @@ export function MessageBubble({
   const small = 4;
   const big = radius.xl;
   const corners = rightSide
-    ? { borderTopRightRadius: isFirstInGroup ? big : small, borderBottomRightRadius: isLastInGroup ? small : big, borderTopLeftRadius: big, borderBottomLeftRadius: big }
-    : { borderTopLeftRadius: isFirstInGroup ? big : small, borderBottomLeftRadius: isLastInGroup ? small : big, borderTopRightRadius: big, borderBottomRightRadius: big };
+    ? {
+        borderTopRightRadius: isFirstInGroup ? big : small,
+        borderBottomRightRadius: isLastInGroup ? small : big,
+        borderTopLeftRadius: big,
+        borderBottomLeftRadius: big,
+      }
+    : {
+        borderTopLeftRadius: isFirstInGroup ? big : small,
+        borderBottomLeftRadius: isLastInGroup ? small : big,
+        borderTopRightRadius: big,
+        borderBottomRightRadius: big,
+      };
   const bubbleColors = note
     ? { backgroundColor: `${c.semantic.warning}1F`, borderColor: `${c.semantic.warning}66`, borderWidth: StyleSheet.hairlineWidth }
     : outbound
@@ -153,7 +164,13 @@ export function MessageBubble({
     </Text>
   ) : null;
 
-  const a11yLabel = [note ? 'Internal note' : null, outbound ? 'Sent' : 'Received', m.body || null, time || null, failed ? 'not delivered' : null]
+  const a11yLabel = [
+    note ? 'Internal note' : null,
+    outbound ? 'Sent' : 'Received',
+    m.body || null,
+    time || null,
+    failed ? 'not delivered' : null,
+  ]
     .filter(Boolean)
     .join(', ');
   const a11yActions = [
@@ -166,7 +183,11 @@ export function MessageBubble({
   const hint = useHint(failed && single ? 'Opens retry and delivery details' : undefined);
 
   return (
-    <View nativeID={`msg-${m.id}`} testID={`msg-${m.id}`} style={{ alignItems: rightSide ? 'flex-end' : 'flex-start', marginVertical: 3, marginBottom: isLastInGroup ? 3 : 1 }}>
+    <View
+      nativeID={`msg-${m.id}`}
+      testID={`msg-${m.id}`}
+      style={{ alignItems: rightSide ? 'flex-end' : 'flex-start', marginVertical: 3, marginBottom: isLastInGroup ? 3 : 1 }}
+    >
       {attributionName ? (
         <View accessible accessibilityLabel={`Sent by ${attributionName}`} style={styles.attribution}>
           <View style={[styles.attrAvatar, { backgroundColor: c.bg.elevated }]}>

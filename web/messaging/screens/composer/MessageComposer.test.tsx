@@ -11,7 +11,13 @@ import { testQueryClient } from '../../testing/hookHost';
 import type { OrgUser } from '../../types';
 import { MessageComposer } from './MessageComposer';
 
-const user = (id: string, firstName: string, lastName: string): OrgUser => ({ id, firstName, lastName, email: `${firstName.toLowerCase()}@ac.io`, role: 'member' });
+const user = (id: string, firstName: string, lastName: string): OrgUser => ({
+  id,
+  firstName,
+  lastName,
+  email: `${firstName.toLowerCase()}@ac.io`,
+  role: 'member',
+});
 const TEAM = [user('u_jo', 'Jo', 'Smith'), user('u_erin', 'Erin', 'Evans'), user('u_eve', 'Eve', 'Stone'), user('u_bob', 'Bob', 'Hill')];
 
 beforeEach(resetStandIn);
@@ -56,7 +62,8 @@ async function typeKeys(field: () => HTMLTextAreaElement, keys: string) {
   }
 }
 
-const suggested = () => [...document.querySelectorAll('[aria-label="Mention a teammate"] [role="button"]')].map((b) => b.getAttribute('aria-label'));
+const suggested = () =>
+  [...document.querySelectorAll('[aria-label="Mention a teammate"] [role="button"]')].map((b) => b.getAttribute('aria-label'));
 
 describe('mentions in a note', () => {
   it('lists the teammates matching what was typed up to the caret, not one key behind', async () => {

@@ -9,7 +9,14 @@ import { Text } from '../../../ui/Text';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand, radius, spacing, typography } from '../../../ui/tokens';
 import { MMS_MAX_IMAGES } from '../../attachments';
-import { insertMention, mentionDisplayName, mentionPosition, mentionSuggestions, mentionsStillInText, mentionTrigger } from '../../mentions';
+import {
+  insertMention,
+  mentionDisplayName,
+  mentionPosition,
+  mentionSuggestions,
+  mentionsStillInText,
+  mentionTrigger,
+} from '../../mentions';
 import { useOrgUsers } from '../../queries/directory';
 import { countSegments } from '../../segments';
 import type { OrgUser, OutgoingMedia } from '../../types';
@@ -143,7 +150,11 @@ export function MessageComposer({ value, onChangeText, onSend, isSending = false
   return (
     <View
       testID="message-composer"
-      style={{ borderTopWidth: note ? 2 : StyleSheet.hairlineWidth, borderTopColor: note ? c.semantic.warning : c.border.default, backgroundColor: c.bg.page }}
+      style={{
+        borderTopWidth: note ? 2 : StyleSheet.hairlineWidth,
+        borderTopColor: note ? c.semantic.warning : c.border.default,
+        backgroundColor: c.bg.page,
+      }}
     >
       <View style={styles.modeRow}>
         {modeChip(false, 'Reply', MessageSquare)}
@@ -155,9 +166,19 @@ export function MessageComposer({ value, onChangeText, onSend, isSending = false
         ) : null}
       </View>
       {suggestions.length > 0 ? (
-        <View accessibilityRole="list" accessibilityLabel="Mention a teammate" style={[styles.suggestions, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}>
+        <View
+          accessibilityRole="list"
+          accessibilityLabel="Mention a teammate"
+          style={[styles.suggestions, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}
+        >
           {suggestions.map((u) => (
-            <Pressable key={u.id} accessibilityRole="button" accessibilityLabel={`Mention ${mentionDisplayName(u)}`} onPress={() => chooseMention(u)} style={styles.suggestion}>
+            <Pressable
+              key={u.id}
+              accessibilityRole="button"
+              accessibilityLabel={`Mention ${mentionDisplayName(u)}`}
+              onPress={() => chooseMention(u)}
+              style={styles.suggestion}
+            >
               <Text size="sm" style={{ color: c.text.primary }}>{`@${mentionDisplayName(u)}`}</Text>
               {u.email ? (
                 <Text size="xs" style={{ color: c.text.helper }}>
@@ -192,7 +213,12 @@ export function MessageComposer({ value, onChangeText, onSend, isSending = false
             <Paperclip size={20} color={attachments.length ? brand.coral : c.text.helper} />
           </Pressable>
         ) : null}
-        <Pressable accessibilityRole="button" accessibilityLabel="Insert template" onPress={() => setTemplatesOpen(true)} style={styles.iconButton}>
+        <Pressable
+          accessibilityRole="button"
+          accessibilityLabel="Insert template"
+          onPress={() => setTemplatesOpen(true)}
+          style={styles.iconButton}
+        >
           <FileText size={20} color={c.text.helper} />
         </Pressable>
         <TextInput
@@ -251,7 +277,17 @@ const styles = StyleSheet.create({
   suggestion: { paddingHorizontal: spacing.md, paddingVertical: spacing.sm },
   thumbs: { gap: spacing.sm, paddingHorizontal: spacing.md, paddingTop: spacing.sm },
   thumb: { width: 64, height: 64, borderRadius: radius.md },
-  remove: { position: 'absolute', top: 2, right: 2, width: 18, height: 18, borderRadius: 9, backgroundColor: 'rgba(0,0,0,0.6)', alignItems: 'center', justifyContent: 'center' },
+  remove: {
+    position: 'absolute',
+    top: 2,
+    right: 2,
+    width: 18,
+    height: 18,
+    borderRadius: 9,
+    backgroundColor: 'rgba(0,0,0,0.6)',
+    alignItems: 'center',
+    justifyContent: 'center',
+  },
   inputRow: { flexDirection: 'row', alignItems: 'flex-end', gap: 6, padding: spacing.md },
   iconButton: { width: 36, height: 40, alignItems: 'center', justifyContent: 'center' },
   input: {

@@ -23,7 +23,13 @@ export function TemplatesSheet({ visible, onClose, onPick }: { visible: boolean;
   // on the web each template's button is described by its body, shown under its name
   const bodyId = useHintId();
   return (
-    <BottomSheet visible={visible} onClose={onClose} title="Templates" closeLabel="Close templates" sheetStyle={{ maxWidth: 480, width: '100%', alignSelf: 'center', maxHeight: '60%' }}>
+    <BottomSheet
+      visible={visible}
+      onClose={onClose}
+      title="Templates"
+      closeLabel="Close templates"
+      sheetStyle={{ maxWidth: 480, width: '100%', alignSelf: 'center', maxHeight: '60%' }}
+    >
       {templates.isPending ? (
         <ActivityIndicator accessibilityLabel="Loading templates" color={brand.coral} />
       ) : list.length > 0 ? (

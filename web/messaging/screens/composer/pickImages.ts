@@ -85,7 +85,12 @@ export async function chooseFromLibrary(attached: number): Promise<OutgoingMedia
     const picked = await chooseWebFiles({ multiple: true, capture: false });
     return picked ? screenAssets(picked).map(toOutgoingMedia) : null;
   }
-  const r = await ImagePicker.launchImageLibraryAsync({ mediaTypes: ['images'], allowsMultipleSelection: true, selectionLimit: free, quality: 0.8 });
+  const r = await ImagePicker.launchImageLibraryAsync({
+    mediaTypes: ['images'],
+    allowsMultipleSelection: true,
+    selectionLimit: free,
+    quality: 0.8,
+  });
   if (r.canceled || !r.assets) return null;
   return screenAssets(r.assets).map(toOutgoingMedia);
 }

@@ -76,10 +76,15 @@ export function ConversationHeader(p: ConversationHeaderProps) {
         'aria-expanded': p.searchOpen,
         accessibilityState: { expanded: p.searchOpen },
       })}
-      {icon('Star conversation', <Star size={20} color={iconOn(brand.oatmeal, c.bg.page)} fill={p.starred ? iconOn(brand.oatmeal, c.bg.page) : 'transparent'} />, p.onStar, {
-        'aria-pressed': p.starred,
-        accessibilityState: { selected: p.starred },
-      })}
+      {icon(
+        'Star conversation',
+        <Star size={20} color={iconOn(brand.oatmeal, c.bg.page)} fill={p.starred ? iconOn(brand.oatmeal, c.bg.page) : 'transparent'} />,
+        p.onStar,
+        {
+          'aria-pressed': p.starred,
+          accessibilityState: { selected: p.starred },
+        },
+      )}
       {icon('More options', <MoreVertical size={20} color={c.text.body} />, p.onMore)}
     </View>
   );
@@ -132,7 +137,17 @@ export function ConversationSearchBar({ value, onChange }: { value: string; onCh
   );
 }
 
-export function ContactBanners({ optedOut, blocked, canUnblock, onUnblock }: { optedOut: boolean; blocked: boolean; canUnblock: boolean; onUnblock: () => void }) {
+export function ContactBanners({
+  optedOut,
+  blocked,
+  canUnblock,
+  onUnblock,
+}: {
+  optedOut: boolean;
+  blocked: boolean;
+  canUnblock: boolean;
+  onUnblock: () => void;
+}) {
   const c = useColors();
   return (
     <>
@@ -144,7 +159,11 @@ export function ContactBanners({ optedOut, blocked, canUnblock, onUnblock }: { o
         </View>
       ) : null}
       {blocked && canUnblock ? (
-        <View accessibilityLiveRegion="polite" aria-live="polite" style={[styles.banner, styles.blocked, { backgroundColor: c.bg.elevated }]}>
+        <View
+          accessibilityLiveRegion="polite"
+          aria-live="polite"
+          style={[styles.banner, styles.blocked, { backgroundColor: c.bg.elevated }]}
+        >
           <Text size="xs" style={{ flex: 1, color: c.text.primary }}>
             You blocked this sender. New messages from them are hidden from the inbox.
           </Text>
@@ -160,13 +179,28 @@ export function ContactBanners({ optedOut, blocked, canUnblock, onUnblock }: { o
 }
 
 const styles = StyleSheet.create({
-  row: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: spacing.xs, paddingVertical: spacing.xs, borderBottomWidth: StyleSheet.hairlineWidth },
+  row: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    paddingHorizontal: spacing.xs,
+    paddingVertical: spacing.xs,
+    borderBottomWidth: StyleSheet.hairlineWidth,
+  },
   icon: { width: 40, height: 44, alignItems: 'center', justifyContent: 'center' },
   centre: { flex: 1, flexDirection: 'row', alignItems: 'center', gap: spacing.sm, minWidth: 0 },
   avatar: { width: 32, height: 32, borderRadius: 16, alignItems: 'center', justifyContent: 'center' },
   tags: { flexDirection: 'row', alignItems: 'center', flexWrap: 'wrap', gap: 6, paddingHorizontal: spacing.lg, paddingVertical: 6 },
   tag: { paddingHorizontal: 8, paddingVertical: 2, borderRadius: radius.full, maxWidth: '100%', flexShrink: 1 },
-  search: { flexDirection: 'row', alignItems: 'center', gap: spacing.sm, margin: spacing.sm, paddingHorizontal: 12, paddingVertical: 8, borderWidth: 1, borderRadius: radius.md },
+  search: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: spacing.sm,
+    margin: spacing.sm,
+    paddingHorizontal: 12,
+    paddingVertical: 8,
+    borderWidth: 1,
+    borderRadius: radius.md,
+  },
   banner: { paddingHorizontal: spacing.lg, paddingVertical: 8 },
   blocked: { flexDirection: 'row', alignItems: 'center', gap: spacing.sm },
 });

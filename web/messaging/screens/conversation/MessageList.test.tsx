@@ -49,7 +49,8 @@ const message = (n: number): SmsMessage =>
     mentions: [],
     sentBy: null,
   }) as unknown as SmsMessage;
-const range = (from: number, to: number) => buildMessageListWithSeparators(Array.from({ length: to - from + 1 }, (_, i) => message(from + i)));
+const range = (from: number, to: number) =>
+  buildMessageListWithSeparators(Array.from({ length: to - from + 1 }, (_, i) => message(from + i)));
 
 afterEach(() => jest.useRealTimers());
 
@@ -64,7 +65,17 @@ const scrollTo = (scroller: HTMLElement, offset: number) =>
 async function openList(extra: Partial<React.ComponentProps<typeof MessageList>> = {}) {
   const loadOlder = jest.fn();
   const ref = createRef<MessageListHandle>();
-  const props = { managed: true, hasOlder: true, loadingOlder: false, loadOlder, onInfo: () => undefined, currentUserId: null, orgUserNames: [], unreadCount: 0, ...extra };
+  const props = {
+    managed: true,
+    hasOlder: true,
+    loadingOlder: false,
+    loadOlder,
+    onInfo: () => undefined,
+    currentUserId: null,
+    orgUserNames: [],
+    unreadCount: 0,
+    ...extra,
+  };
   const r = await renderDom(<MessageList ref={ref} {...props} items={range(11, 20)} />);
   const scroller = r.container.querySelector<HTMLElement>('[data-testid="message-list"]')!;
   // new items, then the list settles (its follow of the newest message ends within 350 ms)
@@ -154,7 +165,20 @@ describe('MessageList', () => {
     size.content = 10000 * 56;
     const onNearNewest = jest.fn();
     const { r, scroller } = await openList({ onNearNewest });
-    await r.rerender(<MessageList managed hasOlder={false} loadingOlder={false} loadOlder={jest.fn()} onInfo={() => undefined} currentUserId={null} orgUserNames={[]} unreadCount={0} onNearNewest={onNearNewest} items={items} />);
+    await r.rerender(
+      <MessageList
+        managed
+        hasOlder={false}
+        loadingOlder={false}
+        loadOlder={jest.fn()}
+        onInfo={() => undefined}
+        currentUserId={null}
+        orgUserNames={[]}
+        unreadCount={0}
+        onNearNewest={onNearNewest}
+        items={items}
+      />,
+    );
     const drawn = () => [...scroller.querySelectorAll('[data-testid^="msg-"]')].map((b) => b.getAttribute('data-testid')!.slice(4));
     const settle = () => act(async () => void jest.advanceTimersByTime(1000));
     await scrollTo(scroller, 0);

@@ -133,9 +133,11 @@ const Cell = memo(
       </View>
     );
   },
-  (a: CellProps, b: CellProps) => a.itemKey === b.itemKey && a.observe === b.observe && a.still === b.still && sameElement(a.children, b.children),
+  (a: CellProps, b: CellProps) =>
+    a.itemKey === b.itemKey && a.observe === b.observe && a.still === b.still && sameElement(a.children, b.children),
 );
-const fromBottomOf = (n: Scrollable) => readScroll({ offset: n.scrollTop, contentHeight: n.scrollHeight, viewport: n.clientHeight }).fromBottom;
+const fromBottomOf = (n: Scrollable) =>
+  readScroll({ offset: n.scrollTop, contentHeight: n.scrollHeight, viewport: n.clientHeight }).fromBottom;
 
 export function MessageList(p: MessageListProps) {
   const scroller = useRef<ScrollView>(null);
@@ -210,7 +212,12 @@ export function MessageList(p: MessageListProps) {
     const now = readScroll({ offset: contentOffset.y, contentHeight: contentSize.height, viewport: layoutMeasurement.height });
 
     if (following.current && now.fromBottom === 0) following.current = false;
-    const next = afterScroll(reading.current, now, { stick: stick.current, hasOlder: p.hasOlder, loadingOlder: p.loadingOlder, following: following.current });
+    const next = afterScroll(reading.current, now, {
+      stick: stick.current,
+      hasOlder: p.hasOlder,
+      loadingOlder: p.loadingOlder,
+      following: following.current,
+    });
     reading.current = now;
     stick.current = next.stick;
     setShowNewest(next.showNewest);
@@ -259,14 +266,27 @@ export function MessageList(p: MessageListProps) {
         style={styles.scroller}
         contentContainerStyle={{ paddingHorizontal: spacing.md, paddingBottom: spacing.md }}
       >
-        {p.managed ? <View style={[styles.olderStrip, NOT_AN_ANCHOR]}>{p.loadingOlder ? <ActivityIndicator size="small" color={brand.coral} /> : null}</View> : null}
+        {p.managed ? (
+          <View style={[styles.olderStrip, NOT_AN_ANCHOR]}>
+            {p.loadingOlder ? <ActivityIndicator size="small" color={brand.coral} /> : null}
+          </View>
+        ) : null}
         <View style={[{ height: win.above }, NOT_AN_ANCHOR]} />
         {p.items.slice(win.from, win.to + 1).map((item) => {
           const key = keyOf(item);
           if (item.type === 'date')
             return (
               <Cell key={key} itemKey={key} observe={win.observe} still={false}>
-                <Row label={item.label} first last retry={false} onInfo={onInfo} onRetry={onRetry} currentUserId={p.currentUserId} orgUserNames={p.orgUserNames} />
+                <Row
+                  label={item.label}
+                  first
+                  last
+                  retry={false}
+                  onInfo={onInfo}
+                  onRetry={onRetry}
+                  currentUserId={p.currentUserId}
+                  orgUserNames={p.orgUserNames}
+                />
               </Cell>
             );
           const m = item.data;
@@ -327,5 +347,16 @@ const styles = StyleSheet.create({
   olderStrip: { height: 40, alignItems: 'center', justifyContent: 'center' },
   newest: { position: 'absolute', right: spacing.lg },
   newestButton: { width: 44, height: 44, borderRadius: 22, alignItems: 'center', justifyContent: 'center' },
-  newestBadge: { position: 'absolute', top: -4, right: -4, minWidth: 18, height: 18, borderRadius: 9, backgroundColor: '#fff', alignItems: 'center', justifyContent: 'center', paddingHorizontal: 3 },
+  newestBadge: {
+    position: 'absolute',
+    top: -4,
+    right: -4,
+    minWidth: 18,
+    height: 18,
+    borderRadius: 9,
+    backgroundColor: '#fff',
+    alignItems: 'center',
+    justifyContent: 'center',
+    paddingHorizontal: 3,
+  },
 });

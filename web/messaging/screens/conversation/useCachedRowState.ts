@@ -14,7 +14,11 @@ function readRowState(qc: QueryClient, id: string) {
   const tags = new Set<string>();
   for (const r of rows) for (const t of Array.isArray(r.tags) ? r.tags : []) tags.add(t);
   const own = rows.find((r) => r.id === id)?.tags;
-  return { signature: rowSignature(rows, id), rows, key: `${rowSignature(rows, id)}|${JSON.stringify(own ?? null)}|${[...tags].join('\n')}` };
+  return {
+    signature: rowSignature(rows, id),
+    rows,
+    key: `${rowSignature(rows, id)}|${JSON.stringify(own ?? null)}|${[...tags].join('\n')}`,
+  };
 }
 
 export function useCachedRowState(id: string): { signature: string; rows: Conversation[] } {

@@ -101,7 +101,12 @@ export function useConversationActions(s: ConversationState) {
       title: 'Assign conversation',
       options: [
         ...(!assignedToMe
-          ? [{ text: 'Claim (assign to me)', onPress: () => settle(claim.mutateAsync(s.id), undefined, 'Could not claim this conversation.') }]
+          ? [
+              {
+                text: 'Claim (assign to me)',
+                onPress: () => settle(claim.mutateAsync(s.id), undefined, 'Could not claim this conversation.'),
+              },
+            ]
           : []),
         ...(users.data ?? []).map((u) => {
           const name = orgUserLabel(u);
@@ -120,7 +125,8 @@ export function useConversationActions(s: ConversationState) {
               {
                 text: 'Unassign',
                 style: 'destructive' as const,
-                onPress: () => settle(assign.mutateAsync({ conversationId: s.id, userId: null }), undefined, 'Could not unassign this conversation.'),
+                onPress: () =>
+                  settle(assign.mutateAsync({ conversationId: s.id, userId: null }), undefined, 'Could not unassign this conversation.'),
               },
             ]
           : []),
@@ -141,10 +147,15 @@ export function useConversationActions(s: ConversationState) {
             back();
           },
         },
-        { text: s.muted ? 'Unmute Notifications' : 'Mute Notifications', onPress: () => mute.mutate({ conversationId: s.id, muted: !s.muted }) },
+        {
+          text: s.muted ? 'Unmute Notifications' : 'Mute Notifications',
+          onPress: () => mute.mutate({ conversationId: s.id, muted: !s.muted }),
+        },
         { text: archiveLabel(s.archived), onPress: doArchive },
         { text: spamLabel(s.spam), onPress: () => spam.mutate({ conversationId: s.id, spam: !s.spam }) },
-        ...(s.contact?.id ? [{ text: blockLabel(s.blocked), style: s.blocked ? undefined : ('destructive' as const), onPress: doBlock }] : []),
+        ...(s.contact?.id
+          ? [{ text: blockLabel(s.blocked), style: s.blocked ? undefined : ('destructive' as const), onPress: doBlock }]
+          : []),
         { text: 'Delete Conversation', style: 'destructive', onPress: doDelete },
         { text: 'Cancel', style: 'cancel' },
       ],

@@ -30,7 +30,17 @@ beforeEach(() => {
 });
 
 const failed = (id: string, body: string) =>
-  ({ id, conversationId: ID, direction: 'outbound', body, status: 'failed', createdAt: '2026-01-05T10:00:00Z', media_urls: [], isInternalNote: false, mentions: [] }) as unknown as SmsMessage;
+  ({
+    id,
+    conversationId: ID,
+    direction: 'outbound',
+    body,
+    status: 'failed',
+    createdAt: '2026-01-05T10:00:00Z',
+    media_urls: [],
+    isInternalNote: false,
+    mentions: [],
+  }) as unknown as SmsMessage;
 
 async function mountFlow() {
   const restored: string[] = [];
@@ -101,7 +111,12 @@ describe('the composer after a failed send and its retry', () => {
   async function mountScreenFlow() {
     const h = await mountHook(() => {
       const draft = useComposerDraft();
-      const flow = useSendFlow({ id: ID, contactPhone: '+15125550123', title: 'Maria Lopez', onRetried: (m) => draft.resent(m.idempotencyKey) });
+      const flow = useSendFlow({
+        id: ID,
+        contactPhone: '+15125550123',
+        title: 'Maria Lopez',
+        onRetried: (m) => draft.resent(m.idempotencyKey),
+      });
       return { draft, flow };
     });
     h.qc.setQueryData<ThreadData>(smsKeys.thread(ID), {
@@ -161,4 +176,3 @@ describe('the composer after a failed send and its retry', () => {
     h.unmount();
   });
 });
-

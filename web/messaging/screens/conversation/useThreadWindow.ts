@@ -23,7 +23,10 @@ export interface ThreadWindow {
   moved: (fromBottom: number, viewport: number) => void;
 }
 
-export function useThreadWindow(keys: string[], o: { estimate: number; initial: number; batch: number; screens: number; bottomPad: number }): ThreadWindow {
+export function useThreadWindow(
+  keys: string[],
+  o: { estimate: number; initial: number; batch: number; screens: number; bottomPad: number },
+): ThreadWindow {
   const view = useRef({ fromBottom: 0, viewport: 0 }).current;
   const n = keys.length;
   // the window counts from the newest row: r = n - 1 - i

@@ -28,14 +28,24 @@ function Chip({ label, a11y, selected, onPress }: { label: string; a11y: string;
   );
 }
 
-export function PhoneChipBar({ phones, selected, onSelect }: { phones: MessagingPhone[]; selected: string | null; onSelect: (n: string | null) => void }) {
+export function PhoneChipBar({
+  phones,
+  selected,
+  onSelect,
+}: {
+  phones: MessagingPhone[];
+  selected: string | null;
+  onSelect: (n: string | null) => void;
+}) {
   if (phones.length <= 1) return null;
   return (
     <ScrollView horizontal showsHorizontalScrollIndicator={false} style={styles.scroller} contentContainerStyle={styles.bar}>
       <Chip label="All" a11y="Show all lines" selected={selected === null} onPress={() => onSelect(null)} />
       {phones.map((p) => {
         const label = p.friendlyName || formatPhone(p.number);
-        return <Chip key={p.id} label={label} a11y={`Show line ${label}`} selected={selected === p.number} onPress={() => onSelect(p.number)} />;
+        return (
+          <Chip key={p.id} label={label} a11y={`Show line ${label}`} selected={selected === p.number} onPress={() => onSelect(p.number)} />
+        );
       })}
     </ScrollView>
   );
@@ -45,7 +55,13 @@ export function FilterChips({ value, onChange }: { value: InboxFilter; onChange:
   return (
     <ScrollView horizontal showsHorizontalScrollIndicator={false} style={styles.scroller} contentContainerStyle={styles.bar}>
       {INBOX_FILTERS.map((f) => (
-        <Chip key={f.value} label={f.label} a11y={`Show ${f.label.toLowerCase()} conversations`} selected={value === f.value} onPress={() => onChange(f.value)} />
+        <Chip
+          key={f.value}
+          label={f.label}
+          a11y={`Show ${f.label.toLowerCase()} conversations`}
+          selected={value === f.value}
+          onPress={() => onChange(f.value)}
+        />
       ))}
     </ScrollView>
   );

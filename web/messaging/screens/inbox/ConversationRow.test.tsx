@@ -11,14 +11,30 @@ import { ConversationRow } from './ConversationRow';
 import { SwipeGroup } from './SwipeRow';
 
 const row = (id: string, contactName: string) =>
-  ({ id, contactPhone: `+1512555${id.padStart(4, '0')}`, contactName, lastMessage: 'Hi', lastMessageAt: '2026-01-05T10:00:00Z', unreadCount: 0, tags: [] }) as unknown as Conversation;
+  ({
+    id,
+    contactPhone: `+1512555${id.padStart(4, '0')}`,
+    contactName,
+    lastMessage: 'Hi',
+    lastMessageAt: '2026-01-05T10:00:00Z',
+    unreadCount: 0,
+    tags: [],
+  }) as unknown as Conversation;
 const A = row('1001', 'Ann Lee');
 const B = row('1002', 'Bo Chen');
 
 // jsdom's mouse events have no page coordinates; the page does not scroll here, so they are the client's
 beforeAll(() => {
-  for (const [page, client] of [['pageX', 'clientX'], ['pageY', 'clientY']] as const)
-    Object.defineProperty(MouseEvent.prototype, page, { configurable: true, get(this: MouseEvent) { return this[client]; } });
+  for (const [page, client] of [
+    ['pageX', 'clientX'],
+    ['pageY', 'clientY'],
+  ] as const)
+    Object.defineProperty(MouseEvent.prototype, page, {
+      configurable: true,
+      get(this: MouseEvent) {
+        return this[client];
+      },
+    });
 });
 
 beforeEach(() => {
@@ -54,7 +70,8 @@ const archiveShown = (c: Conversation) => !!document.querySelector(`[data-testid
 
 /** A mouse press, moves and release on the row, and the click the browser sends after it. */
 async function mouse(target: HTMLElement, path: number[], { holdMs = 0 } = {}) {
-  const at = (type: string, x: number, buttons: number) => target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: 20, buttons }));
+  const at = (type: string, x: number, buttons: number) =>
+    target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: 20, buttons }));
   await act(async () => {
     at('mousedown', path[0], 1);
     jest.advanceTimersByTime(holdMs);

@@ -166,8 +166,26 @@ export const ConversationRow = memo(function ConversationRow({
   const swipeButtons = [onArchive, onMute, onDelete].filter(Boolean).length;
   const renderRight = (close: () => void) => (
     <>
-      {swipeButton('archive', archiveLabel(archived), `${archiveLabel(archived)} conversation`, colors.bg.elevated, colors.text.primary, archived ? ArchiveRestore : Archive, close, onArchive)}
-      {swipeButton('mute', isMuted ? 'Unmute' : 'Mute', isMuted ? 'Unmute conversation' : 'Mute conversation', brand.oatmeal, brand.nearBlack, isMuted ? Bell : BellOff, close, onMute)}
+      {swipeButton(
+        'archive',
+        archiveLabel(archived),
+        `${archiveLabel(archived)} conversation`,
+        colors.bg.elevated,
+        colors.text.primary,
+        archived ? ArchiveRestore : Archive,
+        close,
+        onArchive,
+      )}
+      {swipeButton(
+        'mute',
+        isMuted ? 'Unmute' : 'Mute',
+        isMuted ? 'Unmute conversation' : 'Mute conversation',
+        brand.oatmeal,
+        brand.nearBlack,
+        isMuted ? Bell : BellOff,
+        close,
+        onMute,
+      )}
       {swipeButton('delete', 'Delete', 'Delete conversation', onWhite(colors.semantic.error), '#fff', Trash2, close, onDelete)}
     </>
   );
@@ -227,7 +245,11 @@ export const ConversationRow = memo(function ConversationRow({
         <View style={styles.line}>
           <Text
             numberOfLines={1}
-            style={{ flexShrink: 1, color: unread ? colors.text.primary : colors.text.body, fontFamily: unread ? typography.family.semibold : typography.family.regular }}
+            style={{
+              flexShrink: 1,
+              color: unread ? colors.text.primary : colors.text.body,
+              fontFamily: unread ? typography.family.semibold : typography.family.regular,
+            }}
           >
             {title}
           </Text>
@@ -249,7 +271,11 @@ export const ConversationRow = memo(function ConversationRow({
           <Text
             numberOfLines={1}
             size="sm"
-            style={{ flex: 1, color: unread ? colors.text.body : colors.text.helper, fontFamily: unread ? typography.family.medium : typography.family.regular }}
+            style={{
+              flex: 1,
+              color: unread ? colors.text.body : colors.text.helper,
+              fontFamily: unread ? typography.family.medium : typography.family.regular,
+            }}
           >
             {isolateBidi(preview)}
           </Text>

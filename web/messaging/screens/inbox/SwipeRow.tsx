@@ -151,7 +151,8 @@ export function SwipeRow({ id, actionsWidth, threshold, actions, onOpen, onLongP
         },
         // a drag begun on a row stays the row's (the pager asks for it as the pointer moves); a
         // native scroll of the list, the context menu or a lost window take it
-        onPanResponderTerminationRequest: (e: GestureResponderEvent) => !/move$/.test(String((e.nativeEvent as { type?: unknown } | undefined)?.type ?? '')),
+        onPanResponderTerminationRequest: (e: GestureResponderEvent) =>
+          !/move$/.test(String((e.nativeEvent as { type?: unknown } | undefined)?.type ?? '')),
       }),
     [begin, moveTo, settle, settleWhereItIs],
   );

@@ -21,7 +21,7 @@ describe('a row swipe', () => {
   });
 
   it.each([
-    ['half the pointer\'s way', 0, -100, -50],
+    ["half the pointer's way", 0, -100, -50],
     ['never past its buttons', 0, -1000, -228],
     ['never the other way past closed', 0, 300, 0],
     ['from open, back by half the way', -228, 100, -178],

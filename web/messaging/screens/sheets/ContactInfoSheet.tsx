@@ -70,7 +70,13 @@ export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false,
   };
 
   const square = (label: string, a11y: string, icon: React.ReactNode, onPress: () => void, extra: object = {}) => (
-    <Pressable accessibilityRole="button" accessibilityLabel={a11y} onPress={onPress} style={[styles.square, { backgroundColor: c.bg.elevated }]} {...extra}>
+    <Pressable
+      accessibilityRole="button"
+      accessibilityLabel={a11y}
+      onPress={onPress}
+      style={[styles.square, { backgroundColor: c.bg.elevated }]}
+      {...extra}
+    >
       {icon}
       <Text size="xs" medium style={{ color: c.text.body }}>
         {label}
@@ -102,7 +108,9 @@ export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false,
         {smsHint.element}
         {square('Copy', 'Copy phone number', <Copy size={20} color={c.text.body} />, () => {
           void copyToClipboard(number).then((copied) =>
-            copied ? infoAlert('Copied', `${formatPhone(number)} copied to the clipboard.`) : infoAlert('Copy failed', 'Could not copy this number.'),
+            copied
+              ? infoAlert('Copied', `${formatPhone(number)} copied to the clipboard.`)
+              : infoAlert('Copy failed', 'Could not copy this number.'),
           );
         })}
         {square(
@@ -110,7 +118,11 @@ export function ContactInfoSheet({ visible, onClose, contact, isBlocked = false,
           'Save to favorites',
           <Star size={20} color={semantic.favorite} fill={favourite ? semantic.favorite : 'transparent'} />,
           () => number && toggleFavorite(number),
-          { accessibilityState: { selected: favourite }, 'aria-pressed': favourite, style: [styles.square, { backgroundColor: favourite ? '#f59e0b22' : c.bg.elevated }] },
+          {
+            accessibilityState: { selected: favourite },
+            'aria-pressed': favourite,
+            style: [styles.square, { backgroundColor: favourite ? '#f59e0b22' : c.bg.elevated }],
+          },
         )}
       </View>
       <Divider />

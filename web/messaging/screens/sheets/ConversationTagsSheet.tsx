@@ -73,7 +73,11 @@ export function ConversationTagsSheet({ visible, onClose, conversationId, initia
               <Text size="sm" numberOfLines={1} style={{ color: c.text.body, flexShrink: 1 }}>
                 {isolateBidi(t)}
               </Text>
-              <Pressable accessibilityRole="button" accessibilityLabel={`Remove tag ${t}`} onPress={() => setTags((l) => l.filter((x) => x !== t))}>
+              <Pressable
+                accessibilityRole="button"
+                accessibilityLabel={`Remove tag ${t}`}
+                onPress={() => setTags((l) => l.filter((x) => x !== t))}
+              >
                 <X size={14} color={c.text.helper} />
               </Pressable>
             </View>
@@ -127,7 +131,12 @@ export function ConversationTagsSheet({ visible, onClose, conversationId, initia
           </ScrollView>
         </>
       ) : null}
-      <Button label={update.isPending ? 'Saving…' : 'Save'} disabled={!changed || update.isPending} onPress={save} style={{ marginTop: spacing.lg }} />
+      <Button
+        label={update.isPending ? 'Saving…' : 'Save'}
+        disabled={!changed || update.isPending}
+        onPress={save}
+        style={{ marginTop: spacing.lg }}
+      />
     </BottomSheet>
   );
 }

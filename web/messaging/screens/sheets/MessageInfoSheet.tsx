@@ -17,7 +17,17 @@ import { SheetTop } from './SheetTop';
 
 export const SHEET_HEIGHT = Math.round(Dimensions.get('window').height / 2);
 
-export function MessageInfoSheet({ visible, onClose, message, conversationId }: { visible: boolean; onClose: () => void; message: SmsMessage | null; conversationId: string }) {
+export function MessageInfoSheet({
+  visible,
+  onClose,
+  message,
+  conversationId,
+}: {
+  visible: boolean;
+  onClose: () => void;
+  message: SmsMessage | null;
+  conversationId: string;
+}) {
   const c = useColors();
   const events = useMessageEvents(visible && message ? conversationId : null, message?.id ?? null);
   if (!message) return null;

@@ -92,7 +92,12 @@ export function AboutSection() {
           onPress={() => void Linking.openURL(`${buildConfig.publicWebOrigin}${path}`).catch(() => undefined)}
         />
       ))}
-      <ListItem label="SIP Status" icon={<Signal size={20} color={c.text.helper} />} right={<Badge label={badge.label} variant={badge.variant} />} testID="sip-status-row" />
+      <ListItem
+        label="SIP Status"
+        icon={<Signal size={20} color={c.text.helper} />}
+        right={<Badge label={badge.label} variant={badge.variant} />}
+        testID="sip-status-row"
+      />
       <ListItem
         label={checking ? 'Checking for Updates…' : 'Check for Updates'}
         icon={checking ? <ActivityIndicator size="small" color={brand.coral} /> : <RefreshCw size={20} color={c.text.helper} />}

@@ -18,7 +18,12 @@ export function AppearanceSegments() {
   const c = useColors();
   const { mode, setMode } = useTheme();
   return (
-    <View role="radiogroup" aria-label="Appearance" accessibilityLabel="Appearance" style={[styles.group, { backgroundColor: c.bg.elevated }]}>
+    <View
+      role="radiogroup"
+      aria-label="Appearance"
+      accessibilityLabel="Appearance"
+      style={[styles.group, { backgroundColor: c.bg.elevated }]}
+    >
       {SEGMENTS.map(({ mode: m, label, Icon }) => {
         const selected = m === mode;
         return (

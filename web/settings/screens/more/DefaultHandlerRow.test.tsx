@@ -57,7 +57,10 @@ describe('default phone-link handler row', () => {
   });
 
   it('reads the status again when the window gains focus', async () => {
-    mockStatus.mockReset().mockResolvedValueOnce({ platform: 'linux', isDefault: false }).mockResolvedValueOnce({ platform: 'linux', isDefault: true });
+    mockStatus
+      .mockReset()
+      .mockResolvedValueOnce({ platform: 'linux', isDefault: false })
+      .mockResolvedValueOnce({ platform: 'linux', isDefault: true });
     const v = await renderScreen(<DefaultHandlerRow />);
     expect(row()?.textContent).toBe('Make Orvik the default for phone links');
     window.dispatchEvent(new Event('focus'));

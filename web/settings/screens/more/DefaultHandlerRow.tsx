@@ -8,12 +8,7 @@ import { infoAlert } from '../../../ui/alerts';
 import { Badge, ListItem } from '../../../ui/kit';
 import { useColors } from '../../../ui/ThemeProvider';
 import { brand } from '../../../ui/tokens';
-import {
-  getDialHandlerStatus,
-  makeOrvikDefaultForPhoneLinks,
-  offersDefaultHandlerRow,
-  type DialHandlerStatus,
-} from '../../dialHandler';
+import { getDialHandlerStatus, makeOrvikDefaultForPhoneLinks, offersDefaultHandlerRow, type DialHandlerStatus } from '../../dialHandler';
 
 export const DEFAULT_NOT_CHANGED_TITLE = 'Default Not Changed';
 export const DEFAULT_NOT_CHANGED_TEXT =
@@ -45,7 +40,10 @@ export function DefaultHandlerRow() {
       setStatus((s) => ({ platform: s?.platform ?? 'macos', isDefault: now }));
       if (!now) infoAlert(DEFAULT_NOT_CHANGED_TITLE, DEFAULT_NOT_CHANGED_TEXT);
     } catch (e) {
-      infoAlert('Could Not Set Default', `Orvik could not be made the default for phone links.\n\n${e instanceof Error ? e.message : String(e)}`);
+      infoAlert(
+        'Could Not Set Default',
+        `Orvik could not be made the default for phone links.\n\n${e instanceof Error ? e.message : String(e)}`,
+      );
     } finally {
       setBusy(false);
     }

@@ -21,7 +21,14 @@ jest.mock('../../queries/e911', () => ({
 import { flush, renderScreen } from '../../../ui/testing/testDom';
 import { EmergencyLocationSheet, saveErrorText } from './EmergencyLocationSheet';
 
-const NOMADIC = { orvikNomadic: true, snapshot: null, choices: [{ id: 'loc_hq', name: 'Austin HQ' }, { id: 'loc_home', name: 'Home office' }] };
+const NOMADIC = {
+  orvikNomadic: true,
+  snapshot: null,
+  choices: [
+    { id: 'loc_hq', name: 'Austin HQ' },
+    { id: 'loc_home', name: 'Home office' },
+  ],
+};
 
 async function open() {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
@@ -35,7 +42,8 @@ async function open() {
 }
 
 const sheet = () => document.querySelector('[data-testid="e911-sheet"]')?.textContent ?? '';
-const control = (label: string) => [...document.querySelectorAll<HTMLElement>('[role="button"],[role="radio"]')].find((b) => b.textContent?.includes(label)) ?? null;
+const control = (label: string) =>
+  [...document.querySelectorAll<HTMLElement>('[role="button"],[role="radio"]')].find((b) => b.textContent?.includes(label)) ?? null;
 
 beforeEach(() => {
   mockGetE911.mockReset().mockResolvedValue({ success: true, data: [] });

@@ -59,15 +59,50 @@ describe('verifying an incoming-call link', () => {
   };
 
   it.each([
-    ['no call id', { action: 'answer', callId: null, nonce }, { consumeNonce: accept, isRinging: ringing }, { ok: false, reason: 'no-callId' }],
-    ['a vouched nonce', { action: 'answer', callId: 'c1', nonce }, { consumeNonce: accept, isRinging: () => false }, { ok: true, by: 'nonce' }],
-    ['a refused nonce', { action: 'answer', callId: 'c1', nonce }, { consumeNonce: refuse, isRinging: ringing }, { ok: false, reason: 'nonce' }],
-    ['a failing nonce check', { action: 'answer', callId: 'c1', nonce }, { consumeNonce: broken, isRinging: ringing }, { ok: false, reason: 'nonce' }],
-    ['an answer without a nonce', { action: 'answer', callId: 'c1', nonce: null }, { consumeNonce: accept, isRinging: ringing }, { ok: false, reason: 'nonce-missing' }],
+    [
+      'no call id',
+      { action: 'answer', callId: null, nonce },
+      { consumeNonce: accept, isRinging: ringing },
+      { ok: false, reason: 'no-callId' },
+    ],
+    [
+      'a vouched nonce',
+      { action: 'answer', callId: 'c1', nonce },
+      { consumeNonce: accept, isRinging: () => false },
+      { ok: true, by: 'nonce' },
+    ],
+    [
+      'a refused nonce',
+      { action: 'answer', callId: 'c1', nonce },
+      { consumeNonce: refuse, isRinging: ringing },
+      { ok: false, reason: 'nonce' },
+    ],
+    [
+      'a failing nonce check',
+      { action: 'answer', callId: 'c1', nonce },
+      { consumeNonce: broken, isRinging: ringing },
+      { ok: false, reason: 'nonce' },
+    ],
+    [
+      'an answer without a nonce',
+      { action: 'answer', callId: 'c1', nonce: null },
+      { consumeNonce: accept, isRinging: ringing },
+      { ok: false, reason: 'nonce-missing' },
+    ],
     // no native side to vouch for a nonce: ringing alone never answers a call from a link
-    ['an answer with nothing to vouch for it', { action: 'answer', callId: 'c1', nonce }, { isRinging: ringing }, { ok: false, reason: 'nonce' }],
+    [
+      'an answer with nothing to vouch for it',
+      { action: 'answer', callId: 'c1', nonce },
+      { isRinging: ringing },
+      { ok: false, reason: 'nonce' },
+    ],
     ['a decline of a ringing call', { action: 'decline', callId: 'c1', nonce: null }, { isRinging: ringing }, { ok: true, by: 'ringing' }],
-    ['a decline of a call that does not ring', { action: 'decline', callId: 'c1', nonce: null }, { isRinging: () => false }, { ok: false, reason: 'not-ringing' }],
+    [
+      'a decline of a call that does not ring',
+      { action: 'decline', callId: 'c1', nonce: null },
+      { isRinging: () => false },
+      { ok: false, reason: 'not-ringing' },
+    ],
     [
       'a failing ring check',
       { action: 'open', callId: 'c1', nonce: null },
@@ -96,7 +131,10 @@ describe('verifying an incoming-call link', () => {
 it('the incoming-call UI notes the ringing call for its answer window, in any case, until cancelled', () => {
   const now = Date.now();
   bridges.showIncomingCallUi('CallA', undefined, undefined, 30);
-  expect([isRecentlyRungIncomingCall('calla', now + 46_000), isRecentlyRungIncomingCall('CALLA', now + 46_000 + 1000)]).toEqual([true, false]);
+  expect([isRecentlyRungIncomingCall('calla', now + 46_000), isRecentlyRungIncomingCall('CALLA', now + 46_000 + 1000)]).toEqual([
+    true,
+    false,
+  ]);
   bridges.cancelIncomingCallUi('callA');
   expect(isRecentlyRungIncomingCall('CallA', now)).toBe(false);
 });

@@ -59,7 +59,9 @@ export function isRecentlyRungIncomingCall(callId: string, now: number = Date.no
 
 /** The link's "nonce" query parameter when it is 32 lower-case hexadecimal characters. */
 export function parseLinkNonce(url: string): string | null {
-  const q = String(url ?? '').split('#')[0].split('?')[1];
+  const q = String(url ?? '')
+    .split('#')[0]
+    .split('?')[1];
   if (!q) return null;
   for (const part of q.split('&')) {
     const [name, value = ''] = part.split('=');
@@ -86,7 +88,8 @@ export interface IncomingCallLink {
   nonce: string | null | undefined;
 }
 
-export type LinkVerdict = { ok: true; by: 'nonce' | 'ringing' } | { ok: false; reason: 'no-callId' | 'nonce' | 'nonce-missing' | 'not-ringing' };
+export type LinkVerdict =
+  { ok: true; by: 'nonce' | 'ringing' } | { ok: false; reason: 'no-callId' | 'nonce' | 'nonce-missing' | 'not-ringing' };
 
 async function nonceAccepted(consume: NonceConsumer, nonce: string, callId: string, now: number): Promise<boolean> {
   const key = `${nonce}:${callId}`;

@@ -1,4 +1,11 @@
-import { afterUnlockAttempt, decideCoverAction, isCallLive, resolveDeviceLockedProbe, shouldCover, shouldReturnToLockScreenAfterDecline } from './lockScreen';
+import {
+  afterUnlockAttempt,
+  decideCoverAction,
+  isCallLive,
+  resolveDeviceLockedProbe,
+  shouldCover,
+  shouldReturnToLockScreenAfterDecline,
+} from './lockScreen';
 
 const base = { prevSeg0: '(tabs)', callLive: false, recentDecline: false, answerInFlight: false, settled: false };
 
@@ -24,19 +31,24 @@ it.each([
 ])('afterUnlockAttempt(%p, live %p) → %p', (result, live, next) => expect(afterUnlockAttempt(result, live)).toBe(next));
 
 it('covers only a locked device off the call screens, and counts a waiting call as live', () => {
-  expect([shouldCover(true, '(tabs)'), shouldCover(true, 'in-call'), shouldCover(true, 'incoming-call'), shouldCover(null, '(tabs)'), shouldCover('yes', '(tabs)')]).toEqual([
-    true,
-    false,
-    false,
-    false,
-    false,
-  ]);
-  expect([isCallLive('initiating', false), isCallLive('established', false), isCallLive('terminating', false), isCallLive('idle', true)]).toEqual([true, true, false, true]);
-  expect([shouldReturnToLockScreenAfterDecline(true, false), shouldReturnToLockScreenAfterDecline(true, true), shouldReturnToLockScreenAfterDecline(null, false)]).toEqual([
-    true,
-    false,
-    false,
-  ]);
+  expect([
+    shouldCover(true, '(tabs)'),
+    shouldCover(true, 'in-call'),
+    shouldCover(true, 'incoming-call'),
+    shouldCover(null, '(tabs)'),
+    shouldCover('yes', '(tabs)'),
+  ]).toEqual([true, false, false, false, false]);
+  expect([
+    isCallLive('initiating', false),
+    isCallLive('established', false),
+    isCallLive('terminating', false),
+    isCallLive('idle', true),
+  ]).toEqual([true, true, false, true]);
+  expect([
+    shouldReturnToLockScreenAfterDecline(true, false),
+    shouldReturnToLockScreenAfterDecline(true, true),
+    shouldReturnToLockScreenAfterDecline(null, false),
+  ]).toEqual([true, false, false]);
 });
 
 it.each([

@@ -18,7 +18,10 @@ export const shouldCover = (locked: unknown, segment: string | null | undefined)
   locked === true && !isRouteAllowedWhileLocked(segment);
 
 /** The lock probe's answer: null where there is none (every platform but Android), true when it fails. */
-export async function resolveDeviceLockedProbe(platform: string, module: { isDeviceLocked?: () => unknown } | null | undefined): Promise<boolean | null> {
+export async function resolveDeviceLockedProbe(
+  platform: string,
+  module: { isDeviceLocked?: () => unknown } | null | undefined,
+): Promise<boolean | null> {
   if (platform !== 'android' || typeof module?.isDeviceLocked !== 'function') return null;
   try {
     const answer = await module.isDeviceLocked();

@@ -34,7 +34,10 @@ export const probeFullScreenIntent = async (): Promise<null> => null;
 /** No lock probe outside Android. */
 export const isDeviceLockedNative = async (): Promise<boolean | null> => null;
 export const moveTaskToBackNative = async (): Promise<boolean> => false;
-export const registerNativeDeclineHandler = (_handler: (callId: string) => void): (() => void) => () => undefined;
+export const registerNativeDeclineHandler =
+  (_handler: (callId: string) => void): (() => void) =>
+  () =>
+    undefined;
 export const hasNativeInCallService = (): boolean => false;
 export const startInCallForegroundService = (_title = 'Call in progress', _body?: string): void => undefined;
 export const stopInCallForegroundService = (): void => undefined;

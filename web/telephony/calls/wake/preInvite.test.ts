@@ -104,7 +104,12 @@ describe('push-wake record', () => {
     expect([preInviteAnswerTtlMs(11_000), preInviteAnswerTtlMs(40_000)]).toEqual([36_000, 35_000]);
     expect(notePushWakeRegisterSent(1500)).toEqual({ callId: wake.callId, source: 'pushkit', pushToRegisterSentMs: 500 });
     expect(notePushWakeRegisterSent(1600)).toBeNull();
-    expect(notePushWakeRegistered(2000)).toEqual({ callId: wake.callId, source: 'pushkit', pushToRegisterSentMs: 500, pushToRegisteredMs: 1000 });
+    expect(notePushWakeRegistered(2000)).toEqual({
+      callId: wake.callId,
+      source: 'pushkit',
+      pushToRegisterSentMs: 500,
+      pushToRegisteredMs: 1000,
+    });
     expect(notePushWakeRegistered(2100)).toBeNull();
     // stale once past the larger of 60 s and the 46 s answer window
     expect(lastPushWakeCallId(61_000)).toBe(wake.callId);

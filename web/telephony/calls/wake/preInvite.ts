@@ -128,7 +128,11 @@ export function latchMatchesInvite(
 export function callKitOwnsRing(callerNumber: string | null | undefined, now: number = Date.now()): boolean {
   const wake = lastPushWake(now);
   if (!wake || wake.source !== 'pushkit') return false;
-  return latchMatchesInvite({ callId: wake.callId, callerKey: callerMatchKey(pushWakeCaller(wake.callId, now)) }, callerNumber, wake.callId);
+  return latchMatchesInvite(
+    { callId: wake.callId, callerKey: callerMatchKey(pushWakeCaller(wake.callId, now)) },
+    callerNumber,
+    wake.callId,
+  );
 }
 
 export function latchNamesCall(latch: LatchKey | null | undefined, callId: string | null | undefined): boolean {

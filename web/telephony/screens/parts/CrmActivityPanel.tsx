@@ -17,7 +17,10 @@ export function crmDate(value: string | undefined, now = new Date()): string | n
   if (Number.isNaN(d.getTime())) return null;
   try {
     const sameYear = d.getFullYear() === now.getFullYear();
-    return d.toLocaleDateString(undefined, sameYear ? { month: 'short', day: 'numeric' } : { month: 'short', day: 'numeric', year: 'numeric' });
+    return d.toLocaleDateString(
+      undefined,
+      sameYear ? { month: 'short', day: 'numeric' } : { month: 'short', day: 'numeric', year: 'numeric' },
+    );
   } catch {
     return d.toISOString().slice(0, 10);
   }
@@ -70,14 +73,18 @@ export function CrmActivityPanel({ payload }: { payload: CallerEnrichment | null
     <View testID="crm-activity-panel" style={[styles.card, { backgroundColor: c.bg.surface, borderColor: c.border.default }]}>
       <View style={styles.row}>
         <StickyNote size={16} color={c.text.primary} />
-        <Text semibold color={c.text.primary} style={{ flex: 1 }}>CRM Activity</Text>
+        <Text semibold color={c.text.primary} style={{ flex: 1 }}>
+          CRM Activity
+        </Text>
         {activity.isLoading ? <ActivityIndicator size="small" /> : null}
       </View>
       {tasks.map((t) => (
         <View key={t.id} style={styles.item}>
           <CheckSquare size={14} color={c.semantic.warning} />
           <View style={{ flex: 1 }}>
-            <Text numberOfLines={2} color={c.text.primary}>{t.title}</Text>
+            <Text numberOfLines={2} color={c.text.primary}>
+              {t.title}
+            </Text>
             {crmDate(t.dueAt) ? (
               <View style={styles.row}>
                 <Clock size={12} color={c.text.helper} />
@@ -93,8 +100,14 @@ export function CrmActivityPanel({ payload }: { payload: CallerEnrichment | null
           <View key={n.id} style={styles.item}>
             <StickyNote size={14} color={c.text.helper} />
             <View style={{ flex: 1 }}>
-              <Text numberOfLines={3} color={c.text.primary}>{n.body}</Text>
-              {meta ? <Text size={typography.size.xs} color={c.text.helper}>{meta}</Text> : null}
+              <Text numberOfLines={3} color={c.text.primary}>
+                {n.body}
+              </Text>
+              {meta ? (
+                <Text size={typography.size.xs} color={c.text.helper}>
+                  {meta}
+                </Text>
+              ) : null}
             </View>
           </View>
         );
@@ -128,16 +141,32 @@ export function CrmActivityPanel({ payload }: { payload: CallerEnrichment | null
               onPress={save}
               style={[styles.button, { borderColor: c.border.input, opacity: !text.trim() ? 0.5 : 1 }]}
             >
-              {saving ? <ActivityIndicator size="small" /> : <Text semibold color={c.text.primary}>{mode === 'note' ? 'Save Note' : 'Create'}</Text>}
+              {saving ? (
+                <ActivityIndicator size="small" />
+              ) : (
+                <Text semibold color={c.text.primary}>
+                  {mode === 'note' ? 'Save Note' : 'Create'}
+                </Text>
+              )}
             </Pressable>
           </View>
         </View>
       ) : (
         <View style={styles.row}>
-          <Pressable accessibilityRole="button" accessibilityLabel="Add CRM note" onPress={() => open('note')} style={[styles.button, { borderColor: c.border.input }]}>
+          <Pressable
+            accessibilityRole="button"
+            accessibilityLabel="Add CRM note"
+            onPress={() => open('note')}
+            style={[styles.button, { borderColor: c.border.input }]}
+          >
             <Text color={c.text.primary}>Note</Text>
           </Pressable>
-          <Pressable accessibilityRole="button" accessibilityLabel="Add CRM follow-up task" onPress={() => open('task')} style={[styles.button, { borderColor: c.border.input }]}>
+          <Pressable
+            accessibilityRole="button"
+            accessibilityLabel="Add CRM follow-up task"
+            onPress={() => open('task')}
+            style={[styles.button, { borderColor: c.border.input }]}
+          >
             <Text color={c.text.primary}>Follow-up</Text>
           </Pressable>
         </View>

@@ -20,7 +20,15 @@ export const DIALPAD_ROWS: readonly (readonly string[])[] = [
 ];
 
 export const KEY_LETTERS: Record<string, string> = {
-  '2': 'ABC', '3': 'DEF', '4': 'GHI', '5': 'JKL', '6': 'MNO', '7': 'PQRS', '8': 'TUV', '9': 'WXYZ', '0': '+',
+  '2': 'ABC',
+  '3': 'DEF',
+  '4': 'GHI',
+  '5': 'JKL',
+  '6': 'MNO',
+  '7': 'PQRS',
+  '8': 'TUV',
+  '9': 'WXYZ',
+  '0': '+',
 };
 
 const SIZES: Record<DialpadSize, { width: number | null; maxWidth?: number; height: number; radius: number; font: number; gap: number }> = {
@@ -66,10 +74,7 @@ const DialKey = React.memo(function DialKey({ k, size, onPress, onLongPress, sho
   const letters = showLetters ? KEY_LETTERS[k] : undefined;
   return (
     <Animated.View
-      style={[
-        size === 'sm' ? { flex: 1, maxWidth: dims.maxWidth } : { width: dims.width ?? undefined },
-        { transform: [{ scale }] },
-      ]}
+      style={[size === 'sm' ? { flex: 1, maxWidth: dims.maxWidth } : { width: dims.width ?? undefined }, { transform: [{ scale }] }]}
     >
       <Pressable
         testID={`dialpad-key-${k}`}
@@ -119,7 +124,14 @@ const DialKey = React.memo(function DialKey({ k, size, onPress, onLongPress, sho
   );
 });
 
-export const Dialpad = React.memo(function Dialpad({ size = 'lg', onDigit, onLongPressZero, showLetters = false, playTone = false, testID }: DialpadProps) {
+export const Dialpad = React.memo(function Dialpad({
+  size = 'lg',
+  onDigit,
+  onLongPressZero,
+  showLetters = false,
+  playTone = false,
+  testID,
+}: DialpadProps) {
   const haptic = useHaptic();
   // the tone function, not the object around it: that is new on every render, and a new press
   // would render all twelve keys again

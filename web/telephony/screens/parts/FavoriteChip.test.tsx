@@ -14,7 +14,13 @@ describe('favourite chips on the dialpad', () => {
     const client = newQueryClient();
     client.setQueryData(['directory', 'extensions'], [{ id: 'e1', extension: '1001', displayName: 'Alice Archer' }]);
     const r = await renderDom(
-      <DialpadScreen digits="" favorites={['1001', '+15125550123']} onFavoritePress={() => undefined} onDigit={() => undefined} action={action} />,
+      <DialpadScreen
+        digits=""
+        favorites={['1001', '+15125550123']}
+        onFavoritePress={() => undefined}
+        onDigit={() => undefined}
+        action={action}
+      />,
       client,
     );
     const strip = r.byTestId('dialpad-favorites')!;
@@ -30,7 +36,13 @@ describe('favourite chips on the dialpad', () => {
       expect(chip.textContent).toBe(label);
       expect(chip.getAttribute('aria-label')).toBe(`Call ${label.slice(2)}`);
       const s = style(chip);
-      expect([s.paddingLeft, s.paddingRight, s.paddingTop, s.paddingBottom, s.borderTopWidth]).toEqual(['12px', '12px', '8px', '8px', '1px']);
+      expect([s.paddingLeft, s.paddingRight, s.paddingTop, s.paddingBottom, s.borderTopWidth]).toEqual([
+        '12px',
+        '12px',
+        '8px',
+        '8px',
+        '1px',
+      ]);
       expect(s.alignSelf).not.toBe('stretch');
     }
     await r.unmount();

@@ -13,7 +13,10 @@ import { textOnFill } from '../../../ui/ink';
 export function favoriteChipInitials(name: string | undefined, number: string): string {
   if (name) {
     const words = name.trim().split(/\s+/).filter(Boolean).slice(0, 2);
-    const initials = words.map((w) => w[0]).join('').toUpperCase();
+    const initials = words
+      .map((w) => w[0])
+      .join('')
+      .toUpperCase();
     if (initials) return initials;
   }
   const digits = number.replace(/\D/g, '');

@@ -1,12 +1,5 @@
 import type { CallDirection, CallState } from '../../types';
-import {
-  bannerStatus,
-  bannerTone,
-  inCallActivitySeen,
-  inCallStateLine,
-  pendingCallerLabel,
-  shouldDismissInCall,
-} from './callRules';
+import { bannerStatus, bannerTone, inCallActivitySeen, inCallStateLine, pendingCallerLabel, shouldDismissInCall } from './callRules';
 
 describe('in-call leaving rule', () => {
   it.each<[CallState, boolean, boolean, boolean]>([

@@ -26,12 +26,7 @@ export function inCallStateLine(callState: CallState, isOnHold: boolean, timerTe
 
 export type BannerTone = 'error' | 'success' | 'warning';
 
-export function bannerStatus(
-  callState: CallState,
-  isOnHold: boolean,
-  direction: CallDirection,
-  timerText: string,
-): string | null {
+export function bannerStatus(callState: CallState, isOnHold: boolean, direction: CallDirection, timerText: string): string | null {
   if (callState === 'terminating') return 'Ending\u2026';
   if (isOnHold) return 'On hold';
   if (callState === 'established') return timerText;

@@ -2,8 +2,20 @@
 import { Asset } from 'expo-asset';
 
 export type ClipName =
-  | 'dtmf-0' | 'dtmf-1' | 'dtmf-2' | 'dtmf-3' | 'dtmf-4' | 'dtmf-5' | 'dtmf-6' | 'dtmf-7' | 'dtmf-8' | 'dtmf-9'
-  | 'dtmf-star' | 'dtmf-hash' | 'answer' | 'hangup';
+  | 'dtmf-0'
+  | 'dtmf-1'
+  | 'dtmf-2'
+  | 'dtmf-3'
+  | 'dtmf-4'
+  | 'dtmf-5'
+  | 'dtmf-6'
+  | 'dtmf-7'
+  | 'dtmf-8'
+  | 'dtmf-9'
+  | 'dtmf-star'
+  | 'dtmf-hash'
+  | 'answer'
+  | 'hangup';
 
 const SOURCES: Record<ClipName, unknown> = {
   'dtmf-0': require('../../../assets/sounds/dtmf-0.mp3'),

@@ -15,7 +15,9 @@ describe('useCallTimer', () => {
   afterEach(() => jest.useRealTimers());
 
   it('counts while active, keeps the last value when stopped and restarts from zero', () => {
-    const { result, rerender } = renderHook<string, { active: boolean }>(({ active }) => useCallTimer(active), { initialProps: { active: false } });
+    const { result, rerender } = renderHook<string, { active: boolean }>(({ active }) => useCallTimer(active), {
+      initialProps: { active: false },
+    });
     expect(result.current).toBe('00:00');
     rerender({ active: true });
     act(() => jest.advanceTimersByTime(3665 * 1000));
@@ -40,27 +42,40 @@ describe('the call timer across two calls', () => {
   type Step = { at: number; front: 'A' | 'B'; held?: boolean; screen: string; banner: string };
   const started = { A: T0, B: T0 + 60000 };
   it.each<[string, Step[]]>([
-    ['hold-and-answer, then a swap back to the first call', [
-      { at: 30, front: 'A', screen: '00:30', banner: '00:30' },
-      { at: 90, front: 'B', screen: '00:30', banner: '00:00' },
-      { at: 150, front: 'A', screen: '02:30', banner: '00:00' },
-      { at: 160, front: 'A', screen: '02:40', banner: '00:10' },
-    ]],
-    ['swapping back and forth', [
-      { at: 70, front: 'B', screen: '00:10', banner: '00:00' },
-      { at: 80, front: 'A', screen: '01:20', banner: '00:00' },
-      { at: 95, front: 'B', screen: '00:35', banner: '00:00' },
-      { at: 100, front: 'B', screen: '00:40', banner: '00:05' },
-    ]],
-    ['the call in front on hold and resumed', [
-      { at: 70, front: 'B', screen: '00:10', banner: '00:00' },
-      { at: 80, front: 'B', held: true, screen: '00:20', banner: '00:10' },
-      { at: 90, front: 'B', screen: '00:30', banner: '00:00' },
-    ]],
+    [
+      'hold-and-answer, then a swap back to the first call',
+      [
+        { at: 30, front: 'A', screen: '00:30', banner: '00:30' },
+        { at: 90, front: 'B', screen: '00:30', banner: '00:00' },
+        { at: 150, front: 'A', screen: '02:30', banner: '00:00' },
+        { at: 160, front: 'A', screen: '02:40', banner: '00:10' },
+      ],
+    ],
+    [
+      'swapping back and forth',
+      [
+        { at: 70, front: 'B', screen: '00:10', banner: '00:00' },
+        { at: 80, front: 'A', screen: '01:20', banner: '00:00' },
+        { at: 95, front: 'B', screen: '00:35', banner: '00:00' },
+        { at: 100, front: 'B', screen: '00:40', banner: '00:05' },
+      ],
+    ],
+    [
+      'the call in front on hold and resumed',
+      [
+        { at: 70, front: 'B', screen: '00:10', banner: '00:00' },
+        { at: 80, front: 'B', held: true, screen: '00:20', banner: '00:10' },
+        { at: 90, front: 'B', screen: '00:30', banner: '00:00' },
+      ],
+    ],
   ])('%s', (_name, steps) => {
     type P = { front: 'A' | 'B'; held: boolean };
-    const screen = renderHook<string, P>(({ front }) => useCallTimer(true, { startedAt: started[front] }), { initialProps: { front: 'A', held: false } });
-    const banner = renderHook<string, P>(({ front, held }) => useCallTimer(!held, { restartOn: started[front] }), { initialProps: { front: 'A', held: false } });
+    const screen = renderHook<string, P>(({ front }) => useCallTimer(true, { startedAt: started[front] }), {
+      initialProps: { front: 'A', held: false },
+    });
+    const banner = renderHook<string, P>(({ front, held }) => useCallTimer(!held, { restartOn: started[front] }), {
+      initialProps: { front: 'A', held: false },
+    });
     let now = 0;
     for (const step of steps) {
       // the clock runs to the step's time, where the user swaps, holds or resumes (or does nothing)

@@ -3,7 +3,8 @@
 import { dialpadKeyAction } from './useDialpadKeyboard';
 import { watchFocusOrigin } from './focusOrigin';
 
-const enter = (target: EventTarget | null) => dialpadKeyAction({ key: 'Enter', metaKey: false, ctrlKey: false, altKey: false, target }, true);
+const enter = (target: EventTarget | null) =>
+  dialpadKeyAction({ key: 'Enter', metaKey: false, ctrlKey: false, altKey: false, target }, true);
 
 function control(): HTMLElement {
   const el = document.createElement('div');
@@ -33,18 +34,22 @@ describe('Enter on a screen with a keypad', () => {
   it.each([
     ['a mode clicked with the mouse, then digits typed', (el: HTMLElement) => click(el), { kind: 'submit' }],
     ['a control reached with the keyboard', (el: HTMLElement) => el.focus(), null],
-    ['a control clicked, then left and reached again with the keyboard', (el: HTMLElement) => {
-      click(el);
-      el.blur();
-      el.focus();
-    }, null],
+    [
+      'a control clicked, then left and reached again with the keyboard',
+      (el: HTMLElement) => {
+        click(el);
+        el.blur();
+        el.focus();
+      },
+      null,
+    ],
   ])('%s', (_what, focus, expected) => {
     const el = control();
     focus(el);
     expect(enter(el)).toEqual(expected);
   });
 
-  it('on nothing focused it is the number\'s action', () => {
+  it("on nothing focused it is the number's action", () => {
     expect(enter(document.body)).toEqual({ kind: 'submit' });
   });
 });

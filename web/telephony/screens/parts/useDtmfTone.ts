@@ -8,8 +8,18 @@ import { dtmfClipName, loadClips, type Clip, type ClipName } from './soundClips'
 export const KEY_TONE_AUDIO_MODE = { playsInSilentModeIOS: true, staysActiveInBackground: false, shouldDuckAndroid: true };
 
 const DTMF_CLIPS: ClipName[] = [
-  'dtmf-0', 'dtmf-1', 'dtmf-2', 'dtmf-3', 'dtmf-4', 'dtmf-5', 'dtmf-6', 'dtmf-7', 'dtmf-8', 'dtmf-9',
-  'dtmf-star', 'dtmf-hash',
+  'dtmf-0',
+  'dtmf-1',
+  'dtmf-2',
+  'dtmf-3',
+  'dtmf-4',
+  'dtmf-5',
+  'dtmf-6',
+  'dtmf-7',
+  'dtmf-8',
+  'dtmf-9',
+  'dtmf-star',
+  'dtmf-hash',
 ];
 
 // Local key tones of the dialpad (not the DTMF sent into a call), only while `toneDialpad` is on.
