@@ -19,5 +19,5 @@ foreach(suite auth socket domain messaging-control history fax fixture account c
     FIXTURES_REQUIRED devstack RESOURCE_LOCK devstack-state TIMEOUT 300)
 endforeach()
 
-# The stand-in's type check and lint (eslint.config.js), as the front end's.
-orvik_npm_checks(devstack "${DEVSTACK_DIR}" typecheck lint)
+# The stand-in's type check, lint (eslint.config.js) and format check, as the front end's.
+orvik_npm_checks(devstack "${DEVSTACK_DIR}" typecheck lint format:check)

@@ -9,8 +9,9 @@ add_test(NAME web.jest COMMAND npx jest --ci --maxWorkers=50% WORKING_DIRECTORY 
 set_tests_properties(web.jest PROPERTIES TIMEOUT 1800 ENVIRONMENT "ORVIK_BUILD_CONFIG=${ORVIK_BUILD_CONFIG}")
 
 # Jest strips the types without checking them, so the type checker runs as a test of its own, and so
-# does ESLint with the React hooks rules and typescript-eslint's recommended set (eslint.config.mjs).
-orvik_npm_checks(web "${WEB_DIR}" typecheck lint)
+# do ESLint with the React hooks rules and typescript-eslint's recommended set (eslint.config.mjs) and
+# Prettier's check (`npm run format` formats).
+orvik_npm_checks(web "${WEB_DIR}" typecheck lint format:check)
 
 file(GLOB_RECURSE web_e2e_files CONFIGURE_DEPENDS "${WEB_DIR}/e2e/*.e2e.mjs")
 foreach(file IN LISTS web_e2e_files)
