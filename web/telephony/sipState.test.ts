@@ -1,6 +1,7 @@
 import { act, renderHook } from '@testing-library/react-native';
 
-import { initialSipState, sipStateReducer, useSipState, type SipEvent, type SipState } from './sipState';
+import { initialSipState, sipStateReducer, useSipState, type SipEvent } from './sipState';
+import type { SipState } from './types';
 import type { PendingCall } from './types';
 
 const QUEUE = { context: 'queue', queue: '700' } as const;

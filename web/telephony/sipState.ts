@@ -5,30 +5,7 @@
 import { useCallback, useReducer, useRef } from 'react';
 
 import type { Ref } from './line/lineReadiness';
-import type { CallContext, CallDirection, CallState, ConsultState, PendingCall, SipStatus } from './types';
-
-export interface SipState {
-  sipStatus: SipStatus;
-  sipErrorDetail: string | null;
-  callState: CallState;
-  remoteParty: string | null;
-  remoteNumber: string | null;
-  callContext: CallContext | null;
-  isMuted: boolean;
-  isSpeaker: boolean;
-  isOnHold: boolean;
-  isHoldChanging: boolean;
-  direction: CallDirection;
-  /** When the current call was established (ms since the epoch), or null before it is. */
-  callStartedAt: number | null;
-  consultState: ConsultState;
-  consultRemoteParty: string;
-  pendingCall: PendingCall | null;
-  heldRemoteParty: string;
-  hasHeldCall: boolean;
-  /** A dial waits for the line; the line's status is shown as connecting meanwhile. */
-  awaitingLine: boolean;
-}
+import type { CallContext, CallDirection, PendingCall, SipState, SipStatus } from './types';
 
 export const initialSipState: SipState = {
   sipStatus: 'idle',

@@ -68,8 +68,10 @@ export interface TurnCredentials {
   ttl?: number;
 }
 
-export interface SipContextValue {
+/** What the provider publishes of the line and the calls; the context adds the operations. */
+export interface SipState {
   sipStatus: SipStatus;
+  sipErrorDetail: string | null;
   callState: CallState;
   remoteParty: string | null;
   remoteNumber: string | null;
@@ -81,7 +83,17 @@ export interface SipContextValue {
   direction: CallDirection;
   /** When the current call was established (ms since the epoch), or null before it is. */
   callStartedAt: number | null;
-  sipErrorDetail: string | null;
+  consultState: ConsultState;
+  consultRemoteParty: string;
+  pendingCall: PendingCall | null;
+  heldRemoteParty: string;
+  hasHeldCall: boolean;
+  /** A dial waits for the line; the line's status is shown as connecting meanwhile. */
+  awaitingLine: boolean;
+}
+
+// A dial waiting for the line shows as a connecting status instead.
+export interface SipContextValue extends Omit<SipState, 'awaitingLine'> {
   sipEvents: SipLogEntry[];
   makeCall: (target: string) => Promise<void>;
   /** Readies the next call's connection while a number is dialled; the call itself stays with makeCall. */
@@ -108,18 +120,13 @@ export interface SipContextValue {
   getCallSessionIds: () => CallSessionIds;
   endHeldCall: () => void;
   keepHeldCallOnActiveEnd: () => void;
-  consultState: ConsultState;
-  consultRemoteParty: string;
   startConsult: (target: string) => Promise<void>;
   cancelConsult: () => Promise<void>;
   completeAttendedTransfer: () => Promise<boolean>;
   beginTransferHold: () => Promise<void>;
   endTransferHold: () => Promise<void>;
-  pendingCall: PendingCall | null;
   acceptPendingEndActive: () => Promise<void>;
   declinePending: (reason?: 'unanswered') => void;
-  heldRemoteParty: string;
-  hasHeldCall: boolean;
   acceptPendingHoldActive: (options?: { keepHeldOnActiveEnd?: boolean }) => Promise<void>;
   swapCalls: () => Promise<void>;
   isOtherTabActive: boolean;

@@ -11,7 +11,8 @@ import { callContextFromSession } from '../callContext';
 import { mapSipError } from '../sipAnswers';
 import { remoteNumberFromInvitation } from '../callerId/remoteIdentity';
 import { breadcrumb, report } from '../diagnostics/telemetry';
-import type { SipDispatch, SipState } from '../sipState';
+import type { SipDispatch } from '../sipState';
+import type { SipState } from '../types';
 import type { SipLog } from '../types';
 
 export const HOLD_WATCHDOG_MS = 15000;

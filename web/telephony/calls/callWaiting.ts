@@ -12,7 +12,8 @@ import { isClientMediaEnvironmentError } from '../mediaFailures';
 import { playCallAudio } from '../media/remoteAudio';
 import { maskRemotePartyLabel } from '../diagnostics/sipMask';
 import { breadcrumb, report } from '../diagnostics/telemetry';
-import type { SipDispatch, SipState } from '../sipState';
+import type { SipDispatch } from '../sipState';
+import type { SipState } from '../types';
 import type { PendingCall, SipLog } from '../types';
 
 export const WAITING_CALL_TIMEOUT_MS = 30000;

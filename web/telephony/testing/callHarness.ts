@@ -6,7 +6,7 @@ import { CallControls } from '../calls/callOperations';
 import { CallEngine } from '../calls/callEngine';
 import { TransferControls } from '../calls/transfer';
 import type { CallContext, CallDirection, CallState, ConsultState, PendingCall, SipLogEntry } from '../types';
-import type { SipState } from '../sipState';
+import type { SipState } from '../types';
 import { publishedState } from './publishedState';
 import { mediaSdhFactory, ScriptedSipServer, type ParsedSip } from './scriptedSip';
 

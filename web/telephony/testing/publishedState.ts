@@ -1,7 +1,8 @@
 // Test support: the provider's published state kept by the real reducer outside React, with one dispatch
 // for the engine and the controls and a listener that hears every result.
 import type { Ref } from '../line/lineReadiness';
-import { initialSipState, sipStateReducer, type SipDispatch, type SipState } from '../sipState';
+import { initialSipState, sipStateReducer, type SipDispatch } from '../sipState';
+import type { SipState } from '../types';
 
 export function publishedState(onChange: (state: SipState, previous: SipState) => void = () => undefined): {
   stateRef: Ref<SipState>;
