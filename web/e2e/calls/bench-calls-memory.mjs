@@ -6,13 +6,11 @@
 // listeners) and the live objects of the kinds a call makes (peer connections, streams, tracks, audio
 // elements, audio contexts). BENCH_HEAP=1 adds a heap-snapshot comparison of call 10 and the last (the
 // constructors that grew most). The page keeps no peer connection of its own for the bench.
-import { execFileSync } from 'node:child_process';
 import os from 'node:os';
-import path from 'node:path';
 
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { shellSkipReason, sleep, startShell } from '../lib/shell.mjs';
-import { WEB_DIR } from '../lib/serve.mjs';
+import { quietTreePss } from '../lib/benchTools.mjs';
 import { installAutoAnswer } from './bench-trace.mjs';
 import { audioPackets, byTestId, control, openSignedIn, signInShell, waitAudioBothWays, waitRegistered } from './support.mjs';
 
@@ -20,7 +18,6 @@ const CALLS = Number(process.env.BENCH_CALLS || 100);
 const AUDIO_MS = Number(process.env.BENCH_AUDIO_S || 5) * 1000;
 const SETTLE_MS = 10000;
 const HEAP = process.env.BENCH_HEAP === '1';
-const MEMORY_SH = path.resolve(WEB_DIR, '..', 'bench', 'memory.sh');
 // The kinds of objects a call makes in the page, counted live after a collection.
 const KINDS = [
   'RTCPeerConnection',
@@ -36,16 +33,7 @@ const KINDS = [
 const HEAP_FROM = Math.min(10, CALLS);
 const checkpoints = new Set([1, ...Array.from({ length: Math.floor(CALLS / 10) }, (_, i) => (i + 1) * 10), CALLS]);
 
-function pss(pid) {
-  const line = execFileSync('bash', ['-c', `. "${MEMORY_SH}"; bench_quiet_tree_pss ${pid} 20`], { encoding: 'utf8' });
-  return Object.fromEntries(
-    line
-      .trim()
-      .split(' ')
-      .map((kv) => kv.split('='))
-      .map(([k, v]) => [k, Number(v)]),
-  );
-}
+const pss = (pid) => quietTreePss(pid, 20);
 
 async function liveObjects(cdp) {
   const counts = {};

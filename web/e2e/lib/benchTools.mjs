@@ -1,12 +1,13 @@
 // Measuring tools of the benchmarks that drive the real shell (bench/lists.sh, bench/messaging-*.sh): the
 // renderer main thread's tasks from DevTools tracing, frame intervals while a list scrolls, the page's own
 // requests, and the scroller of the inbox and of a thread.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 
-import { DIST_DIR } from './serve.mjs';
+import { DIST_DIR, WEB_DIR } from './serve.mjs';
 
 /** BENCH_CPU_PROFILE=1: a sampling CPU profile beside each trace, its functions in the longest tasks. */
 const PROFILE = process.env.BENCH_CPU_PROFILE === '1';
@@ -284,4 +285,18 @@ export function scrollStretch(testId, ms, stretch, speed, bottomUp) {
     };
     requestAnimationFrame(step);
   });
+}
+
+const MEMORY_SH = path.resolve(WEB_DIR, '..', 'bench', 'memory.sh');
+
+/** The proportional set size of a process tree once it has been quiet (bench/memory.sh), by kind, in MiB. */
+export function quietTreePss(pid, quietSeconds) {
+  const line = execFileSync('bash', ['-c', `. "${MEMORY_SH}"; bench_quiet_tree_pss ${pid} ${quietSeconds}`], { encoding: 'utf8' });
+  return Object.fromEntries(
+    line
+      .trim()
+      .split(' ')
+      .map((kv) => kv.split('='))
+      .map(([k, v]) => [k, Number(v)]),
+  );
 }

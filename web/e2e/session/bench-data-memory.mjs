@@ -8,29 +8,16 @@
 // page read. The bigger size's
 // figures are printed as ratios to the smaller's.
 //   BENCH_SIZES=100,50000  BENCH_RUNS=3
-import { execFileSync } from 'node:child_process';
-import path from 'node:path';
 
-import { loadAverage, median, sleep } from '../lib/benchTools.mjs';
-import { WEB_DIR } from '../lib/serve.mjs';
+import { loadAverage, median, quietTreePss, sleep } from '../lib/benchTools.mjs';
 import { startShell } from '../lib/shell.mjs';
 import { control, signInShell } from '../calls/support.mjs';
 
 const SIZES = (process.env.BENCH_SIZES || '100,50000').split(',').map(Number);
 const RUNS = Number(process.env.BENCH_RUNS || 3);
 const IDLE_MS = Number(process.env.BENCH_IDLE_S || 20) * 1000;
-const MEMORY_SH = path.resolve(WEB_DIR, '..', 'bench', 'memory.sh');
 
-function pss(pid) {
-  const line = execFileSync('bash', ['-c', `. "${MEMORY_SH}"; bench_quiet_tree_pss ${pid} 60`], { encoding: 'utf8' });
-  return Object.fromEntries(
-    line
-      .trim()
-      .split(' ')
-      .map((kv) => kv.split('='))
-      .map(([k, v]) => [k, Number(v)]),
-  );
-}
+const pss = (pid) => quietTreePss(pid, 60);
 
 /** In the page, before its scripts: counts the service's answers, their bytes by path and the requests in flight. */
 function countAnswers() {
