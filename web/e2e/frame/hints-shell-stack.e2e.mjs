@@ -8,7 +8,7 @@ import { after, before, describe, it } from 'node:test';
 import { byLabel, byTestId } from '../calls/support.mjs';
 import { APP_ORIGIN, makeShellHome, shellSkipReason, startShell } from '../lib/shell.mjs';
 import { control, signInWithEmail, skipOnboarding, waitSignedIn } from '../session/support.mjs';
-import { ROUTES, installRouter, openRoute } from './screens.mjs';
+import { ROUTES, closeOpenLayers, installRouter, openRoute } from './screens.mjs';
 
 const skip = shellSkipReason();
 const MARIA = '+15125550123:+15125550100';
@@ -71,6 +71,8 @@ describe('a hint reaches assistive technology as the description of its control'
   for (const [screen, selector, hint, bringUp] of CASES) {
     it(`${screen}: "${hint}"`, async () => {
       const page = shell.page;
+      // a sheet the case before opened is closed as a keyboard user closes it
+      assert.ok(await closeOpenLayers(page), 'nothing is left open over the screen');
       await openRoute(
         page,
         ROUTES.find((r) => r.name === screen),
