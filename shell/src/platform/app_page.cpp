@@ -1,6 +1,5 @@
 #include "app_page.hpp"
 
-#include <QFile>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -8,6 +7,7 @@
 #include <QWebEngineView>
 
 #include "asset_scheme.hpp"
+#include "bridge.hpp"
 #include "page_dialogs.hpp"
 
 namespace orvik {
@@ -18,15 +18,12 @@ bool is_app_origin(const QUrl& url) {
 }
 
 QWebEngineScript outside_links_script() {
-    QFile f(QStringLiteral(":/orvik/js/outside_links.js"));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("missing resource :/orvik/js/outside_links.js");
     QWebEngineScript script;
     script.setName(QStringLiteral("orvik-outside-links"));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(true);
-    script.setSourceCode(QString::fromUtf8(f.readAll()));
+    script.setSourceCode(read_resource(QStringLiteral(":/orvik/js/outside_links.js")));
     return script;
 }
 

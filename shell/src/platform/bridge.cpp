@@ -10,13 +10,6 @@
 namespace orvik {
 namespace {
 
-QString read_resource(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("missing resource " + path.toStdString());
-    return QString::fromUtf8(f.readAll());
-}
-
 std::string origin_of(const QUrl& url) {
     if (url.scheme().isEmpty() || url.host().isEmpty()) return "null";
     std::string origin = url.scheme().toStdString() + "://" + url.host().toStdString();
@@ -61,6 +54,13 @@ void Bridge::invoke(int call_id, const QString& command, const QString& args_jso
 
 void Bridge::emit_to_page(const QString& event, const QString& payload_json) {
     emit eventEmitted(event, payload_json);
+}
+
+QString read_resource(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing resource " + path.toStdString());
+    return QString::fromUtf8(f.readAll());
 }
 
 QString bridge_script(const QStringList& plugin_scripts) {

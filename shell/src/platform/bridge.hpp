@@ -35,6 +35,9 @@ class Bridge : public QObject {
     CallsInFlight in_flight_;
 };
 
+// A compiled-in resource's text; throws std::runtime_error when it is missing.
+QString read_resource(const QString& path);
+
 // The bridge's document-start script: the channel client, the two global
 // names and the plug-ins' page scripts, all inside one origin check.
 QString bridge_script(const QStringList& plugin_scripts);
