@@ -1,8 +1,7 @@
 import { act, renderHook } from '@testing-library/react-native';
 
 import { initialSipState, sipStateReducer, useSipState, type SipEvent } from './sipState';
-import type { SipState } from './types';
-import type { PendingCall } from './types';
+import type { PendingCall, SipState } from './types';
 
 const QUEUE = { context: 'queue', queue: '700' } as const;
 const waitingCall = { invitation: {}, from: 'Dana (2025550143)' } as unknown as PendingCall;

@@ -5,8 +5,7 @@ import { stopInboundRing as stopRingtone } from '../media/callAudio';
 import { stopBluetoothInbandRing } from './wake/nativeCallBridges';
 import { type Ref } from '../line/lineReadiness';
 import { type HoldModifiers } from '../recovery/iceRestart';
-import type { SipState } from '../types';
-import type { SipIdentityState } from '../types';
+import type { SipIdentityState, SipState } from '../types';
 
 export const HANGUP_FALLBACK_MS = 1500;
 export const EARLY_MEDIA_POLL_MS = 250;

@@ -12,8 +12,7 @@ import { mapSipError } from '../sipAnswers';
 import { remoteNumberFromInvitation } from '../callerId/remoteIdentity';
 import { breadcrumb, report } from '../diagnostics/telemetry';
 import type { SipDispatch } from '../sipState';
-import type { SipState } from '../types';
-import type { SipLog } from '../types';
+import type { SipLog, SipState } from '../types';
 
 export const HOLD_WATCHDOG_MS = 15000;
 

@@ -13,8 +13,7 @@ import { playCallAudio } from '../media/remoteAudio';
 import { maskRemotePartyLabel } from '../diagnostics/sipMask';
 import { breadcrumb, report } from '../diagnostics/telemetry';
 import type { SipDispatch } from '../sipState';
-import type { SipState } from '../types';
-import type { PendingCall, SipLog } from '../types';
+import type { PendingCall, SipLog, SipState } from '../types';
 
 export const WAITING_CALL_TIMEOUT_MS = 30000;
 export const CALL_WAITING_HOLD_WATCHDOG_MS = 15000;

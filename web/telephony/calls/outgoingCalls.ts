@@ -11,10 +11,9 @@ import { watchPeerConnection } from '../diagnostics/callDiagnostics';
 import { codecPreferenceModifier, peerConnectionOf } from '../media/holdSdp';
 import { playConnectionAudio } from '../media/remoteAudio';
 import { acceptForkedAnswers } from '../recovery/forkedAnswer';
-import { attemptIceRestart } from '../recovery/iceRestart';
+import { attemptIceRestart, type HoldModifiers } from '../recovery/iceRestart';
 import { maskSipUserPart } from '../diagnostics/sipMask';
 import { breadcrumb } from '../diagnostics/telemetry';
-import type { HoldModifiers } from '../recovery/iceRestart';
 import type { SipLog } from '../types';
 import {
   EARLY_MEDIA_POLL_MS,

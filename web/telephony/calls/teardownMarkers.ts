@@ -2,48 +2,54 @@
 // echoes it) and a ringing call dropped for a native call screen (an answer that follows comes too late).
 import { TEARDOWN_IN_FLIGHT_TTL_MS } from './wake/preInvite';
 
+/** A flag that falls back to false TEARDOWN_IN_FLIGHT_TTL_MS after its latest set. */
+class ExpiringMark {
+  on = false;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+
+  set(): void {
+    this.on = true;
+    this.stopTimer();
+    this.timer = setTimeout(() => {
+      this.on = false;
+      this.timer = null;
+    }, TEARDOWN_IN_FLIGHT_TTL_MS);
+  }
+
+  stopTimer(): void {
+    if (this.timer) clearTimeout(this.timer);
+    this.timer = null;
+  }
+}
+
 export class TeardownMarkers {
-  private teardown = false;
-  private teardownTimer: ReturnType<typeof setTimeout> | null = null;
-  private ringingEnded = false;
-  private ringingEndedTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly teardown = new ExpiringMark();
+  private readonly ringingEnded = new ExpiringMark();
 
   get teardownInFlight(): boolean {
-    return this.teardown;
+    return this.teardown.on;
   }
 
   get ringingEndedElsewhere(): boolean {
-    return this.ringingEnded;
+    return this.ringingEnded.on;
   }
 
   markTeardown(): void {
-    this.teardown = true;
-    if (this.teardownTimer) clearTimeout(this.teardownTimer);
-    this.teardownTimer = setTimeout(() => {
-      this.teardown = false;
-      this.teardownTimer = null;
-    }, TEARDOWN_IN_FLIGHT_TTL_MS);
+    this.teardown.set();
   }
 
   markRingingEndedElsewhere(): void {
-    this.ringingEnded = true;
-    if (this.ringingEndedTimer) clearTimeout(this.ringingEndedTimer);
-    this.ringingEndedTimer = setTimeout(() => {
-      this.ringingEnded = false;
-      this.ringingEndedTimer = null;
-    }, TEARDOWN_IN_FLIGHT_TTL_MS);
+    this.ringingEnded.set();
   }
 
   clear(): void {
-    this.teardown = false;
-    this.ringingEnded = false;
+    this.teardown.on = false;
+    this.ringingEnded.on = false;
     this.dispose();
   }
 
   dispose(): void {
-    if (this.teardownTimer) clearTimeout(this.teardownTimer);
-    if (this.ringingEndedTimer) clearTimeout(this.ringingEndedTimer);
-    this.teardownTimer = null;
-    this.ringingEndedTimer = null;
+    this.teardown.stopTimer();
+    this.ringingEnded.stopTimer();
   }
 }

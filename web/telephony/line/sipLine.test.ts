@@ -13,7 +13,7 @@ import {
   type LineInputs,
   type LineSlots,
 } from './sipLineRules';
-import { LINE_TEST_CREDS } from '../testing/recoveryHarness';
+import { LINE_TEST_CREDS, lineTestDeps } from '../testing/recoveryHarness';
 import { ScriptedSipServer, fakeSdhFactory } from '../testing/scriptedSip';
 import type { SipCredentials, SipStatus, TurnCredentials } from '../types';
 
@@ -51,23 +51,14 @@ function setup(over: Partial<LineDeps> = {}, inputs: Partial<LineInputs> = {}) {
     sipLog: (e) => events.push(e),
     onInvite: jest.fn(),
   };
-  const deps: LineDeps = {
+  const deps: LineDeps = lineTestDeps(server, fakeSdhFactory(), {
     getSipCredentials: jest.fn(async () => CREDS),
     getTurnCredentials: jest.fn(async () => TURN),
     refreshToken: jest.fn(async () => ({ token: 't2' })),
     fetchNet: jest.fn(async () => ({ isConnected: true, type: 'wifi', details: { ipAddress: '10.0.0.2' } })),
-    readStored: async () => null,
-    writeStored: async () => undefined,
-    loadMaskSalt: async () => true,
-    waitForMaskSalt: async () => 'loaded' as const,
-    isMaskSaltLoaded: () => true,
     userAgentString: 'korvanet-orvik/1.5.32 rt1.2 (Linux; desktop)',
-    buildSdpFactory: () => fakeSdhFactory() as never,
-    userAgentOverrides: { transportConstructor: server.transportClass() as never, logBuiltinEnabled: false },
-    isPageVisible: () => true,
-    random: () => 0,
     ...over,
-  };
+  });
   const line = new SipLine(slots, deps);
   line.setInputs({ ...INPUTS, ...inputs });
   const status = () => slots.sipStatusRef.current;

@@ -5,8 +5,7 @@ import { UserAgent, type Session } from 'sip.js';
 import { CallControls } from '../calls/callOperations';
 import { CallEngine } from '../calls/callEngine';
 import { TransferControls } from '../calls/transfer';
-import type { CallContext, CallDirection, CallState, ConsultState, PendingCall, SipLogEntry } from '../types';
-import type { SipState } from '../types';
+import type { CallContext, CallDirection, CallState, ConsultState, PendingCall, SipLogEntry, SipState } from '../types';
 import { publishedState } from './publishedState';
 import { mediaSdhFactory, ScriptedSipServer, type ParsedSip } from './scriptedSip';
 
