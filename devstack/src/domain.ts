@@ -12,6 +12,19 @@ import { requireProduct } from './telephony.js';
 const BASE = Date.parse('2026-01-05T15:00:00.000Z');
 const iso = (ms: number) => new Date(ms).toISOString();
 
+/** A contact known only by its number: no name, no tags, neither blocked nor opted out. */
+const bareContact = (id: string, orgId: string, phoneNumber: string): Rec => ({
+  id,
+  orgId,
+  phoneNumber,
+  firstName: null,
+  lastName: null,
+  email: null,
+  tags: [],
+  isBlocked: false,
+  isOptedOut: false,
+});
+
 /** Builds the conversations and their messages from the fixture's seeds (once per reset). */
 function seed(): Rec {
   if (state.data.__seeded) return state.data;
@@ -22,17 +35,7 @@ function seed(): Rec {
   const extra = d.extraConversations;
   for (let i = 0; i < extra.count; i++) {
     const id = `ct_x${i}`;
-    d.contacts.push({
-      id,
-      orgId: extra.orgId,
-      phoneNumber: `+${extra.firstPhone + i}`,
-      firstName: null,
-      lastName: null,
-      email: null,
-      tags: [],
-      isBlocked: false,
-      isOptedOut: false,
-    });
+    d.contacts.push(bareContact(id, extra.orgId, `+${extra.firstPhone + i}`));
     specs.push({ contactId: id, businessPhoneNumber: extra.businessPhoneNumber, messageCount: 1, unreadCount: 0 });
   }
   specs.forEach((s: Rec, n: number) => {
@@ -414,17 +417,7 @@ export function registerDomain(r: Router) {
     if (!number || !canSendFrom(number)) throw badRequest('SEND_NUMBER_UNAVAILABLE', 'You cannot send from this number.');
     let c = d.contacts.find((x: Rec) => x.orgId === ctx.auth!.orgId && x.phoneNumber === to);
     if (!c) {
-      c = {
-        id: state.nextId('ct'),
-        orgId: ctx.auth!.orgId,
-        phoneNumber: to,
-        firstName: null,
-        lastName: null,
-        email: null,
-        tags: [],
-        isBlocked: false,
-        isOptedOut: false,
-      };
+      c = bareContact(state.nextId('ct'), ctx.auth!.orgId, to);
       d.contacts.push(c);
     }
     const id = `${to}:${from}`;
