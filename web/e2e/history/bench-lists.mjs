@@ -8,7 +8,7 @@
 //   page (nothing of the list cached)
 //   BENCH_PROFILE=1: the functions that took the most time (named through the export's source maps
 //   when it has them); BENCH_TRACE=1: the renderer's main-thread work by kind (paint, layout, …)
-import { droppedFrames, loadAverage, median, pct, sleep, sourcePosition, startTrace } from '../lib/benchTools.mjs';
+import { droppedFrames, loadAverage, loadFixture, median, pct, sleep, sourcePosition, startTrace } from '../lib/benchTools.mjs';
 import { startShell } from '../lib/shell.mjs';
 import { byTestId, control, signInShell, waitSignedIn } from '../calls/support.mjs';
 
@@ -236,15 +236,7 @@ let shell;
 try {
   shell = await startShell();
   for (const size of SIZES) {
-    const r = await control('POST', 'fixture', {
-      directory: size,
-      calls: size,
-      voicemail: size,
-      faxes: size,
-      followUps: size,
-      conversations: size,
-    });
-    if (r.status !== 200) throw new Error(`fixture ${size}: ${r.status} ${JSON.stringify(r.body)}`);
+    await loadFixture(size);
     const page = await signInShell(shell, 'alice@acme.test');
     const cdp = await page.target().createCDPSession();
     await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
