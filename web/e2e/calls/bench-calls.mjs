@@ -10,6 +10,7 @@ import { functionsIn, loadAverage, sourcePosition, startTrace } from '../lib/ben
 import { launchPuppeteer } from '../lib/chromium.mjs';
 import { linkHandlerBinary, runSecondInstance, shellSkipReason, startShell } from '../lib/shell.mjs';
 import { installAutoAnswer, installDialLinkTrace, installSetupTrace } from './bench-trace.mjs';
+import { sineWav } from './tones.mjs';
 import { byTestId, control, gotoDialpad, openSignedIn, signInShell, waitCallScreenGone, waitRegistered } from './support.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 5);
@@ -30,22 +31,7 @@ function baresipDir(ext, pass, extra = '') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `orvik-bench-baresip-${ext}-`));
   const wav = path.join(dir, 'tone.wav');
   // 30 s of a 440 Hz tone, 8 kHz mono PCM, as the call's audio source.
-  const n = 8000 * 30;
-  const buf = Buffer.alloc(44 + n * 2);
-  buf.write('RIFF', 0);
-  buf.writeUInt32LE(36 + n * 2, 4);
-  buf.write('WAVEfmt ', 8);
-  buf.writeUInt32LE(16, 16);
-  buf.writeUInt16LE(1, 20);
-  buf.writeUInt16LE(1, 22);
-  buf.writeUInt32LE(8000, 24);
-  buf.writeUInt32LE(16000, 28);
-  buf.writeUInt16LE(2, 32);
-  buf.writeUInt16LE(16, 34);
-  buf.write('data', 36);
-  buf.writeUInt32LE(n * 2, 40);
-  for (let i = 0; i < n; i++) buf.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / 8000)), 44 + i * 2);
-  fs.writeFileSync(wav, buf);
+  fs.writeFileSync(wav, sineWav(440, 8000, 30, 8000));
   fs.writeFileSync(
     path.join(dir, 'config'),
     [

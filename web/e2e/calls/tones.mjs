@@ -15,11 +15,9 @@ const RATE = 48000;
 /** The level of nothing at all (kept finite: it crosses from the page as JSON). */
 export const SILENT_DB = -999;
 
-/** A WAV file of a sine tone (mono, 16 bit, 4 s; the fake capture device loops it). */
-export function toneFile(hz) {
-  const file = path.join(os.tmpdir(), `orvik-tone-${hz}.wav`);
-  if (fs.existsSync(file)) return file;
-  const n = 4 * RATE;
+/** A WAV file's bytes: `seconds` of a sine tone of `hz` at `amplitude`, mono 16 bit PCM at `rate`. */
+export function sineWav(hz, rate, seconds, amplitude) {
+  const n = seconds * rate;
   const b = Buffer.alloc(44 + n * 2);
   b.write('RIFF', 0);
   b.writeUInt32LE(36 + n * 2, 4);
@@ -27,15 +25,22 @@ export function toneFile(hz) {
   b.writeUInt32LE(16, 16);
   b.writeUInt16LE(1, 20);
   b.writeUInt16LE(1, 22);
-  b.writeUInt32LE(RATE, 24);
-  b.writeUInt32LE(RATE * 2, 28);
+  b.writeUInt32LE(rate, 24);
+  b.writeUInt32LE(rate * 2, 28);
   b.writeUInt16LE(2, 32);
   b.writeUInt16LE(16, 34);
   b.write('data', 36);
   b.writeUInt32LE(n * 2, 40);
-  for (let i = 0; i < n; i++) b.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / RATE) * 12000), 44 + i * 2);
+  for (let i = 0; i < n; i++) b.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * amplitude), 44 + i * 2);
+  return b;
+}
+
+/** A WAV file of a sine tone (mono, 16 bit, 4 s; the fake capture device loops it). */
+export function toneFile(hz) {
+  const file = path.join(os.tmpdir(), `orvik-tone-${hz}.wav`);
+  if (fs.existsSync(file)) return file;
   const tmp = `${file}.${process.pid}`;
-  fs.writeFileSync(tmp, b);
+  fs.writeFileSync(tmp, sineWav(hz, RATE, 4, 12000));
   fs.renameSync(tmp, file);
   return file;
 }

@@ -8,7 +8,7 @@
 //   page (nothing of the list cached)
 //   BENCH_PROFILE=1: the functions that took the most time (named through the export's source maps
 //   when it has them); BENCH_TRACE=1: the renderer's main-thread work by kind (paint, layout, …)
-import { droppedFrames, median, pct, sleep, sourcePosition, startTrace } from '../lib/benchTools.mjs';
+import { droppedFrames, loadAverage, loadFixture, median, pct, sleep, sourcePosition, startTrace } from '../lib/benchTools.mjs';
 import { startShell } from '../lib/shell.mjs';
 import { byTestId, control, signInShell, waitSignedIn } from '../calls/support.mjs';
 
@@ -230,31 +230,18 @@ async function benchList(page, cdp, list) {
   };
 }
 
-async function load() {
-  const { loadavg } = await import('node:os');
-  return loadavg()[0].toFixed(1);
-}
-
 const results = {}; // results[size][list]
 const loads = {};
 let shell;
 try {
   shell = await startShell();
   for (const size of SIZES) {
-    const r = await control('POST', 'fixture', {
-      directory: size,
-      calls: size,
-      voicemail: size,
-      faxes: size,
-      followUps: size,
-      conversations: size,
-    });
-    if (r.status !== 200) throw new Error(`fixture ${size}: ${r.status} ${JSON.stringify(r.body)}`);
+    await loadFixture(size);
     const page = await signInShell(shell, 'alice@acme.test');
     const cdp = await page.target().createCDPSession();
     await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
     results[size] = {};
-    loads[size] = await load();
+    loads[size] = loadAverage();
     for (const list of LISTS) {
       results[size][list.name] = await benchList(page, cdp, list).catch((e) => ({ error: e.message }));
       process.stderr.write(`${size} ${list.name}: ${JSON.stringify({ ...results[size][list.name], top: undefined })}\n`);

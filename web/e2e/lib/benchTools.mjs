@@ -7,6 +7,7 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 
+import { control } from '../session/support.mjs';
 import { DIST_DIR, WEB_DIR } from './serve.mjs';
 
 /** BENCH_CPU_PROFILE=1: a sampling CPU profile beside each trace, its functions in the longest tasks. */
@@ -22,6 +23,19 @@ export const pct = (xs, p) => {
 };
 export const median = (xs) => pct(xs, 50);
 export const FRAME_MS = 1000 / 60;
+/** Fills every history list, the directory and the inbox with `size` records through the stack's fixture. */
+export async function loadFixture(size) {
+  const r = await control('POST', 'fixture', {
+    directory: size,
+    calls: size,
+    voicemail: size,
+    faxes: size,
+    followUps: size,
+    conversations: size,
+  });
+  if (r.status !== 200) throw new Error(`fixture ${size}: ${r.status} ${JSON.stringify(r.body)}`);
+}
+
 export const droppedFrames = (frames) => frames.reduce((n, d) => n + Math.max(0, Math.round(d / FRAME_MS) - 1), 0);
 
 const KINDS = [

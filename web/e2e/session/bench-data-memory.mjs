@@ -9,7 +9,7 @@
 // figures are printed as ratios to the smaller's.
 //   BENCH_SIZES=100,50000  BENCH_RUNS=3
 
-import { loadAverage, median, quietTreePss, sleep } from '../lib/benchTools.mjs';
+import { loadAverage, loadFixture, median, quietTreePss, sleep } from '../lib/benchTools.mjs';
 import { startShell } from '../lib/shell.mjs';
 import { control, signInShell } from '../calls/support.mjs';
 
@@ -51,15 +51,7 @@ async function attach(port) {
 }
 
 async function oneRun(size) {
-  const r = await control('POST', 'fixture', {
-    directory: size,
-    calls: size,
-    voicemail: size,
-    faxes: size,
-    followUps: size,
-    conversations: size,
-  });
-  if (r.status !== 200) throw new Error(`fixture ${size}: ${r.status} ${JSON.stringify(r.body)}`);
+  await loadFixture(size);
   const shell = await startShell();
   try {
     await shell.page.evaluateOnNewDocument(countAnswers);
