@@ -228,7 +228,10 @@ async function told(steps, story) {
   try {
     return await steps();
   } catch (e) {
-    e.message = `${e.message}\n  ${await story().catch((why) => `(no timeline: ${why.message})`)}`;
+    const said = e.message;
+    e.message = `${said}\n  ${await story().catch((why) => `(no timeline: ${why.message})`)}`;
+    // the reporter prints the stack, which holds the message as it was when the error was made
+    if (typeof e.stack === 'string') e.stack = e.stack.replace(said, e.message);
     throw e;
   }
 }
